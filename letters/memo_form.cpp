@@ -125,25 +125,23 @@ TMemoForm::TMemoForm(MemoFormServices services, QWidget* parent)
     };
     ApplyToolVisibility(false);
 
-    editor_->OnChange = [this] {
+    editor_->SetOnChange([this] {
         if (editor_->Modified() != (shownModified_ != 0)) SetModified(1);
         RefreshStatusLine();
-    };
-    editor_->OnYPosChanged = [this] { RefreshStatusLine(); };
-    editor_->HyperLinkEvent = [this](const std::u16string&, const std::u16string& target, int32_t) {
-        FollowHyperlink(target);
-    };
+    });
+    editor_->SetOnYPosChanged([this] { RefreshStatusLine(); });
+    editor_->SetHyperLinkEvent([this](const std::u16string&, const std::u16string& target,
+                                      int32_t) { FollowHyperlink(target); });
     // Text from elsewhere makes the document one the program did not write.
-    editor_->OnBeforePasteEvent = [this](bool&, richtext::TParagraph*) {
-        programDocument_ = false;
-    };
+    editor_->SetOnBeforePasteEvent(
+        [this](bool&, richtext::TParagraph*) { programDocument_ = false; });
     // A document that shows a picture kept in a file beside it reads it only when allowed.
-    editor_->OnLoadLinkedData = [this](const QString& path) {
+    editor_->SetOnLoadLinkedData([this](const QString& path) {
         return services_.dialogs.ShowMessage(
                    {platform::MessageKind::Confirmation, platform::Buttons::YesNo,
                     "This document shows the picture in the file " + path.toStdString() +
                         ".\r\nDo you want to load it?"}) == platform::DialogResult::Yes;
-    };
+    });
     editor_->RtfText().SetOnMailMergeGetText(
         [this](const std::string&, richtext::TRtMMInsertTextContents& request) {
             if (mergeRecord_ != nullptr)
@@ -480,7 +478,7 @@ bool TMemoForm::LoadFile(const std::string& file) {
     }
     lastFileName_ = file;
     programDocument_ = letters::IsProgramDocument(file, services_.settings.ProgramDir());
-    editor_->LinkedDataFolder = QFileInfo(QString::fromStdString(file)).absolutePath();
+    editor_->SetLinkedDataFolder(QFileInfo(QString::fromStdString(file)).absolutePath());
     editor_->LoadLinkedObjects();
     editor_->SetCaretPos(0);
     ApplyInternationalCharSet();

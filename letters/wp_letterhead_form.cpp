@@ -33,7 +33,7 @@ constexpr int32_t kTopBottomMargin = 1440;
 
 void InsertAutoField(richtext::TRtCustomRtfEdit& editor, const char* name) {
     auto field = std::make_shared<richtext::TRtObjectField>();
-    field->FieldName = name;
+    field->SetFieldName(name);
     editor.ObjectEnv().InsertObject(std::move(field));
     editor.Reformat();
     editor.update();
@@ -41,7 +41,7 @@ void InsertAutoField(richtext::TRtCustomRtfEdit& editor, const char* name) {
 
 void AnswerDateField(richtext::TRtCustomRtfEdit& editor) {
     editor.RtfText().SetOnTextFieldGetText([](richtext::TRtObjectField& field, bool& done) {
-        if (field.FieldName != "DATE") return std::u16string();
+        if (field.FieldName() != "DATE") return std::u16string();
         done = true;
         return QLocale::system()
             .toString(QDate::currentDate(), QLocale::LongFormat)

@@ -123,10 +123,10 @@ ReportWindow::ReportWindow(ReportWindowServices services, const char* name, cons
     status->addWidget(dateItem_);
     layout_->addWidget(status);
     layout_->setContentsMargins(10, 4, 10, 4);
-    editor_->OnChange = [this] {
+    editor_->SetOnChange([this] {
         TagCharacterSet();
         UpdateStatusBar();
-    };
+    });
     if (services_.loadFont) font_ = services_.loadFont();
     resize(900, 640);
 }

@@ -55,7 +55,7 @@ std::optional<int32_t> HTMLSize(std::string_view value, int32_t twipsEach) {
 }
 
 int ScreenPixelsPerInch(const TRtObject& object) {
-    const int ppi = object.OwnerText != nullptr ? object.OwnerText->ScreenPixelsPerInch() : 0;
+    const int ppi = object.OwnerText() != nullptr ? object.OwnerText()->ScreenPixelsPerInch() : 0;
     return ppi > 0 ? ppi : kDefaultPixelsPerInch;
 }
 
@@ -65,34 +65,34 @@ int ScreenPixelsPerInch(const TRtObject& object) {
 
 template <typename Control>
 FormControlObject<Control>::FormControlObject() {
-    IsFormControl = true;
-    control_.Tag = this;
+    SetIsFormControl(true);
+    control_.SetTag(this);
     control_.SetLeft(kHiddenLeft);
     control_.SetVisible(false);
-    control_.OnExit = [this] { CancelEdit(); };
-    control_.OnChange = [this] { Change(); };
+    control_.SetOnExit([this] { CancelEdit(); });
+    control_.SetOnChange([this] { Change(); });
 }
 
 template <typename Control>
 void FormControlObject<Control>::ShowControl() {
     IsVisibleInText();
-    control_.Mouse = MouseHandlers;
-    control_.Font = Font;
-    control_.FontColor = FontColor;
-    control_.Color = Color();
-    ObjectParentWindow host = OwnerText != nullptr ? OwnerText->EditorControlHost() : nullptr;
+    control_.SetMouse(MouseHandlers());
+    control_.SetFont(Font());
+    control_.SetFontColor(FontColor());
+    control_.SetColor(Color());
+    ObjectParentWindow host = OwnerText() != nullptr ? OwnerText()->EditorControlHost() : nullptr;
     if (host == nullptr) host = ParentWindow();
     if (host != nullptr && control_.Parent() != host) control_.SetParent(host);
     control_.StateChanged();  // the looks just assigned
     BeforeShow();
     if (!ShowsAfterPlacing()) control_.SetVisible(true);
     const platform::PixelRect& now = control_.Bounds();
-    const bool same = now.left == ControlRect.left && now.top == ControlRect.top &&
-                      now.Width() == ControlRect.Width() &&
-                      (!ComparesHeight() || now.Height() == ControlRect.Height());
+    const bool same = now.left == ControlRect().left && now.top == ControlRect().top &&
+                      now.Width() == ControlRect().Width() &&
+                      (!ComparesHeight() || now.Height() == ControlRect().Height());
     if (!same)
-        control_.SetBounds(ControlRect.left, ControlRect.top, ControlRect.Width(),
-                           ControlRect.Height());
+        control_.SetBounds(ControlRect().left, ControlRect().top, ControlRect().Width(),
+                           ControlRect().Height());
     else if (RepaintsWhenPlaced())
         control_.Repaint();
     if (ShowsAfterPlacing()) control_.SetVisible(true);
@@ -101,7 +101,7 @@ void FormControlObject<Control>::ShowControl() {
 
 template <typename Control>
 std::string FormControlObject<Control>::HTMLNameAttribute() const {
-    return "NAME=\"" + EscapeHTML(ObjName) + "\"";
+    return "NAME=\"" + EscapeHTML(ObjName()) + "\"";
 }
 
 template <typename Control>
@@ -109,7 +109,7 @@ void FormControlObject<Control>::ReadHTMLNameAndText(std::span<const HTMLAttribu
                                                      bool valueIsText) {
     for (const HTMLAttribute& a : attributes) {
         if (IsTag(a.Name, "NAME")) {
-            ObjName = HTMLName(a.Value);
+            SetObjName(HTMLName(a.Value));
             SetText({});
         } else if (IsTag(a.Name, "TEXT") || (valueIsText && IsTag(a.Name, "VALUE"))) {
             SetText(HTMLAttrText(a.Value));
@@ -124,23 +124,23 @@ std::string FormControlObject<Control>::GetFileFilter() {
 
 template <typename Control>
 int FormControlObject<Control>::Scaled(int n) const {
-    const int dpi = PaintCanvas != nullptr ? PaintCanvas->DpiX() : kDefaultPixelsPerInch;
+    const int dpi = PaintCanvas() != nullptr ? PaintCanvas()->DpiX() : kDefaultPixelsPerInch;
     return MulDiv(n, dpi > 0 ? dpi : kDefaultPixelsPerInch, kDefaultPixelsPerInch);
 }
 
 template <typename Control>
 void FormControlObject<Control>::PaintText(const std::string& text, int dx) {
-    PaintCanvas->FillRect(PaintRect, Color());
-    PaintCanvas->SetFont(Font, FontColor);
-    PaintCanvas->PushClip(PaintRect);
-    PaintCanvas->TextOut(PaintRect.left + Scaled(1) + dx, PaintRect.top + Scaled(1), text);
-    PaintCanvas->PopClip();
+    PaintCanvas()->FillRect(PaintRect(), Color());
+    PaintCanvas()->SetFont(Font(), FontColor());
+    PaintCanvas()->PushClip(PaintRect());
+    PaintCanvas()->TextOut(PaintRect().left + Scaled(1) + dx, PaintRect().top + Scaled(1), text);
+    PaintCanvas()->PopClip();
 }
 
 // ------------------------------------------------------------------ edit
 
 TRtOEdit::TRtOEdit() {
-    control().SingleBorder = true;
+    control().SetSingleBorder(true);
 }
 
 void TRtOEdit::SetText(std::string text) {
@@ -160,7 +160,7 @@ void TRtOEdit::LoadDataFromStream(std::istream& stream) {
 }
 
 void TRtOEdit::Paint() {
-    if (PaintCanvas == nullptr) return;
+    if (PaintCanvas() == nullptr) return;
     HideControl();
     PaintText(GetText());
 }
@@ -212,7 +212,7 @@ void TRtOComboBox::SetAsString(std::string caption, std::string value) {
 
 void TRtOComboBox::SetComboboxStyle(TComboBoxStyle style) {
     style_ = style;
-    control().Style = style;
+    control().SetStyle(style);
     control().StateChanged();
 }
 
@@ -248,13 +248,13 @@ void TRtOComboBox::SaveDataToStream(std::ostream& stream) {
 
 void TRtOComboBox::BeforeShow() {
     if (styleApplied_) return;
-    control().Style = style_;
+    control().SetStyle(style_);
     control().SetItemIndex(itemIndexValue_);
     styleApplied_ = true;
 }
 
 void TRtOComboBox::Paint() {
-    if (PaintCanvas == nullptr) return;
+    if (PaintCanvas() == nullptr) return;
     HideControl();
     PaintText(GetText());
 }
@@ -333,11 +333,11 @@ bool IsCheckBoxYesWord(std::string_view value) {
 }
 
 TRtOCheckBox::TRtOCheckBox() {
-    control().Alignment = TLeftRight::taLeftJustify;
+    control().SetAlignment(TLeftRight::taLeftJustify);
 }
 
 void TRtOCheckBox::SetText(std::string text) {
-    control().Caption = text;
+    control().SetCaption(text);
     control().StateChanged();
     TRtObject::SetText(std::move(text));
 }
@@ -345,13 +345,13 @@ void TRtOCheckBox::SetText(std::string text) {
 void TRtOCheckBox::SetAsString(std::string caption, std::string value) {
     const bool checked = IsCheckBoxYesWord(value);
     SetText(std::move(value));
-    control().Caption = std::move(caption);
+    control().SetCaption(std::move(caption));
     control().StateChanged();
     SetChecked(checked);
 }
 
 void TRtOCheckBox::SetAlignment(TLeftRight alignment) {
-    control().Alignment = alignment;
+    control().SetAlignment(alignment);
     control().StateChanged();
 }
 
@@ -378,15 +378,15 @@ int32_t TRtOCheckBox::GetNaturalHeight() {
 }
 
 void TRtOCheckBox::Paint() {
-    if (PaintCanvas == nullptr) return;
+    if (PaintCanvas() == nullptr) return;
     const bool boxLeft = Alignment() == TLeftRight::taRightJustify;
     PaintText(GetText(), boxLeft ? Scaled(15) : 0);
-    const int x = boxLeft ? PaintRect.left + Scaled(1) : PaintRect.right - Scaled(18);
-    const platform::PixelRect box{x, PaintRect.top + Scaled(1), x + Scaled(14),
-                                  PaintRect.top + Scaled(15)};
-    if (Checked()) PaintCanvas->FillRect(box, platform::colors::kBlack);
-    PaintCanvas->SetPen(platform::colors::kBlack, Scaled(1));
-    PaintCanvas->FrameRect(box);
+    const int x = boxLeft ? PaintRect().left + Scaled(1) : PaintRect().right - Scaled(18);
+    const platform::PixelRect box{x, PaintRect().top + Scaled(1), x + Scaled(14),
+                                  PaintRect().top + Scaled(15)};
+    if (Checked()) PaintCanvas()->FillRect(box, platform::colors::kBlack);
+    PaintCanvas()->SetPen(platform::colors::kBlack, Scaled(1));
+    PaintCanvas()->FrameRect(box);
 }
 
 void TRtOCheckBox::WriteProperties(PropertyWriter& writer) const {
@@ -434,29 +434,29 @@ void TRtOMemo::SaveDataToStream(std::ostream& stream) {
 }
 
 void TRtOMemo::Paint() {
-    if (PaintCanvas == nullptr) return;
+    if (PaintCanvas() == nullptr) return;
     HideControl();
-    PaintCanvas->FillRect(PaintRect, Color());
-    PaintCanvas->SetFont(Font, FontColor);
-    const int height = PaintCanvas->LineMetrics().Height;
+    PaintCanvas()->FillRect(PaintRect(), Color());
+    PaintCanvas()->SetFont(Font(), FontColor());
+    const int height = PaintCanvas()->LineMetrics().Height;
     if (height <= 0) return;
-    PaintCanvas->PushClip(PaintRect);
-    int y = PaintRect.top;
+    PaintCanvas()->PushClip(PaintRect());
+    int y = PaintRect().top;
     for (const std::string& line : control().Lines()) {
-        if (y + height >= PaintRect.bottom) break;
-        PaintCanvas->TextOut(PaintRect.left, y, line);
+        if (y + height >= PaintRect().bottom) break;
+        PaintCanvas()->TextOut(PaintRect().left, y, line);
         y += height;
     }
-    PaintCanvas->PopClip();
+    PaintCanvas()->PopClip();
 }
 
 int32_t TRtOMemo::RowTwips() const {
-    const auto size = static_cast<int32_t>(Font.PointSize + 0.5);
+    const auto size = static_cast<int32_t>(Font().PointSize + 0.5);
     return (size >= 1 ? size : kFallbackFontSize) * kRowTwipsPerPoint;
 }
 
 int32_t TRtOMemo::ColumnTwips() const {
-    const auto size = static_cast<int32_t>(Font.PointSize + 0.5);
+    const auto size = static_cast<int32_t>(Font().PointSize + 0.5);
     return (size >= 1 ? size : kFallbackFontSize) * kColumnTwipsPerPoint;
 }
 
@@ -472,7 +472,7 @@ bool TRtOMemo::ReadHTMLTag(std::string_view tagName, std::span<const HTMLAttribu
     if (!IsTag(tagName, "TEXTAREA")) return false;
     for (const HTMLAttribute& a : attributes) {
         if (IsTag(a.Name, "NAME")) {
-            ObjName = HTMLName(a.Value);
+            SetObjName(HTMLName(a.Value));
         } else if (IsTag(a.Name, "ROWS")) {
             if (const auto twips = HTMLSize(a.Value, RowTwips())) SetHeightTW(*twips);
         } else if (IsTag(a.Name, "COLS")) {

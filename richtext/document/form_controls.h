@@ -143,7 +143,7 @@ class TRtOCheckBox : public FormControlObject<CheckBoxControl> {
     void SetAsString(std::string caption, std::string value) override;
     bool Checked() const { return control().Checked(); }
     void SetChecked(bool checked) { control().SetChecked(checked); }
-    TLeftRight Alignment() const { return control().Alignment; }
+    TLeftRight Alignment() const { return control().Alignment(); }
     void SetAlignment(TLeftRight alignment);
     int32_t GetNaturalHeight() override;
     void Paint() override;

@@ -251,7 +251,7 @@ class ParagraphMerge {
         } else {
             record = text_.AddTextObject(object);
         }
-        object->OwnerText = &text_;
+        object->SetOwnerText(&text_);
         record->Width = object->WidthTW();
         record->Height = object->HeightTW();
         TAttr attr = mergeAttr_;

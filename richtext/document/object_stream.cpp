@@ -179,10 +179,10 @@ std::shared_ptr<TRtObject> CreateObjectFromStream(TRtRTFText* text, std::istream
         const std::string name = ReadObjectClassHeader(stream);
         if (name.empty()) return nullptr;
         std::shared_ptr<TRtObject> object = CreateObjectByClassName(name);
-        object->OwnerText = text;
+        object->SetOwnerText(text);
         object->ReadFromStream(stream);
-        info.Tag = object->ObjTag;
-        info.Name = object->ObjName;
+        info.Tag = object->ObjTag();
+        info.Name = object->ObjName();
         info.Width = object->WidthTW();
         info.Height = object->HeightTW();
         return object;

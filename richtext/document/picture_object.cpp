@@ -217,14 +217,14 @@ void TRtOImage::SetBitmapFile(std::string file) {
     data_ = std::move(file);
     pixelWidth_ = size->Width;
     pixelHeight_ = size->Height;
-    FileExt = "BMP";
+    SetFileExt("BMP");
     Change();
 }
 
 void TRtOImage::SetMetafile(std::string placeable, bool enhanced) {
     kind_ = enhanced ? PictureKind::EnhancedMetafile : PictureKind::Metafile;
     data_ = std::move(placeable);
-    FileExt = enhanced ? "EMF" : "WMF";
+    SetFileExt(enhanced ? "EMF" : "WMF");
     Change();
 }
 
@@ -240,7 +240,7 @@ bool TRtOImage::SetCompressedPicture(std::string file, PictureKind kind) {
     data_ = std::move(file);
     pixelWidth_ = size->Width;
     pixelHeight_ = size->Height;
-    FileExt = kind == PictureKind::Png ? "PNG" : "JPG";
+    SetFileExt(kind == PictureKind::Png ? "PNG" : "JPG");
     Change();
     return true;
 }
@@ -254,14 +254,14 @@ void TRtOImage::ClearPicture() {
 int32_t TRtOImage::GetNaturalWidth() {
     if (kind_ != PictureKind::Bitmap && kind_ != PictureKind::Png && kind_ != PictureKind::Jpeg)
         return TRtObject::GetNaturalWidth();
-    const int ppi = OwnerText != nullptr ? OwnerText->ScreenPixelsPerInch() : 96;
+    const int ppi = OwnerText() != nullptr ? OwnerText()->ScreenPixelsPerInch() : 96;
     return MulDivRound(pixelWidth_, 1440, ppi);
 }
 
 int32_t TRtOImage::GetNaturalHeight() {
     if (kind_ != PictureKind::Bitmap && kind_ != PictureKind::Png && kind_ != PictureKind::Jpeg)
         return TRtObject::GetNaturalHeight();
-    const int ppi = OwnerText != nullptr ? OwnerText->ScreenPixelsPerInch() : 96;
+    const int ppi = OwnerText() != nullptr ? OwnerText()->ScreenPixelsPerInch() : 96;
     return MulDivRound(pixelHeight_, 1440, ppi);
 }
 
@@ -290,7 +290,7 @@ std::string TRtOImage::GetFileExt() {
 void TRtOImage::LoadDataFromStream(std::istream& stream) {
     std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
     // File names give the kind in either case ("photo.bmp").
-    const std::string ext = platform::AsciiUpperCase(FileExt);
+    const std::string ext = platform::AsciiUpperCase(FileExt());
     if (ext == "BMP") {
         SetBitmapFile(std::move(bytes));
     } else if (ext == "WMF" || ext == "EMF") {
@@ -334,7 +334,7 @@ std::span<const uint8_t> Bytes(std::string_view data, std::size_t from) {
 }  // namespace
 
 void TRtOImage::WriteRTF(RtfObjectOutput& out, const TTextObj& placement) {
-    const std::string& linked = !FileName.empty() ? FileName : StreamName();
+    const std::string& linked = !FileName().empty() ? FileName() : StreamName();
     if (!linked.empty()) {
         out.Write("\r{\\field{\\*\\fldinst{INCLUDEPICTURE \"" + FieldPath(linked) +
                   "\" MERGEFORMAT}}}");
@@ -444,7 +444,7 @@ void TRtOImage::ReadRTF(const RtfPictureInfo& info, std::string bytes, int scree
 }
 
 void TRtOImage::Paint() {
-    if (PaintCanvas == nullptr) return;
+    if (PaintCanvas() == nullptr) return;
     platform::Image image;
     switch (kind_) {
         case PictureKind::Bitmap:
@@ -458,8 +458,8 @@ void TRtOImage::Paint() {
             break;
         case PictureKind::Metafile: {
             // Drawn at the size it is shown, within the pictures a document may hold.
-            const int32_t w = std::clamp(PaintRect.right - PaintRect.left, 1, 4096);
-            const int32_t h = std::clamp(PaintRect.bottom - PaintRect.top, 1, 4096);
+            const int32_t w = std::clamp(PaintRect().right - PaintRect().left, 1, 4096);
+            const int32_t h = std::clamp(PaintRect().bottom - PaintRect().top, 1, 4096);
             image = RenderMetafile(data_, w, h);
             break;
         }
@@ -467,19 +467,19 @@ void TRtOImage::Paint() {
             break;
     }
     if (!image.IsEmpty()) {
-        if (!Transparent) PaintCanvas->FillRect(PaintRect, platform::colors::kWhite);
-        PaintCanvas->DrawImage(image, PaintRect);
+        if (!Transparent()) PaintCanvas()->FillRect(PaintRect(), platform::colors::kWhite);
+        PaintCanvas()->DrawImage(image, PaintRect());
         return;
     }
     PaintPlaceholder();
 }
 
 void TRtOImage::PaintPlaceholder() {
-    PaintCanvas->FillRect(PaintRect, platform::colors::kWhite);
-    std::string caption = TextObj != nullptr ? TextObj->ExtraText : std::string();
-    if (caption.empty()) caption = ObjName;
+    PaintCanvas()->FillRect(PaintRect(), platform::colors::kWhite);
+    std::string caption = TextObj() != nullptr ? TextObj()->ExtraText : std::string();
+    if (caption.empty()) caption = ObjName();
     if (caption.empty()) caption = "<Graphic>";
-    PaintCanvas->TextOut(PaintRect.left + 1, PaintRect.top + 1, caption);
+    PaintCanvas()->TextOut(PaintRect().left + 1, PaintRect().top + 1, caption);
 }
 
 // ------------------------------------------------------------------ TRtOHorzLine
@@ -491,8 +491,8 @@ TRtOHorzLine::TRtOHorzLine() {
 }
 
 void TRtOHorzLine::Paint() {
-    if (PaintCanvas == nullptr) return;
-    PaintCanvas->FillRect(PaintRect, platform::colors::kBlack);
+    if (PaintCanvas() == nullptr) return;
+    PaintCanvas()->FillRect(PaintRect(), platform::colors::kBlack);
 }
 
 std::string TRtOHorzLine::HTMLText() const {

@@ -87,11 +87,13 @@ class TRtOImage : public TRtObject {
     // metafile in twips, a bitmap as a device-independent bitmap scaled to the object's size.
     void WriteRTF(RtfObjectOutput& out, const TTextObj& placement) override;
 
-    platform::Color TransparentColor{};
+    platform::Color TransparentColor() const { return transparentColor_; }
+    void SetTransparentColor(platform::Color color) { transparentColor_ = color; }
 
   private:
     void PaintPlaceholder();
 
+    platform::Color transparentColor_{};
     PictureKind kind_ = PictureKind::Empty;
     std::string data_;
     int32_t pixelWidth_ = 0;
@@ -103,7 +105,11 @@ class TRtOImage : public TRtObject {
 class TRtOPaintBox : public TRtOImage {
   public:
     std::string ClassName() const override { return "TRtOPaintBox"; }
-    bool Stretch = false;
+    bool Stretch() const { return stretch_; }
+    void SetStretch(bool stretch) { stretch_ = stretch; }
+
+  private:
+    bool stretch_ = false;
 };
 
 // A horizontal rule across the text width, 40 twips high.

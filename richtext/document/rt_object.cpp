@@ -1,6 +1,7 @@
 #include "richtext/document/rt_object.h"
 
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -24,6 +25,11 @@ std::string ExtensionOf(const std::string& fileName) {
     return ext.substr(0, kMaxFileExt);
 }
 
+// The placement being handled, when there is one, is a placement of this object.
+bool PlacementIsOwn(const TRtObjectBase& object) {
+    return object.TextObj() == nullptr || object.TextObj()->Object.get() == &object;
+}
+
 }  // namespace
 
 TRtObject::TRtObject() {
@@ -33,8 +39,8 @@ TRtObject::TRtObject() {
 }
 
 int32_t TRtObject::WidthTW() const {
-    if (usePageWidth_ && OwnerText != nullptr) {
-        const TTextHeader& header = OwnerText->Header();
+    if (usePageWidth_ && OwnerText() != nullptr) {
+        const TTextHeader& header = OwnerText()->Header();
         return header.PageWidth() - header.LeftMargin() - header.RightMargin() -
                kPageWidthAllowance;
     }
@@ -64,9 +70,9 @@ void TRtObject::SetParentColor(bool parent) {
 }
 
 void TRtObject::Select(bool selected) {
-    if (TextObj == nullptr && OwnerText != nullptr) {
-        OwnerText->ForEachTextObject([this](TTextObj& record) {
-            if (TextObj == nullptr && record.Object.get() == this) TextObj = &record;
+    if (TextObj() == nullptr && OwnerText() != nullptr) {
+        OwnerText()->ForEachTextObject([this](TTextObj& record) {
+            if (TextObj() == nullptr && record.Object.get() == this) SetTextObj(&record);
         });
     }
     TRtObjectBase::Select(selected);
@@ -105,12 +111,13 @@ constexpr int32_t kMaxFontSize = 1638;
 void TRtObject::WriteFontAndColor(PropertyWriter& writer,
                                   std::optional<platform::Color> defaultColor) const {
     if (!parentFont_) {
-        writer.String("Font.Name", Font.Family);
-        writer.Integer("Font.Size", static_cast<int32_t>(std::lround(Font.PointSize)));
-        writer.Integer("Font.Style", (Font.Bold ? kFontBold : 0) | (Font.Italic ? kFontItalic : 0) |
-                                         (Font.Underline ? kFontUnderline : 0) |
-                                         (Font.StrikeOut ? kFontStrikeOut : 0));
-        writer.Integer("Font.Color", static_cast<int32_t>(FontColor.value()));
+        writer.String("Font.Name", font_.Family);
+        writer.Integer("Font.Size", static_cast<int32_t>(std::lround(font_.PointSize)));
+        writer.Integer("Font.Style", (font_.Bold ? kFontBold : 0) |
+                                         (font_.Italic ? kFontItalic : 0) |
+                                         (font_.Underline ? kFontUnderline : 0) |
+                                         (font_.StrikeOut ? kFontStrikeOut : 0));
+        writer.Integer("Font.Color", static_cast<int32_t>(fontColor_.value()));
     }
     if (!parentColor_ && color_ != defaultColor)
         writer.Integer("Color", static_cast<int32_t>(color_.value()));
@@ -119,19 +126,19 @@ void TRtObject::WriteFontAndColor(PropertyWriter& writer,
 bool TRtObject::ReadFontAndColor(const ObjectProperty& p) {
     using Type = ObjectProperty::Type;
     if (p.Kind == Type::String && p.Name == "Font.Name") {
-        Font.Family = p.String;
+        font_.Family = p.String;
         return true;
     }
     if (p.Kind != Type::Integer) return false;
     if (p.Name == "Font.Size") {
-        if (p.Integer >= 1 && p.Integer <= kMaxFontSize) Font.PointSize = p.Integer;
+        if (p.Integer >= 1 && p.Integer <= kMaxFontSize) font_.PointSize = p.Integer;
     } else if (p.Name == "Font.Style") {
-        Font.Bold = (p.Integer & kFontBold) != 0;
-        Font.Italic = (p.Integer & kFontItalic) != 0;
-        Font.Underline = (p.Integer & kFontUnderline) != 0;
-        Font.StrikeOut = (p.Integer & kFontStrikeOut) != 0;
+        font_.Bold = (p.Integer & kFontBold) != 0;
+        font_.Italic = (p.Integer & kFontItalic) != 0;
+        font_.Underline = (p.Integer & kFontUnderline) != 0;
+        font_.StrikeOut = (p.Integer & kFontStrikeOut) != 0;
     } else if (p.Name == "Font.Color") {
-        FontColor = platform::Color(static_cast<uint32_t>(p.Integer));
+        fontColor_ = platform::Color(static_cast<uint32_t>(p.Integer));
     } else if (p.Name == "Color") {
         color_ = platform::Color(static_cast<uint32_t>(p.Integer));
     } else {
@@ -144,8 +151,8 @@ void TRtObject::WriteProperties(PropertyWriter& writer) const {
     writer.Boolean("UsePageWidth", usePageWidth_);
     writer.Integer("WidthTW", WidthTW());
     writer.Integer("HeightTW", HeightTW());
-    writer.String("ObjName", ObjName);
-    if (StoresObjTag()) writer.Integer("ObjTag", ObjTag);
+    writer.String("ObjName", ObjName());
+    if (StoresObjTag()) writer.Integer("ObjTag", ObjTag());
     writer.Integer("WriteRTFMode", static_cast<int32_t>(writeRTFMode_));
     writer.String("StreamName", streamName_);
     writer.String("Extra", extra_);
@@ -161,9 +168,9 @@ bool TRtObject::ReadProperty(const ObjectProperty& p) {
     } else if (is("HeightTW", Type::Integer)) {
         SetHeightTW(p.Integer);
     } else if (is("ObjName", Type::String)) {
-        ObjName = p.String;
+        SetObjName(p.String);
     } else if (is("ObjTag", Type::Integer)) {
-        ObjTag = p.Integer;
+        SetObjTag(p.Integer);
     } else if (is("WriteRTFMode", Type::Integer)) {
         if (p.Integer >= 0 && p.Integer <= static_cast<int32_t>(TRtObjectWriteRTFMode::wobBoth))
             writeRTFMode_ = static_cast<TRtObjectWriteRTFMode>(p.Integer);
@@ -178,7 +185,8 @@ bool TRtObject::ReadProperty(const ObjectProperty& p) {
 }
 
 void TRtObject::WriteToStream(std::ostream& stream) {
-    if (TextObj != nullptr) extra_ = TextObj->ExtraText;
+    assert(PlacementIsOwn(*this));
+    if (TextObj() != nullptr) extra_ = TextObj()->ExtraText;
     PropertyWriter writer;
     WriteProperties(writer);
     writer.WriteTo(stream);
@@ -190,7 +198,7 @@ bool TRtObject::ReadFromStream(std::istream& stream) {
     } catch (const std::exception&) {
         // A damaged block ends the read; what was read stays.
     }
-    if (TextObj != nullptr) TextObj->ExtraText = extra_.substr(0, kMaxExtraText);
+    if (TextObj() != nullptr) TextObj()->ExtraText = extra_.substr(0, kMaxExtraText);
     return true;
 }
 
@@ -202,11 +210,11 @@ void TRtObject::SaveObjectStream(std::ostream& stream) {
     WriteToStream(stream);
     std::string kind(kDataKindSize, '\0');
     if (streamName_.empty()) {
-        FileExt = GetFileExt();
-        kind.replace(0, std::min<std::size_t>(FileExt.size(), 3), FileExt.substr(0, 3));
+        fileExt_ = GetFileExt();
+        kind.replace(0, std::min<std::size_t>(fileExt_.size(), 3), fileExt_.substr(0, 3));
         stream.write(kind.data(), static_cast<std::streamsize>(kind.size()));
         SaveDataToStream(stream);
-        DataInline = true;
+        SetDataInline(true);
     } else {
         stream.write(kind.data(), static_cast<std::streamsize>(kind.size()));
     }
@@ -227,12 +235,12 @@ void TRtObject::LoadObjectStream(std::istream* stream) {
     stream->read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     // Up to three letters: the fourth byte counts as zero.
     const std::string kind(bytes.data(), strnlen(bytes.data(), kDataKindSize - 1));
-    FileExt = kind;
+    fileExt_ = kind;
     if (!kind.empty()) {
         LoadDataFromStream(*stream);
-        DataLoaded = true;
+        dataLoaded_ = true;
     } else if (streamName_.empty()) {
-        DataLoaded = true;
+        dataLoaded_ = true;
     } else {
         AskForData(TRtOCurrState::ReadFromStream);
     }
@@ -244,11 +252,11 @@ std::shared_ptr<TRtObject> TRtObject::Clone() {
         std::shared_ptr<TRtObject> copy = CreateObjectByClassName(ClassName());
         std::stringstream scratch;
         SaveObjectStream(scratch);
-        copy->OwnerText = OwnerText;
+        copy->SetOwnerText(OwnerText());
         copy->LoadObjectStream(&scratch);
-        copy->FileName = FileName;
-        copy->ObjTag = ObjTag;
-        copy->ObjName = ObjName;
+        copy->SetFileName(FileName());
+        copy->SetObjTag(ObjTag());
+        copy->SetObjName(ObjName());
         copy->SetWidthTW(WidthTW());
         copy->SetHeightTW(HeightTW());
         return copy;
@@ -262,24 +270,25 @@ std::shared_ptr<TRtObject> TRtObject::Clone() {
 void TRtObject::SaveToFile(const std::string& fileName) {
     std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
     if (!file) throw std::runtime_error("Cannot create file \"" + fileName + "\"");
-    FileExt = ExtensionOf(fileName);
+    fileExt_ = ExtensionOf(fileName);
     SaveDataToStream(file);
     file.flush();
     if (!file) throw std::runtime_error("Cannot write file \"" + fileName + "\"");
 }
 
 void TRtObject::LoadFromFile(const std::string& fileName) {
+    assert(PlacementIsOwn(*this));
     if (fileName.empty()) return;
     std::ifstream file(fileName, std::ios::binary);
     if (!file) throw std::runtime_error("Cannot open file \"" + fileName + "\"");
-    FileExt = ExtensionOf(fileName);
+    fileExt_ = ExtensionOf(fileName);
     LoadDataFromStream(file);
     if (!SizeSet()) {
         SetWidthTW(GetNaturalWidth());
         SetHeightTW(GetNaturalHeight());
-        if (TextObj != nullptr) {
-            TextObj->Width = WidthTW();
-            TextObj->Height = HeightTW();
+        if (TextObj() != nullptr) {
+            TextObj()->Width = WidthTW();
+            TextObj()->Height = HeightTW();
         }
     }
 }
@@ -287,10 +296,10 @@ void TRtObject::LoadFromFile(const std::string& fileName) {
 // ---------------------------------------------------------------- events
 
 void TRtObject::AskForData(TRtOCurrState state) {
-    if (DataLoaded || streamName_.empty() || !OnLoadStream || inLoadStream_) return;
+    if (dataLoaded_ || streamName_.empty() || !onLoadStream_ || inLoadStream_) return;
     inLoadStream_ = true;
     try {
-        OnLoadStream(*this, streamName_, state, DataLoaded);
+        onLoadStream_(*this, streamName_, state, dataLoaded_);
     } catch (...) {
         inLoadStream_ = false;
         throw;
@@ -299,12 +308,13 @@ void TRtObject::AskForData(TRtOCurrState state) {
 }
 
 void TRtObject::UpdateControl() {
+    assert(PlacementIsOwn(*this));
     if (inUpdate_) return;
     inUpdate_ = true;
     try {
         AskForData(TRtOCurrState::Placing);
         if (PreparePaint()) {
-            if (TextObj != nullptr && TextObj->Selected) {
+            if (TextObj() != nullptr && TextObj()->Selected) {
                 Paint();
                 Invalidate();
             } else {
@@ -316,11 +326,11 @@ void TRtObject::UpdateControl() {
         throw;
     }
     inUpdate_ = false;
-    Placed = true;
+    placed_ = true;
 }
 
 void TRtObject::ValidateEditorArea() {
-    if (OwnerText != nullptr) OwnerText->ValidateEditorArea();
+    if (OwnerText() != nullptr) OwnerText()->ValidateEditorArea();
 }
 
 void TRtObject::Activate() {
@@ -337,9 +347,10 @@ void TRtObject::ObjectDblClick() {
 }
 
 void TRtObject::ObjectClick() {
-    if (TextObj == nullptr) return;
+    assert(PlacementIsOwn(*this));
+    if (TextObj() == nullptr) return;
     AskForData(TRtOCurrState::Clicked);
-    Select(!TextObj->Selected);
+    Select(!TextObj()->Selected);
     Changed();
 }
 

@@ -81,23 +81,40 @@ class TRtObject : public TRtObjectBase {
     bool ParentColor() const { return parentColor_; }
     void SetParentColor(bool parent);
     // The font of the object's text (its colour in FontColor).
-    platform::FontRequest Font{"Arial", 10};
-    platform::Color FontColor = platform::colors::kWindowText;
+    const platform::FontRequest& Font() const { return font_; }
+    platform::FontRequest& Font() { return font_; }
+    void SetFont(platform::FontRequest font) { font_ = std::move(font); }
+    platform::Color FontColor() const { return fontColor_; }
+    void SetFontColor(platform::Color color) { fontColor_ = color; }
     int16_t Cursor() const { return cursor_; }
     void SetCursor(int16_t cursor) { cursor_ = cursor; }
-    bool Transparent = false;
-    bool MouseSensitive = true;  // false: the editor's hit test ignores the object
-    bool StreamOnly = false;     // no standard RTF form: only the object stream is written
-    bool ContentValid = false;
-    bool Placed = false;  // set by every UpdateControl
+    bool Transparent() const { return transparent_; }
+    void SetTransparent(bool transparent) { transparent_ = transparent; }
+    // False: the editor's hit test ignores the object.
+    bool MouseSensitive() const { return mouseSensitive_; }
+    void SetMouseSensitive(bool sensitive) { mouseSensitive_ = sensitive; }
+    // No standard RTF form: only the object stream is written.
+    bool StreamOnly() const { return streamOnly_; }
+    void SetStreamOnly(bool streamOnly) { streamOnly_ = streamOnly; }
+    bool ContentValid() const { return contentValid_; }
+    void SetContentValid(bool valid) { contentValid_ = valid; }
+    // Set by every UpdateControl.
+    bool Placed() const { return placed_; }
+    void SetPlaced(bool placed) { placed_ = placed; }
     // The object's data is present; asked for through OnLoadStream only while false.
-    bool DataLoaded = false;
+    bool DataLoaded() const { return dataLoaded_; }
+    void SetDataLoaded(bool loaded) { dataLoaded_ = loaded; }
     // The kind of the object's data: three letters without the dot ("BMP", "TXT", "???").
-    std::string FileExt;
-    TRtTextObjectLoadStreamEvent OnLoadStream;
+    const std::string& FileExt() const { return fileExt_; }
+    void SetFileExt(std::string ext) { fileExt_ = std::move(ext); }
+    const TRtTextObjectLoadStreamEvent& OnLoadStream() const { return onLoadStream_; }
+    void SetOnLoadStream(TRtTextObjectLoadStreamEvent handler) {
+        onLoadStream_ = std::move(handler);
+    }
     // The four mouse handlers (down, move, up, click) that the editor fills when it attaches
     // the object; ShowControl copies them into the control.
-    ControlMouseHandlers MouseHandlers;
+    const ControlMouseHandlers& MouseHandlers() const { return mouseHandlers_; }
+    ControlMouseHandlers& MouseHandlers() { return mouseHandlers_; }
     bool GetSelectedFlag() const { return editing_; }
     // The host of the object's control; for an object without a control, the window it was
     // given.
@@ -177,7 +194,7 @@ class TRtObject : public TRtObjectBase {
     virtual void ObjectDblClick();
     // Toggles the selection of the current placement.
     virtual void ObjectClick();
-    void ResetModified() { ContentValid = false; }
+    void ResetModified() { contentValid_ = false; }
 
     // Called by the layout for every placement it paints.
     void UpdateControl();
@@ -222,6 +239,17 @@ class TRtObject : public TRtObjectBase {
     bool inUpdate_ = false;
     bool inLoadStream_ = false;
     ObjectParentWindow parentWindow_ = nullptr;
+    platform::FontRequest font_{"Arial", 10};
+    platform::Color fontColor_ = platform::colors::kWindowText;
+    bool transparent_ = false;
+    bool mouseSensitive_ = true;
+    bool streamOnly_ = false;
+    bool contentValid_ = false;
+    bool placed_ = false;
+    bool dataLoaded_ = false;
+    std::string fileExt_;
+    TRtTextObjectLoadStreamEvent onLoadStream_;
+    ControlMouseHandlers mouseHandlers_;
 };
 
 }  // namespace lks::richtext

@@ -837,9 +837,9 @@ int TRtRtfReader::HandleChar(char16_t c) {
                 CurrentAttr.Style.Include(TOneWrtStyle::afsHyperLink);
                 AddTextChar(c);
                 CurrentAttr = saved;
-            } else if (resultField_ != nullptr && resultField_->Result.size() < kFieldResultMax &&
+            } else if (resultField_ != nullptr && resultField_->Result().size() < kFieldResultMax &&
                        c != u'\r' && c != u'\n') {
-                resultField_->Result.push_back(c);
+                resultField_->Result().push_back(c);
             }
             return kContinue;
         case DestinationState::FieldInstruction:

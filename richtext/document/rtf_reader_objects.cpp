@@ -237,12 +237,12 @@ TRtObject* TRtRtfReader::NewFieldObject(const std::string& name, const std::stri
     std::shared_ptr<TRtObjectBase> object;
     {
         auto field = std::make_shared<TRtObjectField>();
-        field->FieldName = name;
-        field->FieldMask = mask;
-        field->ObjName = objectName;
+        field->SetFieldName(name);
+        field->SetFieldMask(mask);
+        field->SetObjName(objectName);
         object = field;
     }
-    object->OwnerText = Text();
+    object->SetOwnerText(Text());
     TTextObj* record = Text()->AddTextObject(object);
     record->Width = object->WidthTW();
     record->Height = object->HeightTW();
@@ -326,8 +326,8 @@ void TRtRtfReader::ProcessFieldInstruction() {
         if (!name.empty()) {
             resultField_ = dynamic_cast<TRtObjectField*>(NewFieldObject(name, std::string(mask)));
             if (resultField_ != nullptr) {
-                resultField_->HasResult = true;
-                resultField_->Locked = fieldLocked_;
+                resultField_->SetHasResult(true);
+                resultField_->SetLocked(fieldLocked_);
             }
         }
     }
@@ -392,9 +392,9 @@ void TRtRtfReader::InsertPicture(const std::string& fileName, int32_t width, int
         if (!read) return;  // a foreign object: its picture that follows stands for it
         objectJustRead_ = true;
         // A form control is never shared by name.
-        if (!info.Name.empty() && !read->IsFormControl) {
+        if (!info.Name.empty() && !read->IsFormControl()) {
             if (TTextObj* existing = Text()->FindTextObjectByName(info.Name);
-                existing != nullptr && !existing->Object->IsFormControl) {
+                existing != nullptr && !existing->Object->IsFormControl()) {
                 record = Text()->AddTextObject(existing->Object);
                 record->Width = info.Width;
                 record->Height = info.Height;
@@ -403,7 +403,7 @@ void TRtRtfReader::InsertPicture(const std::string& fileName, int32_t width, int
             }
         }
         if (!object) {
-            read->OwnerText = Text();
+            read->SetOwnerText(Text());
             // Again from the start, so the data kind is read before the data.
             read->LoadObjectStream(&in);
             object = read;
@@ -420,7 +420,7 @@ void TRtRtfReader::InsertPicture(const std::string& fileName, int32_t width, int
         std::shared_ptr<TRtObject> created = CreateObjectForExtension(bitmap ? ".BMP" : ".WMF");
         auto* image = dynamic_cast<TRtOImage*>(created.get());
         if (image == nullptr) return;
-        image->OwnerText = Text();
+        image->SetOwnerText(Text());
         image->ReadRTF(picture_, std::move(pictureData_), Text()->ScreenPixelsPerInch());
         int32_t goalWidth = picture_.GoalWidth, goalHeight = picture_.GoalHeight;
         if (picture_.ScaleX > 0)
@@ -434,7 +434,7 @@ void TRtRtfReader::InsertPicture(const std::string& fileName, int32_t width, int
             shapePictureRead_ = true;
         object = created;
     }
-    object->OwnerText = Text();
+    object->SetOwnerText(Text());
     if (record == nullptr) {
         record = Text()->AddTextObject(object);
         record->Width = object->WidthTW();

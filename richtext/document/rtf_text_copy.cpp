@@ -148,7 +148,7 @@ void TRtRTFTextIo::AppendParagraphsFrom(TParagraph* first, TLine* line) {
         auto* object = dynamic_cast<TRtObject*>(record->Object.get());
         std::shared_ptr<TRtObject> clone = object != nullptr ? object->Clone() : nullptr;
         if (!clone) return nullptr;
-        clone->OwnerText = this;
+        clone->SetOwnerText(this);
         TTextObj* added = AddTextObject(clone);
         const uint16_t newId = added->Id;
         *added = *record;

@@ -459,22 +459,22 @@ std::u16string TRtRTFTextIo::GetNumberingText(TParagraph& par) {
     numberingWidth_ = 0;
     if (par.NumberStyle() == 0 && par.OutlineLevel() == 0) return {};
     TRtNumberingField& field = NumberingField();
-    field.FieldParIndex = par.ParIndex();
-    field.FieldPar = &par;
-    field.FieldLine = par.FirstLine().get();
-    field.TextObj = nullptr;
-    field.OwnerText = this;
+    field.SetFieldParIndex(par.ParIndex());
+    field.SetFieldPar(&par);
+    field.SetFieldLine(par.FirstLine().get());
+    field.SetTextObj(nullptr);
+    field.SetOwnerText(this);
     std::u16string label;
     field.GetFieldText(false, label);
     // The label is measured in the paragraph's first font; a bullet in the style's font.
     const TLine* first = par.FirstLine().get();
     TAttr font = first != nullptr && first->HasAttrs() && first->Length() > 0 ? first->Attrs()[0]
                                                                               : par.EndAttr();
-    if (field.UsedStyle != nullptr && field.UsedStyle->StyleKind() == TRtNumberStyle::wp_bullet)
-        font.FontNr = field.UsedStyle->BulletFont;
+    if (field.UsedStyle() != nullptr && field.UsedStyle()->StyleKind() == TRtNumberStyle::wp_bullet)
+        font.FontNr = field.UsedStyle()->BulletFont;
     for (char16_t c : label) numberingWidth_ += MeasureChar(font, c);
-    field.FieldPar = nullptr;
-    field.FieldLine = nullptr;
+    field.SetFieldPar(nullptr);
+    field.SetFieldLine(nullptr);
     return label;
 }
 

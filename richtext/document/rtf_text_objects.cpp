@@ -50,7 +50,7 @@ TTextObj* TRtRTFText::FindTextObject(uint16_t id) {
 
 TTextObj* TRtRTFText::FindTextObjectByName(std::string_view name) {
     for (auto& r : textObjects_) {
-        if (r.Object && platform::SameText(r.Object->ObjName, name)) return &r;
+        if (r.Object && platform::SameText(r.Object->ObjName(), name)) return &r;
     }
     return nullptr;
 }
@@ -203,15 +203,15 @@ void TRtRTFText::DeleteParagraphObjects(int32_t parIndex) {
 
 void TRtRTFText::CheckTextObjects() {
     for (auto& r : textObjects_) {
-        if (!r.Object || r.Object->PropertiesChecked) continue;
+        if (!r.Object || r.Object->PropertiesChecked()) continue;
         TRtObjectBase& object = *r.Object;
-        TTextObj* before = object.TextObj;
-        object.TextObj = &r;
+        TTextObj* before = object.TextObj();
+        object.SetTextObj(&r);
         bool callAgain = false;
         if (events_.OnTextObjectCheckProperties)
             events_.OnTextObjectCheckProperties(object, callAgain);
-        object.TextObj = before;
-        if (!callAgain) object.PropertiesChecked = true;
+        object.SetTextObj(before);
+        if (!callAgain) object.SetPropertiesChecked(true);
     }
 }
 

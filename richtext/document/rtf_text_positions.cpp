@@ -178,7 +178,7 @@ void TRtRTFTextIo::SetSelectedObject(TTextObj* record) {
     }
     selectedObjectId_ = record->Id;
     record->Selected = true;
-    if (record->Object) record->Object->TextObj = record;
+    if (record->Object) record->Object->SetTextObj(record);
     SelectObject(record, true);
     if (objectSelectionChanged_) objectSelectionChanged_(*record);
 }

@@ -759,15 +759,15 @@ void TRtRtfWriter::WriteObject(uint16_t id) {
     auto* object = dynamic_cast<TRtObject*>(record.Object.get());
     if (object == nullptr) return;
     if (auto* field = dynamic_cast<TRtObjectField*>(object);
-        field != nullptr && !field->StreamOnly) {
-        buffer_ += field->Locked ? "{\\field\\fldlock" : "{\\field";
-        buffer_ += "{\\*\\fldinst{" + EscapeName(field->FieldName);
-        if (!field->FieldMask.empty()) buffer_ += " " + EscapeName(field->FieldMask);
+        field != nullptr && !field->StreamOnly()) {
+        buffer_ += field->Locked() ? "{\\field\\fldlock" : "{\\field";
+        buffer_ += "{\\*\\fldinst{" + EscapeName(field->FieldName());
+        if (!field->FieldMask().empty()) buffer_ += " " + EscapeName(field->FieldMask());
         buffer_ += "}}{\\fldrslt{";
         // What the field shows now, so that every reader shows it too.
         std::u16string shown;
         field->GetFieldText(false, shown);
-        if (!field->HasResult && shown == u"<" + platform::Utf8ToUtf16(field->FieldName) + u">")
+        if (!field->HasResult() && shown == u"<" + platform::Utf8ToUtf16(field->FieldName()) + u">")
             shown.clear();
         for (char16_t c : shown) AppendChar(buffer_, c, false);
         buffer_ += "}}}";
@@ -777,12 +777,12 @@ void TRtRtfWriter::WriteObject(uint16_t id) {
     using Own = TRtObjectWriteRTFMode;
     const Global mode = Source()->Options().ObjectWriteMode;
     const Own own = object->WriteRTFMode();
-    const bool streamForm = object->StreamOnly || mode == Global::wobStandard ||
+    const bool streamForm = object->StreamOnly() || mode == Global::wobStandard ||
                             mode == Global::wobStandardAndRTF ||
                             (mode == Global::wobDependingOnObject &&
                              (own == Own::wobOnlyStandard || own == Own::wobBoth));
     const bool rtfForm =
-        !object->StreamOnly &&
+        !object->StreamOnly() &&
         (mode == Global::wobRTF || mode == Global::wobStandardAndRTF ||
          (mode == Global::wobDependingOnObject && (own == Own::wobOnlyRTF || own == Own::wobBoth)));
 

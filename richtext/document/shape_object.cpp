@@ -42,10 +42,10 @@ void TRtOShape::SetBrush(const ShapeBrush& brush) {
 
 void TRtOShape::Paint() {
     PreparePaint();
-    platform::Canvas* canvas = PaintCanvas;
+    platform::Canvas* canvas = PaintCanvas();
     if (canvas == nullptr) return;
-    const platform::PixelRect& r = PaintRect;
-    if (!Transparent) canvas->FillRect(r, Color());
+    const platform::PixelRect& r = PaintRect();
+    if (!Transparent()) canvas->FillRect(r, Color());
 
     const int p = std::max(pen_.Width, 0);
     int x = r.left + p / 2;
@@ -84,17 +84,17 @@ void TRtOShape::Paint() {
             canvas->Ellipse(figure, fill, outline);
             break;
     }
-    if (!Caption.empty()) PaintCaption(figure);
+    if (!caption_.empty()) PaintCaption(figure);
 }
 
 void TRtOShape::PaintCaption(const platform::PixelRect& figure) {
-    platform::Canvas& canvas = *PaintCanvas;
-    canvas.SetFont(Font, FontColor);
+    platform::Canvas& canvas = *PaintCanvas();
+    canvas.SetFont(Font(), FontColor());
     const int inset = canvas.TextWidth("A") / 2;
     const platform::PixelRect box{figure.left + inset, figure.top, figure.right - inset,
                                   figure.bottom};
     if (box.Width() <= 0 || box.Height() <= 0) return;
-    const std::string text = FittedCaption(canvas, Caption, box.Width());
+    const std::string text = FittedCaption(canvas, caption_, box.Width());
     const int x = box.left + (box.Width() - canvas.TextWidth(text)) / 2;
     const int y = box.top + (box.Height() - canvas.LineMetrics().Height) / 2;
     canvas.PushClip(box);
@@ -111,7 +111,7 @@ void TRtOShape::WriteProperties(PropertyWriter& writer) const {
     writer.Integer("Pen.Color", static_cast<int32_t>(pen_.Color.value()));
     writer.Integer("Pen.Width", pen_.Width);
     writer.Integer("Pen.Style", static_cast<int32_t>(pen_.Style));
-    writer.String("Caption", Caption);
+    writer.String("Caption", caption_);
     if (shape_ != TShapeType::stRectangle) writer.Integer("Shape", static_cast<int32_t>(shape_));
 }
 
@@ -119,7 +119,7 @@ bool TRtOShape::ReadProperty(const ObjectProperty& p) {
     using Type = ObjectProperty::Type;
     const auto color = [&p] { return platform::Color(static_cast<uint32_t>(p.Integer)); };
     if (p.Kind == Type::String && p.Name == "Caption") {
-        Caption = p.String;
+        caption_ = p.String;
         return true;
     }
     if (p.Kind != Type::Integer) return ReadFontAndColor(p) || TRtObject::ReadProperty(p);

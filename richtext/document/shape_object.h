@@ -46,7 +46,8 @@ class TRtOShape : public TRtObject {
     void SetPen(const ShapePen& pen);
     const ShapeBrush& Brush() const { return brush_; }
     void SetBrush(const ShapeBrush& brush);
-    std::string Caption;
+    const std::string& Caption() const { return caption_; }
+    void SetCaption(std::string caption) { caption_ = std::move(caption); }
 
     void Paint() override;
 
@@ -59,6 +60,7 @@ class TRtOShape : public TRtObject {
 
     ShapePen pen_;
     ShapeBrush brush_;
+    std::string caption_;
     TShapeType shape_ = TShapeType::stRectangle;
 };
 

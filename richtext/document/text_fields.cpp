@@ -102,23 +102,23 @@ std::u16string NinesOfWidth(int32_t number) {
 // ---------------------------------------------------------------- TRtObjectField
 
 TRtRTFTextIo* TRtObjectField::Engine() const {
-    return dynamic_cast<TRtRTFTextIo*>(OwnerText);
+    return dynamic_cast<TRtRTFTextIo*>(OwnerText());
 }
 
 void TRtObjectField::AskBounds() {
-    BoundsWidth = BoundsHeight = BoundsBase = -1;
+    boundsWidth_ = boundsHeight_ = boundsBase_ = -1;
     if (TRtRTFTextIo* engine = Engine(); engine != nullptr && engine->OnTextFieldGetBounds())
-        engine->OnTextFieldGetBounds()(*this, BoundsWidth, BoundsHeight, BoundsBase);
+        engine->OnTextFieldGetBounds()(*this, boundsWidth_, boundsHeight_, boundsBase_);
 }
 
 int32_t TRtObjectField::GetNaturalWidth() {
     AskBounds();
-    return BoundsWidth;
+    return boundsWidth_;
 }
 
 int32_t TRtObjectField::GetNaturalHeight() {
     AskBounds();
-    return BoundsHeight;
+    return boundsHeight_;
 }
 
 std::u16string TRtObjectField::StandardText() {
@@ -131,63 +131,63 @@ std::u16string TRtObjectField::StandardText() {
                           : printing        ? engine->PrintedPages().Count
                                             : engine->PageCount();
     using platform::SameText;
-    const bool isPage = SameText(FieldName, "PAGE");
-    const bool isNext = SameText(FieldName, "NEXTPAGE");
-    const bool isPrior = SameText(FieldName, "PRIORPAGE");
-    if (isPage || isNext || isPrior || SameText(FieldName, "NUMPAGES")) {
-        PageDependent = true;
+    const bool isPage = SameText(fieldName_, "PAGE");
+    const bool isNext = SameText(fieldName_, "NEXTPAGE");
+    const bool isPrior = SameText(fieldName_, "PRIORPAGE");
+    if (isPage || isNext || isPrior || SameText(fieldName_, "NUMPAGES")) {
+        pageDependent_ = true;
         // The widest page number of the document.
-        if (ForMeasure && !SameText(FieldName, "NUMPAGES"))
+        if (forMeasure_ && !SameText(fieldName_, "NUMPAGES"))
             return NinesOfWidth(engine != nullptr ? engine->PageCount() : 1);
         if (isPage) return Decimal(page);
         if (isNext) return Decimal(page + 1);
         if (isPrior) return page <= 1 ? u" " : Decimal(page - 1);
         return Decimal(count);
     }
-    if (SameText(FieldName, "TIME"))
-        return OwnerText != nullptr ? Utf16(OwnerText->TimeText()) : u"";
-    if (SameText(FieldName, "DATE"))
-        return OwnerText != nullptr ? Utf16(OwnerText->ShortDateText()) : u"";
-    if (SameText(FieldName, "PARNUM")) return Decimal(FieldParIndex + 1);
+    if (SameText(fieldName_, "TIME"))
+        return OwnerText() != nullptr ? Utf16(OwnerText()->TimeText()) : u"";
+    if (SameText(fieldName_, "DATE"))
+        return OwnerText() != nullptr ? Utf16(OwnerText()->ShortDateText()) : u"";
+    if (SameText(fieldName_, "PARNUM")) return Decimal(fieldParIndex_ + 1);
     return {};
 }
 
 void TRtObjectField::GetFieldText(bool forMeasure, std::u16string& text) {
-    ForMeasure = forMeasure;
+    forMeasure_ = forMeasure;
     bool done = false;
     if (TRtRTFTextIo* engine = Engine(); engine != nullptr && engine->OnTextFieldGetText())
         text = engine->OnTextFieldGetText()(*this, done);
     if (!done) {
-        text = Locked && HasResult ? Result : StandardText();
-        if (text.empty()) text = HasResult ? Result : u"<" + Utf16(FieldName) + u">";
+        text = locked_ && hasResult_ ? result_ : StandardText();
+        if (text.empty()) text = hasResult_ ? result_ : u"<" + Utf16(fieldName_) + u">";
     }
-    ForMeasure = false;
+    forMeasure_ = false;
 }
 
 void TRtObjectField::WriteProperties(PropertyWriter& writer) const {
     TRtObject::WriteProperties(writer);
-    writer.String("FieldName", FieldName);
-    writer.String("FieldMask", FieldMask);
-    if (HasResult) writer.String("FieldResult", platform::Utf16ToUtf8(Result));
-    if (Locked) writer.Integer("FieldLocked", 1);
+    writer.String("FieldName", fieldName_);
+    writer.String("FieldMask", fieldMask_);
+    if (hasResult_) writer.String("FieldResult", platform::Utf16ToUtf8(result_));
+    if (locked_) writer.Integer("FieldLocked", 1);
 }
 
 bool TRtObjectField::ReadProperty(const ObjectProperty& p) {
     if (p.Kind == ObjectProperty::Type::String && p.Name == "FieldName") {
-        FieldName = p.String;
+        fieldName_ = p.String;
         return true;
     }
     if (p.Kind == ObjectProperty::Type::String && p.Name == "FieldMask") {
-        FieldMask = p.String;
+        fieldMask_ = p.String;
         return true;
     }
     if (p.Kind == ObjectProperty::Type::String && p.Name == "FieldResult") {
-        Result = Utf16(p.String);
-        HasResult = true;
+        result_ = Utf16(p.String);
+        hasResult_ = true;
         return true;
     }
     if (p.Kind == ObjectProperty::Type::Integer && p.Name == "FieldLocked") {
-        Locked = p.Integer != 0;
+        locked_ = p.Integer != 0;
         return true;
     }
     return TRtObject::ReadProperty(p);
@@ -196,40 +196,40 @@ bool TRtObjectField::ReadProperty(const ObjectProperty& p) {
 // ---------------------------------------------------------------- TRtNumberingField
 
 int32_t TRtNumberingField::GetNaturalWidth() {
-    TRtRTFText* text = OwnerText;
+    TRtRTFText* text = OwnerText();
     NumberStyleRec style;
-    if (FieldPar == nullptr || text == nullptr ||
-        !text->NumberStyles().GetItem(nullptr, &style, FieldPar->NumberStyle()))
+    if (FieldPar() == nullptr || text == nullptr ||
+        !text->NumberStyles().GetItem(nullptr, &style, FieldPar()->NumberStyle()))
         return 0;
     return style.Indent;
 }
 
 void TRtNumberingField::GetFieldText(bool forMeasure, std::u16string& text) {
     (void)forMeasure;
-    UsedStyle = nullptr;
+    usedStyle_ = nullptr;
     text.clear();
-    TRtRTFText* owner = OwnerText;
-    if (FieldPar == nullptr || owner == nullptr) return;
-    ForMeasure = true;
-    const TParagraph& par = *FieldPar;
-    UsedStyle = &owner->GetParNumberStyle(*FieldPar);
+    TRtRTFText* owner = OwnerText();
+    if (FieldPar() == nullptr || owner == nullptr) return;
+    SetForMeasure(true);
+    const TParagraph& par = *FieldPar();
+    usedStyle_ = &owner->GetParNumberStyle(*FieldPar());
     const TRtRTFTextIo* engine = Engine();
     if (engine != nullptr && engine->OutlineNumbering() && par.OutlineLevel() != 0) {
         text = GetParagraphNumberText(par);
     } else {
-        text = UsedStyle->TextBefore + FormatListNumber(par.ParNumber(), UsedStyle->Kind) +
-               UsedStyle->TextAfter;
+        text = usedStyle_->TextBefore + FormatListNumber(par.ParNumber(), usedStyle_->Kind) +
+               usedStyle_->TextAfter;
     }
-    ForMeasure = false;
+    SetForMeasure(false);
 }
 
 // ---------------------------------------------------------------- TRtTagField
 
 TRtTagField::TRtTagField() {
-    BoxOpt = rtfoCornersLeft | rtfoCornersRight | rtfoBackColor | rtfoFrameColor;
-    StreamOnly = true;
-    BackColor = platform::colors::kBtnFace;
-    FrameColor = platform::colors::kBlack;
+    SetBoxOpt(rtfoCornersLeft | rtfoCornersRight | rtfoBackColor | rtfoFrameColor);
+    SetStreamOnly(true);
+    SetBackColor(platform::colors::kBtnFace);
+    SetFrameColor(platform::colors::kBlack);
 }
 
 void TRtTagField::WriteHTML(std::string& html, std::string_view path) {
@@ -246,7 +246,7 @@ void TRtTagField::WriteProperties(PropertyWriter& writer) const {
     TRtObjectField::WriteProperties(writer);
     writer.String("Code", code_);
     writer.String("Tag", tag_);
-    writer.Integer("BoxOpt", BoxOpt);
+    writer.Integer("BoxOpt", BoxOpt());
 }
 
 bool TRtTagField::ReadProperty(const ObjectProperty& p) {
@@ -256,7 +256,7 @@ bool TRtTagField::ReadProperty(const ObjectProperty& p) {
     } else if (p.Kind == Type::String && p.Name == "Tag") {
         tag_ = p.String;
     } else if (p.Kind == Type::Integer && p.Name == "BoxOpt") {
-        BoxOpt = static_cast<TRtObjectFieldFrameOpt>(p.Integer & 0x1F);
+        SetBoxOpt(static_cast<TRtObjectFieldFrameOpt>(p.Integer & 0x1F));
     } else {
         return TRtObjectField::ReadProperty(p);
     }

@@ -31,24 +31,43 @@ class TRtObjectField : public TRtObject {
   public:
     std::string ClassName() const override { return "TRtObjectField"; }
 
-    std::string FieldName;  // built-in names compare ignoring case
-    std::string FieldMask;  // format text of the RTF field instruction
-    bool ForMeasure = false;
-    TRtObjectFieldFrameOpt BoxOpt = 0;
-    platform::Color BackColor{};
-    platform::Color FrameColor{};
-    int32_t FieldParIndex = 0;
-    TParagraph* FieldPar = nullptr;
-    bool PageDependent = false;
-    TLine* FieldLine = nullptr;
-    int32_t FieldLinePos = 0;
-    int32_t BoundsWidth = -1;
-    int32_t BoundsHeight = -1;
-    int32_t BoundsBase = -1;
+    // Built-in names compare ignoring case.
+    const std::string& FieldName() const { return fieldName_; }
+    void SetFieldName(std::string name) { fieldName_ = std::move(name); }
+    // The format text of the RTF field instruction.
+    const std::string& FieldMask() const { return fieldMask_; }
+    void SetFieldMask(std::string mask) { fieldMask_ = std::move(mask); }
+    bool ForMeasure() const { return forMeasure_; }
+    void SetForMeasure(bool forMeasure) { forMeasure_ = forMeasure; }
+    TRtObjectFieldFrameOpt BoxOpt() const { return boxOpt_; }
+    void SetBoxOpt(TRtObjectFieldFrameOpt options) { boxOpt_ = options; }
+    platform::Color BackColor() const { return backColor_; }
+    void SetBackColor(platform::Color color) { backColor_ = color; }
+    platform::Color FrameColor() const { return frameColor_; }
+    void SetFrameColor(platform::Color color) { frameColor_ = color; }
+    // The paragraph the field stands in, its index and the line and position within it.
+    int32_t FieldParIndex() const { return fieldParIndex_; }
+    void SetFieldParIndex(int32_t index) { fieldParIndex_ = index; }
+    TParagraph* FieldPar() const { return fieldPar_; }
+    void SetFieldPar(TParagraph* par) { fieldPar_ = par; }
+    TLine* FieldLine() const { return fieldLine_; }
+    void SetFieldLine(TLine* line) { fieldLine_ = line; }
+    int32_t FieldLinePos() const { return fieldLinePos_; }
+    void SetFieldLinePos(int32_t position) { fieldLinePos_ = position; }
+    bool PageDependent() const { return pageDependent_; }
+    void SetPageDependent(bool dependent) { pageDependent_ = dependent; }
+    int32_t BoundsWidth() const { return boundsWidth_; }
+    int32_t BoundsHeight() const { return boundsHeight_; }
+    int32_t BoundsBase() const { return boundsBase_; }
     // The result another program showed for the field, kept from the file and written back.
-    std::u16string Result;
-    bool HasResult = false;
-    bool Locked = false;  // the result is fixed: it is shown instead of working it out
+    const std::u16string& Result() const { return result_; }
+    std::u16string& Result() { return result_; }
+    void SetResult(std::u16string result) { result_ = std::move(result); }
+    bool HasResult() const { return hasResult_; }
+    void SetHasResult(bool hasResult) { hasResult_ = hasResult; }
+    // The result is fixed: it is shown instead of working it out.
+    bool Locked() const { return locked_; }
+    void SetLocked(bool locked) { locked_ = locked; }
 
     bool IsTextField() const override { return true; }
     // The bounds the owning text's OnTextFieldGetBounds gives, or -1.
@@ -66,6 +85,24 @@ class TRtObjectField : public TRtObject {
   private:
     void AskBounds();
     std::u16string StandardText();
+
+    std::string fieldName_;
+    std::string fieldMask_;
+    bool forMeasure_ = false;
+    TRtObjectFieldFrameOpt boxOpt_ = 0;
+    platform::Color backColor_{};
+    platform::Color frameColor_{};
+    int32_t fieldParIndex_ = 0;
+    TParagraph* fieldPar_ = nullptr;
+    bool pageDependent_ = false;
+    TLine* fieldLine_ = nullptr;
+    int32_t fieldLinePos_ = 0;
+    int32_t boundsWidth_ = -1;
+    int32_t boundsHeight_ = -1;
+    int32_t boundsBase_ = -1;
+    std::u16string result_;
+    bool hasResult_ = false;
+    bool locked_ = false;
 };
 
 // Produces the numbering label of FieldPar: bullets, letters, roman and decimal numbers or
@@ -74,11 +111,16 @@ class TRtNumberingField : public TRtObjectField {
   public:
     std::string ClassName() const override { return "TRtNumberingField"; }
 
-    const NumberStyleRec* UsedStyle = nullptr;
+    // The number style of FieldPar, for the bullet's font.
+    const NumberStyleRec* UsedStyle() const { return usedStyle_; }
+    void SetUsedStyle(const NumberStyleRec* style) { usedStyle_ = style; }
 
     // The indent of the paragraph's number style; 0 without one.
     int32_t GetNaturalWidth() override;
     void GetFieldText(bool forMeasure, std::u16string& text) override;
+
+  private:
+    const NumberStyleRec* usedStyle_ = nullptr;
 };
 
 // A tag string shown in a framed box; its code goes verbatim into HTML.
@@ -87,7 +129,7 @@ class TRtTagField : public TRtObjectField {
     TRtTagField();
     std::string ClassName() const override { return "TRtTagField"; }
 
-    std::optional<uint8_t> TagFieldBoxOptions() const override { return BoxOpt; }
+    std::optional<uint8_t> TagFieldBoxOptions() const override { return BoxOpt(); }
     // Appends Code unchanged when it is not empty.
     void WriteHTML(std::string& html, std::string_view path) override;
     void GetFieldText(bool forMeasure, std::u16string& text) override;

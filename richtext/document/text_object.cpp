@@ -15,10 +15,10 @@ void TRtObjectBase::SetHeightTW(int32_t twips) {
 }
 
 void TRtObjectBase::Changed() {
-    if (OwnerText == nullptr || inChanged_) return;
+    if (ownerText_ == nullptr || inChanged_) return;
     inChanged_ = true;
     try {
-        OwnerText->PlaceObjects(this);
+        ownerText_->PlaceObjects(this);
     } catch (...) {
         inChanged_ = false;
         throw;
@@ -27,29 +27,29 @@ void TRtObjectBase::Changed() {
 }
 
 void TRtObjectBase::Select(bool selected) {
-    if (OwnerText != nullptr) OwnerText->SetSelectedObject(selected ? TextObj : nullptr);
+    if (ownerText_ != nullptr) ownerText_->SetSelectedObject(selected ? textObj_ : nullptr);
 }
 
 bool TRtObjectBase::IsVisibleInText() {
-    return OwnerText != nullptr && OwnerText->GetObjectScreenRect(*this);
+    return ownerText_ != nullptr && ownerText_->GetObjectScreenRect(*this);
 }
 
 bool TRtObjectBase::PreparePaint() {
-    if (OwnerText == nullptr || paintingElsewhere_) return false;
-    return OwnerText->GetObjectRect(*this);
+    if (ownerText_ == nullptr || paintingElsewhere_) return false;
+    return ownerText_->GetObjectRect(*this);
 }
 
 void TRtObjectBase::PaintToCanvas(platform::Canvas& canvas, const platform::PixelRect& rect) {
-    platform::Canvas* const savedCanvas = PaintCanvas;
-    const platform::PixelRect savedRect = PaintRect;
+    platform::Canvas* const savedCanvas = paintCanvas_;
+    const platform::PixelRect savedRect = paintRect_;
     auto restore = [&] {
-        PaintCanvas = savedCanvas;
-        PaintRect = savedRect;
+        paintCanvas_ = savedCanvas;
+        paintRect_ = savedRect;
         paintingElsewhere_ = false;
     };
     paintingElsewhere_ = true;
-    PaintCanvas = &canvas;
-    PaintRect = rect;
+    paintCanvas_ = &canvas;
+    paintRect_ = rect;
     try {
         Paint();
     } catch (...) {

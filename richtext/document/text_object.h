@@ -24,20 +24,35 @@ class TRtObjectBase : public TPersistent {
   public:
     ~TRtObjectBase() override = default;
 
-    std::string ObjName;
-    int32_t ObjTag = 0;
-    bool IsFormControl = false;
+    const std::string& ObjName() const { return objName_; }
+    void SetObjName(std::string name) { objName_ = std::move(name); }
+    int32_t ObjTag() const { return objTag_; }
+    void SetObjTag(int32_t tag) { objTag_ = tag; }
+    bool IsFormControl() const { return isFormControl_; }
+    void SetIsFormControl(bool formControl) { isFormControl_ = formControl; }
     // Set by the text once the OnTextObjectCheckProperties handler has seen the object.
-    bool PropertiesChecked = false;
-    TRtRTFText* OwnerText = nullptr;
-    TTextObj* TextObj = nullptr;  // the placement being handled
-    std::string FileName;         // the file the object's data came from
-    bool DataInline = false;      // the data was written into the object stream
+    bool PropertiesChecked() const { return propertiesChecked_; }
+    void SetPropertiesChecked(bool checked) { propertiesChecked_ = checked; }
+    // The text the object stands in; null until a text takes it.
+    TRtRTFText* OwnerText() const { return ownerText_; }
+    void SetOwnerText(TRtRTFText* text) { ownerText_ = text; }
+    // The placement being handled.
+    TTextObj* TextObj() const { return textObj_; }
+    void SetTextObj(TTextObj* placement) { textObj_ = placement; }
+    // The file the object's data came from.
+    const std::string& FileName() const { return fileName_; }
+    void SetFileName(std::string name) { fileName_ = std::move(name); }
+    // The data was written into the object stream.
+    bool DataInline() const { return dataInline_; }
+    void SetDataInline(bool dataInline) { dataInline_ = dataInline; }
     // Where Paint draws: set by the text's GetObjectRect or by PaintToCanvas.
-    platform::Canvas* PaintCanvas = nullptr;
-    platform::PixelRect PaintRect;
+    platform::Canvas* PaintCanvas() const { return paintCanvas_; }
+    void SetPaintCanvas(platform::Canvas* canvas) { paintCanvas_ = canvas; }
+    const platform::PixelRect& PaintRect() const { return paintRect_; }
+    void SetPaintRect(const platform::PixelRect& rect) { paintRect_ = rect; }
     // The object's rectangle in the editor window's pixels; places the embedded control.
-    platform::PixelRect ControlRect;
+    const platform::PixelRect& ControlRect() const { return controlRect_; }
+    void SetControlRect(const platform::PixelRect& rect) { controlRect_ = rect; }
 
     virtual int32_t WidthTW() const { return widthTW_; }
     int32_t HeightTW() const { return heightTW_; }
@@ -83,6 +98,17 @@ class TRtObjectBase : public TPersistent {
     bool paintingElsewhere_ = false;
 
   private:
+    std::string objName_;
+    int32_t objTag_ = 0;
+    bool isFormControl_ = false;
+    bool propertiesChecked_ = false;
+    TRtRTFText* ownerText_ = nullptr;
+    TTextObj* textObj_ = nullptr;
+    std::string fileName_;
+    bool dataInline_ = false;
+    platform::Canvas* paintCanvas_ = nullptr;
+    platform::PixelRect paintRect_;
+    platform::PixelRect controlRect_;
     int32_t widthTW_ = 0;
     int32_t heightTW_ = 0;
     bool sizeSet_ = false;

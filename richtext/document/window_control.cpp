@@ -41,7 +41,7 @@ void WindowControl::StateChanged() {
 
 void WindowControl::Changed() {
     StateChanged();
-    if (OnChange) OnChange();
+    if (onChange_) onChange_();
 }
 
 void EditControl::SetText(std::string text) {
@@ -62,7 +62,7 @@ void TRtEmbeddedComboBox::SetBounds(int left, int top, int width, int height) {
 }
 
 std::string TRtEmbeddedComboBox::Text() const {
-    if (Style == TComboBoxStyle::csDropDownList)
+    if (style_ == TComboBoxStyle::csDropDownList)
         return itemIndex_ >= 0 ? items_[static_cast<std::size_t>(itemIndex_)] : std::string();
     return text_;
 }

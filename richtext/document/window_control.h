@@ -62,14 +62,22 @@ class WindowControl {
     WindowControl(const WindowControl&) = delete;
     WindowControl& operator=(const WindowControl&) = delete;
 
-    TRtObject* Tag = nullptr;  // the object that owns the control
-    platform::FontRequest Font;
-    platform::Color FontColor = platform::colors::kWindowText;
-    platform::Color Color = platform::colors::kWindow;
+    // The object that owns the control.
+    TRtObject* Tag() const { return tag_; }
+    void SetTag(TRtObject* owner) { tag_ = owner; }
+    const platform::FontRequest& Font() const { return font_; }
+    void SetFont(platform::FontRequest font) { font_ = std::move(font); }
+    platform::Color FontColor() const { return fontColor_; }
+    void SetFontColor(platform::Color color) { fontColor_ = color; }
+    platform::Color Color() const { return color_; }
+    void SetColor(platform::Color color) { color_ = color; }
     // Called when the control loses the focus, and when its value changes.
-    std::function<void()> OnExit;
-    std::function<void()> OnChange;
-    ControlMouseHandlers Mouse;
+    const std::function<void()>& OnExit() const { return onExit_; }
+    void SetOnExit(std::function<void()> handler) { onExit_ = std::move(handler); }
+    const std::function<void()>& OnChange() const { return onChange_; }
+    void SetOnChange(std::function<void()> handler) { onChange_ = std::move(handler); }
+    const ControlMouseHandlers& Mouse() const { return mouse_; }
+    void SetMouse(ControlMouseHandlers handlers) { mouse_ = std::move(handlers); }
 
     bool Visible() const { return visible_; }
     void SetVisible(bool visible);
@@ -96,6 +104,13 @@ class WindowControl {
     void Changed();
 
   private:
+    TRtObject* tag_ = nullptr;
+    platform::FontRequest font_;
+    platform::Color fontColor_ = platform::colors::kWindowText;
+    platform::Color color_ = platform::colors::kWindow;
+    std::function<void()> onExit_;
+    std::function<void()> onChange_;
+    ControlMouseHandlers mouse_;
     ObjectParentWindow parent_ = nullptr;
     platform::PixelRect bounds_;
     bool visible_ = true;
@@ -108,10 +123,12 @@ class EditControl final : public WindowControl {
     EditControl() : WindowControl(121, 21) {}
     const std::string& Text() const { return text_; }
     void SetText(std::string text);
-    bool SingleBorder = true;
+    bool SingleBorder() const { return singleBorder_; }
+    void SetSingleBorder(bool single) { singleBorder_ = single; }
 
   private:
     std::string text_;
+    bool singleBorder_ = true;
 };
 
 // The styles of a combo box.
@@ -143,9 +160,11 @@ class TRtEmbeddedComboBox final : public WindowControl {
     void SetItemIndex(int32_t index);
     // The index of an item with exactly this text, or -1.
     int32_t IndexOf(std::string_view item) const;
-    TComboBoxStyle Style = TComboBoxStyle::csDropDown;
+    TComboBoxStyle Style() const { return style_; }
+    void SetStyle(TComboBoxStyle style) { style_ = style; }
 
   private:
+    TComboBoxStyle style_ = TComboBoxStyle::csDropDown;
     std::vector<std::string> items_;
     int32_t itemIndex_ = -1;
     std::string text_;
@@ -158,12 +177,16 @@ enum class TLeftRight : uint8_t { taLeftJustify, taRightJustify };
 class CheckBoxControl final : public WindowControl {
   public:
     CheckBoxControl() : WindowControl(97, 17) {}
-    std::string Caption;
-    TLeftRight Alignment = TLeftRight::taRightJustify;
+    const std::string& Caption() const { return caption_; }
+    void SetCaption(std::string caption) { caption_ = std::move(caption); }
+    TLeftRight Alignment() const { return alignment_; }
+    void SetAlignment(TLeftRight alignment) { alignment_ = alignment; }
     bool Checked() const { return checked_; }
     void SetChecked(bool checked);
 
   private:
+    std::string caption_;
+    TLeftRight alignment_ = TLeftRight::taRightJustify;
     bool checked_ = false;
 };
 

@@ -38,7 +38,7 @@ uint16_t TRtObjectEnv::InsertNamedPicture(std::shared_ptr<TRtOImage> picture,
 uint16_t TRtObjectEnv::InsertObjectEx(std::shared_ptr<TRtObjectBase> obj, const std::string& name,
                                       int32_t tag, const std::string& streamName) {
     if (!obj) return 0;
-    if (MayInsert && !MayInsert()) return 0;
+    if (mayInsert_ && !mayInsert_()) return 0;
     text_.NextUndoGroup();
     text_.SaveUndo(text_.Cursor().Par, kUndoObject, kUndoInsertObject);
     if (!name.empty()) {
@@ -70,11 +70,11 @@ uint16_t TRtObjectEnv::InsertObjectEx(std::shared_ptr<TRtObjectBase> obj, const 
         field->SetHeightTW(std::max<int32_t>(attr.Height, 1) * 1440 /
                            std::max(text_.Header().ResolutionY(), 1));
     }
-    if (!name.empty()) obj->ObjName = name;
+    if (!name.empty()) obj->SetObjName(name);
     if (object != nullptr && !streamName.empty()) object->SetStreamName(streamName);
-    if (tag != 0) obj->ObjTag = tag;
+    if (tag != 0) obj->SetObjTag(tag);
     if (obj->WidthTW() <= 0 || obj->HeightTW() <= 0) {
-        obj->OwnerText = &text_;
+        obj->SetOwnerText(&text_);
         obj->SetWidthTW(obj->GetNaturalWidth());
         obj->SetHeightTW(obj->GetNaturalHeight());
     }
@@ -92,7 +92,7 @@ uint16_t TRtObjectEnv::InsertObjectEx(std::shared_ptr<TRtObjectBase> obj, const 
 TTextObj* TRtObjectEnv::InsertTextObject(uint16_t& id, std::shared_ptr<TRtObjectBase> obj,
                                          int32_t heightTW, int32_t widthTW) {
     if (!obj) return nullptr;
-    obj->OwnerText = &text_;
+    obj->SetOwnerText(&text_);
     TTextObj* record = text_.AddTextObject(obj);
     if (record == nullptr) return nullptr;
     record->Width = widthTW;
@@ -141,7 +141,7 @@ void TRtObjectEnv::SetObjectSize(TTextObj& record, int32_t widthTW, int32_t heig
                     l->Attrs()[i].Tag == record.Id)
                     p->MarkForFormat();
     text_.FormatAll();
-    if (Reformat) Reformat();
+    if (reformat_) reformat_();
 }
 
 void TRtObjectEnv::UpdateObjectSizes(const TRtObjectBase* obj) {

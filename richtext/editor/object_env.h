@@ -34,9 +34,9 @@ class TRtObjectEnv {
     explicit TRtObjectEnv(TRtRTFTextInput& text) : text_(text) {}
 
     // The editor's begin-change test: insertion happens only when it answers true.
-    std::function<bool()> MayInsert;
+    void SetMayInsert(std::function<bool()> handler) { mayInsert_ = std::move(handler); }
     // The editor's reformat after an in-line object changed its size.
-    std::function<void()> Reformat;
+    void SetReformat(std::function<void()> handler) { reformat_ = std::move(handler); }
 
     // Puts obj in line at the caret; answers its record's id, 0 when nothing was inserted.
     uint16_t InsertObject(std::shared_ptr<TRtObjectBase> obj);
@@ -99,6 +99,8 @@ class TRtObjectEnv {
     TTextObj* selected_ = nullptr;
     ObjectFrameState frame_;
     bool updatingSizes_ = false;
+    std::function<bool()> mayInsert_;
+    std::function<void()> reformat_;
 };
 
 }  // namespace lks::richtext

@@ -15,30 +15,30 @@ void TRtRTFTextPaint::ValidateEditorArea() {
 }
 
 bool TRtRTFTextPaint::GetObjectScreenRect(TRtObjectBase& object) {
-    if (object.TextObj == nullptr) return false;
+    if (object.TextObj() == nullptr) return false;
     platform::PixelRect layout;
-    if (object.TextObj == placing_.Record) {
+    if (object.TextObj() == placing_.Record) {
         layout = placing_.Rect;
     } else {
         const auto painted =
             std::find_if(paintedObjects_.begin(), paintedObjects_.end(),
-                         [&](const PaintedObject& p) { return p.Record == object.TextObj; });
+                         [&](const PaintedObject& p) { return p.Record == object.TextObj(); });
         if (painted == paintedObjects_.end()) return false;
         const int32_t left = painted->X + ((outputMode_ & kOutNoHorzOffset) != 0 ? 0 : scrollX_);
         const int32_t top = painted->Y - scrollY_ + pageTopOffset_;
         layout = {left, top, left + painted->Width, top + painted->Height};
     }
-    object.ControlRect = {ToScreenPx(layout.left), ToScreenPx(layout.top), ToScreenPx(layout.right),
-                          ToScreenPx(layout.bottom)};
-    const platform::PixelRect& r = object.ControlRect;
+    object.SetControlRect({ToScreenPx(layout.left), ToScreenPx(layout.top),
+                           ToScreenPx(layout.right), ToScreenPx(layout.bottom)});
+    const platform::PixelRect& r = object.ControlRect();
     return r.right > 0 && r.bottom > 0 && r.left < clientWidth_ && r.top < clientHeight_;
 }
 
 bool TRtRTFTextPaint::GetObjectRect(TRtObjectBase& object) {
-    if (Canvas() == nullptr || placing_.Record == nullptr || object.TextObj != placing_.Record)
+    if (Canvas() == nullptr || placing_.Record == nullptr || object.TextObj() != placing_.Record)
         return false;
-    object.PaintCanvas = Canvas();
-    object.PaintRect = placing_.Rect;
+    object.SetPaintCanvas(Canvas());
+    object.SetPaintRect(placing_.Rect);
     return true;
 }
 
@@ -53,10 +53,10 @@ void TRtRTFTextPaint::PlaceControl(TRtObject& object, TTextObj& record,
     const ControlPlacing saved = placing_;
     auto restore = [&] {
         placing_ = saved;
-        object.PaintCanvas = nullptr;  // the canvas lives only as long as this paint
+        object.SetPaintCanvas(nullptr);  // the canvas lives only as long as this paint
     };
     placing_ = {&record, rect};
-    object.TextObj = &record;
+    object.SetTextObj(&record);
     try {
         object.UpdateControl();
     } catch (...) {
@@ -82,7 +82,7 @@ std::vector<std::pair<TRtObject*, TTextObj*>> TRtRTFTextPaint::ShownControls() {
 
 void TRtRTFTextPaint::MoveShownControls() {
     for (auto [object, record] : ShownControls()) {
-        object->TextObj = record;
+        object->SetTextObj(record);
         if (object->IsVisibleInText())
             object->ShowControl();
         else

@@ -1052,7 +1052,7 @@ void TRtRTFTextPaint::PaintFloatingObjects(bool cutOut, bool all) {
     for (TTextObj* record : positioned) {
         // Transparent objects the text does not flow around show what lies under them.
         const auto* object = dynamic_cast<const TRtObject*>(record->Object.get());
-        const bool seeThrough = object != nullptr && object->Transparent &&
+        const bool seeThrough = object != nullptr && object->Transparent() &&
                                 record->WrapMode == kWrapNone && !noTransparentFloatingObjects_;
         if (!all && !seeThrough && !noTransparentFloatingObjects_) continue;
         int32_t y = ToLayoutY(record->YOffset);

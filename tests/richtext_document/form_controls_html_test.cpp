@@ -75,14 +75,14 @@ const std::string kHostileValue = "v\" onclick=\"alert(1)\"><script>x</script>&a
 
 TEST(FormControlsHtml, AnEditIsAnInputOfTypeText) {
     TRtOEdit edit;
-    edit.ObjName = "Name";
+    edit.SetObjName("Name");
     edit.SetText("Smith & Sons");
     EXPECT_EQ(Html(edit), "<INPUT NAME=\"Name\" TYPE=text TEXT=\"Smith &amp; Sons\"></INPUT>");
 
     TRtOEdit read;
     read.SetText("old");
     Feed(read, "<input name=\"Other\" value=\"From value\"></input>");
-    EXPECT_EQ(read.ObjName, "Other");
+    EXPECT_EQ(read.ObjName(), "Other");
     EXPECT_EQ(read.GetText(), "From value");
     EXPECT_EQ(read.HeightTW(), 300);
     // NAME clears the text; an element without content is not fed characters.
@@ -96,16 +96,16 @@ TEST(FormControlsHtml, EachControlReadsBackWhatItWrote) {
         std::function<std::unique_ptr<TRtObject>()> make;
         std::function<std::string(TRtObject&)> describe;
     };
-    auto describeEdit = [](TRtObject& o) { return o.ObjName + "|" + o.GetText(); };
-    auto describeCheck = [](TRtObject& o) { return o.ObjName + "|" + o.GetText(); };
+    auto describeEdit = [](TRtObject& o) { return o.ObjName() + "|" + o.GetText(); };
+    auto describeCheck = [](TRtObject& o) { return o.ObjName() + "|" + o.GetText(); };
     auto describeCombo = [](TRtObject& o) {
-        std::string out = o.ObjName;
+        std::string out = o.ObjName();
         for (const std::string& item : dynamic_cast<TRtOComboBox&>(o).Items()) out += "|" + item;
         return out;
     };
     auto describeMemo = [](TRtObject& o) {
         std::string out =
-            o.ObjName + " " + std::to_string(o.WidthTW()) + "x" + std::to_string(o.HeightTW());
+            o.ObjName() + " " + std::to_string(o.WidthTW()) + "x" + std::to_string(o.HeightTW());
         for (const std::string& line : dynamic_cast<TRtOMemo&>(o).Lines()) out += "|" + line;
         return out;
     };
@@ -143,14 +143,14 @@ TEST(FormControlsHtml, EachControlReadsBackWhatItWrote) {
     };
     for (const Case& c : cases) {
         const std::unique_ptr<TRtObject> written = c.make();
-        written->ObjName = kHostileName;
+        written->SetObjName(kHostileName);
         const std::string html = Html(*written);
         // Nothing the values hold opens an element or ends the attribute.
         EXPECT_EQ(html.find("<script"), std::string::npos) << c.label << ": " << html;
         EXPECT_EQ(html.find("<b>"), std::string::npos) << c.label << ": " << html;
         EXPECT_EQ(html.find("\" onclick"), std::string::npos) << c.label << ": " << html;
         const std::unique_ptr<TRtObject> read = c.make();
-        read->ObjName = "before";
+        read->SetObjName("before");
         read->SetText("before");
         if (auto* combo = dynamic_cast<TRtOComboBox*>(read.get())) combo->SetItems({"x"});
         if (auto* memo = dynamic_cast<TRtOMemo*>(read.get())) {
@@ -165,7 +165,7 @@ TEST(FormControlsHtml, EachControlReadsBackWhatItWrote) {
 
 TEST(FormControlsHtml, AComboBoxWritesOneOptionPerItem) {
     TRtOComboBox combo;
-    combo.ObjName = "Pick";
+    combo.SetObjName("Pick");
     combo.SetItems({"a", "b"});
     EXPECT_EQ(Html(combo), "<SELECT NAME=\"Pick\" TYPE=text><OPTION>a\n\r<OPTION>b\n\r</SELECT>");
     // Characters before the first OPTION belong to no item; the element ends at its end tag.
@@ -178,15 +178,15 @@ TEST(FormControlsHtml, AComboBoxWritesOneOptionPerItem) {
 
 TEST(FormControlsHtml, AMemoIsATextAreaSizedInRowsAndColumnsOfItsFont) {
     TRtOMemo memo;
-    memo.ObjName = "Notes";
-    memo.Font.PointSize = 12;
+    memo.SetObjName("Notes");
+    memo.Font().PointSize = 12;
     memo.SetHeightTW(4 * 12 * 28 + 100);  // rows are whole
     memo.SetWidthTW(30 * 12 * 7);
     memo.SetLines({"a", "b"});
     EXPECT_EQ(Html(memo),
               "<TEXTAREA NAME=\"Notes\" ROWS=\"4\" COLS=\"30\">a&#13;&#10;b</TEXTAREA>");
     // A font without a size counts as 10 points instead of dividing by zero.
-    memo.Font.PointSize = 0;
+    memo.Font().PointSize = 0;
     EXPECT_NE(Html(memo).find("ROWS=\"5\" COLS=\"36\""), std::string::npos) << Html(memo);
 
     // Line breaks of every kind start lines.
@@ -214,7 +214,7 @@ TEST(FormControlsHtml, HostileValuesAreBoundedWhenRead) {
     std::string longValue;
     for (int i = 0; i < 20000; ++i) longValue += "\xE2\x82\xAC";
     Feed(edit, "<INPUT NAME=\"" + std::string(5000, 'n') + "\" TEXT=\"" + longValue + "\">");
-    EXPECT_EQ(edit.ObjName.size(), kMaxHTMLName);
+    EXPECT_EQ(edit.ObjName().size(), kMaxHTMLName);
     EXPECT_LE(edit.GetText().size(), kMaxHTMLValue);
     EXPECT_GT(edit.GetText().size(), kMaxHTMLValue - 3);
     EXPECT_TRUE(platform::IsValidUtf8(edit.GetText()));

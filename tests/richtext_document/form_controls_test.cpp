@@ -36,11 +36,11 @@ std::string Join(const std::vector<std::string>& items) {
 // Every stored property of a form control or shape, as one line.
 std::string Describe(TRtObject& object) {
     std::ostringstream out;
-    out << object.ClassName() << " name=" << object.ObjName << " tag=" << object.ObjTag
+    out << object.ClassName() << " name=" << object.ObjName() << " tag=" << object.ObjTag()
         << " size=" << object.WidthTW() << "x" << object.HeightTW()
-        << " color=" << object.Color().value() << " font=" << object.Font.Family << "/"
-        << object.Font.PointSize << "/" << object.Font.Bold << object.Font.Italic
-        << object.Font.Underline << object.Font.StrikeOut << "/" << object.FontColor.value()
+        << " color=" << object.Color().value() << " font=" << object.Font().Family << "/"
+        << object.Font().PointSize << "/" << object.Font().Bold << object.Font().Italic
+        << object.Font().Underline << object.Font().StrikeOut << "/" << object.FontColor().value()
         << " text=" << object.GetText();
     if (auto* combo = dynamic_cast<TRtOComboBox*>(&object))
         out << " items=" << Join(combo->Items()) << " index=" << combo->ItemIndex()
@@ -53,7 +53,7 @@ std::string Describe(TRtObject& object) {
         out << " shape=" << static_cast<int>(shape->Shape())
             << " pen=" << shape->Pen().Color.value() << "/" << shape->Pen().Width << "/"
             << static_cast<int>(shape->Pen().Style) << " brush=" << shape->Brush().Color.value()
-            << "/" << static_cast<int>(shape->Brush().Style) << " caption=" << shape->Caption;
+            << "/" << static_cast<int>(shape->Brush().Style) << " caption=" << shape->Caption();
     return out.str();
 }
 
@@ -67,18 +67,18 @@ platform::FontRequest TimesBold() {
 // One object of each kind, with properties away from their defaults.
 std::vector<std::shared_ptr<TRtObject>> Samples() {
     auto edit = std::make_shared<TRtOEdit>();
-    edit->ObjName = "LastName";
+    edit->SetObjName("LastName");
     edit->SetText("M\xC3\xBCller & {Sons}");
-    edit->Font = TimesBold();
-    edit->FontColor = platform::colors::kNavy;
+    edit->SetFont(TimesBold());
+    edit->SetFontColor(platform::colors::kNavy);
     edit->SetColor(platform::colors::kYellow);
 
     auto combo = std::make_shared<TRtOComboBox>();
-    combo->ObjName = "Salutation";
+    combo->SetObjName("Salutation");
     combo->SetItems({"Mr", "Mrs", "Dr \xE2\x82\xAC"});
     combo->SetComboboxStyle(TComboBoxStyle::csDropDownList);
     combo->SetItemIndex(2);
-    combo->ObjTag = 42;
+    combo->SetObjTag(42);
 
     auto typed = std::make_shared<TRtOComboBox>();
     typed->SetItems({"one", "two"});
@@ -86,7 +86,7 @@ std::vector<std::shared_ptr<TRtObject>> Samples() {
     typed->SetAsString("", "typed by hand");
 
     auto check = std::make_shared<TRtOCheckBox>();
-    check->ObjName = "Agree";
+    check->SetObjName("Agree");
     check->SetText("I agree");
     check->SetChecked(true);
     check->SetAlignment(TLeftRight::taRightJustify);
@@ -102,7 +102,7 @@ std::vector<std::shared_ptr<TRtObject>> Samples() {
     shape->SetShape(TShapeType::stRoundSquare);
     shape->SetPen({platform::colors::kRed, 3, TPenStyle::psDash});
     shape->SetBrush({platform::colors::kAqua, TBrushStyle::bsClear});
-    shape->Caption = "Stamp here";
+    shape->SetCaption("Stamp here");
     shape->SetColor(platform::colors::kCream);
     return {edit, combo, typed, check, memo, shape};
 }
@@ -130,7 +130,7 @@ TEST(FormControls, EachKindKeepsItsPropertiesThroughItsObjectStream) {
         const std::shared_ptr<TRtObject> back = Loaded(Saved(*object));
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(Describe(*back), Describe(*object));
-        EXPECT_TRUE(back->IsFormControl == object->IsFormControl);
+        EXPECT_TRUE(back->IsFormControl() == object->IsFormControl());
     }
 }
 
@@ -161,7 +161,7 @@ TEST(FormControls, EditCheckBoxAndShapeCarryNoData) {
 
 TEST(FormControls, FontAndColorAreLeftOutWhileTheyFollowTheParent) {
     TRtOEdit edit;
-    edit.Font = TimesBold();
+    edit.SetFont(TimesBold());
     edit.SetColor(platform::colors::kRed);
     edit.SetParentFont(true);
     edit.SetParentColor(true);
@@ -255,10 +255,10 @@ TEST(FormControls, EachKindKeepsItsPropertiesThroughRtfWrittenThenRead) {
 TEST(FormControls, TwoFormControlsOfOneNameStayTwoObjects) {
     TRtRTFText text;
     auto first = std::make_shared<TRtOEdit>();
-    first->ObjName = "Field";
+    first->SetObjName("Field");
     first->SetText("one");
     auto second = std::make_shared<TRtOEdit>();
-    second->ObjName = "Field";
+    second->SetObjName("Field");
     second->SetText("two");
     Place(text, {first, second});
     TRtRTFText back;
@@ -273,9 +273,9 @@ TEST(FormControls, TwoFormControlsOfOneNameStayTwoObjects) {
     // Objects that are no form controls are still shared by name.
     TRtRTFText shapes;
     auto shape = std::make_shared<TRtOShape>();
-    shape->ObjName = "Logo";
+    shape->SetObjName("Logo");
     auto again = std::make_shared<TRtOShape>();
-    again->ObjName = "Logo";
+    again->SetObjName("Logo");
     Place(shapes, {shape, again});
     TRtRTFText shapesBack;
     testing::ReadRtf(shapesBack, WriteRtf(shapes));
@@ -315,7 +315,7 @@ TEST(FormControls, CheckBoxYesWords) {
         check.SetAsString("Caption", c.value);
         EXPECT_EQ(check.Checked(), c.checked) << '"' << c.value << '"';
         EXPECT_EQ(check.GetText(), c.value);
-        EXPECT_EQ(dynamic_cast<CheckBoxControl*>(check.GetControl())->Caption, "Caption");
+        EXPECT_EQ(dynamic_cast<CheckBoxControl*>(check.GetControl())->Caption(), "Caption");
     }
     EngineState& engine = Engine();
     const std::string saved = engine.CheckBoxYesWord();
@@ -353,11 +353,11 @@ TEST(FormControls, AChangeOfTheControlReachesTheObject) {
         int placed = 0;
     } text;
     TRtOCheckBox check;
-    check.OwnerText = &text;
+    check.SetOwnerText(&text);
     check.SetChecked(true);
     EXPECT_EQ(text.placed, 1);
     TRtOComboBox combo;
-    combo.OwnerText = &text;
+    combo.SetOwnerText(&text);
     combo.SetItems({"a"});
     combo.SetItemIndex(0);
     EXPECT_EQ(text.placed, 2);
@@ -399,7 +399,7 @@ TEST(FormControls, NaturalSizesComeFromTheControlAtScreenResolution) {
 // A text that puts every object at one place of its window.
 struct PlacingText : TRtRTFText {
     bool GetObjectScreenRect(TRtObjectBase& object) override {
-        object.ControlRect = rect;
+        object.SetControlRect(rect);
         return true;
     }
     PixelRect rect{10, 20, 110, 70};
@@ -409,7 +409,7 @@ TEST(FormControls, ShowControlPlacesTheControlOverTheObject) {
     PlacingText text;
     RecordingControlHost window;
     TRtOEdit edit;
-    edit.OwnerText = &text;
+    edit.SetOwnerText(&text);
     edit.SetParentWindow(&window);
     edit.SetColor(platform::colors::kYellow);
     EXPECT_FALSE(edit.GetControl()->Visible());
@@ -419,13 +419,13 @@ TEST(FormControls, ShowControlPlacesTheControlOverTheObject) {
     EXPECT_TRUE(control.Visible());
     EXPECT_EQ(control.Bounds(), (PixelRect{10, 20, 110, 70}));
     EXPECT_EQ(control.Parent(), &window);
-    EXPECT_EQ(control.Color, platform::colors::kYellow);
+    EXPECT_EQ(control.Color(), platform::colors::kYellow);
     edit.HideControl();
     EXPECT_FALSE(control.Visible());
 
     // A check box already in place is drawn again.
     TRtOCheckBox check;
-    check.OwnerText = &text;
+    check.SetOwnerText(&text);
     check.ShowControl();
     EXPECT_EQ(check.GetControl()->Repaints(), 0);
     check.ShowControl();
@@ -441,14 +441,14 @@ TEST(FormControls, TheComboBoxKeepsItsHeightAtTheBottomOfItsRectangle) {
 
     PlacingText text;
     TRtOComboBox combo;
-    combo.OwnerText = &text;
+    combo.SetOwnerText(&text);
     combo.SetItems({"a", "b"});
     combo.SetItemIndex(1);
     combo.SetComboboxStyle(TComboBoxStyle::csDropDownList);
     combo.ShowControl();
     const auto& control = dynamic_cast<const TRtEmbeddedComboBox&>(*combo.GetControl());
     EXPECT_EQ(control.Bounds(), (PixelRect{10, 49, 110, 70}));
-    EXPECT_EQ(control.Style, TComboBoxStyle::csDropDownList);  // applied on first showing
+    EXPECT_EQ(control.Style(), TComboBoxStyle::csDropDownList);  // applied on first showing
     EXPECT_EQ(control.ItemIndex(), 1);
 }
 
@@ -534,7 +534,7 @@ TEST(FormControls, AMemoPaintsTheLinesThatFitWhole) {
     TRtOMemo memo;
     memo.SetLines({"one", "two", "three", "four"});
     RecordingCanvas canvas(96, 96);
-    canvas.SetFont(memo.Font, memo.FontColor);
+    canvas.SetFont(memo.Font(), memo.FontColor());
     const int h = canvas.LineMetrics().Height;
     memo.PaintToCanvas(canvas, {0, 0, 200, 3 * h});  // the third line would touch the bottom
     ASSERT_EQ(canvas.texts.size(), 2u);
@@ -586,7 +586,7 @@ TEST(FormControls, RectanglesFillWithTheBrushAndFrameWithThePen) {
     TRtOShape shape;
     shape.SetShape(TShapeType::stSquare);
     shape.SetBrush({platform::colors::kBlue, TBrushStyle::bsSolid});
-    shape.Transparent = true;
+    shape.SetTransparent(true);
     RecordingCanvas canvas(96, 96);
     shape.PaintToCanvas(canvas, {0, 0, 100, 60});
     ASSERT_EQ(canvas.fills.size(), 1u);  // transparent: no background
@@ -598,7 +598,7 @@ TEST(FormControls, RectanglesFillWithTheBrushAndFrameWithThePen) {
     TRtOShape clear;
     clear.SetBrush({platform::colors::kBlue, TBrushStyle::bsClear});
     clear.SetPen({platform::colors::kBlack, 1, TPenStyle::psClear});
-    clear.Transparent = true;
+    clear.SetTransparent(true);
     RecordingCanvas empty(96, 96);
     clear.PaintToCanvas(empty, {0, 0, 100, 60});
     EXPECT_TRUE(empty.fills.empty());
@@ -607,7 +607,7 @@ TEST(FormControls, RectanglesFillWithTheBrushAndFrameWithThePen) {
 
 TEST(FormControls, AShapeCentresItsCaptionAndCutsItWithAnEllipsis) {
     TRtOShape shape;
-    shape.Caption = "Hi";
+    shape.SetCaption("Hi");
     RecordingCanvas canvas(96, 96);
     shape.PaintToCanvas(canvas, {0, 0, 200, 100});
     ASSERT_EQ(canvas.texts.size(), 1u);
@@ -615,7 +615,7 @@ TEST(FormControls, AShapeCentresItsCaptionAndCutsItWithAnEllipsis) {
     EXPECT_EQ(canvas.texts[0].x, (200 - width) / 2);
     EXPECT_EQ(canvas.texts[0].y, (100 - canvas.LineMetrics().Height) / 2);
 
-    shape.Caption = std::string(200, 'W');
+    shape.SetCaption(std::string(200, 'W'));
     RecordingCanvas narrow(96, 96);
     shape.PaintToCanvas(narrow, {0, 0, 120, 40});
     ASSERT_EQ(narrow.texts.size(), 1u);

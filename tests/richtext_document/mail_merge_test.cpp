@@ -340,7 +340,7 @@ TEST_F(MailMerge, ObjectValueIsInsertedAndReplaced) {
     const TTextObj& record = text.TextObjects().front();
     EXPECT_EQ(record.Object, first);
     EXPECT_EQ(record.Width, 300);
-    EXPECT_EQ(first->OwnerText, &text);
+    EXPECT_EQ(first->OwnerText(), &text);
     const TAttr& attr = text.FirstPar()->FirstLine()->Attrs()[2];
     EXPECT_EQ(attr.Style, (TWrtStyle{TOneWrtStyle::afsAutomatic, TOneWrtStyle::afsIsObject}));
     EXPECT_EQ(attr.Tag, record.Id);

@@ -123,15 +123,15 @@ TEST_F(ObjectStreams, GoldenBytesOfAPlainObject) {
         "\x00\x00\x00\x00"
         "???\0"s;  // data kind; no data follows
     EXPECT_EQ(Saved(object), expected);
-    EXPECT_TRUE(object.DataInline);
+    EXPECT_TRUE(object.DataInline());
 }
 
 TEST_F(ObjectStreams, StoredPropertiesSurviveARoundTrip) {
     Memo memo;
     memo.SetUsePageWidth(true);
     memo.SetHeightTW(999);
-    memo.ObjName = "Greeting";
-    memo.ObjTag = -7;
+    memo.SetObjName("Greeting");
+    memo.SetObjTag(-7);
     memo.SetWriteRTFMode(TRtObjectWriteRTFMode::wobBoth);
     memo.SetExtra("alt text");
     memo.caption = "Dear";
@@ -142,22 +142,22 @@ TEST_F(ObjectStreams, StoredPropertiesSurviveARoundTrip) {
     back.LoadObjectStream(&stream);
     EXPECT_TRUE(back.UsePageWidth());
     EXPECT_EQ(back.HeightTW(), 999);
-    EXPECT_EQ(back.ObjName, "Greeting");
-    EXPECT_EQ(back.ObjTag, -7);
+    EXPECT_EQ(back.ObjName(), "Greeting");
+    EXPECT_EQ(back.ObjTag(), -7);
     EXPECT_EQ(back.WriteRTFMode(), TRtObjectWriteRTFMode::wobBoth);
     EXPECT_EQ(back.Extra(), "alt text");
     EXPECT_EQ(back.caption, "Dear");
-    EXPECT_EQ(back.FileExt, "TXT");
+    EXPECT_EQ(back.FileExt(), "TXT");
     EXPECT_EQ(back.data, "line one\nline two");
-    EXPECT_TRUE(back.DataLoaded);
+    EXPECT_TRUE(back.DataLoaded());
 
     // A stream of another class: its properties are skipped, the data kind and data read.
     TRtObject plain;
     stream.clear();
     plain.LoadObjectStream(&stream);
-    EXPECT_EQ(plain.ObjName, "");
-    EXPECT_EQ(plain.FileExt, "TXT");
-    EXPECT_TRUE(plain.DataLoaded);
+    EXPECT_EQ(plain.ObjName(), "");
+    EXPECT_EQ(plain.FileExt(), "TXT");
+    EXPECT_TRUE(plain.DataLoaded());
 }
 
 TEST_F(ObjectStreams, DataKeptOutsideTheDocumentIsAskedFor) {
@@ -165,28 +165,28 @@ TEST_F(ObjectStreams, DataKeptOutsideTheDocumentIsAskedFor) {
     linked.SetStreamName("logo.bmp");
     const std::string bytes = Saved(linked);
     EXPECT_EQ(bytes.substr(bytes.size() - 4), "\0\0\0\0"s);
-    EXPECT_FALSE(linked.DataInline);
+    EXPECT_FALSE(linked.DataInline());
 
     std::stringstream stream(bytes);
     TRtObject back;
     std::vector<int> states;
-    back.OnLoadStream = [&](TRtObject&, const std::string& name, TRtOCurrState state, bool&) {
+    back.SetOnLoadStream([&](TRtObject&, const std::string& name, TRtOCurrState state, bool&) {
         EXPECT_EQ(name, "logo.bmp");
         states.push_back(static_cast<int>(state));
-    };
+    });
     back.LoadObjectStream(&stream);
-    EXPECT_FALSE(back.DataLoaded);
+    EXPECT_FALSE(back.DataLoaded());
     EXPECT_EQ(states, std::vector<int>{0});
 
     // A handler that supplies the data is not asked again.
-    back.OnLoadStream = [&](TRtObject&, const std::string&, TRtOCurrState state, bool& done) {
+    back.SetOnLoadStream([&](TRtObject&, const std::string&, TRtOCurrState state, bool& done) {
         states.push_back(static_cast<int>(state));
         done = true;
-    };
+    });
     back.UpdateControl();
     back.UpdateControl();
     EXPECT_EQ(states, (std::vector<int>{0, 2}));
-    EXPECT_TRUE(back.Placed);
+    EXPECT_TRUE(back.Placed());
 }
 
 TEST_F(ObjectStreams, ClassHeaderEdges) {
@@ -213,7 +213,7 @@ TEST_F(ObjectStreams, ClassHeaderEdges) {
 
 TEST_F(ObjectStreams, ADamagedPropertyBlockEndsTheReadSilently) {
     Memo memo;
-    memo.ObjName = "kept";
+    memo.SetObjName("kept");
     memo.caption = "lost";
     const std::string bytes = Saved(memo);
     // Cut inside the last property (Caption): what came before it is read.
@@ -222,7 +222,7 @@ TEST_F(ObjectStreams, ADamagedPropertyBlockEndsTheReadSilently) {
         Memo back;
         back.LoadObjectStream(&stream);
         if (cut > 100) {
-            EXPECT_EQ(back.ObjName, "kept") << cut;
+            EXPECT_EQ(back.ObjName(), "kept") << cut;
         }
         EXPECT_EQ(back.caption, "") << cut;
     }
@@ -235,7 +235,7 @@ TEST_F(ObjectStreams, ADamagedPropertyBlockEndsTheReadSilently) {
     std::stringstream stream(huge);
     Memo back;
     back.LoadObjectStream(&stream);
-    EXPECT_EQ(back.ObjName, "kept");
+    EXPECT_EQ(back.ObjName(), "kept");
 }
 
 TEST_F(ObjectStreams, UsePageWidthFollowsThePage) {
@@ -243,7 +243,7 @@ TEST_F(ObjectStreams, UsePageWidthFollowsThePage) {
     text.Header().SetLeftMargin(1440);
     text.Header().SetRightMargin(1440);
     TRtObject object;
-    object.OwnerText = &text;
+    object.SetOwnerText(&text);
     object.SetUsePageWidth(true);
     EXPECT_EQ(object.WidthTW(), 12240 - 2880 - 10);
     object.SetWidthTW(100);
@@ -278,7 +278,7 @@ TEST_F(ObjectStreams, ObjectsForFiles) {
     auto loaded = std::dynamic_pointer_cast<Memo>(CreateObjectForFile(path.string(), false));
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->data, "from the file");
-    EXPECT_EQ(loaded->FileExt, "memo");
+    EXPECT_EQ(loaded->FileExt(), "memo");
     EXPECT_EQ(loaded->WidthTW(), 500);
     EXPECT_EQ(loaded->Color(), platform::colors::kWindow);
 
@@ -302,8 +302,8 @@ TEST_F(ObjectStreams, CreatingByNameAndFromStreams) {
     EXPECT_THROW(CreateObjectByClassName("TNoSuchObject"), ERtEngineError);
 
     Memo memo;
-    memo.ObjName = "m";
-    memo.ObjTag = 4;
+    memo.SetObjName("m");
+    memo.SetObjTag(4);
     memo.SetWidthTW(800);
     memo.SetHeightTW(400);
     memo.data = "x";
@@ -312,7 +312,7 @@ TEST_F(ObjectStreams, CreatingByNameAndFromStreams) {
     ObjectStreamInfo info;
     auto created = CreateObjectFromStream(&text, stream, info);
     ASSERT_NE(created, nullptr);
-    EXPECT_EQ(created->OwnerText, &text);
+    EXPECT_EQ(created->OwnerText(), &text);
     EXPECT_EQ(info.Name, "m");
     EXPECT_EQ(info.Tag, 4);
     EXPECT_EQ(info.Width, 800);
@@ -327,15 +327,15 @@ TEST_F(ObjectStreams, CreatingByNameAndFromStreams) {
 
 TEST_F(ObjectStreams, CloneCopiesThroughTheStream) {
     Memo memo;
-    memo.ObjName = "orig";
-    memo.FileName = "/tmp/a.memo";
+    memo.SetObjName("orig");
+    memo.SetFileName("/tmp/a.memo");
     memo.caption = "c";
     memo.data = "payload";
     memo.SetWidthTW(777);
     auto copy = std::dynamic_pointer_cast<Memo>(memo.Clone());
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->ObjName, "orig");
-    EXPECT_EQ(copy->FileName, "/tmp/a.memo");
+    EXPECT_EQ(copy->ObjName(), "orig");
+    EXPECT_EQ(copy->FileName(), "/tmp/a.memo");
     EXPECT_EQ(copy->caption, "c");
     EXPECT_EQ(copy->data, "payload");
     EXPECT_EQ(copy->WidthTW(), 777);
@@ -355,9 +355,9 @@ class VisibleText : public TRtRTFTextIo {
 TEST_F(ObjectStreams, ClicksToggleTheSelectionAndADoubleClickStartsEditing) {
     VisibleText text;
     auto memo = std::make_shared<Memo>();
-    memo->OwnerText = &text;
+    memo->SetOwnerText(&text);
     TTextObj* record = text.AddTextObject(memo);
-    memo->TextObj = record;
+    memo->SetTextObj(record);
     memo->ObjectClick();
     EXPECT_EQ(text.SelectedObject(), record);
     memo->ObjectClick();
@@ -376,7 +376,7 @@ TEST_F(ObjectStreams, ClicksToggleTheSelectionAndADoubleClickStartsEditing) {
     EXPECT_FALSE(memo->GetSelectedFlag());
 
     // Select without a placement takes the object's first one.
-    memo->TextObj = nullptr;
+    memo->SetTextObj(nullptr);
     memo->Select(true);
     EXPECT_EQ(text.SelectedObject(), record);
 }
@@ -386,8 +386,8 @@ class Painter : public TRtObject {
   public:
     std::string ClassName() const override { return "TestPainter"; }
     void Paint() override {
-        canvases.push_back(PaintCanvas);
-        rects.push_back(PaintRect);
+        canvases.push_back(PaintCanvas());
+        rects.push_back(PaintRect());
         prepared.push_back(PreparePaint());
         if (fail) throw std::runtime_error("paint failed");
     }
@@ -406,7 +406,7 @@ class PaintingText : public TRtRTFText {
 TEST(ObjectPainting, PaintToCanvasPaintsElsewhereAndRestores) {
     PaintingText text;
     Painter painter;
-    painter.OwnerText = &text;
+    painter.SetOwnerText(&text);
     platform::Canvas* own = nullptr;
     EXPECT_TRUE(painter.PreparePaint());
     RecordingCanvas canvas(96, 96);
@@ -414,13 +414,13 @@ TEST(ObjectPainting, PaintToCanvasPaintsElsewhereAndRestores) {
     EXPECT_EQ(painter.canvases, std::vector<platform::Canvas*>{&canvas});
     EXPECT_EQ(painter.rects, (std::vector<platform::PixelRect>{{1, 2, 97, 50}}));
     EXPECT_EQ(painter.prepared, std::vector<bool>{false});  // the text's canvas stays alone
-    EXPECT_EQ(painter.PaintCanvas, own);
+    EXPECT_EQ(painter.PaintCanvas(), own);
     EXPECT_TRUE(painter.PreparePaint());
 
     painter.fail = true;
     EXPECT_THROW(painter.PaintToCanvas(canvas, {0, 0, 5, 5}), std::runtime_error);
-    EXPECT_EQ(painter.PaintCanvas, own);
-    EXPECT_EQ(painter.PaintRect, platform::PixelRect{});
+    EXPECT_EQ(painter.PaintCanvas(), own);
+    EXPECT_EQ(painter.PaintRect(), platform::PixelRect{});
     EXPECT_TRUE(painter.PreparePaint());
 }
 

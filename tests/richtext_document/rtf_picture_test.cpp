@@ -216,7 +216,7 @@ TEST_F(LinkedPictures, IncludePictureIsNotOpened) {
     const TRtOImage& image = ImageOf(record);
     EXPECT_EQ(image.StreamName(), fifo_);
     EXPECT_EQ(image.Kind(), PictureKind::Empty);
-    EXPECT_FALSE(image.DataLoaded);
+    EXPECT_FALSE(image.DataLoaded());
     EXPECT_EQ(Chars(text), std::u16string(1, kObjectChar));
 }
 

@@ -401,13 +401,13 @@ TEST(RtfReader, OtherFieldsBecomeFieldObjectsWithTheirOwnResults) {
     EXPECT_EQ(Chars(text), std::u16string(1, kObjectChar) + u" / " + kObjectChar);
     ASSERT_EQ(text.TextObjects().size(), 2u);
     EXPECT_NE(text.TextObjects().front().Object, text.TextObjects().back().Object);
-    EXPECT_EQ(text.TextObjects().front().Object->ObjName, "#PAGEFIELD");
+    EXPECT_EQ(text.TextObjects().front().Object->ObjName(), "#PAGEFIELD");
     const auto* field =
         dynamic_cast<const TRtObjectField*>(text.TextObjects().front().Object.get());
     ASSERT_NE(field, nullptr);
-    EXPECT_EQ(field->FieldName, "PAGE");
-    EXPECT_EQ(field->FieldMask, "\\* MERGEFORMAT");  // the rest of the instruction, switches too
-    EXPECT_EQ(field->Result, u"1");
+    EXPECT_EQ(field->FieldName(), "PAGE");
+    EXPECT_EQ(field->FieldMask(), "\\* MERGEFORMAT");  // the rest of the instruction, switches too
+    EXPECT_EQ(field->Result(), u"1");
     EXPECT_TRUE(AttrAt(text, 0).Style.Contains(TOneWrtStyle::afsIsObject));
     EXPECT_EQ(AttrAt(text, 0).Tag, text.TextObjects().front().Id);
 }
@@ -621,7 +621,7 @@ TEST(RtfReader, SpecialHeaderTexts) {
 
 TEST(RtfReader, EmbeddedObjectsReplaceTheirStandardPicture) {
     TRtOImage rule;
-    rule.ObjName = "Logo";
+    rule.SetObjName("Logo");
     rule.SetWidthTW(2000);
     std::stringstream stream;
     rule.SaveObjectStream(stream);
@@ -640,7 +640,7 @@ TEST(RtfReader, EmbeddedObjectsReplaceTheirStandardPicture) {
     ASSERT_EQ(text.TextObjects().size(), 2u);
     const TTextObj& first = text.TextObjects().front();
     const TTextObj& second = text.TextObjects().back();
-    EXPECT_EQ(first.Object->ObjName, "Logo");
+    EXPECT_EQ(first.Object->ObjName(), "Logo");
     EXPECT_EQ(first.Object->WidthTW(), 2000);
     // The same name gives the same object another placement.
     EXPECT_EQ(second.Object, first.Object);

@@ -160,11 +160,11 @@ TEST(RtfRoundTrip, FieldsKeepTheirWholeInstructionAndShowTheirResult) {
         const TRtObjectField* date = nullptr;
         for (const TTextObj& record : text->TextObjects()) {
             const auto* field = dynamic_cast<const TRtObjectField*>(record.Object.get());
-            if (field != nullptr && field->FieldName == "DATE") date = field;
+            if (field != nullptr && field->FieldName() == "DATE") date = field;
         }
         ASSERT_NE(date, nullptr);
-        EXPECT_EQ(date->FieldMask, "\\@\"d MMMM yyyy\"");
-        EXPECT_TRUE(date->Locked);
+        EXPECT_EQ(date->FieldMask(), "\\@\"d MMMM yyyy\"");
+        EXPECT_TRUE(date->Locked());
     }
     EXPECT_NE(written.find("{\\fldrslt{1 May 2024}}"), std::string::npos) << written;
     EXPECT_NE(written.find("SEQ Figure \\\\* ARABIC"), std::string::npos) << written;

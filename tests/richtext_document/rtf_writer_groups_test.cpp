@@ -280,7 +280,7 @@ TEST(RtfWriterGroups, ObjectWriteModesChooseTheForms) {
     // A stream-only object never gets the standard form.
     PictureText t(1440, 720);
     t.image->SetBitmapFile(BitmapFile(96, 48));
-    t.image->StreamOnly = true;
+    t.image->SetStreamOnly(true);
     t.text.Options().ObjectWriteMode = Global::wobRTF;
     const std::string rtf = Write(t.text);
     EXPECT_TRUE(Contains(rtf, "{\\*\\rttools{"));

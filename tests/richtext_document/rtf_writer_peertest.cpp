@@ -166,7 +166,7 @@ TEST(RtfWriterLibreOffice, FormControlsLeaveTheTextAroundThemWhole) {
     auto memo = std::make_shared<TRtOMemo>();
     memo->SetLines({"one", "two"});
     auto shape = std::make_shared<TRtOShape>();
-    shape->Caption = "Stamp";
+    shape->SetCaption("Stamp");
     objects = {edit, check, memo, shape};
     auto next = objects.begin();
     for (TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next().get()) {

@@ -203,7 +203,7 @@ TEST_F(TextCopy, ObjectsAreCopiedWithNewIds) {
     ASSERT_NE(copied, nullptr);
     EXPECT_NE(copied->Object, badge);
     EXPECT_EQ(copied->Object->WidthTW(), 400);
-    EXPECT_EQ(copied->Object->OwnerText, &target);
+    EXPECT_EQ(copied->Object->OwnerText(), &target);
     const TTextObj& anchorCopy = target.TextObjects().back();
     EXPECT_EQ(anchorCopy.ObjMode, omParagraph);
     EXPECT_EQ(anchorCopy.ObjAnchor, 1);

@@ -25,10 +25,10 @@ struct Fixture {
             if (i > 0) par->SetParFlags(par->ParFlags() | kParPageBreak);
         }
         text.Paginate();
-        field->OwnerText = &text;
+        field->SetOwnerText(&text);
     }
     std::u16string Text(std::string name, bool forMeasure = false, int32_t page = 1) {
-        field->FieldName = std::move(name);
+        field->SetFieldName(std::move(name));
         text.SetCurrentPage(page);
         std::u16string out;
         field->GetFieldText(forMeasure, out);
@@ -54,10 +54,10 @@ TEST(TextFields, PageFields) {
              Case{"NEXTPAGE", 5, u"6"},
              Case{"NUMPAGES", 2, u"5"},
          }) {
-        f.field->PageDependent = false;
+        f.field->SetPageDependent(false);
         EXPECT_EQ(f.Text(c.name, false, c.page), c.text) << c.name << " " << c.page;
-        EXPECT_TRUE(f.field->PageDependent) << c.name;
-        EXPECT_FALSE(f.field->ForMeasure);
+        EXPECT_TRUE(f.field->PageDependent()) << c.name;
+        EXPECT_FALSE(f.field->ForMeasure());
     }
 }
 
@@ -83,8 +83,8 @@ TEST(TextFields, UnknownFieldsAndTheTextHandler) {
     EXPECT_EQ(f.Text("CUSTOM"), u"<CUSTOM>");
     bool measured = false;
     f.text.SetOnTextFieldGetText([&](TRtObjectField& field, bool& done) -> std::u16string {
-        measured = field.ForMeasure;
-        done = field.FieldName == "CUSTOM";
+        measured = field.ForMeasure();
+        done = field.FieldName() == "CUSTOM";
         return done ? u"" : u"ignored unless done";
     });
     EXPECT_EQ(f.Text("CUSTOM", true), u"");  // done with an empty text shows nothing
@@ -95,15 +95,15 @@ TEST(TextFields, UnknownFieldsAndTheTextHandler) {
 
 TEST(TextFields, ParagraphNumberDateAndTime) {
     Fixture f;
-    f.field->FieldParIndex = 0;
+    f.field->SetFieldParIndex(0);
     EXPECT_EQ(f.Text("PARNUM"), u"1");
-    f.field->FieldParIndex = 41;
+    f.field->SetFieldParIndex(41);
     EXPECT_EQ(f.Text("parnum"), u"42");
     f.text.Events().FormatShortDate = [](auto) { return std::string("12/24/2026"); };
     f.text.Events().FormatTime = [](auto) { return std::string("9:05:00 PM"); };
     EXPECT_EQ(f.Text("DATE"), u"12/24/2026");
     EXPECT_EQ(f.Text("Time"), u"9:05:00 PM");
-    EXPECT_FALSE(f.field->PageDependent);
+    EXPECT_FALSE(f.field->PageDependent());
 }
 
 TEST(TextFields, BoundsComeFromTheHandler) {
@@ -117,7 +117,7 @@ TEST(TextFields, BoundsComeFromTheHandler) {
     });
     EXPECT_EQ(f.field->GetNaturalWidth(), 900);
     EXPECT_EQ(f.field->GetNaturalHeight(), 300);
-    EXPECT_EQ(f.field->BoundsBase, 240);
+    EXPECT_EQ(f.field->BoundsBase(), 240);
 }
 
 TEST(TextFields, FormatListNumber) {
@@ -191,8 +191,9 @@ TEST(TextFields, NumberingLabelsOfTheEngine) {
     EXPECT_EQ(text.GetNumberingText(*first), u"(I)");
     EXPECT_GT(text.NumberingWidth(), 0);
     EXPECT_EQ(text.GetNumberingText(*second), u"(II)");
-    EXPECT_EQ(text.NumberingField().UsedStyle->Kind, static_cast<uint8_t>(TRtNumberStyle::wp_lg_i));
-    EXPECT_EQ(text.NumberingField().FieldPar, nullptr);  // not left pointing at the paragraph
+    EXPECT_EQ(text.NumberingField().UsedStyle()->Kind,
+              static_cast<uint8_t>(TRtNumberStyle::wp_lg_i));
+    EXPECT_EQ(text.NumberingField().FieldPar(), nullptr);  // not left pointing at the paragraph
     EXPECT_EQ(text.GetNumberingText(*plain), u"");
     EXPECT_EQ(text.NumberingWidth(), 0);
 
@@ -202,10 +203,10 @@ TEST(TextFields, NumberingLabelsOfTheEngine) {
 
 TEST(TextFields, TagFields) {
     TRtTagField tag;
-    EXPECT_TRUE(tag.StreamOnly);
-    EXPECT_EQ(tag.BoxOpt, rtfoCornersLeft | rtfoCornersRight | rtfoBackColor | rtfoFrameColor);
-    EXPECT_EQ(tag.BackColor, platform::colors::kBtnFace);
-    EXPECT_EQ(tag.FrameColor, platform::colors::kBlack);
+    EXPECT_TRUE(tag.StreamOnly());
+    EXPECT_EQ(tag.BoxOpt(), rtfoCornersLeft | rtfoCornersRight | rtfoBackColor | rtfoFrameColor);
+    EXPECT_EQ(tag.BackColor(), platform::colors::kBtnFace);
+    EXPECT_EQ(tag.FrameColor(), platform::colors::kBlack);
     std::u16string text;
     tag.GetFieldText(false, text);
     EXPECT_EQ(text, u"<>");
@@ -223,10 +224,10 @@ TEST(TextFields, TagFields) {
 
 TEST(TextFields, FieldsSurviveTheObjectStream) {
     TRtTagField tag;
-    tag.FieldName = "SALUTATION";
+    tag.SetFieldName("SALUTATION");
     tag.SetTag("Dear");
     tag.SetCode("<i>dear</i>");
-    tag.BoxOpt = rtfoBox;
+    tag.SetBoxOpt(rtfoBox);
     auto copy = std::dynamic_pointer_cast<TRtTagField>(tag.Clone());
     ASSERT_NE(copy, nullptr);
     std::string s;
@@ -234,18 +235,18 @@ TEST(TextFields, FieldsSurviveTheObjectStream) {
     EXPECT_EQ(s, "Dear");
     copy->GetCode(s);
     EXPECT_EQ(s, "<i>dear</i>");
-    EXPECT_EQ(copy->BoxOpt, rtfoBox);
-    EXPECT_EQ(copy->FieldName, "SALUTATION");
+    EXPECT_EQ(copy->BoxOpt(), rtfoBox);
+    EXPECT_EQ(copy->FieldName(), "SALUTATION");
     std::ostringstream stream;
     tag.SaveObjectStream(stream);
     EXPECT_EQ(stream.str().find("ObjTag"), std::string::npos);  // Tag stands in its place
 
     TRtObjectField field;
-    field.FieldName = "PAGE";
-    field.FieldMask = "\\* ARABIC";
+    field.SetFieldName("PAGE");
+    field.SetFieldMask("\\* ARABIC");
     auto fieldCopy = std::dynamic_pointer_cast<TRtObjectField>(field.Clone());
     ASSERT_NE(fieldCopy, nullptr);
-    EXPECT_EQ(fieldCopy->FieldMask, "\\* ARABIC");
+    EXPECT_EQ(fieldCopy->FieldMask(), "\\* ARABIC");
     EXPECT_TRUE(fieldCopy->IsTextField());
 }
 

@@ -17,7 +17,7 @@ using testing::PlaceObject;
 class Probe : public TRtObjectBase {
   public:
     explicit Probe(std::string name = {}, int* destroyed = nullptr) : destroyed_(destroyed) {
-        ObjName = std::move(name);
+        SetObjName(std::move(name));
     }
     ~Probe() override {
         if (destroyed_ != nullptr) ++*destroyed_;
@@ -57,7 +57,7 @@ TEST(TextObjects, SharedObjectSurvivesDeletionOfOneRecord) {
     TRtRTFText text;
     int destroyed = 0;
     std::vector<std::string> events;
-    text.Events().OnTextObjectDestroying = [&](TRtObjectBase& o) { events.push_back(o.ObjName); };
+    text.Events().OnTextObjectDestroying = [&](TRtObjectBase& o) { events.push_back(o.ObjName()); };
     auto logo = std::make_shared<Probe>("logo", &destroyed);
     TTextObj* a = text.AddTextObject(logo);
     TTextObj* b = text.AddTextObject(logo);
@@ -315,18 +315,18 @@ TEST(TextObjects, CheckPropertiesOnceUnlessAskedAgain) {
     text.AddTextObject(b);
     std::vector<std::string> seen;
     text.Events().OnTextObjectCheckProperties = [&](TRtObjectBase& o, bool& callAgain) {
-        seen.push_back(o.ObjName);
-        if (o.ObjName == "a") {
-            EXPECT_EQ(o.TextObj, ra);
+        seen.push_back(o.ObjName());
+        if (o.ObjName() == "a") {
+            EXPECT_EQ(o.TextObj(), ra);
         }
-        callAgain = o.ObjName == "b";
+        callAgain = o.ObjName() == "b";
     };
     text.CheckTextObjects();
     text.CheckTextObjects();
     EXPECT_EQ(seen, (std::vector<std::string>{"a", "b", "b"}));
-    EXPECT_TRUE(a->PropertiesChecked);
-    EXPECT_FALSE(b->PropertiesChecked);
-    EXPECT_EQ(a->TextObj, nullptr);  // the temporary link is undone
+    EXPECT_TRUE(a->PropertiesChecked());
+    EXPECT_FALSE(b->PropertiesChecked());
+    EXPECT_EQ(a->TextObj(), nullptr);  // the temporary link is undone
 }
 
 TEST(TextObjects, ObjectDefaults) {

@@ -178,7 +178,7 @@ TEST(TextPositions, SelectingObjects) {
     f.text.SetSelectedObject(a);
     EXPECT_EQ(f.text.Selection().A.Par, nullptr);  // the text selection is cleared first
     EXPECT_TRUE(a->Selected);
-    EXPECT_EQ(a->Object->TextObj, a);
+    EXPECT_EQ(a->Object->TextObj(), a);
     EXPECT_EQ(f.text.SelectedObject(), a);
     EXPECT_TRUE(f.text.HasSelection());
 

@@ -348,9 +348,10 @@ TEST_F(LineBreakingTest, TextInATableCellBreaksAtTheCellsWidth) {
 TEST_F(LineBreakingTest, AFieldIsAsWideAsItsText) {
     TParagraph* par = Paragraph(u"a\u0001b");
     auto field = std::make_shared<TRtObjectField>();
-    field->FieldName = "DATE";
-    field->Result = u"1 May";
-    field->HasResult = field->Locked = true;
+    field->SetFieldName("DATE");
+    field->SetResult(u"1 May");
+    field->SetHasResult(true);
+    field->SetLocked(true);
     TTextObj* record = text.AddTextObject(field);
     TAttr& object = AttrAt(*par, 1);
     object.Style.Include(S::afsIsObject);

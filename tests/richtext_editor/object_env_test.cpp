@@ -104,7 +104,7 @@ TEST_F(ObjectEnvTest, APictureWiderThanTheTextAreaIsInsertedAtTheCaretScaledToFi
 }
 
 TEST_F(ObjectEnvTest, NothingIsInsertedWhenTheEditorRefuses) {
-    env.MayInsert = [] { return false; };
+    env.SetMayInsert([] { return false; });
     EXPECT_EQ(env.InsertObject(Box(100, 100)), 0);
     EXPECT_EQ(Text(), "abc|def");
     EXPECT_TRUE(engine.text.TextObjects().empty());
@@ -119,7 +119,7 @@ TEST_F(ObjectEnvTest, APictureUnderANameAlreadyThereReplacesThatPicture) {
     auto* picture = dynamic_cast<TRtOImage*>(Record(first)->Object.get());
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->Data(), Picture(20, 10, '\x80')->Data());
-    EXPECT_EQ(picture->ObjTag, 7);
+    EXPECT_EQ(picture->ObjTag(), 7);
     // Another name adds a second picture.
     EXPECT_NE(env.InsertNamedPicture(Picture(10, 10), "SIGNATURE", 0), first);
     EXPECT_EQ(engine.text.TextObjects().size(), 2u);
@@ -284,7 +284,7 @@ TEST_F(ObjectEnvTest, DeletingAnObjectTakesItsCharacterAndRecord) {
 TEST_F(ObjectEnvTest, ResizingAnInLineObjectFormatsItsLineAgain) {
     const uint16_t id = env.InsertObject(Box(100, 100));
     int reformats = 0;
-    env.Reformat = [&] { ++reformats; };
+    env.SetReformat([&] { ++reformats; });
     env.SetObjectSize(*Record(id), 800, 600);
     EXPECT_EQ(engine.Par(0)->FirstLine()->Attrs()[0].Width, 800);
     EXPECT_GE(engine.Par(0)->FirstLine()->Height(), 600);

@@ -24,7 +24,7 @@ class Box : public TRtObjectBase {
     void Paint() override {
         if (fails_) throw std::runtime_error("cannot paint");
         ++painted;
-        PaintCanvas->FillRect(PaintRect, platform::colors::kBlue);
+        PaintCanvas()->FillRect(PaintRect(), platform::colors::kBlue);
     }
     int painted = 0;
 
@@ -210,7 +210,7 @@ TEST_F(ObjectPaintTest, AWindowWithAControlHostShowsFormControlsLiveAtTheirPixel
     text.SetEditorWindow(&window);
     text.SetParagraphText(0, u"first", &attr);
     auto edit = std::make_shared<TRtOEdit>();
-    edit->OwnerText = &text;
+    edit->SetOwnerText(&text);
     edit->SetText("Smith");
     Positioned(edit, 0, 1500, 300);
     Paint();
@@ -225,7 +225,7 @@ TEST_F(ObjectPaintTest, AWindowWithAControlHostShowsFormControlsLiveAtTheirPixel
         control.Bounds(),
         (platform::PixelRect{text.LayoutToScreen(left), text.LayoutToScreen(top),
                              text.LayoutToScreen(left + 300), text.LayoutToScreen(top + 200)}));
-    EXPECT_EQ(edit->ControlRect, control.Bounds());
+    EXPECT_EQ(edit->ControlRect(), control.Bounds());
     for (const auto& t : canvas.texts) EXPECT_NE(t.text, "Smith");  // shown, not painted
 
     // Printing paints the image and hides the control.
@@ -262,7 +262,7 @@ TEST_F(ObjectPaintTest, PositionedObjectsAreCutOutOfTheClipBeforeTheText) {
 
     // A transparent object the text does not flow around stays in the clip and is painted
     // again over the text.
-    box->Transparent = true;
+    box->SetTransparent(true);
     record->WrapMode = kWrapNone;
     canvas.clipCalls.clear();
     Paint();

@@ -43,7 +43,7 @@ TEST_F(RtfEditFormsTest, UndoTakesBackTheLastChangeButNotWhileReadOnly) {
     QTest::keyClick(edit.get(), Qt::Key_Delete);
     ASSERT_EQ(Plain(), u"");
     int changes = 0;
-    edit->OnChange = [&] { ++changes; };
+    edit->SetOnChange([&] { ++changes; });
     edit->SetReadOnly(true);
     edit->Undo();
     EXPECT_EQ(Plain(), u"");
@@ -130,7 +130,7 @@ TEST_F(RtfEditFormsTest, TheHeaderIsEditedApartFromTheBody) {
     edit->SetLayoutMode(TRtLayoutMode::rtlayLayout);
     edit->SetText("body text");
     int switched = 0;
-    edit->OnWorkOnTextChanged = [&] { ++switched; };
+    edit->SetOnWorkOnTextChanged([&] { ++switched; });
     edit->SetWorkOnText(ooHeader);
     EXPECT_EQ(edit->WorkOnText(), ooHeader);
     EXPECT_EQ(switched, 1);
@@ -176,9 +176,8 @@ TEST_F(RtfEditFormsTest, AssignTakesTheOtherEditorsWholeText) {
 
 TEST_F(RtfEditFormsTest, TakingTheFocusReportsWhatCanBePasted) {
     std::vector<std::pair<bool, bool>> states;
-    edit->EditStateEvent = [&](bool marked, bool pasteable) {
-        states.emplace_back(marked, pasteable);
-    };
+    edit->SetEditStateEvent(
+        [&](bool marked, bool pasteable) { states.emplace_back(marked, pasteable); });
     edit->SetText("some text");
     edit->SelectText(0, 4);
     QApplication::clipboard()->clear();

@@ -190,7 +190,7 @@ TEST_F(RtfEditTest, PlainTextOnlyWhenRtfIsRefused) {
     edit->SelectText(0, 6);
     edit->CopyToClipboard();
     auto other = MakeEdit();
-    other->ClipboardOptions.Include(TRtClipboardOption::rtcoDontPasteRTF);
+    other->ClipboardOptions().Include(TRtClipboardOption::rtcoDontPasteRTF);
     other->PasteFromClipboard();
     EXPECT_EQ(Plain(*other), u"strong");
     EXPECT_FALSE(other->RtfText().FirstPar()->FirstLine()->Attrs()[0].Style.Contains(S::afsBold));
@@ -243,7 +243,7 @@ TEST_F(RtfEditTest, InputMethodCommitsArriveAsTyping) {
 TEST_F(RtfEditTest, ReadOnlyBlocksEditsButNotCopy) {
     edit->SetText("fixed text");
     int changes = 0;
-    edit->OnChange = [&] { ++changes; };
+    edit->SetOnChange([&] { ++changes; });
     edit->SetReadOnly(true);
     Type(*edit, "xyz");
     QTest::keyClick(edit.get(), Qt::Key_Backspace);
@@ -309,7 +309,7 @@ TEST(EditorViewMetrics, AutoZoomAndClamps) {
 
 TEST_F(RtfEditTest, ZoomAndScrollBars) {
     int zoomEvents = 0;
-    edit->OnChangeZooming = [&] { ++zoomEvents; };
+    edit->SetOnChangeZooming([&] { ++zoomEvents; });
     edit->SetZooming(5);
     EXPECT_EQ(edit->Zooming(), 10);
     edit->SetZooming(10);
@@ -349,7 +349,7 @@ TEST_F(RtfEditTest, AutoZoomFollowsTheWindowOnceAfterResizing) {
     edit->SetAutoZoom(TRtAutoZoom::rtAutoZoomWidth);
     const int32_t before = edit->Zooming();
     int zoomEvents = 0;
-    edit->OnChangeZooming = [&] { ++zoomEvents; };
+    edit->SetOnChangeZooming([&] { ++zoomEvents; });
     edit->resize(800, 400);
     edit->resize(1000, 400);
     EXPECT_EQ(edit->Zooming(), before);
@@ -440,7 +440,7 @@ TEST_F(RtfEditTest, MergingOverThreeAddressRecords) {
                 if (auto it = record.find(name); it != record.end()) contents.Value = it->second;
             });
         int changes = 0;
-        edit->OnChange = [&] { ++changes; };
+        edit->SetOnChange([&] { ++changes; });
         edit->MergeText();
         EXPECT_EQ(changes, 1);
         EXPECT_EQ(edit->GetCaretCharPos(), 0);
@@ -520,7 +520,7 @@ TEST_F(RtfEditTest, CountsPagesTabsAndAttributes) {
 
 TEST_F(RtfEditTest, EditStateFollowsTheSelection) {
     std::vector<bool> marked;
-    edit->EditStateEvent = [&](bool selection, bool) { marked.push_back(selection); };
+    edit->SetEditStateEvent([&](bool selection, bool) { marked.push_back(selection); });
     Type(*edit, "abc");
     ASSERT_FALSE(marked.empty());
     EXPECT_FALSE(marked.back());
@@ -581,7 +581,7 @@ TEST_F(RtfEditTest, APictureOnTheClipboardIsPastedAsAnObject) {
     ASSERT_EQ(line.Length(), 3);
     EXPECT_TRUE(line.Attrs()[1].Style.Contains(S::afsIsObject));
     // Without graphics nothing is pasted.
-    edit->ClipboardOptions.Include(TRtClipboardOption::rtcoDontPasteGraphics);
+    edit->ClipboardOptions().Include(TRtClipboardOption::rtcoDontPasteGraphics);
     edit->PasteFromClipboard();
     EXPECT_EQ(edit->RtfText().FirstPar()->FirstLine()->Length(), 3);
 }

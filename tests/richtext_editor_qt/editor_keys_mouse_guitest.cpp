@@ -131,7 +131,7 @@ TEST_F(EditorInputTest, InsertKeyTogglesOverwriteUnlessAlwaysInserting) {
     EXPECT_FALSE(edit->RtfText().Options().Inserting);
     Key(Qt::Key_Insert);
     EXPECT_TRUE(edit->RtfText().Options().Inserting);
-    edit->KeyMouseOptions.Include(TRtKeyMouseOption::rtAlwaysInsert);
+    edit->KeyMouseOptions().Include(TRtKeyMouseOption::rtAlwaysInsert);
     Key(Qt::Key_Insert);
     EXPECT_TRUE(edit->RtfText().Options().Inserting);
 }
@@ -170,7 +170,7 @@ TEST_F(EditorInputTest, TabMovesBetweenCellsAndCtrlTabTypesATab) {
 
 TEST_F(EditorInputTest, NoEditOutsideTableRefusesKeysOutsideCells) {
     edit->SetText(kTable);
-    edit->KeyMouseOptions.Include(TRtKeyMouseOption::rtNoEditOutsideTable);
+    edit->KeyMouseOptions().Include(TRtKeyMouseOption::rtNoEditOutsideTable);
     const std::u16string before = Plain();
     edit->SetCaretPos(static_cast<int32_t>(edit->CharacterCount()) - 2);  // in "after"
     Key(Qt::Key_Delete);
@@ -231,10 +231,10 @@ TEST_F(EditorInputTest, HyperlinkClickFiresTheLinkWithItsHiddenTarget) {
     edit->InputString(u"http://x.test/");
     std::u16string text;
     std::u16string stamp;
-    edit->HyperLinkEvent = [&](const std::u16string& t, const std::u16string& s, int32_t) {
+    edit->SetHyperLinkEvent([&](const std::u16string& t, const std::u16string& s, int32_t) {
         text = t;
         stamp = s;
-    };
+    });
     QTest::mouseDClick(edit.get(), Qt::LeftButton, Qt::NoModifier, PointAt(4));
     EXPECT_EQ(text, u"here");
     EXPECT_EQ(stamp, u"http://x.test/");
@@ -246,23 +246,23 @@ TEST_F(EditorInputTest, ClicksOnAPictureFireTheObjectEventsFromTheToolkitsDouble
     edit->repaint();
     TTextObj* record = edit->RtfText().FindTextObject(edit->RtfText().TextObjects().front().Id);
     ASSERT_NE(record, nullptr);
-    record->Object->TextObj = record;
+    record->Object->SetTextObj(record);
     ASSERT_TRUE(edit->RtfText().GetObjectScreenRect(*record->Object));
-    const platform::PixelRect r = record->Object->ControlRect;
+    const platform::PixelRect r = record->Object->ControlRect();
     const QPoint centre((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     std::vector<std::string> events;
-    edit->OnTextObjectMouseDown = [&](TTextObj&, TRtObject&, Qt::MouseButton, Qt::KeyboardModifiers,
-                                      int x, int y) {
-        events.push_back("down " + std::to_string(x == centre.x() - r.left) +
-                         std::to_string(y == centre.y() - r.top));
-    };
-    edit->OnTextObjectMouseUp = [&](TTextObj&, TRtObject&, Qt::MouseButton, Qt::KeyboardModifiers,
-                                    int, int) { events.push_back("up"); };
-    edit->OnTextObjectClick = [&](TTextObj&, TRtObject&, bool&) { events.push_back("click"); };
-    edit->OnTextObjectSelect = [&](TTextObj&, bool selected) {
+    edit->SetOnTextObjectMouseDown(
+        [&](TTextObj&, TRtObject&, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
+            events.push_back("down " + std::to_string(x == centre.x() - r.left) +
+                             std::to_string(y == centre.y() - r.top));
+        });
+    edit->SetOnTextObjectMouseUp([&](TTextObj&, TRtObject&, Qt::MouseButton, Qt::KeyboardModifiers,
+                                     int, int) { events.push_back("up"); });
+    edit->SetOnTextObjectClick([&](TTextObj&, TRtObject&, bool&) { events.push_back("click"); });
+    edit->SetOnTextObjectSelect([&](TTextObj&, bool selected) {
         events.push_back(std::string("select ") + (selected ? "on" : "off"));
-    };
-    edit->OnTextObjectEdit = [&](TTextObj&, bool) { events.push_back("edit"); };
+    });
+    edit->SetOnTextObjectEdit([&](TTextObj&, bool) { events.push_back("edit"); });
     QTest::mouseRelease(edit.get(), Qt::LeftButton, Qt::NoModifier, QPoint(590, 390));
     events.clear();
     QTest::mouseClick(edit.get(), Qt::LeftButton, Qt::NoModifier, centre);
@@ -367,7 +367,7 @@ TEST_F(EditorInputTest, WholeColumnWalkStopsAtARowOfAnotherLayout) {
 class DragTest : public EditorInputTest {
   protected:
     DragTest() {
-        edit->RunDrag = [this](std::unique_ptr<QMimeData> data) { dragged = std::move(data); };
+        edit->SetRunDrag([this](std::unique_ptr<QMimeData> data) { dragged = std::move(data); });
     }
 
     // Drops data on the editor at a character position.
@@ -427,7 +427,7 @@ TEST_F(DragTest, TextFromAnotherEditorOrProgramIsInsertedAtTheDrop) {
     auto other = MakeEdit();
     other->SetText("from other");
     other->SelectText(0, 4);
-    other->RunDrag = [this](std::unique_ptr<QMimeData> data) { dragged = std::move(data); };
+    other->SetRunDrag([this](std::unique_ptr<QMimeData> data) { dragged = std::move(data); });
     const QPoint start = [&] {
         TRtRTFTextInput& t = other->RtfText();
         const TLine& line = *t.FirstPar()->FirstLine();
@@ -450,7 +450,7 @@ TEST_F(DragTest, TextFromAnotherEditorOrProgramIsInsertedAtTheDrop) {
 
 class FileDropTest : public DragTest {
   protected:
-    FileDropTest() { edit->AcceptFiles = true; }
+    FileDropTest() { edit->SetAcceptFiles(true); }
 
     QString Write(const QString& name, const QByteArray& bytes) {
         QString path = dir.filePath(name);
@@ -498,10 +498,10 @@ TEST_F(FileDropTest, DroppedPicturesBecomePictureObjects) {
 TEST_F(FileDropTest, DropFileHandlerCanRefuseAndLongNamesArriveWhole) {
     edit->SetText("ab");
     QString seen;
-    edit->OnDropFile = [&](const QString& name, bool& proceed) {
+    edit->SetOnDropFile([&](const QString& name, bool& proceed) {
         seen = name;
         proceed = false;
-    };
+    });
     const QString path = Write("a.txt", "x");
     DropFile(path, 1);
     EXPECT_EQ(seen, path);
@@ -515,7 +515,7 @@ TEST_F(FileDropTest, DropFileHandlerCanRefuseAndLongNamesArriveWhole) {
     file.write("LONG");
     file.close();
     ASSERT_GT(file.fileName().size(), 300);
-    edit->OnDropFile = [&](const QString& name, bool&) { seen = name; };
+    edit->SetOnDropFile([&](const QString& name, bool&) { seen = name; });
     DropFile(file.fileName(), 1);
     EXPECT_EQ(seen, file.fileName());
     EXPECT_EQ(Plain(), u"aLONGb");
@@ -523,10 +523,10 @@ TEST_F(FileDropTest, DropFileHandlerCanRefuseAndLongNamesArriveWhole) {
 
 TEST_F(FileDropTest, FilesAreRefusedWithoutAcceptFilesAndByAReadOnlyEditor) {
     edit->SetText("ab");
-    edit->AcceptFiles = false;
+    edit->SetAcceptFiles(false);
     DropFile(Write("a.txt", "x"), 1);
     EXPECT_EQ(Plain(), u"ab");
-    edit->AcceptFiles = true;
+    edit->SetAcceptFiles(true);
     edit->SetReadOnly(true);
     DropFile(Write("b.txt", "y"), 1);
     EXPECT_EQ(Plain(), u"ab");
@@ -559,11 +559,11 @@ TEST(LinkedObjectDataTest, HostileDocumentReadsNothingOutsideItsFolder) {
     edit.SetText(doc);
     ASSERT_EQ(edit.RtfText().TextObjects().size(), 5u);
     QStringList asked;
-    edit.LinkedDataFolder = folder;
-    edit.OnLoadLinkedData = [&](const QString& path) {
+    edit.SetLinkedDataFolder(folder);
+    edit.SetOnLoadLinkedData([&](const QString& path) {
         asked << path;
         return true;
-    };
+    });
     EXPECT_EQ(edit.LoadLinkedObjects(), 1);
     ASSERT_EQ(asked.size(), 1);
     EXPECT_TRUE(asked.front().endsWith("/letters/pictures/inside.bmp"));
@@ -590,8 +590,8 @@ TEST(LinkedObjectDataTest, NothingIsReadWhenTheUserSaysNoOrNobodyAsks) {
     for (const bool withQuestion : {false, true}) {
         TRtCustomRtfEdit edit;
         edit.SetText(doc);
-        edit.LinkedDataFolder = folder.path();
-        if (withQuestion) edit.OnLoadLinkedData = [](const QString&) { return false; };
+        edit.SetLinkedDataFolder(folder.path());
+        if (withQuestion) edit.SetOnLoadLinkedData([](const QString&) { return false; });
         EXPECT_EQ(edit.LoadLinkedObjects(), 0);
         auto* picture = dynamic_cast<TRtOImage*>(edit.RtfText().TextObjects().front().Object.get());
         ASSERT_NE(picture, nullptr);
@@ -690,13 +690,13 @@ TEST_F(EditorInputTest, RightButtonWordEventReadsAndReplacesTheWord) {
     edit->SetText("one tow three");
     std::u16string seen;
     int32_t seenPos = -1;
-    edit->OnMouseDownRight = [&](Qt::MouseButton, Qt::KeyboardModifiers, int, int, int32_t pos,
-                                 int32_t len, std::u16string& text, TAttr&) {
+    edit->SetOnMouseDownRight([&](Qt::MouseButton, Qt::KeyboardModifiers, int, int, int32_t pos,
+                                  int32_t len, std::u16string& text, TAttr&) {
         seen = text;
         seenPos = pos;
         EXPECT_EQ(len, 3);
         text = u"two";
-    };
+    });
     QTest::mouseClick(edit.get(), Qt::RightButton, Qt::NoModifier, PointAt(5));
     EXPECT_EQ(seen, u"tow");
     EXPECT_EQ(seenPos, 4);

@@ -34,14 +34,14 @@ class LiveControlsTest : public ::testing::Test {
         view = std::make_unique<TextPaintView>(text);
         view->resize(600, 300);
 
-        edit->ObjName = "Name";
+        edit->SetObjName("Name");
         edit->SetText("Smith");
-        check->ObjName = "Agreed";
+        check->SetObjName("Agreed");
         check->SetText("Agreed");
-        combo->ObjName = "Pick";
+        combo->SetObjName("Pick");
         combo->SetItems({"red", "green", "blue"});
         combo->SetItemIndex(0);
-        memo->ObjName = "Notes";
+        memo->SetObjName("Notes");
         memo->SetLines({"one", "two"});
 
         const std::u16string o(1, kObjectChar);
@@ -63,7 +63,7 @@ class LiveControlsTest : public ::testing::Test {
 
     TTextObj* Place(const std::shared_ptr<TRtObject>& object, TParagraph& par, int index, int width,
                     int height) {
-        object->OwnerText = &text;
+        object->SetOwnerText(&text);
         TTextObj* record = text.AddTextObject(object);
         record->Width = width;
         record->Height = height;
@@ -253,16 +253,16 @@ TEST_F(LiveControlsTest, HidingAndFreeingTheObjectsRemovesTheirWidgets) {
 
 TEST_F(LiveControlsTest, MouseEventsOfAWidgetReachTheObjectsHandlers) {
     std::vector<std::string> events;
-    edit->MouseHandlers.OnMouseDown = [&](TRtObject& sender, const ControlMouse& m) {
+    edit->MouseHandlers().OnMouseDown = [&](TRtObject& sender, const ControlMouse& m) {
         EXPECT_EQ(&sender, edit.get());
         events.push_back("down " + std::to_string(m.X) + "," + std::to_string(m.Y) +
                          (m.Shift == kShiftKey ? " shift" : ""));
     };
-    edit->MouseHandlers.OnMouseUp = [&](TRtObject&, const ControlMouse& m) {
+    edit->MouseHandlers().OnMouseUp = [&](TRtObject&, const ControlMouse& m) {
         events.push_back(m.Button == ControlMouseButton::mbRight ? "up right" : "up");
     };
-    edit->MouseHandlers.OnClick = [&](TRtObject&) { events.push_back("click"); };
-    check->MouseHandlers.OnClick = [&](TRtObject& sender) {
+    edit->MouseHandlers().OnClick = [&](TRtObject&) { events.push_back("click"); };
+    check->MouseHandlers().OnClick = [&](TRtObject& sender) {
         EXPECT_EQ(&sender, check.get());
         events.push_back("check click");
     };

@@ -34,9 +34,9 @@ class ObjectFrameTest : public ::testing::Test {
         ASSERT_EQ(edit->RtfText().TextObjects().size(), 1u);
         record = edit->RtfText().FindTextObject(edit->RtfText().TextObjects().front().Id);
         TRtObjectBase& picture = *record->Object;
-        picture.TextObj = record;
+        picture.SetTextObj(record);
         ASSERT_TRUE(edit->RtfText().GetObjectScreenRect(picture));
-        shown = picture.ControlRect;
+        shown = picture.ControlRect();
     }
 
     QPoint Centre() const {
@@ -98,7 +98,7 @@ TEST_F(ObjectFrameTest, TheEditorsOptionsChooseTheHandlesAndHowTheFrameShows) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        if (c.without) edit->KeyMouseOptions.Exclude(*c.without);
+        if (c.without) edit->KeyMouseOptions().Exclude(*c.without);
         edit->RtfText().View().HideObjectFrame = c.hide;
         edit->RtfText().View().ThinObjectFrames = c.thin;
         QTest::mouseClick(edit.get(), Qt::LeftButton, {}, Centre());
@@ -171,20 +171,20 @@ TEST_F(ObjectFrameTest, DraggingTheFrameMovesTheObject) {
             edit->ObjectEnv().SetObjectPosition(record, omParagraph, 0);
             edit->repaint();
             record = edit->RtfText().FindTextObject(id);
-            record->Object->TextObj = record;
+            record->Object->SetTextObj(record);
             ASSERT_TRUE(edit->RtfText().GetObjectScreenRect(*record->Object));
-            shown = record->Object->ControlRect;
+            shown = record->Object->ControlRect();
         }
-        if (!c.movingAllowed) edit->KeyMouseOptions.Exclude(TRtKeyMouseOption::rtObjectMoving);
+        if (!c.movingAllowed) edit->KeyMouseOptions().Exclude(TRtKeyMouseOption::rtObjectMoving);
         edit->SetReadOnly(c.readOnly);
         edit->SetModified(false);
         int moves = 0;
-        edit->OnTextObjectMove = [&](TTextObj& moved) {
+        edit->SetOnTextObjectMove([&](TTextObj& moved) {
             EXPECT_EQ(moved.Id, id);
             // Nothing is painted while the object moves.
             EXPECT_FALSE(edit->updatesEnabled());
             ++moves;
-        };
+        });
         const int32_t offsetBefore = ObjectOffset(edit->RtfText(), id);
         const int32_t xBefore = record->XOffset;
         const int32_t yBefore = ObjectTopTW(edit->RtfText(), *record);
@@ -223,11 +223,11 @@ TEST_F(ObjectFrameTest, DraggingTheFrameMovesTheObject) {
         // The frame is shown again around the object where it now stands.
         if (c.moves) {
             EXPECT_TRUE(frame.isVisible());
-            record->Object->TextObj = record;
+            record->Object->SetTextObj(record);
             ASSERT_TRUE(edit->RtfText().GetObjectScreenRect(*record->Object));
             EXPECT_EQ(frame.geometry().topLeft(),
-                      QPoint(record->Object->ControlRect.left - kFrameBorder,
-                             record->Object->ControlRect.top - kFrameBorder));
+                      QPoint(record->Object->ControlRect().left - kFrameBorder,
+                             record->Object->ControlRect().top - kFrameBorder));
         }
     }
 }
@@ -255,9 +255,9 @@ TEST_F(ObjectFrameTest, TheFrameFollowsScrollsAndZoomTakesItAway) {
         EXPECT_EQ(frame.isVisible(), step.visible) << step.down;
         if (!step.visible || !frame.isVisible()) continue;
         // Where the object now stands, the border around it.
-        record->Object->TextObj = record;
+        record->Object->SetTextObj(record);
         ASSERT_TRUE(edit->RtfText().GetObjectScreenRect(*record->Object));
-        EXPECT_EQ(frame.y(), record->Object->ControlRect.top - kFrameBorder) << step.down;
+        EXPECT_EQ(frame.y(), record->Object->ControlRect().top - kFrameBorder) << step.down;
         if (step.down > 0 && step.down < 100) {
             EXPECT_EQ(frame.y(), before - step.down);
         }
@@ -286,8 +286,8 @@ TEST_F(ObjectFrameTest, ADoubleClickOnTheFrameAsksToEditTheObjectAndMovesNothing
     TRtFrameObject& frame = edit->ObjectFrame();
     std::vector<uint16_t> edited;
     int moves = 0;
-    edit->OnTextObjectEdit = [&](TTextObj& r, bool) { edited.push_back(r.Id); };
-    edit->OnTextObjectMove = [&](TTextObj&) { ++moves; };
+    edit->SetOnTextObjectEdit([&](TTextObj& r, bool) { edited.push_back(r.Id); });
+    edit->SetOnTextObjectMove([&](TTextObj&) { ++moves; });
     const uint16_t id = record->Id;
     const int32_t offset = ObjectOffset(edit->RtfText(), id);
     const QPoint grip = Centre() - frame.pos();
@@ -312,10 +312,10 @@ TEST_F(ObjectFrameTest, TheTopLeftHandleMovesAPositionedObject) {
     TRtFrameObject& frame = edit->ObjectFrame();
     ASSERT_TRUE(frame.isVisible());
     int moves = 0;
-    edit->OnTextObjectMove = [&](TTextObj&) {
+    edit->SetOnTextObjectMove([&](TTextObj&) {
         EXPECT_FALSE(edit->updatesEnabled());
         ++moves;
-    };
+    });
     // Dragged 20 right and down: the object shrinks from its top-left corner.
     TRtFrameObjectIcon& corner = frame.Handle(0);
     QTest::mousePress(&corner, Qt::LeftButton, {}, {3, 3});
@@ -351,22 +351,22 @@ TEST_F(ObjectFrameTest, APictureMadePositionedStaysWhereItStood) {
         edit->repaint();
         const uint16_t id = edit->RtfText().TextObjects().front().Id;
         record = edit->RtfText().FindTextObject(id);
-        record->Object->TextObj = record;
+        record->Object->SetTextObj(record);
         ASSERT_TRUE(edit->RtfText().GetObjectScreenRect(*record->Object));
-        shown = record->Object->ControlRect;
+        shown = record->Object->ControlRect();
         int moves = 0;
-        edit->OnTextObjectMove = [&](TTextObj& moved) {
+        edit->SetOnTextObjectMove([&](TTextObj& moved) {
             EXPECT_EQ(moved.Id, id);
             ++moves;
-        };
+        });
         edit->ObjectEnv().SetObjectPosition(record, mode, 0);
         edit->repaint();
         EXPECT_EQ(moves, 1) << int(mode);
         record = edit->RtfText().FindTextObject(id);
         ASSERT_EQ(record->ObjMode, mode);
-        record->Object->TextObj = record;
+        record->Object->SetTextObj(record);
         ASSERT_TRUE(edit->RtfText().GetObjectScreenRect(*record->Object));
-        const platform::PixelRect& now = record->Object->ControlRect;
+        const platform::PixelRect& now = record->Object->ControlRect();
         EXPECT_NEAR(now.left, shown.left, 1) << int(mode);
         EXPECT_NEAR(now.top, shown.top, 1) << int(mode);
         // Back in line at the caret, without a report.
@@ -394,15 +394,15 @@ TEST_F(ObjectFrameTest, AFrameDraggedPastAnEdgeScrollsTheViewUntilLetGo) {
         const uint16_t id = text.TextObjects().front().Id;
         ASSERT_EQ(ObjectParagraph(text, id), 6);
         record = text.FindTextObject(id);
-        record->Object->TextObj = record;
+        record->Object->SetTextObj(record);
         ASSERT_TRUE(text.GetObjectScreenRect(*record->Object));
         // Dragged upwards from near the top of the view.
         if (!down) {
-            text.ScrollDown(record->Object->ControlRect.top - 20);
+            text.ScrollDown(record->Object->ControlRect().top - 20);
             edit->repaint();
             ASSERT_TRUE(text.GetObjectScreenRect(*record->Object));
         }
-        shown = record->Object->ControlRect;
+        shown = record->Object->ControlRect();
         ASSERT_GT(shown.top, 0);
         ASSERT_LT(shown.bottom, text.ClientHeight());
         edit->ObjectEnv().SelectTextObj(record);
@@ -455,7 +455,7 @@ TEST_F(ObjectFrameTest, AFrameDraggedPastAnEdgeScrollsTheViewUntilLetGo) {
 
 TEST_F(ObjectFrameTest, ADoubleClickOnAFormControlsFrameFocusesTheControl) {
     auto field = std::make_shared<TRtOEdit>();
-    field->ObjName = "Name";
+    field->SetObjName("Name");
     field->SetText("Smith");
     field->SetWidthTW(1800);
     field->SetHeightTW(330);
@@ -471,7 +471,9 @@ TEST_F(ObjectFrameTest, ADoubleClickOnAFormControlsFrameFocusesTheControl) {
     TRtFrameObject& frame = edit->ObjectFrame();
     ASSERT_TRUE(frame.isVisible());
     std::vector<std::pair<uint16_t, bool>> edited;
-    edit->OnTextObjectEdit = [&](TTextObj& r, bool editing) { edited.push_back({r.Id, editing}); };
+    edit->SetOnTextObjectEdit([&](TTextObj& r, bool editing) {
+        edited.push_back({r.Id, editing});
+    });
     QTest::mouseDClick(&frame, Qt::LeftButton, {}, frame.rect().center());
     EXPECT_EQ(edited, (std::vector<std::pair<uint16_t, bool>>{{id, true}}));
     EXPECT_FALSE(frame.isVisible());

@@ -408,9 +408,9 @@ class Bar : public TRtObject {
   public:
     std::string ClassName() const override { return "Bar"; }
     void Paint() override {
-        const int mid = (PaintRect.top + PaintRect.bottom) / 2;
-        PaintCanvas->FillRect({PaintRect.left, mid - 2, PaintRect.right, mid + 2},
-                              platform::colors::kBlue);
+        const int mid = (PaintRect().top + PaintRect().bottom) / 2;
+        PaintCanvas()->FillRect({PaintRect().left, mid - 2, PaintRect().right, mid + 2},
+                                platform::colors::kBlue);
     }
 };
 
@@ -437,7 +437,7 @@ TEST_F(PaintingTest, TextLeavesPositionedObjectsWholeUnlessTheyAreSeeThrough) {
     EXPECT_GT(Scan(image, QRect(left + 100, top, 60, 40), dark).matching, 10);
 
     // Transparent and not flowed around: the text shows through, the bar lies over it.
-    bar->Transparent = true;
+    bar->SetTransparent(true);
     record->WrapMode = kWrapNone;
     image = Render();
     EXPECT_GT(Scan(image, upper, dark).matching, 10);
@@ -553,9 +553,10 @@ TEST_F(PaintingTest, RunsBelowTheMinimumTextHeightBecomeGreyBlocks) {
 TEST_F(PaintingTest, FieldsAndPicturesPaintWhatTheyHold) {
     TParagraph* par = Add(u"a\u0001b\u0001c");
     auto field = std::make_shared<TRtObjectField>();
-    field->FieldName = "DATE";
-    field->Result = u"1 May 2024";
-    field->HasResult = field->Locked = true;
+    field->SetFieldName("DATE");
+    field->SetResult(u"1 May 2024");
+    field->SetHasResult(true);
+    field->SetLocked(true);
     auto picture = std::make_shared<TRtOImage>();
     // A placeable metafile that fills a green rectangle over most of its 1000 x 750 units.
     const uint8_t wmf[] = {

@@ -192,9 +192,9 @@ TEST_F(PreviewTest, TheRefreshTimerRepaintsOnlyWhenTheEditorChanged) {
     EXPECT_FALSE(preview.AutoUpdate());
     preview.SetAutoUpdateIntervall(50);
     preview.SetAutoUpdate(true);
-    editor.RefreshPending = true;
+    editor.SetRefreshPending(true);
     preview.RefreshTick();
-    EXPECT_FALSE(editor.RefreshPending);
+    EXPECT_FALSE(editor.RefreshPending());
 }
 
 }  // namespace

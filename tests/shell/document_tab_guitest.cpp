@@ -747,7 +747,7 @@ TEST_F(DocumentTabTest, TheInsertMenuPutsPicturesFilesAndAutomaticFieldsIntoTheL
     std::vector<std::string> fields;
     for (const auto& record : Memo().Editor().RtfText().TextObjects())
         if (auto* field = dynamic_cast<richtext::TRtObjectField*>(record.Object.get()))
-            fields.push_back(field->FieldName);
+            fields.push_back(field->FieldName());
     EXPECT_EQ(fields, (std::vector<std::string>{"DATE", "TIME"}));
     EXPECT_TRUE(dialogs.Messages().empty() ||
                 dialogs.Messages().back().text.find("not available") == std::string::npos);
@@ -784,9 +784,9 @@ TEST_F(DocumentTabTest, APictureInTheLetterIsSizedAndDraggedPastTheBottomOfTheVi
     ASSERT_EQ(PictureParagraph(editor, id), 1);
     auto shown = [&] {
         richtext::TTextObj* record = editor.RtfText().FindTextObject(id);
-        record->Object->TextObj = record;
+        record->Object->SetTextObj(record);
         EXPECT_TRUE(editor.RtfText().GetObjectScreenRect(*record->Object));
-        const platform::PixelRect& r = record->Object->ControlRect;
+        const platform::PixelRect& r = record->Object->ControlRect();
         return QRect(r.left, r.top, r.Width(), r.Height());
     };
 

@@ -130,7 +130,7 @@ class DocumentWindowTest : public testing::ProgramTest {
     }
     void Type(std::u16string_view text) {
         Memo().Editor().InputText(text);
-        Memo().Editor().OnChange();
+        Memo().Editor().OnChange()();
     }
     void Trigger(const char* item) { program->MainWindow().MenuAction(item)->trigger(); }
 

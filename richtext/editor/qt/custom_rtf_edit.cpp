@@ -82,10 +82,10 @@ TRtCustomRtfEdit::TRtCustomRtfEdit(QWidget* parent)
     input_.InputOptions().Include(TRtInputOption::rtMoveCPOnPageUpDown);
     printerEngine_ = std::make_unique<TRtPrinterEngine>(input_);
     objects_ = std::make_unique<TRtObjectEnv>(input_);
-    objects_->MayInsert = [this] { return BeginChange(); };
-    objects_->Reformat = [this] { Reformat(); };
+    objects_->SetMayInsert([this] { return BeginChange(); });
+    objects_->SetReformat([this] { Reformat(); });
     frame_ = new TRtFrameObject(this);
-    frame_->OnSized = [this](const FrameSizing& sizing) {
+    frame_->SetOnSized([this](const FrameSizing& sizing) {
         TTextObj* record = objects_->Frame().Record;
         if (record == nullptr) return;
         if (BeginChange()) {
@@ -102,7 +102,7 @@ TRtCustomRtfEdit::TRtCustomRtfEdit(QWidget* parent)
         }
         repaint();
         ShowObjectFrame();
-    };
+    });
     WireObjectFrame();
     vertBar_ = new QScrollBar(Qt::Vertical, this);
     horzBar_ = new QScrollBar(Qt::Horizontal, this);
@@ -114,12 +114,12 @@ TRtCustomRtfEdit::TRtCustomRtfEdit(QWidget* parent)
         if (updatingBars_) return;
         input_.VertScrollCommand(sbThumbPosition,
                                  input_.ScreenToLayout(value << vertScroll_.Shift));
-        if (OnYPosChanged) OnYPosChanged();
+        if (onYPosChanged_) onYPosChanged_();
     });
     connect(horzBar_, &QScrollBar::valueChanged, this, [this](int value) {
         if (updatingBars_) return;
         input_.HorzScrollCommand(sbThumbPosition, input_.ScreenToLayout(value));
-        if (OnXPosChanged) OnXPosChanged();
+        if (onXPosChanged_) onXPosChanged_();
     });
     WireEngine();
     // The engine's deferred updates: the scroll bars, the status and a repaint.
@@ -141,13 +141,13 @@ TRtCustomRtfEdit::~TRtCustomRtfEdit() {
 
 void TRtCustomRtfEdit::WireEngine() {
     input_.InputNotify().OnEditState = [this] {
-        if (!EditStateEvent) return;
+        if (!editStateEvent_) return;
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
         // Only what a paste can take counts.
         const bool pasteable =
             data != nullptr && (data->hasText() || data->hasImage() || data->hasFormat(kRtfMime) ||
                                 data->hasFormat(kRtfMimeAlternative));
-        EditStateEvent(input_.HasSelection(), pasteable);
+        editStateEvent_(input_.HasSelection(), pasteable);
     };
     input_.InputNotify().OnCaretPosition = [this] { update(); };
     input_.InputNotify().OnClearCellMarking = [this] {
@@ -156,17 +156,17 @@ void TRtCustomRtfEdit::WireEngine() {
         update();
     };
     input_.InputNotify().OnInputFailed = [this](const std::string& message) {
-        if (OnInputFailed) OnInputFailed(message);
+        if (onInputFailed_) onInputFailed_(message);
     };
     input_.Notify().OnVertScrollBar = [this] { UpdateVertScrollBar(); };
     input_.Notify().OnHorzScrollBar = [this] { UpdateHorzScrollBar(); };
     input_.Notify().OnXPosChanged = [this] {
         UpdateHorzScrollBar();
-        if (OnXPosChanged) OnXPosChanged();
+        if (onXPosChanged_) onXPosChanged_();
     };
     input_.Notify().OnYPosChanged = [this] {
         UpdateVertScrollBar();
-        if (OnYPosChanged) OnYPosChanged();
+        if (onYPosChanged_) onYPosChanged_();
     };
     input_.Notify().OnShowCaret = [this] {
         if (!inPaint_) update();
@@ -240,9 +240,9 @@ void TRtCustomRtfEdit::SetZooming(int32_t percent) {
     UpdateHorzScrollBar();
     input_.ShowCaret();
     update();
-    if (OnXPosChanged) OnXPosChanged();
-    if (OnYPosChanged) OnYPosChanged();
-    if (OnChangeZooming) OnChangeZooming();
+    if (onXPosChanged_) onXPosChanged_();
+    if (onYPosChanged_) onYPosChanged_();
+    if (onChangeZooming_) onChangeZooming_();
 }
 
 void TRtCustomRtfEdit::SetAutoZoom(TRtAutoZoom mode) {
@@ -338,12 +338,12 @@ bool TRtCustomRtfEdit::BeginChange() {
     if (!input_.CanChange()) return false;
     input_.TakeEditBoxSnapshot();
     modified_ = true;
-    RefreshPending = true;
+    refreshPending_ = true;
     return true;
 }
 
 void TRtCustomRtfEdit::DoChange() {
-    if (OnChange) OnChange();
+    if (onChange_) onChange_();
 }
 
 void TRtCustomRtfEdit::AfterEdit() {
@@ -387,13 +387,13 @@ std::unique_ptr<QMimeData> TRtCustomRtfEdit::SelectionMimeData() {
     std::string& format = input_.Options().TextSaveFormat;
     const std::string saved = format;
     platform::Finally restore([&] { format = saved; });
-    if (!ClipboardOptions.Contains(TRtClipboardOption::rtcoDontCopyRTF)) {
+    if (!clipboardOptions_.Contains(TRtClipboardOption::rtcoDontCopyRTF)) {
         format = "RTF";
         std::ostringstream rtf;
         input_.SaveSelectionToStream(rtf);
         if (!rtf.str().empty()) data->setData(kRtfMime, ToBytes(rtf.str()));
     }
-    if (!ClipboardOptions.Contains(TRtClipboardOption::rtcoDontCopyANSI)) {
+    if (!clipboardOptions_.Contains(TRtClipboardOption::rtcoDontCopyANSI)) {
         format = "ANSI";
         std::ostringstream plain;
         input_.SaveSelectionToStream(plain);
@@ -407,7 +407,7 @@ std::unique_ptr<QMimeData> TRtCustomRtfEdit::SelectionMimeData() {
 
 void TRtCustomRtfEdit::CopyToClipboard() {
     bool doIt = true;
-    if (OnBeforeCopyEvent) OnBeforeCopyEvent(doIt);
+    if (onBeforeCopyEvent_) onBeforeCopyEvent_(doIt);
     if (!doIt) return;
     std::unique_ptr<QMimeData> data = SelectionMimeData();
     if (data) QGuiApplication::clipboard()->setMimeData(data.release());
@@ -416,7 +416,7 @@ void TRtCustomRtfEdit::CopyToClipboard() {
 void TRtCustomRtfEdit::CutToClipboard() {
     if (!input_.HasSelection()) return;
     bool doIt = true;
-    if (OnBeforeCopyEvent) OnBeforeCopyEvent(doIt);
+    if (onBeforeCopyEvent_) onBeforeCopyEvent_(doIt);
     if (!doIt) return;
     if (std::unique_ptr<QMimeData> data = SelectionMimeData())
         QGuiApplication::clipboard()->setMimeData(data.release());
@@ -434,7 +434,7 @@ void TRtCustomRtfEdit::PasteMimeData(const QMimeData& data) {
     // The data's real length: RTF may carry binary pictures with zero bytes in them.
     std::string bytes;
     std::string format;
-    if (!ClipboardOptions.Contains(TRtClipboardOption::rtcoDontPasteRTF)) {
+    if (!clipboardOptions_.Contains(TRtClipboardOption::rtcoDontPasteRTF)) {
         for (const char* mime : {kRtfMime, kRtfMimeAlternative}) {
             if (!data.hasFormat(mime)) continue;
             const QByteArray rtf = data.data(mime);
@@ -443,12 +443,12 @@ void TRtCustomRtfEdit::PasteMimeData(const QMimeData& data) {
             break;
         }
     }
-    if (format.empty() && !ClipboardOptions.Contains(TRtClipboardOption::rtcoDontPasteANSI) &&
+    if (format.empty() && !clipboardOptions_.Contains(TRtClipboardOption::rtcoDontPasteANSI) &&
         data.hasText()) {
         bytes = PlainForReader(data.text());
         format = "ANSI";
     }
-    if (format.empty() && !ClipboardOptions.Contains(TRtClipboardOption::rtcoDontPasteGraphics) &&
+    if (format.empty() && !clipboardOptions_.Contains(TRtClipboardOption::rtcoDontPasteGraphics) &&
         data.hasImage()) {
         // A picture goes in as a picture object; one that cannot be read is left out.
         bytes = PictureAsRtf(qvariant_cast<QImage>(data.imageData()));
@@ -464,15 +464,15 @@ void TRtCustomRtfEdit::PasteMimeData(const QMimeData& data) {
     });
     if (input_.InputNotify().OnSaveForUNDO) input_.InputNotify().OnSaveForUNDO();
     if (input_.HasSelection()) input_.DeleteSelection();
-    if (OnBeforePasteEvent)
+    if (onBeforePasteEvent_)
         input_.SetOnBeforeInsert(
-            [this](TParagraph* par, bool& doIt) { OnBeforePasteEvent(doIt, par); });
+            [this](TParagraph* par, bool& doIt) { onBeforePasteEvent_(doIt, par); });
     input_.PasteOptions().Borders =
-        ClipboardOptions.Contains(TRtClipboardOption::rtcoPreserveBorders);
+        clipboardOptions_.Contains(TRtClipboardOption::rtcoPreserveBorders);
     input_.PasteOptions().Shading =
-        ClipboardOptions.Contains(TRtClipboardOption::rtcoPreserveShading);
+        clipboardOptions_.Contains(TRtClipboardOption::rtcoPreserveShading);
     input_.PasteOptions().Indents =
-        ClipboardOptions.Contains(TRtClipboardOption::rtcoPreserveIndents);
+        clipboardOptions_.Contains(TRtClipboardOption::rtcoPreserveIndents);
     options.TextLoadFormat = format;
     std::istringstream stream(bytes);
     input_.LoadFromStream(stream);
@@ -772,9 +772,9 @@ bool TRtCustomRtfEdit::SelectObjectAt(QPoint point) {
         if (painted.Record == nullptr) continue;
         TTextObj* record = input_.FindTextObject(painted.Record->Id);
         if (record == nullptr || !record->Object) continue;
-        record->Object->TextObj = record;
+        record->Object->SetTextObj(record);
         if (!input_.GetObjectScreenRect(*record->Object)) continue;
-        const platform::PixelRect& r = record->Object->ControlRect;
+        const platform::PixelRect& r = record->Object->ControlRect();
         if (point.x() < r.left || point.x() >= r.right || point.y() < r.top ||
             point.y() >= r.bottom)
             continue;
@@ -792,7 +792,7 @@ void TRtCustomRtfEdit::ShowObjectFrame() {
         return;
     }
     TRtObjectBase& object = *record->Object;
-    object.TextObj = record;
+    object.SetTextObj(record);
     if (!input_.GetObjectScreenRect(object)) {
         frame_->hide();
         return;
@@ -803,10 +803,10 @@ void TRtCustomRtfEdit::ShowObjectFrame() {
     using O = TRtKeyMouseOption;
     frame_->SetThin(input_.View().ThinObjectFrames);
     frame_->ShowAround(
-        object.ControlRect, ratio, dynamic_cast<TRtOHorzLine*>(&object) != nullptr,
-        state.SideHandles && KeyMouseOptions.Contains(O::rtObjectResizingWidth),
-        state.EdgeHandles && KeyMouseOptions.Contains(O::rtObjectResizingHeight),
-        state.CornerHandles && KeyMouseOptions.Contains(O::rtObjectResizingKeepRatio));
+        object.ControlRect(), ratio, dynamic_cast<TRtOHorzLine*>(&object) != nullptr,
+        state.SideHandles && keyMouseOptions_.Contains(O::rtObjectResizingWidth),
+        state.EdgeHandles && keyMouseOptions_.Contains(O::rtObjectResizingHeight),
+        state.CornerHandles && keyMouseOptions_.Contains(O::rtObjectResizingKeepRatio));
 }
 
 void TRtCustomRtfEdit::HideObjectFrame() {
@@ -933,8 +933,8 @@ bool TRtCustomRtfEdit::TypeKeys(std::u16string_view text) {
 }
 
 bool TRtCustomRtfEdit::focusNextPrevChild(bool next) {
-    // Tab types into the editor while WantTabs is on.
-    if (WantTabs) return false;
+    // Tab types into the editor while wantTabs_ is on.
+    if (wantTabs_) return false;
     return TextPaintView::focusNextPrevChild(next);
 }
 

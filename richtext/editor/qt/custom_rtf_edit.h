@@ -106,22 +106,43 @@ class TRtCustomRtfEdit : public TextPaintView {
     // The size factor (percent) of the view; stored like the zoom.
     int32_t Resizing() const { return resizing_; }
     void SetResizing(int32_t percent);
-    TRtClipboardOptions ClipboardOptions;
-    bool WantTabs = true;
+    const TRtClipboardOptions& ClipboardOptions() const { return clipboardOptions_; }
+    TRtClipboardOptions& ClipboardOptions() { return clipboardOptions_; }
+    void SetClipboardOptions(TRtClipboardOptions options) { clipboardOptions_ = options; }
+    bool WantTabs() const { return wantTabs_; }
+    void SetWantTabs(bool want) { wantTabs_ = want; }
     bool Modified() const { return modified_; }
     void SetModified(bool modified) { modified_ = modified; }
     // Set by every accepted change; a linked preview clears it.
-    bool RefreshPending = false;
+    bool RefreshPending() const { return refreshPending_; }
+    void SetRefreshPending(bool pending) { refreshPending_ = pending; }
 
     // ------------------------------------------------------------ events
-    std::function<void()> OnChange;
-    std::function<void(bool selectionMarked, bool clipboardNotEmpty)> EditStateEvent;
-    std::function<void()> OnChangeZooming;
-    std::function<void()> OnXPosChanged;
-    std::function<void()> OnYPosChanged;
-    std::function<void(bool& doIt)> OnBeforeCopyEvent;
-    std::function<void(bool& doIt, TParagraph* par)> OnBeforePasteEvent;
-    std::function<void(const std::string& message)> OnInputFailed;
+    using Notify = std::function<void()>;
+    using EditStateHandler = std::function<void(bool selectionMarked, bool clipboardNotEmpty)>;
+    using BeforeCopyHandler = std::function<void(bool& doIt)>;
+    using BeforePasteHandler = std::function<void(bool& doIt, TParagraph* par)>;
+    using InputFailedHandler = std::function<void(const std::string& message)>;
+    const Notify& OnChange() const { return onChange_; }
+    void SetOnChange(Notify handler) { onChange_ = std::move(handler); }
+    const EditStateHandler& EditStateEvent() const { return editStateEvent_; }
+    void SetEditStateEvent(EditStateHandler handler) { editStateEvent_ = std::move(handler); }
+    const Notify& OnChangeZooming() const { return onChangeZooming_; }
+    void SetOnChangeZooming(Notify handler) { onChangeZooming_ = std::move(handler); }
+    const Notify& OnXPosChanged() const { return onXPosChanged_; }
+    void SetOnXPosChanged(Notify handler) { onXPosChanged_ = std::move(handler); }
+    const Notify& OnYPosChanged() const { return onYPosChanged_; }
+    void SetOnYPosChanged(Notify handler) { onYPosChanged_ = std::move(handler); }
+    const BeforeCopyHandler& OnBeforeCopyEvent() const { return onBeforeCopyEvent_; }
+    void SetOnBeforeCopyEvent(BeforeCopyHandler handler) {
+        onBeforeCopyEvent_ = std::move(handler);
+    }
+    const BeforePasteHandler& OnBeforePasteEvent() const { return onBeforePasteEvent_; }
+    void SetOnBeforePasteEvent(BeforePasteHandler handler) {
+        onBeforePasteEvent_ = std::move(handler);
+    }
+    const InputFailedHandler& OnInputFailed() const { return onInputFailed_; }
+    void SetOnInputFailed(InputFailedHandler handler) { onInputFailed_ = std::move(handler); }
 
     // ------------------------------------------------------------ changes
     // Whether a change may start (not read-only, the box not overflowing); takes the
@@ -218,7 +239,11 @@ class TRtCustomRtfEdit : public TextPaintView {
     void ShowObjectFrame();
     void HideObjectFrame();
     // An object moved with its frame (custom_rtf_edit_objects.cpp).
-    std::function<void(TTextObj& record)> OnTextObjectMove;
+    using TextObjectMoveHandler = std::function<void(TTextObj& record)>;
+    const TextObjectMoveHandler& OnTextObjectMove() const { return onTextObjectMove_; }
+    void SetOnTextObjectMove(TextObjectMoveHandler handler) {
+        onTextObjectMove_ = std::move(handler);
+    }
 
     // ------------------------------------------------------------ mail merge
     void MergeText();
@@ -269,7 +294,8 @@ class TRtCustomRtfEdit : public TextPaintView {
     // Which text the user edits: 0 body, 1 header, 2 footer.
     int WorkOnText() const { return input_.EditedText(); }
     void SetWorkOnText(int text);
-    std::function<void()> OnWorkOnTextChanged;
+    const Notify& OnWorkOnTextChanged() const { return onWorkOnTextChanged_; }
+    void SetOnWorkOnTextChanged(Notify handler) { onWorkOnTextChanged_ = std::move(handler); }
     // Whether the marker characters of merge fields are hidden; a change reformats.
     bool GetHideInsertpoints() const { return input_.Settings().HideInsertpoints; }
     void SetHideInsertpoints(bool hide);
@@ -306,40 +332,77 @@ class TRtCustomRtfEdit : public TextPaintView {
     int32_t GetPageFirstLine(int page) const;
     // ------------------------------------------------------------ keyboard and mouse
     // (custom_rtf_edit_keys.cpp, custom_rtf_edit_mouse.cpp)
-    TRtKeyMouseOptions KeyMouseOptions{
-        TRtKeyMouseOption::rtActivateUndoHotkey,     TRtKeyMouseOption::rtTableColumnResizing,
-        TRtKeyMouseOption::rtObjectSelecting,        TRtKeyMouseOption::rtObjectMoving,
-        TRtKeyMouseOption::rtObjectResizingWidth,    TRtKeyMouseOption::rtObjectResizingHeight,
-        TRtKeyMouseOption::rtObjectResizingKeepRatio};
-    bool DragAndDropSupport = true;
-    bool OneClickHyperlink = false;
+    const TRtKeyMouseOptions& KeyMouseOptions() const { return keyMouseOptions_; }
+    TRtKeyMouseOptions& KeyMouseOptions() { return keyMouseOptions_; }
+    void SetKeyMouseOptions(TRtKeyMouseOptions options) { keyMouseOptions_ = options; }
+    bool DragAndDropSupport() const { return dragAndDropSupport_; }
+    void SetDragAndDropSupport(bool support) { dragAndDropSupport_ = support; }
+    bool OneClickHyperlink() const { return oneClickHyperlink_; }
+    void SetOneClickHyperlink(bool oneClick) { oneClickHyperlink_ = oneClick; }
     // Files dropped from other programs are loaded into the text.
-    bool AcceptFiles = false;
-    std::function<void()> CtrlTabPressed;
-    std::function<void()> ShiftTabPressed;
-    std::function<void(char16_t& lastChar)> AfterCompleteWordEvent;
-    std::function<void(const std::u16string& text, const std::u16string& stamp, int32_t line)>
-        HyperLinkEvent;
+    bool AcceptFiles() const { return acceptFiles_; }
+    void SetAcceptFiles(bool accept) { acceptFiles_ = accept; }
+    const Notify& CtrlTabPressed() const { return ctrlTabPressed_; }
+    void SetCtrlTabPressed(Notify handler) { ctrlTabPressed_ = std::move(handler); }
+    const Notify& ShiftTabPressed() const { return shiftTabPressed_; }
+    void SetShiftTabPressed(Notify handler) { shiftTabPressed_ = std::move(handler); }
+    using CompleteWordHandler = std::function<void(char16_t& lastChar)>;
+    const CompleteWordHandler& AfterCompleteWordEvent() const { return afterCompleteWordEvent_; }
+    void SetAfterCompleteWordEvent(CompleteWordHandler handler) {
+        afterCompleteWordEvent_ = std::move(handler);
+    }
+    using HyperLinkHandler =
+        std::function<void(const std::u16string& text, const std::u16string& stamp, int32_t line)>;
+    const HyperLinkHandler& HyperLinkEvent() const { return hyperLinkEvent_; }
+    void SetHyperLinkEvent(HyperLinkHandler handler) { hyperLinkEvent_ = std::move(handler); }
     // A right or middle press on a word: (button, modifiers, x, y, position, length, text,
     // attribute); changing text or attribute changes the word.
-    std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y, int32_t pos,
-                       int32_t len, std::u16string& text, TAttr& attr)>
-        OnMouseDownRight;
+    using MouseDownRightHandler =
+        std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y, int32_t pos,
+                           int32_t len, std::u16string& text, TAttr& attr)>;
+    const MouseDownRightHandler& OnMouseDownRight() const { return onMouseDownRight_; }
+    void SetOnMouseDownRight(MouseDownRightHandler handler) {
+        onMouseDownRight_ = std::move(handler);
+    }
     // Mouse events over a text object: (record, object, button, modifiers, x and y from the
     // object's top-left corner).
     using TextObjectMouseEvent = std::function<void(
         TTextObj& record, TRtObject& object, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)>;
-    TextObjectMouseEvent OnTextObjectMouseDown;
-    TextObjectMouseEvent OnTextObjectMouseMove;
-    TextObjectMouseEvent OnTextObjectMouseUp;
+    const TextObjectMouseEvent& OnTextObjectMouseDown() const { return onTextObjectMouseDown_; }
+    void SetOnTextObjectMouseDown(TextObjectMouseEvent handler) {
+        onTextObjectMouseDown_ = std::move(handler);
+    }
+    const TextObjectMouseEvent& OnTextObjectMouseMove() const { return onTextObjectMouseMove_; }
+    void SetOnTextObjectMouseMove(TextObjectMouseEvent handler) {
+        onTextObjectMouseMove_ = std::move(handler);
+    }
+    const TextObjectMouseEvent& OnTextObjectMouseUp() const { return onTextObjectMouseUp_; }
+    void SetOnTextObjectMouseUp(TextObjectMouseEvent handler) {
+        onTextObjectMouseUp_ = std::move(handler);
+    }
     // A click on an object; setting ignore leaves the object as it is.
-    std::function<void(TTextObj& record, TRtObject& object, bool& ignore)> OnTextObjectClick;
+    using TextObjectClickHandler =
+        std::function<void(TTextObj& record, TRtObject& object, bool& ignore)>;
+    const TextObjectClickHandler& OnTextObjectClick() const { return onTextObjectClick_; }
+    void SetOnTextObjectClick(TextObjectClickHandler handler) {
+        onTextObjectClick_ = std::move(handler);
+    }
     // An object clicked into or out of the selection.
-    std::function<void(TTextObj& record, bool selected)> OnTextObjectSelect;
+    using TextObjectSelectHandler = std::function<void(TTextObj& record, bool selected)>;
+    const TextObjectSelectHandler& OnTextObjectSelect() const { return onTextObjectSelect_; }
+    void SetOnTextObjectSelect(TextObjectSelectHandler handler) {
+        onTextObjectSelect_ = std::move(handler);
+    }
     // A double click on an object (or a second click within half a second).
-    std::function<void(TTextObj& record, bool editing)> OnTextObjectEdit;
+    using TextObjectEditHandler = std::function<void(TTextObj& record, bool editing)>;
+    const TextObjectEditHandler& OnTextObjectEdit() const { return onTextObjectEdit_; }
+    void SetOnTextObjectEdit(TextObjectEditHandler handler) {
+        onTextObjectEdit_ = std::move(handler);
+    }
     // A file dropped on the editor (its full name); clearing proceed inserts nothing.
-    std::function<void(const QString& fileName, bool& proceed)> OnDropFile;
+    using DropFileHandler = std::function<void(const QString& fileName, bool& proceed)>;
+    const DropFileHandler& OnDropFile() const { return onDropFile_; }
+    void SetOnDropFile(DropFileHandler handler) { onDropFile_ = std::move(handler); }
     // Focuses the editor, puts the caret at the end of the text (toEnd) or at position, and
     // types c; a backspace into an empty text and character 0 do nothing.
     virtual void InputCharAt(bool toEnd, int32_t position, char16_t c);
@@ -380,9 +443,14 @@ class TRtCustomRtfEdit : public TextPaintView {
     // (custom_rtf_edit_drop.cpp)
     // Asked before linked object data is read from a file (its full path); false keeps the
     // object empty. Without it no linked data is read.
-    std::function<bool(const QString& path)> OnLoadLinkedData;
+    using LoadLinkedDataHandler = std::function<bool(const QString& path)>;
+    const LoadLinkedDataHandler& OnLoadLinkedData() const { return onLoadLinkedData_; }
+    void SetOnLoadLinkedData(LoadLinkedDataHandler handler) {
+        onLoadLinkedData_ = std::move(handler);
+    }
     // The folder linked object data is read from (the document's folder).
-    QString LinkedDataFolder;
+    const QString& LinkedDataFolder() const { return linkedDataFolder_; }
+    void SetLinkedDataFolder(QString folder) { linkedDataFolder_ = std::move(folder); }
     // Loads the data of every object whose data is linked by name; answers how many loaded.
     int LoadLinkedObjects();
     // Loads a dropped or inserted file at the caret: ".rtf", ".htm", ".html" and ".txt" as
@@ -392,7 +460,9 @@ class TRtCustomRtfEdit : public TextPaintView {
     // within the editor does; false when nothing moved.
     bool MoveSelectionTo(int32_t target, bool copy);
     // Runs a drag of the data from this editor (the default runs the desktop's drag).
-    std::function<void(std::unique_ptr<QMimeData> data)> RunDrag;
+    using RunDragHandler = std::function<void(std::unique_ptr<QMimeData> data)>;
+    const RunDragHandler& RunDrag() const { return runDrag_; }
+    void SetRunDrag(RunDragHandler handler) { runDrag_ = std::move(handler); }
     // The mime type that carries the editor a drag comes from.
     static constexpr const char* kDragSourceMime = "application/x-larkspur-rtfedit-drag";
 
@@ -462,6 +532,10 @@ class TRtCustomRtfEdit : public TextPaintView {
         int32_t Next = 0;  // where the next word is looked for
         int32_t Start = -1;
         int32_t Length = 0;
+        // No word found yet, or the next word is looked for right after the last one.
+        bool Sound() const {
+            return Length >= 0 && Next >= 0 && (Start == -1 ? Length == 0 : Start + Length == Next);
+        }
     } scan_;
 
     // Runs one change from the keyboard or a programmatic input; false when refused.
@@ -523,6 +597,43 @@ class TRtCustomRtfEdit : public TextPaintView {
     int32_t savedScrollX_ = 0;
     int32_t savedScrollY_ = 0;
     TableColumns columns_{input_};  // after input_, which it works on
+
+    TRtClipboardOptions clipboardOptions_;
+    bool wantTabs_ = true;
+    bool refreshPending_ = false;  // set by every accepted change; a linked preview clears it
+    Notify onChange_;
+    EditStateHandler editStateEvent_;
+    Notify onChangeZooming_;
+    Notify onXPosChanged_;
+    Notify onYPosChanged_;
+    BeforeCopyHandler onBeforeCopyEvent_;
+    BeforePasteHandler onBeforePasteEvent_;
+    InputFailedHandler onInputFailed_;
+    TextObjectMoveHandler onTextObjectMove_;
+    Notify onWorkOnTextChanged_;
+    TRtKeyMouseOptions keyMouseOptions_{
+        TRtKeyMouseOption::rtActivateUndoHotkey,     TRtKeyMouseOption::rtTableColumnResizing,
+        TRtKeyMouseOption::rtObjectSelecting,        TRtKeyMouseOption::rtObjectMoving,
+        TRtKeyMouseOption::rtObjectResizingWidth,    TRtKeyMouseOption::rtObjectResizingHeight,
+        TRtKeyMouseOption::rtObjectResizingKeepRatio};
+    bool dragAndDropSupport_ = true;
+    bool oneClickHyperlink_ = false;
+    bool acceptFiles_ = false;
+    Notify ctrlTabPressed_;
+    Notify shiftTabPressed_;
+    CompleteWordHandler afterCompleteWordEvent_;
+    HyperLinkHandler hyperLinkEvent_;
+    MouseDownRightHandler onMouseDownRight_;
+    TextObjectMouseEvent onTextObjectMouseDown_;
+    TextObjectMouseEvent onTextObjectMouseMove_;
+    TextObjectMouseEvent onTextObjectMouseUp_;
+    TextObjectClickHandler onTextObjectClick_;
+    TextObjectSelectHandler onTextObjectSelect_;
+    TextObjectEditHandler onTextObjectEdit_;
+    DropFileHandler onDropFile_;
+    LoadLinkedDataHandler onLoadLinkedData_;
+    QString linkedDataFolder_;
+    RunDragHandler runDrag_;
 };
 
 }  // namespace lks::richtext

@@ -61,7 +61,7 @@ bool TRtCustomRtfEdit::MoveSelectionTo(int32_t target, bool copy) {
     const int32_t length = GetSelLength();
     if (length <= 0) return false;
     bool doIt = true;
-    if (OnBeforeCopyEvent) OnBeforeCopyEvent(doIt);
+    if (onBeforeCopyEvent_) onBeforeCopyEvent_(doIt);
     if (!doIt) return false;
     std::unique_ptr<QMimeData> data = SelectionMimeData();
     if (!data || !data->hasFormat(kRtfMime) || !BeginChange()) return false;
@@ -87,7 +87,7 @@ bool TRtCustomRtfEdit::MoveSelectionTo(int32_t target, bool copy) {
 
 bool TRtCustomRtfEdit::DropFromEditor(TRtCustomRtfEdit& source, bool) {
     bool doIt = true;
-    if (source.OnBeforeCopyEvent) source.OnBeforeCopyEvent(doIt);
+    if (source.onBeforeCopyEvent_) source.onBeforeCopyEvent_(doIt);
     if (!doIt) return false;
     std::unique_ptr<QMimeData> data = source.SelectionMimeData();
     if (!data) return false;
@@ -134,8 +134,8 @@ bool TRtCustomRtfEdit::InsertDroppedFile(const QString& fileName) {
 void TRtCustomRtfEdit::dragEnterEvent(QDragEnterEvent* event) {
     const QMimeData* data = event->mimeData();
     const bool file = data != nullptr && !DroppedFile(*data).isEmpty();
-    if (!DragAndDropSupport || input_.ReadOnly() || !input_.CanChange() || (file && !AcceptFiles) ||
-        data == nullptr || (!file && !data->hasText())) {
+    if (!dragAndDropSupport_ || input_.ReadOnly() || !input_.CanChange() ||
+        (file && !acceptFiles_) || data == nullptr || (!file && !data->hasText())) {
         event->ignore();
         return;
     }
@@ -168,19 +168,19 @@ void TRtCustomRtfEdit::dropEvent(QDropEvent* event) {
     input_.SetInsertMarker(nullptr, nullptr, platform::colors::kBlack, 0);
     const QPoint p = event->position().toPoint();
     const QMimeData* data = event->mimeData();
-    if (data == nullptr || !DragAndDropSupport) {
+    if (data == nullptr || !dragAndDropSupport_) {
         event->ignore();
         return;
     }
     const QString file = DroppedFile(*data);
     if (!file.isEmpty()) {
-        if (!AcceptFiles || !BeginChange()) {
+        if (!acceptFiles_ || !BeginChange()) {
             event->ignore();
             return;
         }
         SetCaretPos(CharPosAt(p));
         bool proceed = true;
-        if (OnDropFile) OnDropFile(file, proceed);
+        if (onDropFile_) onDropFile_(file, proceed);
         if (proceed) InsertDroppedFile(file);
         event->acceptProposedAction();
         return;
@@ -220,16 +220,16 @@ void TRtCustomRtfEdit::dropEvent(QDropEvent* event) {
 // ------------------------------------------------------------------ linked object data
 
 int TRtCustomRtfEdit::LoadLinkedObjects() {
-    if (LinkedDataFolder.isEmpty()) return 0;
-    const QDir folder(LinkedDataFolder);
+    if (linkedDataFolder_.isEmpty()) return 0;
+    const QDir folder(linkedDataFolder_);
     const QString root = folder.canonicalPath();
     if (root.isEmpty()) return 0;
     int loaded = 0;
     input_.ForEachTextObject([&](TTextObj& record) {
         auto* object = dynamic_cast<TRtObject*>(record.Object.get());
-        if (object == nullptr || object->DataLoaded || object->StreamName().empty()) return;
+        if (object == nullptr || object->DataLoaded() || object->StreamName().empty()) return;
         // The data is looked for once, whether it is found or not.
-        object->DataLoaded = true;
+        object->SetDataLoaded(true);
         const QString name = QString::fromStdString(object->StreamName());
         // Only names inside the document's folder: no absolute paths, no way up.
         if (name.isEmpty() || QDir::isAbsolutePath(name) || name.startsWith('\\') ||
@@ -239,9 +239,9 @@ int TRtCustomRtfEdit::LoadLinkedObjects() {
         if (candidate.isEmpty() || !candidate.startsWith(root + '/') ||
             !QFileInfo(candidate).isFile())
             return;
-        if (!OnLoadLinkedData || !OnLoadLinkedData(candidate)) return;
+        if (!onLoadLinkedData_ || !onLoadLinkedData_(candidate)) return;
         try {
-            object->TextObj = &record;
+            object->SetTextObj(&record);
             object->LoadFromFile(candidate.toStdString());
             ++loaded;
         } catch (const std::exception&) {

@@ -77,7 +77,7 @@ void TRtCustomRtfEdit::SetWorkOnText(int text) {
     UpdateVertScrollBar();
     input_.ShowCaret();
     update();
-    if (OnWorkOnTextChanged) OnWorkOnTextChanged();
+    if (onWorkOnTextChanged_) onWorkOnTextChanged_();
 }
 
 void TRtCustomRtfEdit::SetHideInsertpoints(bool hide) {

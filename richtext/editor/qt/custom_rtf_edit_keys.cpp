@@ -140,11 +140,11 @@ bool TRtCustomRtfEdit::HandleKeyDown(QKeyEvent& event) {
             if (!BeginChange()) return true;
             input_.SetDeleting(true);
             platform::Finally done([this] { input_.SetDeleting(false); });
-            if (alt && !shift && KeyMouseOptions.Contains(Opt::rtActivateUndoHotkey)) {
+            if (alt && !shift && keyMouseOptions_.Contains(Opt::rtActivateUndoHotkey)) {
                 Undo();
                 return true;
             }
-            if (alt && shift && KeyMouseOptions.Contains(Opt::rtActivateRedoHotkey)) {
+            if (alt && shift && keyMouseOptions_.Contains(Opt::rtActivateRedoHotkey)) {
                 Redo();
                 return true;
             }
@@ -175,21 +175,21 @@ bool TRtCustomRtfEdit::HandleKeyDown(QKeyEvent& event) {
                 }
                 return true;
             }
-            if (KeyMouseOptions.Contains(Opt::rtNoEditOutsideTable) && CaretOutsideTable())
+            if (keyMouseOptions_.Contains(Opt::rtNoEditOutsideTable) && CaretOutsideTable())
                 return true;
             if (!back) {
-                if (ctrl && CtrlTabPressed)
-                    CtrlTabPressed();
+                if (ctrl && ctrlTabPressed_)
+                    ctrlTabPressed_();
                 else if (mods == Qt::NoModifier)
                     TypeKeys(std::u16string(1, kTabChar));
-            } else if (ShiftTabPressed) {
-                ShiftTabPressed();
+            } else if (shiftTabPressed_) {
+                shiftTabPressed_();
             }
             return true;
         }
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            if (KeyMouseOptions.Contains(Opt::rtNoEditOutsideTable) && CaretOutsideTable())
+            if (keyMouseOptions_.Contains(Opt::rtNoEditOutsideTable) && CaretOutsideTable())
                 return true;
             if (ctrl) {
                 TypeKeys(std::u16string(1, kFormFeedChar));
@@ -231,7 +231,7 @@ bool TRtCustomRtfEdit::HandleKeyDown(QKeyEvent& event) {
                 move(ckTextEnd, true);
             else
                 move(ckLineDown, shift);
-            if (OnYPosChanged) OnYPosChanged();
+            if (onYPosChanged_) onYPosChanged_();
             break;
         case Qt::Key_Insert:
             if (ctrl) {
@@ -240,12 +240,12 @@ bool TRtCustomRtfEdit::HandleKeyDown(QKeyEvent& event) {
                 PasteFromClipboard();
             } else {
                 input_.Options().Inserting =
-                    KeyMouseOptions.Contains(Opt::rtAlwaysInsert) || !input_.Options().Inserting;
+                    keyMouseOptions_.Contains(Opt::rtAlwaysInsert) || !input_.Options().Inserting;
                 input_.ShowCaret();
             }
             break;
         case Qt::Key_Delete: {
-            if (KeyMouseOptions.Contains(Opt::rtNoEditOutsideTable) && CaretOutsideTable())
+            if (keyMouseOptions_.Contains(Opt::rtNoEditOutsideTable) && CaretOutsideTable())
                 return true;
             if (!BeginChange()) return true;
             input_.SetDeleting(true);
@@ -291,7 +291,7 @@ bool TRtCustomRtfEdit::HandleKeyPress(QKeyEvent& event) {
         c = event.text().at(0).unicode();
     }
     if (c == 0) return false;
-    if (KeyMouseOptions.Contains(Opt::rtNoEditOutsideTable) && CaretOutsideTable()) return true;
+    if (keyMouseOptions_.Contains(Opt::rtNoEditOutsideTable) && CaretOutsideTable()) return true;
     switch (c) {
         case 1:  // Ctrl+A
             if (shift) return true;
@@ -307,10 +307,10 @@ bool TRtCustomRtfEdit::HandleKeyPress(QKeyEvent& event) {
             if (!shift) CutToClipboard();
             return true;
         case 25:  // Ctrl+Y
-            if (KeyMouseOptions.Contains(Opt::rtActivateRedoHotkey)) Redo();
+            if (keyMouseOptions_.Contains(Opt::rtActivateRedoHotkey)) Redo();
             return true;
         case 26:  // Ctrl+Z
-            if (KeyMouseOptions.Contains(Opt::rtActivateUndoHotkey)) Undo();
+            if (keyMouseOptions_.Contains(Opt::rtActivateUndoHotkey)) Undo();
             return true;
         case kEscape:  // Escape
             if (input_.HasSelection()) {
@@ -323,10 +323,10 @@ bool TRtCustomRtfEdit::HandleKeyPress(QKeyEvent& event) {
     }
     if ((c < 32 && c != kReturnChar && c != kLineFeedChar) || c == kDeleteChar) return true;
     if (!input_.CanInsertText(c, 1) || !BeginChange()) return true;
-    if (AfterCompleteWordEvent && !IsWordChar(c)) {
+    if (afterCompleteWordEvent_ && !IsWordChar(c)) {
         keys_.Completing = true;
         platform::Finally done([this] { keys_.Completing = false; });
-        AfterCompleteWordEvent(c);
+        afterCompleteWordEvent_(c);
     }
     if (c == kReturnChar) input_.NextUndoGroup();
     input_.CurrentAttr().Style.Exclude(TOneWrtStyle::afsHidden);
@@ -342,7 +342,7 @@ bool TRtCustomRtfEdit::HandleKeyPress(QKeyEvent& event) {
 
 void TRtCustomRtfEdit::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
-    if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && !WantTabs) {
+    if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && !wantTabs_) {
         event->ignore();
         return;
     }

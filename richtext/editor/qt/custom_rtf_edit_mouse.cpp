@@ -70,7 +70,7 @@ int32_t TRtCustomRtfEdit::CharPosAt(QPoint point) {
 }
 
 bool TRtCustomRtfEdit::PointInSelection(QPoint point) {
-    if (!DragAndDropSupport) return false;
+    if (!dragAndDropSupport_) return false;
     int32_t start = 0;
     int32_t length = 0;
     if (!input_.GetSelectionRange(start, length) || length <= 0) return false;
@@ -85,8 +85,8 @@ bool TRtCustomRtfEdit::PointInSelection(QPoint point) {
 
 bool TRtCustomRtfEdit::UpdateResizeCursor(QPoint point) {
     keys_.ResizeCell = nullptr;
-    if (!KeyMouseOptions.Contains(Opt::rtTableColumnResizing) &&
-        !KeyMouseOptions.Contains(Opt::rtTableOneCellResizing))
+    if (!keyMouseOptions_.Contains(Opt::rtTableColumnResizing) &&
+        !keyMouseOptions_.Contains(Opt::rtTableOneCellResizing))
         return false;
     TParagraph* par = nullptr;
     TLine* line = nullptr;
@@ -113,7 +113,7 @@ bool TRtCustomRtfEdit::UpdateResizeCursor(QPoint point) {
 
 void TRtCustomRtfEdit::StartMouseSelection(QPoint point, Qt::KeyboardModifiers modifiers) {
     if (input_.FirstPar() == nullptr) return;
-    if (OneClickHyperlink && ClickAction(point)) return;
+    if (oneClickHyperlink_ && ClickAction(point)) return;
     const bool extend = (modifiers & Qt::ShiftModifier) && input_.HasSelection();
     TParagraph* par = nullptr;
     TLine* line = nullptr;
@@ -137,7 +137,7 @@ bool TRtCustomRtfEdit::ClickAction(QPoint point) {
     if (!HitAt(point, par, line, index, x)) return false;
     const bool hyperlink = index < line->Length() && line->HasAttrs() &&
                            line->Attrs()[index].Style.Contains(TOneWrtStyle::afsHyperLink);
-    if (!hyperlink && KeyMouseOptions.Contains(Opt::rtObjectSelecting) && SelectObjectAt(point))
+    if (!hyperlink && keyMouseOptions_.Contains(Opt::rtObjectSelecting) && SelectObjectAt(point))
         return true;
     if (index >= line->Length()) return false;
     const ParagraphText flat = Flatten(*par, line);
@@ -152,11 +152,11 @@ bool TRtCustomRtfEdit::ClickAction(QPoint point) {
         std::u16string stamp;
         for (int32_t i = from; i < static_cast<int32_t>(flat.Text.size()) && isLink(i); ++i)
             (flat.Attrs[i].Style.Contains(TOneWrtStyle::afsHidden) ? stamp : text) += flat.Text[i];
-        if (HyperLinkEvent)
-            HyperLinkEvent(text, stamp, input_.GetPositionInfo(par, line, index).LinesBefore);
+        if (hyperLinkEvent_)
+            hyperLinkEvent_(text, stamp, input_.GetPositionInfo(par, line, index).LinesBefore);
         return true;
     }
-    if (input_.NoBlockMarking() || OneClickHyperlink) {
+    if (input_.NoBlockMarking() || oneClickHyperlink_) {
         input_.CaretFromPoint(LayoutX(point.x()), LayoutY(point.y()), true, false);
         selecting_ = true;
         return false;
@@ -187,8 +187,8 @@ void TRtCustomRtfEdit::RightButtonWord(QMouseEvent& event) {
     std::u16string text = before;
     const TAttr attrBefore = flat.Attrs[from];
     TAttr attr = attrBefore;
-    OnMouseDownRight(event.button(), event.modifiers(), p.x(), p.y(), parStart + from,
-                     word.To - from, text, attr);
+    onMouseDownRight_(event.button(), event.modifiers(), p.x(), p.y(), parStart + from,
+                      word.To - from, text, attr);
     if (text == before && attr == attrBefore) return;
     if (!BeginChange()) return;
     SelectText(parStart + from, word.To - from);
@@ -205,14 +205,14 @@ void TRtCustomRtfEdit::RightButtonWord(QMouseEvent& event) {
 }
 
 TTextObj* TRtCustomRtfEdit::ObjectAt(QPoint point, QRect& rect) {
-    if (!KeyMouseOptions.Contains(Opt::rtObjectSelecting)) return nullptr;
+    if (!keyMouseOptions_.Contains(Opt::rtObjectSelecting)) return nullptr;
     for (const TRtRTFTextPaint::PaintedObject& painted : input_.PaintedObjects()) {
         if (painted.Record == nullptr) continue;
         TTextObj* record = input_.FindTextObject(painted.Record->Id);
         if (record == nullptr || !record->Object) continue;
-        record->Object->TextObj = record;
+        record->Object->SetTextObj(record);
         if (!input_.GetObjectScreenRect(*record->Object)) continue;
-        const platform::PixelRect& r = record->Object->ControlRect;
+        const platform::PixelRect& r = record->Object->ControlRect();
         rect = QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
         if (rect.contains(point)) return record;
     }
@@ -239,15 +239,15 @@ void TRtCustomRtfEdit::ObjectClicked(TTextObj& record, bool doubleClick) {
     const auto now = std::chrono::steady_clock::now();
     // A second click within half a second counts as a double click.
     const bool edit = doubleClick || now < keys_.ObjectClickTime;
-    if (edit && OnTextObjectEdit) {
-        OnTextObjectEdit(record, true);
-    } else if (!edit && OnTextObjectClick) {
+    if (edit && onTextObjectEdit_) {
+        onTextObjectEdit_(record, true);
+    } else if (!edit && onTextObjectClick_) {
         bool ignore = false;
-        OnTextObjectClick(record, *object, ignore);
+        onTextObjectClick_(record, *object, ignore);
         if (ignore) return;
     }
-    if (!edit && OnTextObjectSelect)
-        OnTextObjectSelect(record, record.Selected || objects_->Frame().Record == &record);
+    if (!edit && onTextObjectSelect_)
+        onTextObjectSelect_(record, record.Selected || objects_->Frame().Record == &record);
     keys_.ObjectClickTime = now + std::chrono::milliseconds(500);
 }
 
@@ -255,8 +255,8 @@ void TRtCustomRtfEdit::StartDrag() {
     std::unique_ptr<QMimeData> data = SelectionMimeData();
     if (!data) return;
     data->setData(kDragSourceMime, QByteArray::number(reinterpret_cast<quintptr>(this), 16));
-    if (RunDrag) {
-        RunDrag(std::move(data));
+    if (runDrag_) {
+        runDrag_(std::move(data));
         return;
     }
     auto* drag = new QDrag(this);
@@ -281,21 +281,21 @@ void TRtCustomRtfEdit::mousePressEvent(QMouseEvent* event) {
         keys_.ResizeCell = nullptr;
         unsetCursor();
     }
-    if (event->button() == Qt::LeftButton && DragAndDropSupport && !input_.ReadOnly() &&
+    if (event->button() == Qt::LeftButton && dragAndDropSupport_ && !input_.ReadOnly() &&
         PointInSelection(p)) {
         keys_.DragPending = true;
         keys_.DragStart = p;
         return;
     }
-    FireObjectEvent(OnTextObjectMouseDown, *event);
+    FireObjectEvent(onTextObjectMouseDown_, *event);
     if (event->button() != Qt::LeftButton) {
         // Not the view's own press, which would move the caret.
         QWidget::mousePressEvent(event);  // NOLINT(bugprone-parent-virtual-call)
-        if (OnMouseDownRight) RightButtonWord(*event);
+        if (onMouseDownRight_) RightButtonWord(*event);
         return;
     }
     keys_.PressedObject = 0;
-    if (KeyMouseOptions.Contains(Opt::rtObjectSelecting) && SelectObjectAt(p)) {
+    if (keyMouseOptions_.Contains(Opt::rtObjectSelecting) && SelectObjectAt(p)) {
         if (const TTextObj* record = objects_->Frame().Record) keys_.PressedObject = record->Id;
         return;
     }
@@ -322,7 +322,7 @@ void TRtCustomRtfEdit::mouseDoubleClickEvent(QMouseEvent* event) {
 void TRtCustomRtfEdit::mouseMoveEvent(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
     keys_.CtrlAtLastMove = event->modifiers() & Qt::ControlModifier;
-    FireObjectEvent(OnTextObjectMouseMove, *event);
+    FireObjectEvent(onTextObjectMouseMove_, *event);
     if (keys_.ColumnResizing && keys_.ResizeCell != nullptr) {
         TParagraph* cell = keys_.ResizeCell;
         const int32_t x = LayoutX(p.x()) - input_.ScreenToLayout(input_.LeftPageOffset()) -
@@ -333,7 +333,7 @@ void TRtCustomRtfEdit::mouseMoveEvent(QMouseEvent* event) {
             return;
         }
         const bool oneCell = (event->modifiers() & Qt::ControlModifier) ||
-                             KeyMouseOptions.Contains(Opt::rtTableOneCellResizing);
+                             keyMouseOptions_.Contains(Opt::rtTableOneCellResizing);
         keys_.ReferenceX += columns_.ResizeTableColumn(cell, newWidth, !oneCell);
         UpdateHorzScrollBar();
         update();
@@ -363,7 +363,7 @@ void TRtCustomRtfEdit::mouseMoveEvent(QMouseEvent* event) {
         input_.UpdateHotStyle(par, line, index);
     else
         input_.UpdateHotStyle(nullptr, nullptr, 0);
-    if (DragAndDropSupport && PointInSelection(p))
+    if (dragAndDropSupport_ && PointInSelection(p))
         setCursor(Qt::ArrowCursor);
     else
         unsetCursor();
@@ -378,7 +378,7 @@ void TRtCustomRtfEdit::mouseReleaseEvent(QMouseEvent* event) {
         DoChange();
         return;
     }
-    FireObjectEvent(OnTextObjectMouseUp, *event);
+    FireObjectEvent(onTextObjectMouseUp_, *event);
     if (event->button() == Qt::LeftButton && keys_.PressedObject != 0) {
         QRect rect;
         TTextObj* record = ObjectAt(p, rect);

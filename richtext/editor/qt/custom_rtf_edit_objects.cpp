@@ -26,28 +26,29 @@ int32_t IndexOf(const TRtRTFTextInput& text, const TParagraph* par) {
 }  // namespace
 
 void TRtCustomRtfEdit::WireObjectFrame() {
-    frame_->MayMove = [this] {
-        return KeyMouseOptions.Contains(TRtKeyMouseOption::rtObjectMoving) && !input_.ReadOnly();
-    };
-    frame_->OnMoving = [this](QPoint topLeft) { ObjectFrameMoving(topLeft); };
-    frame_->ViewArea = [this] { return QRect(0, 0, input_.ClientWidth(), input_.ClientHeight()); };
-    frame_->ScrollView = [this](int dy) { return ScrollForDraggedObject(dy); };
+    frame_->SetMayMove([this] {
+        return keyMouseOptions_.Contains(TRtKeyMouseOption::rtObjectMoving) && !input_.ReadOnly();
+    });
+    frame_->SetOnMoving([this](QPoint topLeft) { ObjectFrameMoving(topLeft); });
+    frame_->SetViewArea(
+        [this] { return QRect(0, 0, input_.ClientWidth(), input_.ClientHeight()); });
+    frame_->SetScrollView([this](int dy) { return ScrollForDraggedObject(dy); });
     // The object over the text under the frame, so that a dragged object shows where it goes.
-    frame_->PaintInside = [this](QPainter& painter, const QRect& inside) {
+    frame_->SetPaintInside([this](QPainter& painter, const QRect& inside) {
         const TTextObj* record = objects_->Frame().Record;
         if (record == nullptr || !record->Object) return;
         platform::QtCanvas canvas(painter);
         record->Object->PaintToCanvas(canvas,
                                       {inside.left(), inside.top(), inside.left() + inside.width(),
                                        inside.top() + inside.height()});
-    };
+    });
     // A framed object follows the text when the view scrolls.
     input_.Notify().OnScrolled = [this](int, int) {
         if (objects_->Frame().Record != nullptr && !frame_->Moving() && !frame_->Sizing())
             ShowObjectFrame();
     };
-    frame_->OnMoved = [this](QPoint topLeft) { ObjectFrameMoved(topLeft); };
-    frame_->OnDoubleClick = [this] { ObjectFrameDoubleClicked(); };
+    frame_->SetOnMoved([this](QPoint topLeft) { ObjectFrameMoved(topLeft); });
+    frame_->SetOnDoubleClick([this] { ObjectFrameDoubleClicked(); });
     input_.InputNotify().OnPositionedObjectMoved = [this](TTextObj& record, int32_t x, int32_t y) {
         MovePositionedObject(record, x, y);
     };
@@ -130,7 +131,7 @@ void TRtCustomRtfEdit::ReportPositionedMove(TTextObj& record, QPoint frameTopLef
 void TRtCustomRtfEdit::MovePositionedObject(TTextObj& record, int32_t x, int32_t y) {
     objects_->MovePositionedObject(record, x, y);
     UpdateVertScrollBar();
-    if (OnTextObjectMove) OnTextObjectMove(record);
+    if (onTextObjectMove_) onTextObjectMove_(record);
     update();
 }
 
@@ -138,7 +139,7 @@ void TRtCustomRtfEdit::MoveInlineObject(TTextObj& record, int32_t par, int32_t o
     objects_->MoveInlineObject(record, par, offset);
     UpdateVertScrollBar();
     update();
-    if (OnTextObjectMove) OnTextObjectMove(record);
+    if (onTextObjectMove_) onTextObjectMove_(record);
 }
 
 void TRtCustomRtfEdit::ObjectFrameDoubleClicked() {
@@ -154,7 +155,7 @@ void TRtCustomRtfEdit::ObjectFrameDoubleClicked() {
         }
         editing = object->GetSelectedFlag();
     }
-    if (OnTextObjectEdit) OnTextObjectEdit(*record, editing);
+    if (onTextObjectEdit_) onTextObjectEdit_(*record, editing);
     HideObjectFrame();
     if (!editing || object == nullptr) return;
     if (WindowControl* control = object->GetControl()) {

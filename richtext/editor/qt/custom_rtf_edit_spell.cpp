@@ -1,6 +1,7 @@
 // What the spell checker and word completion read and change: the selection as character
 // positions, the character and word at the caret, and a scan over the words of the text.
 #include <algorithm>
+#include <cassert>
 
 #include "platform/scope_guard.h"
 #include "richtext/editor/click_selection.h"
@@ -39,6 +40,11 @@ TAttr WithoutCheckMarks(TAttr attr) {
          {TOneWrtStyle::afsMisSpelled, TOneWrtStyle::afsHyphen, TOneWrtStyle::afsWasChecked})
         attr.Style.Exclude(style);
     return attr;
+}
+
+// The caret is unset (no text yet) or names a line of the text and an offset within it.
+bool CaretInItsParagraph(const TRtRTFTextInput& text) {
+    return text.Cursor().Line == nullptr || text.PointsIntoChain(text.Cursor());
 }
 
 }  // namespace
@@ -108,12 +114,14 @@ void TRtCustomRtfEdit::SetSelText(std::u16string_view text) {
 }
 
 char16_t TRtCustomRtfEdit::GetCharAtCaret() const {
+    assert(CaretInItsParagraph(input_));
     const TextPosition& cur = input_.Cursor();
     if (cur.Line == nullptr || cur.Pos >= cur.Line->Length()) return kReturnChar;
     return cur.Line->Chars()[cur.Pos];
 }
 
 TAttr TRtCustomRtfEdit::GetAttrAtCaret() const {
+    assert(CaretInItsParagraph(input_));
     const TextPosition& cur = input_.Cursor();
     if (cur.Line == nullptr || cur.Pos >= cur.Line->Length() || !cur.Line->HasAttrs())
         return input_.CurrentAttr();
@@ -121,6 +129,7 @@ TAttr TRtCustomRtfEdit::GetAttrAtCaret() const {
 }
 
 void TRtCustomRtfEdit::CaretForward() {
+    assert(CaretInItsParagraph(input_));
     TextPosition cur = input_.Cursor();
     if (cur.Par == nullptr) return;
     cur.Par->MarkForFormat();
@@ -131,6 +140,7 @@ void TRtCustomRtfEdit::CaretForward() {
 }
 
 void TRtCustomRtfEdit::CaretBack() {
+    assert(CaretInItsParagraph(input_));
     TextPosition cur = input_.Cursor();
     if (cur.Par == nullptr) return;
     cur.Par->MarkForFormat();
@@ -141,6 +151,7 @@ void TRtCustomRtfEdit::CaretBack() {
 }
 
 std::u16string TRtCustomRtfEdit::GetWordAtCaret() const {
+    assert(CaretInItsParagraph(input_));
     const TextPosition& cur = input_.Cursor();
     if (cur.Line == nullptr) return {};
     const TLine& line = *cur.Line;
@@ -181,6 +192,7 @@ void TRtCustomRtfEdit::StartWordScan() {
 }
 
 std::u16string TRtCustomRtfEdit::GetNextWord() {
+    assert(scan_.Sound());
     const std::u16string text = PositionText(input_, input_.HiddenMask());
     // Continuing, the scan starts at the caret: the end of a selected word.
     const int32_t caret =
@@ -200,12 +212,14 @@ std::u16string TRtCustomRtfEdit::GetNextWord() {
 }
 
 void TRtCustomRtfEdit::SelectScannedWord() {
+    assert(scan_.Sound());
     if (scan_.Length > 0) SelectText(scan_.Start, scan_.Length);
     input_.ShowCaret();
     scan_.Continues = true;
 }
 
 void TRtCustomRtfEdit::ReplaceScannedWord(std::u16string_view text) {
+    assert(scan_.Sound());
     if (scan_.Continues || scan_.Length <= 0 || !BeginChange()) return;
     input_.SelectRange(scan_.Start, scan_.Length);
     const TAttr attr = WithoutCheckMarks(input_.CurrentAttr());

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
 #include <QStringList>
+#include <cassert>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,11 @@ uint32_t ShiftOf(Qt::KeyboardModifiers modifiers) {
     return (modifiers.testFlag(Qt::ShiftModifier) ? kShiftKey : 0) |
            (modifiers.testFlag(Qt::AltModifier) ? kAltKey : 0) |
            (modifiers.testFlag(Qt::ControlModifier) ? kCtrlKey : 0);
+}
+
+// The object a control names as its owner holds that very control.
+bool OwnedByItsTag(WindowControl& control) {
+    return control.Tag() == nullptr || control.Tag()->GetControl() == &control;
 }
 
 }  // namespace
@@ -118,7 +124,7 @@ QWidget* FormControlHost::CreateWidget(WindowControl& control) {
         widget = line;
     } else if (auto* box = dynamic_cast<TRtEmbeddedComboBox*>(c)) {
         auto* combo = new QComboBox(&window_);
-        combo->setEditable(box->Style != TComboBoxStyle::csDropDownList);
+        combo->setEditable(box->Style() != TComboBoxStyle::csDropDownList);
         connect(combo, &QComboBox::currentIndexChanged, this,
                 [this, box](int index) { WriteBack(*box, [&] { box->SetItemIndex(index); }); });
         connect(combo, &QComboBox::editTextChanged, this, [this, box](const QString& text) {
@@ -131,8 +137,9 @@ QWidget* FormControlHost::CreateWidget(WindowControl& control) {
             WriteBack(*check, [&] { check->SetChecked(checked); });
         });
         connect(button, &QCheckBox::clicked, this, [this, check] {
-            if (mirroring_ || check->Tag == nullptr) return;
-            if (const auto onClick = check->Mouse.OnClick) onClick(*check->Tag);
+            if (mirroring_ || check->Tag() == nullptr) return;
+            assert(OwnedByItsTag(*check));
+            if (const auto onClick = check->Mouse().OnClick) onClick(*check->Tag());
         });
         widget = button;
     } else if (auto* memo = dynamic_cast<MemoControl*>(c)) {
@@ -155,20 +162,20 @@ QWidget* FormControlHost::CreateWidget(WindowControl& control) {
 
 void FormControlHost::Mirror(WindowControl& control, QWidget& widget) {
     const QScopedValueRollback guard(mirroring_, true);
-    if (control.Tag != nullptr && widget.objectName() != ToQString(control.Tag->ObjName))
-        widget.setObjectName(ToQString(control.Tag->ObjName));
+    if (control.Tag() != nullptr && widget.objectName() != ToQString(control.Tag()->ObjName()))
+        widget.setObjectName(ToQString(control.Tag()->ObjName()));
     const platform::PixelRect& b = control.Bounds();
     const QRect geometry(b.left, b.top, b.Width(), b.Height());
     if (widget.geometry() != geometry) widget.setGeometry(geometry);
-    const QFont font = ToQFont(control.Font);
+    const QFont font = ToQFont(control.Font());
     if (widget.font() != font) widget.setFont(font);
     QPalette palette = widget.palette();
-    if (const QColor base = platform::ToQColor(control.Color, palette); base.isValid()) {
+    if (const QColor base = platform::ToQColor(control.Color(), palette); base.isValid()) {
         palette.setColor(QPalette::Base, base);
         palette.setColor(QPalette::Window, base);
         palette.setColor(QPalette::Button, base);
     }
-    if (const QColor text = platform::ToQColor(control.FontColor, palette); text.isValid()) {
+    if (const QColor text = platform::ToQColor(control.FontColor(), palette); text.isValid()) {
         palette.setColor(QPalette::Text, text);
         palette.setColor(QPalette::WindowText, text);
         palette.setColor(QPalette::ButtonText, text);
@@ -178,10 +185,10 @@ void FormControlHost::Mirror(WindowControl& control, QWidget& widget) {
     if (auto* edit = dynamic_cast<EditControl*>(&control)) {
         auto& line = static_cast<QLineEdit&>(widget);
         if (line.text() != ToQString(edit->Text())) line.setText(ToQString(edit->Text()));
-        line.setFrame(edit->SingleBorder);
+        line.setFrame(edit->SingleBorder());
     } else if (auto* box = dynamic_cast<TRtEmbeddedComboBox*>(&control)) {
         auto& combo = static_cast<QComboBox&>(widget);
-        const bool editable = box->Style != TComboBoxStyle::csDropDownList;
+        const bool editable = box->Style() != TComboBoxStyle::csDropDownList;
         if (combo.isEditable() != editable) combo.setEditable(editable);
         QStringList items;
         for (const std::string& item : box->Items()) items << ToQString(item);
@@ -196,11 +203,12 @@ void FormControlHost::Mirror(WindowControl& control, QWidget& widget) {
             combo.setEditText(ToQString(box->Text()));
     } else if (auto* check = dynamic_cast<CheckBoxControl*>(&control)) {
         auto& button = static_cast<QCheckBox&>(widget);
-        if (button.text() != ToQString(check->Caption)) button.setText(ToQString(check->Caption));
+        if (button.text() != ToQString(check->Caption()))
+            button.setText(ToQString(check->Caption()));
         if (button.isChecked() != check->Checked()) button.setChecked(check->Checked());
         // The caption left of the box: the box on the right.
-        button.setLayoutDirection(check->Alignment == TLeftRight::taLeftJustify ? Qt::RightToLeft
-                                                                                : Qt::LeftToRight);
+        button.setLayoutDirection(
+            check->Alignment() == TLeftRight::taLeftJustify ? Qt::RightToLeft : Qt::LeftToRight);
     } else if (auto* memo = dynamic_cast<MemoControl*>(&control)) {
         auto& text = static_cast<QPlainTextEdit&>(widget);
         const QString lines = MemoText(*memo);
@@ -225,10 +233,11 @@ bool FormControlHost::eventFilter(QObject* watched, QEvent* event) {
     WindowControl* control = ControlOf(watched);
     if (control == nullptr) return false;
     if (type == QEvent::FocusOut) {
-        if (const auto onExit = control->OnExit) onExit();
+        if (const auto onExit = control->OnExit()) onExit();
         return false;
     }
-    if (control->Tag == nullptr) return false;
+    if (control->Tag() == nullptr) return false;
+    assert(OwnedByItsTag(*control));
     const auto* mouse = static_cast<const QMouseEvent*>(event);
     QWidget* widget = widgets_.at(control).data();
     const auto* source = qobject_cast<const QWidget*>(watched);
@@ -236,8 +245,8 @@ bool FormControlHost::eventFilter(QObject* watched, QEvent* event) {
     if (source != nullptr && widget != nullptr && source != widget) at = source->mapTo(widget, at);
     const ControlMouse m{ButtonOf(mouse->button()), ShiftOf(mouse->modifiers()), at.x(), at.y()};
     // Copies: a handler may free the object and its control.
-    const ControlMouseHandlers handlers = control->Mouse;
-    TRtObject& sender = *control->Tag;
+    const ControlMouseHandlers handlers = control->Mouse();
+    TRtObject& sender = *control->Tag();
     if (type == QEvent::MouseButtonPress) {
         if (handlers.OnMouseDown) handlers.OnMouseDown(sender, m);
     } else if (type == QEvent::MouseMove) {

@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
+#include <cassert>
 
 namespace lks::richtext {
 
@@ -100,10 +101,10 @@ void TRtFrameObject::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), Qt::white);
     if (!thin_) painter.fillRect(rect(), QBrush(Qt::black, Qt::BDiagPattern));
     painter.setClipping(false);
-    if (PaintInside) {
+    if (paintInside_) {
         painter.save();
         painter.setClipRect(inner);
-        PaintInside(painter, inner);
+        paintInside_(painter, inner);
         painter.restore();
     }
     painter.setPen(QPen(Qt::black, 1, thin_ ? Qt::DotLine : Qt::SolidLine));
@@ -121,6 +122,7 @@ void TRtFrameObject::HandleMouseDown(int handle, QPoint global) {
 }
 
 void TRtFrameObject::HandleMouseMove(int handle, QPoint global) {
+    assert(OneDragAtATime());
     if (!sizing_) return;
     const QPoint delta = global - last_;
     if (!sizing_->Move(handle, delta.x(), delta.y())) return;
@@ -135,7 +137,7 @@ void TRtFrameObject::HandleMouseUp(int handle) {
     if (!sizing_) return;
     const FrameSizing done = *sizing_;
     sizing_.reset();
-    if (OnSized) OnSized(done);
+    if (onSized_) onSized_(done);
 }
 
 void TRtFrameObject::mousePressEvent(QMouseEvent* event) {
@@ -143,7 +145,7 @@ void TRtFrameObject::mousePressEvent(QMouseEvent* event) {
         event->ignore();  // the editor's, translated by Qt
         return;
     }
-    if (moving_ || sizing_ || (MayMove && !MayMove())) return;
+    if (moving_ || sizing_ || (mayMove_ && !mayMove_())) return;
     moving_ = true;
     moveStart_ = event->globalPosition().toPoint();
     moveOrigin_ = pos();
@@ -161,9 +163,10 @@ void TRtFrameObject::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TRtFrameObject::FollowMouse(QPoint global) {
+    assert(moving_ && OneDragAtATime());
     lastMouse_ = global;
     QPoint wanted = moveOrigin_ + (global - moveStart_);
-    const QRect area = ViewArea ? ViewArea() : parentWidget()->rect();
+    const QRect area = viewArea_ ? viewArea_() : parentWidget()->rect();
     // A frame higher than half the view counts as half the view high, so that it can move
     // at all without the view scrolling.
     const int half = std::max(area.height() / 2, 1);
@@ -174,16 +177,16 @@ void TRtFrameObject::FollowMouse(QPoint global) {
     else if (wanted.y() + high > area.bottom() + 1)
         past = wanted.y() + high - (area.bottom() + 1);
     int scrolled = 0;
-    if (past != 0 && ScrollView) {
+    if (past != 0 && scrollView_) {
         // The farther past the edge, the faster, at most half the view a step.
         constexpr int kSlowest = 8;
         const int step = std::clamp(std::abs(past), std::min(kSlowest, half), half);
-        scrolled = ScrollView(past < 0 ? -step : step);
+        scrolled = scrollView_(past < 0 ? -step : step);
         // Over the text scrolling under it; where the view cannot scroll, after the mouse.
         if (scrolled != 0) wanted.setY(past < 0 ? area.top() : area.bottom() + 1 - high);
     }
     move(wanted);
-    if (OnMoving) OnMoving(pos());
+    if (onMoving_) onMoving_(pos());
     if (scrolled == 0) {
         autoScroll_.stop();
     } else {
@@ -208,7 +211,7 @@ void TRtFrameObject::mouseReleaseEvent(QMouseEvent* event) {
     if (std::chrono::steady_clock::now() < doubleClickGuard_) return;
     // A click without a move leaves the object where it is.
     if (pos() == moveOrigin_ && !scrolledWhileMoving_) return;
-    if (OnMoved) OnMoved(pos());
+    if (onMoved_) onMoved_(pos());
 }
 
 void TRtFrameObject::hideEvent(QHideEvent*) {
@@ -218,7 +221,7 @@ void TRtFrameObject::hideEvent(QHideEvent*) {
 void TRtFrameObject::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     doubleClickGuard_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-    if (OnDoubleClick) OnDoubleClick();
+    if (onDoubleClick_) onDoubleClick_();
 }
 
 }  // namespace lks::richtext

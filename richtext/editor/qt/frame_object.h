@@ -43,22 +43,28 @@ class TRtFrameObject final : public QWidget {
     void ShowAround(const platform::PixelRect& object, double ratio, bool horizontalLine,
                     bool sides, bool edges, bool corners);
     // The frame's rectangle in its parent's pixels when sizing ended.
-    std::function<void(const FrameSizing& sizing)> OnSized;
+    void SetOnSized(std::function<void(const FrameSizing& sizing)> handler) {
+        onSized_ = std::move(handler);
+    }
     // Dragging the frame itself: whether it may move, its top-left corner (parent's pixels)
     // as it follows the mouse and where it was let go.
-    std::function<bool()> MayMove;
-    std::function<void(QPoint topLeft)> OnMoving;
-    std::function<void(QPoint topLeft)> OnMoved;
+    void SetMayMove(std::function<bool()> handler) { mayMove_ = std::move(handler); }
+    void SetOnMoving(std::function<void(QPoint topLeft)> handler) {
+        onMoving_ = std::move(handler);
+    }
+    void SetOnMoved(std::function<void(QPoint topLeft)> handler) { onMoved_ = std::move(handler); }
     // The part of the parent that shows text (parent's pixels), and a scroll of the view by
     // dy pixels (down when positive) answering the pixels it scrolled. A dragged frame
     // leaving that area at the top or bottom scrolls the view, again and again while the
     // mouse stays there, and stays at the edge over the text scrolling under it.
-    std::function<QRect()> ViewArea;
-    std::function<int(int dy)> ScrollView;
+    void SetViewArea(std::function<QRect()> handler) { viewArea_ = std::move(handler); }
+    void SetScrollView(std::function<int(int dy)> handler) { scrollView_ = std::move(handler); }
     // Paints the framed object into the frame's inside (the text under it shows through).
-    std::function<void(QPainter& painter, const QRect& inside)> PaintInside;
+    void SetPaintInside(std::function<void(QPainter& painter, const QRect& inside)> handler) {
+        paintInside_ = std::move(handler);
+    }
     // A double click on the frame.
-    std::function<void()> OnDoubleClick;
+    void SetOnDoubleClick(std::function<void()> handler) { onDoubleClick_ = std::move(handler); }
     // A thin frame: no hatched border, a dotted outline.
     void SetThin(bool thin) { thin_ = thin; }
     bool Moving() const { return moving_; }
@@ -83,6 +89,8 @@ class TRtFrameObject final : public QWidget {
     void hideEvent(QHideEvent* event) override;
 
   private:
+    // The frame is moved or sized, never both at once.
+    bool OneDragAtATime() const { return !(moving_ && sizing_.has_value()); }
     void PlaceHandleWidgets();
     // Moves a dragged frame after the mouse (global), scrolling the view when the frame
     // leaves it at the top or bottom.
@@ -103,6 +111,14 @@ class TRtFrameObject final : public QWidget {
     bool scrolledWhileMoving_ = false;
     // A release this soon after a double click moves nothing.
     std::chrono::steady_clock::time_point doubleClickGuard_{};
+    std::function<void(const FrameSizing& sizing)> onSized_;
+    std::function<bool()> mayMove_;
+    std::function<void(QPoint topLeft)> onMoving_;
+    std::function<void(QPoint topLeft)> onMoved_;
+    std::function<QRect()> viewArea_;
+    std::function<int(int dy)> scrollView_;
+    std::function<void(QPainter& painter, const QRect& inside)> paintInside_;
+    std::function<void()> onDoubleClick_;
 };
 
 }  // namespace lks::richtext

@@ -140,7 +140,8 @@ void TRtCustomRichText::WireAttributes() {
         if (caretMoved) caretMoved();
         ScheduleRefresh();
     };
-    EditStateEvent = [this](bool selection, bool clipboard) { DoEditState(selection, clipboard); };
+    SetEditStateEvent(
+        [this](bool selection, bool clipboard) { DoEditState(selection, clipboard); });
     connect(this, &TextPaintView::UpdatesArrived, this, [this](uint32_t) { ScheduleRefresh(); });
 }
 
@@ -1348,7 +1349,7 @@ void TRtCustomRichText::InsertStandardField(int kind) {
 
 uint16_t TRtCustomRichText::InsertTextField(const std::string& name) {
     auto field = std::make_shared<TRtObjectField>();
-    field->FieldName = name;
+    field->SetFieldName(name);
     const uint16_t id = ObjectEnv().InsertObject(field);
     if (id != 0) {
         Reformat();

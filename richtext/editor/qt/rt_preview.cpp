@@ -140,8 +140,8 @@ void TRtPreview::RefreshTick() {
         timer_.stop();
         return;
     }
-    if (editor_ != nullptr && editor_->RefreshPending) {
-        editor_->RefreshPending = false;
+    if (editor_ != nullptr && editor_->RefreshPending()) {
+        editor_->SetRefreshPending(false);
         update();
     }
 }
