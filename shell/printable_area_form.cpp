@@ -40,7 +40,7 @@ TPrtAreaForm::TPrtAreaForm(platform::PrinterDevice& printer, bool metric,
     auto* menu = new QMenuBar(this);
     QAction* setup = menu->addAction("&Printer Setup");
     setup->setObjectName("PrinterSetup1");
-    connect(setup, &QAction::triggered, this, [this, printerSetup] {
+    connect(setup, &QAction::triggered, this, [printerSetup = std::move(printerSetup)] {
         if (printerSetup) printerSetup();
     });
     layout->setMenuBar(menu);

@@ -290,7 +290,7 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
         commands->SetExchangeForms(p.transferForms.get());
         if (auto* book = p.mainWindow->findChild<BookExchangeCommands*>("BookExchangeCommands"))
             book->SetForms(p.transferForms.get());
-        RegisterTableCommands(*p.mainWindow, std::move(commands));
+        RegisterTableCommands(*p.mainWindow, commands);
     }
     if (p.addressTable != nullptr)
         p.email = std::make_unique<EmailCommands>(*p.mainWindow, *p.addressTable, p.globals,

@@ -137,7 +137,10 @@ int ExportAddressTable(addresses::TDBIDM& module, const addresses::TFldObj* name
     std::vector<std::string> header;
     for (const std::string& field : fields) {
         std::string shown = names != nullptr ? names->GetDisplayName(field) : std::string();
-        header.push_back(shown.empty() ? field : std::move(shown));
+        if (shown.empty())
+            header.push_back(field);
+        else
+            header.push_back(std::move(shown));
     }
     addresses::tAddDbi& dbi = module.AddDbi();
     tabledb::TLksTable& table = module.tblAddress();

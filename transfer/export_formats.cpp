@@ -15,6 +15,7 @@ namespace {
 
 std::vector<std::string> Names(const std::vector<ExportColumn>& columns) {
     std::vector<std::string> names;
+    names.reserve(columns.size());
     for (const ExportColumn& column : columns) names.push_back(column.name);
     return names;
 }
@@ -171,6 +172,7 @@ int WriteHtmlExport(std::ostream& out, const std::vector<ExportColumn>& columns,
 int WriteXmlExport(std::ostream& out, const std::vector<ExportColumn>& columns,
                    const RowSource& rows) {
     std::vector<std::string> names;
+    names.reserve(columns.size());
     for (const ExportColumn& column : columns) names.push_back(XmlName(column.name));
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Records>\r\n";
     int count = 0;

@@ -12,19 +12,21 @@
 #include <iterator>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 namespace lks::transfer {
 
 namespace {
 
 std::string AsUtf8(std::string text) {
-    return platform::IsValidUtf8(text) ? text : platform::Windows1252ToUtf8(text);
+    if (platform::IsValidUtf8(text)) return text;
+    return platform::Windows1252ToUtf8(text);
 }
 
-std::string Trim(std::string text) {
+std::string Trim(std::string_view text) {
     const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+    if (first == std::string_view::npos) return {};
+    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
 }
 
 class TextSource final : public RecordSource {

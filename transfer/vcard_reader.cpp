@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "platform/utf16.h"
 #include "platform/windows1252.h"
@@ -198,7 +199,8 @@ std::vector<VCardContact> ReadVCards(std::string_view text) {
             VCardAddress address;
             address.types = property.types;
             std::string street = Part(parts, 2);
-            if (!Part(parts, 1).empty()) street = Part(parts, 1) + "\n" + street;
+            if (std::string first = Part(parts, 1); !first.empty())
+                street = std::move(first.append("\n").append(street));
             address.street = StreetLines(street);
             address.city = Part(parts, 3);
             address.state = Part(parts, 4);

@@ -50,7 +50,7 @@ std::vector<support::Row> Rows() {
 const fs::path& Source() {
     static lks::testing::ScratchFolder* folder = new lks::testing::ScratchFolder;
     static const fs::path file = [] {
-        const fs::path made = folder->path() / "Source.dat";
+        fs::path made = folder->path() / "Source.dat";
         support::MakeAddressTable(made, Rows());
         return made;
     }();

@@ -68,6 +68,7 @@ void BM_ZipLookups(benchmark::State& state) {
     zips.LookupZip(ZipFolder::Zip(0), notice);  // loads the table
     std::mt19937 random(11);
     std::vector<std::string> wanted;
+    wanted.reserve(kLookups);
     for (int i = 0; i < kLookups; ++i)
         wanted.push_back(ZipFolder::Zip(static_cast<int>(random() % kRecords)));
     for (auto _ : state) {

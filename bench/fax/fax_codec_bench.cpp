@@ -31,6 +31,7 @@ namespace fs = std::filesystem;
 // Runs a program to its end.
 void Run(std::vector<std::string> args) {
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;

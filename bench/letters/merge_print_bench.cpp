@@ -43,6 +43,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "letters/device_letter_printer.h"
@@ -216,7 +217,7 @@ void BM_MergeTenThousandLettersToOnePdf(benchmark::State& state) {
 BENCHMARK(BM_MergeTenThousandLettersToOnePdf)->Unit(benchmark::kSecond)->Iterations(1);
 
 // A CSV field, quoted, quotes doubled (RFC 4180).
-std::string CsvField(std::string text) {
+std::string CsvField(std::string_view text) {
     std::string out = "\"";
     for (char c : text) {
         if (c == '"') out += '"';

@@ -79,6 +79,7 @@ void BM_MergedRun5000(benchmark::State& state) {
     run.OnFinished = [&](bool) { finished = true; };
     for (auto _ : state) {
         std::vector<mail::MergeRecipient> recipients;
+        recipients.reserve(kMessages);
         for (int i = 0; i < kMessages; ++i)
             recipients.push_back(
                 {"Person " + std::to_string(i),

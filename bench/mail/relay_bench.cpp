@@ -94,6 +94,7 @@ int Run(CountingNetwork& network, const testing::MailPeers& peers, int connectio
     relay.SetBody({"Dear <<Whole_Name>>,", "", "our new price list is attached.", "", "Regards"});
     relay.SetAttachments(attachments);
     std::vector<std::string> addresses;
+    addresses.reserve(static_cast<std::size_t>(recipients));
     for (int i = 0; i < recipients; ++i)
         addresses.push_back("user" + std::to_string(i) + "@mx.test");
     relay.SetRecipients(addresses);

@@ -103,7 +103,7 @@ const std::string& Letter() {
 
 const std::filesystem::path& LetterFile() {
     static const std::filesystem::path file = [] {
-        const std::filesystem::path path = BenchFolder() / "letter.rtf";
+        std::filesystem::path path = BenchFolder() / "letter.rtf";
         std::ofstream(path, std::ios::binary) << Letter();
         return path;
     }();
@@ -112,7 +112,7 @@ const std::filesystem::path& LetterFile() {
 
 std::filesystem::path TimeOurConversion(benchmark::State& state, const char* tool,
                                         const std::string& out) {
-    const std::filesystem::path path = BenchFolder() / out;
+    std::filesystem::path path = BenchFolder() / out;
     for (auto _ : state) {
         if (lks::testing::RunProgram({tool, LetterFile().string(), path.string()}) != 0)
             state.SkipWithError("the conversion tool failed");

@@ -69,7 +69,7 @@ bool OpenWithDesktop(const std::string& file) {
 fs::path MakeSaveCopyName(const fs::path& tableFile) {
     const std::string base = fs::path(tableFile).replace_extension().string();
     for (int n = 0;; ++n) {
-        const fs::path name = base + "_Sav_" + std::to_string(n) + ".dat";
+        fs::path name = base + "_Sav_" + std::to_string(n) + ".dat";
         if (!addresses::TableFileExists(name)) return name;
     }
 }
@@ -519,7 +519,7 @@ void TableCommands::PostalCodeCount(int digits) {
     if (!viewer_(report.string())) Say("Can't start Notepad");
 }
 
-void RegisterTableCommands(TMainForm& form, std::shared_ptr<TableCommands> commands) {
+void RegisterTableCommands(TMainForm& form, const std::shared_ptr<TableCommands>& commands) {
     form.SetDatabaseFilePrompt([commands] { return commands->AskDatabaseFileName(); });
     const std::pair<const char*, void (TableCommands::*)()> handlers[] = {
         {"OpenAddressList1Click", &TableCommands::OpenAddressList1Click},

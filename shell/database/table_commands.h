@@ -109,6 +109,6 @@ std::filesystem::path MakeSaveCopyName(const std::filesystem::path& tableFile);
 void CopyTableFiles(const std::filesystem::path& dataFile, const std::filesystem::path& copy);
 
 // Registers the commands' handlers with the main window, which keeps them.
-void RegisterTableCommands(TMainForm& form, std::shared_ptr<TableCommands> commands);
+void RegisterTableCommands(TMainForm& form, const std::shared_ptr<TableCommands>& commands);
 
 }  // namespace lks::shell

@@ -142,7 +142,7 @@ void RegisterFaxDataCommand(const SendFaxCommandParts& parts) {
 }  // namespace
 
 std::string FaxDeviceName(const SettingsFile& settings, int port) {
-    const std::string device = settings.Open().ReadString("FAX DATA", "Fax Device", "");
+    std::string device = settings.Open().ReadString("FAX DATA", "Fax Device", "");
     if (!device.empty()) return device;
     return "/dev/ttyS" + std::to_string(port > 0 ? port - 1 : 0);
 }

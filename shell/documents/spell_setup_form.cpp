@@ -11,7 +11,7 @@
 namespace lks::shell {
 
 TSpellSetupForm::TSpellSetupForm(std::filesystem::path file, std::string key,
-                                 std::filesystem::path folder, QWidget* parent)
+                                 const std::filesystem::path& folder, QWidget* parent)
     : QDialog(parent),
       file_(std::move(file)),
       key_(std::move(key)),

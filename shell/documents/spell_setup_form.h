@@ -15,8 +15,8 @@ namespace lks::shell {
 class TSpellSetupForm final : public QDialog {
   public:
     // The settings of key in file; the dictionaries offered are those of folder.
-    TSpellSetupForm(std::filesystem::path file, std::string key, std::filesystem::path folder,
-                    QWidget* parent = nullptr);
+    TSpellSetupForm(std::filesystem::path file, std::string key,
+                    const std::filesystem::path& folder, QWidget* parent = nullptr);
 
     // Writes the chosen dictionary and closes; a failure is shown in the dialog.
     void OkClick();

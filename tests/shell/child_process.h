@@ -30,10 +30,12 @@ class ChildProcess {
         std::vector<std::string> argv_text{program.string()};
         argv_text.insert(argv_text.end(), args.begin(), args.end());
         std::vector<char*> argv;
+        argv.reserve(argv_text.size() + 1);
         for (std::string& a : argv_text) argv.push_back(a.data());
         argv.push_back(nullptr);
         std::vector<std::string> env_text = env;
         std::vector<char*> envp;
+        envp.reserve(env_text.size() + 1);
         for (std::string& e : env_text) envp.push_back(e.data());
         envp.push_back(nullptr);
 
@@ -87,6 +89,7 @@ class ChildProcess {
 inline int RunProgram(const std::vector<std::string>& args, long* peakKib = nullptr) {
     std::vector<std::string> text = args;
     std::vector<char*> argv;
+    argv.reserve(text.size() + 1);
     for (std::string& a : text) argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;

@@ -64,7 +64,7 @@ fs::path SpreadsheetAsText(const fs::path& sheet, const fs::path& folder) {
          "--headless", "--norestore", "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1",
          "--outdir", QString::fromStdString(out.string()), QString::fromStdString(sheet.string())});
     if (!office.waitForFinished(kConvertMilliseconds)) office.kill();
-    const fs::path text = out / sheet.filename().replace_extension(".csv");
+    fs::path text = out / sheet.filename().replace_extension(".csv");
     if (!fs::exists(text)) throw std::runtime_error("Can't read " + sheet.string());
     return text;
 }

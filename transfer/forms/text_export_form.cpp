@@ -139,6 +139,7 @@ void TSelFieldsForm::SetTabDelimited(bool tab) {
 
 std::vector<std::string> TSelFieldsForm::ExportFields() const {
     std::vector<std::string> fields;
+    fields.reserve(static_cast<std::size_t>(dest_->count()));
     for (int i = 0; i < dest_->count(); ++i) fields.push_back(FieldOf(dest_->item(i)->text()));
     return fields;
 }
