@@ -65,14 +65,14 @@ TDBIDM::TDBIDM(TAddressGlobals globals, TAddressModuleHost& host)
     spare_.SetName("tblSpare");
     ConfigureTable(address_);
     ConfigureTable(spare_);
-    address_.AfterScroll = [this](platform::TDataSet& dataSet) { tblAddressAfterScroll(dataSet); };
+    address_.AfterScroll = [this](dataset::TDataSet& dataSet) { tblAddressAfterScroll(dataSet); };
     address_.OnRepairProgress = [this](tabledb::TLksTable&, int, int percent) {
         tblAddressRepairProgress(percent);
     };
     address_.OnOptimizeProgress = [this](tabledb::TLksTable&, int, int percent) {
         tblAddressOptimizeProgress(percent);
     };
-    address_.SetOnFilterRecord([this](platform::TDataSet& dataSet, bool& accept) {
+    address_.SetOnFilterRecord([this](dataset::TDataSet& dataSet, bool& accept) {
         tblAddressFilterRecord(dataSet, accept);
     });
     addDbi_ = std::make_unique<tAddDbi>(*this);
@@ -95,8 +95,8 @@ TDBIDM::~TDBIDM() {
 void TDBIDM::ConfigureTable(tabledb::TLksTable& table) {
     table.SetAutoDisplayLabels(false);
     table.CopyOnAppend = false;
-    platform::FilterOptions options;
-    options.Set(platform::FilterOption::CaseInsensitive, true);
+    dataset::FilterOptions options;
+    options.Set(dataset::FilterOption::CaseInsensitive, true);
     table.SetFilterOptions(options);
 }
 
@@ -243,7 +243,7 @@ void TDBIDM::DeleteTempIndexes() {
         try {
             address_.Open();
             break;
-        } catch (const platform::EDatabaseError&) {
+        } catch (const dataset::EDatabaseError&) {
             const DialogResult answer = host_.Dialogs().ShowMessage(
                 MessageRequest(MessageKind::Plain, platform::Buttons::OkCancel,
                                "Could not open Table exclusively - Try again?", "Open Error"));
@@ -270,7 +270,7 @@ void TDBIDM::DeleteTempIndexes() {
 
 // ---- Events -----------------------------------------------------------------------------
 
-void TDBIDM::tblAddressAfterScroll(platform::TDataSet& /*dataSet*/) {
+void TDBIDM::tblAddressAfterScroll(dataset::TDataSet& /*dataSet*/) {
     if (!globals_.DatabaseMode || addDbi_ == nullptr || addDbi_->Busy()) return;
     host_.ShowRecordCount(
         RecordCountText(address_.RecNo(), address_.RecordCount(), address_.Filtered()));
@@ -279,7 +279,7 @@ void TDBIDM::tblAddressAfterScroll(platform::TDataSet& /*dataSet*/) {
     host_.ShowCaption(
         DatabaseCaption(host_.BaseTitle(), globals_.AddressFileName, globals_.CurrentAddress));
     try {
-        const platform::TField* field = address_.FindField(address_.IndexName());
+        const dataset::TField* field = address_.FindField(address_.IndexName());
         const std::string text = field != nullptr ? field->AsString() : std::string();
         if (!text.empty() && IsAsciiLetterOrDigit(text.front())) {
             globals_.AlphaTabActive = false;
@@ -291,7 +291,7 @@ void TDBIDM::tblAddressAfterScroll(platform::TDataSet& /*dataSet*/) {
     }
 }
 
-void TDBIDM::tblAddressFilterRecord(platform::TDataSet& dataSet, bool& accept) {
+void TDBIDM::tblAddressFilterRecord(dataset::TDataSet& dataSet, bool& accept) {
     const RecordFilter& filter = globals_.QuickFilterActive ? quickFilter_ : fullFilter_;
     accept = !filter || filter(dataSet);
 }

@@ -40,11 +40,11 @@ class TDBIDM {
     // The address table and the second table; features that work on a table take these.
     tabledb::TLksTable& tblAddress() { return address_; }
     tabledb::TLksTable& tblSpare() { return spare_; }
-    platform::TDataSource& srcAddress() { return srcAddress_; }
+    dataset::TDataSource& srcAddress() { return srcAddress_; }
     // Bound to the tables by BindDataSources (the shell does it at start-up).
-    platform::TDataSource& srcAdd() { return srcAdd_; }
-    platform::TDataSource& srcSpare() { return srcSpare_; }
-    platform::TDataSource& DataSource1() { return dataSource1_; }
+    dataset::TDataSource& srcAdd() { return srcAdd_; }
+    dataset::TDataSource& srcSpare() { return srcSpare_; }
+    dataset::TDataSource& DataSource1() { return dataSource1_; }
     void BindDataSources();
 
     tAddDbi& AddDbi() { return *addDbi_; }
@@ -62,7 +62,7 @@ class TDBIDM {
 
     // The quick filter and the full filter that tblAddressFilterRecord asks, by
     // QuickFilterActive; a missing one accepts every record.
-    using RecordFilter = std::function<bool(platform::TDataSet&)>;
+    using RecordFilter = std::function<bool(dataset::TDataSet&)>;
     void SetQuickFilter(RecordFilter filter) { quickFilter_ = std::move(filter); }
     void SetFullFilter(RecordFilter filter) { fullFilter_ = std::move(filter); }
 
@@ -77,8 +77,8 @@ class TDBIDM {
     std::vector<std::string>& TempIndexes() { return tempIndexes_; }
 
     // Event handlers.
-    void tblAddressAfterScroll(platform::TDataSet& dataSet);
-    void tblAddressFilterRecord(platform::TDataSet& dataSet, bool& accept);
+    void tblAddressAfterScroll(dataset::TDataSet& dataSet);
+    void tblAddressFilterRecord(dataset::TDataSet& dataSet, bool& accept);
     void tblAddressRepairProgress(int percent);
     void tblAddressOptimizeProgress(int percent);
 
@@ -98,10 +98,10 @@ class TDBIDM {
     TAddressModuleHost& host_;
     tabledb::TLksTable address_;
     tabledb::TLksTable spare_;
-    platform::TDataSource srcAddress_;
-    platform::TDataSource srcAdd_;
-    platform::TDataSource srcSpare_;
-    platform::TDataSource dataSource1_;
+    dataset::TDataSource srcAddress_;
+    dataset::TDataSource srcAdd_;
+    dataset::TDataSource srcSpare_;
+    dataset::TDataSource dataSource1_;
     std::vector<std::string> tempIndexes_;
     std::unique_ptr<tAddDbi> addDbi_;
     std::unique_ptr<TOpenAddressTable> openTable_;

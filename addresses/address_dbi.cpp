@@ -15,18 +15,18 @@
 
 namespace lks::addresses {
 
-using platform::DataSetState;
-using platform::LocateOption;
-using platform::LocateOptions;
-using platform::TField;
+using dataset::DataSetState;
+using dataset::LocateOption;
+using dataset::LocateOptions;
+using dataset::TField;
 
 namespace {
 
-bool Editing(const platform::TDataSet& table) {
+bool Editing(const dataset::TDataSet& table) {
     return table.State() == DataSetState::Edit || table.State() == DataSetState::Insert;
 }
 
-void EditUnlessEditing(platform::TDataSet& table) {
+void EditUnlessEditing(dataset::TDataSet& table) {
     if (!Editing(table)) table.Edit();
 }
 
@@ -61,7 +61,7 @@ tabledb::TLksTable& tAddDbi::Spare() {
 }
 
 bool tAddDbi::IsTextField(const TField& field) const {
-    return field.DataType() == platform::FieldType::String;
+    return field.DataType() == dataset::FieldType::String;
 }
 
 // ---- Fields of the current record -------------------------------------------------------
@@ -103,7 +103,7 @@ void tAddDbi::SetFieldInteger(std::string_view fieldName, std::int32_t value) {
     Address().FieldByName(fieldName).SetAsInteger(value);
 }
 
-void tAddDbi::SetFieldDate(std::string_view fieldName, platform::TDateTime value) {
+void tAddDbi::SetFieldDate(std::string_view fieldName, dataset::TDateTime value) {
     EditUnlessEditing(Address());
     Address().FieldByName(fieldName).SetAsDateTime(value);
 }
@@ -187,9 +187,9 @@ void tAddDbi::DeleteRecord() {
     Address().Delete();
 }
 
-platform::TDateTime tAddDbi::Now() const {
-    return platform::TimeStampToDateTime(
-        platform::MSecsToTimeStamp(tablestore::LocalTimestamp(clock_->Now())));
+dataset::TDateTime tAddDbi::Now() const {
+    return dataset::TimeStampToDateTime(
+        dataset::MSecsToTimeStamp(tablestore::LocalTimestamp(clock_->Now())));
 }
 
 void tAddDbi::DuplicateRecord() {
@@ -199,7 +199,7 @@ void tAddDbi::DuplicateRecord() {
         const platform::Finally plain([&table] { table.CopyOnAppend = false; });
         table.Insert();
     }
-    const platform::TDateTime now = Now();
+    const dataset::TDateTime now = Now();
     table.FieldByName("ENTDATE").SetAsDateTime(now);
     table.FieldByName("LASTUSED").SetAsDateTime(now);
     table.Post();
@@ -230,7 +230,7 @@ void tAddDbi::RestoreBookmark() {
 
 int tAddDbi::CountTagged() {
     tabledb::TLksTable& table = Address();
-    const platform::TBookmark start = table.GetBookmark();
+    const dataset::TBookmark start = table.GetBookmark();
     table.First();
     int count = 0;
     {
@@ -250,7 +250,7 @@ int tAddDbi::CountTagged() {
 
 bool tAddDbi::AnyRecordWithTag(std::string_view tag) {
     tabledb::TLksTable& table = Address();
-    const platform::TBookmark start = table.IsEmpty() ? platform::TBookmark{} : table.GetBookmark();
+    const dataset::TBookmark start = table.IsEmpty() ? dataset::TBookmark{} : table.GetBookmark();
     const std::string index = table.IndexName();
     bool found = false;
     {
@@ -262,7 +262,7 @@ bool tAddDbi::AnyRecordWithTag(std::string_view tag) {
             table.EnableControls();
         });
         table.SetIndexName("TAG");
-        found = table.Locate("TAG", platform::Variant(std::string(tag)), LocateOptions{});
+        found = table.Locate("TAG", dataset::Variant(std::string(tag)), LocateOptions{});
         // An empty tag is also a missing one; the index keeps those first.
         if (!found && tag.empty()) {
             table.First();
@@ -281,7 +281,7 @@ bool tAddDbi::AllRecordsTagged() {
 }
 
 bool tAddDbi::TableWithID(tabledb::TLksTable& table, std::int32_t id) {
-    return table.Locate("ID", platform::Variant(static_cast<int>(id)), LocateOptions{});
+    return table.Locate("ID", dataset::Variant(static_cast<int>(id)), LocateOptions{});
 }
 
 bool tAddDbi::DeleteByID(std::int32_t id) {
@@ -309,7 +309,7 @@ bool tAddDbi::FindOnIndex(std::string_view text) {
         LocateOptions options;
         options.Set(LocateOption::CaseInsensitive, true);
         options.Set(LocateOption::PartialKey, true);
-        return Address().Locate(Address().IndexName(), platform::Variant(std::string(text)),
+        return Address().Locate(Address().IndexName(), dataset::Variant(std::string(text)),
                                 options);
     } catch (...) {
         // The quick search: a text the index cannot take is simply not found.
@@ -322,7 +322,7 @@ bool tAddDbi::LocateByField(std::string_view fieldName, std::string_view text, b
     LocateOptions options;
     options.Set(LocateOption::CaseInsensitive, !caseSensitive);
     options.Set(LocateOption::PartialKey, !wholeValue);
-    return Address().Locate(fieldName, platform::Variant(std::string(text)), options);
+    return Address().Locate(fieldName, dataset::Variant(std::string(text)), options);
 }
 
 // ---- Case changes and the clipboard -----------------------------------------------------

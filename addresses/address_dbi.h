@@ -16,7 +16,7 @@
 
 namespace lks::platform {
 class Clock;
-}
+}  // namespace lks::platform
 
 namespace lks::tabledb {
 class TLksTable;
@@ -64,7 +64,7 @@ class tAddDbi {
     // Dates set by DuplicateRecord come from this clock (the system clock by default).
     void SetClock(const platform::Clock& clock) { clock_ = &clock; }
     // The clock's local time now, as date fields hold it.
-    platform::TDateTime Now() const;
+    dataset::TDateTime Now() const;
 
     // --- Opening, creating and closing (the data module's operations) ---
     // Opens another table; with saveConfig the configuration record is added to the table
@@ -108,7 +108,7 @@ class tAddDbi {
     void SetFieldText(std::string_view fieldName, std::string_view text);
     void SetSpareFieldText(std::string_view fieldName, std::string_view text);
     void SetFieldInteger(std::string_view fieldName, std::int32_t value);
-    void SetFieldDate(std::string_view fieldName, platform::TDateTime value);
+    void SetFieldDate(std::string_view fieldName, dataset::TDateTime value);
 
     // --- Moving, editing and controls ---
     void First();
@@ -158,12 +158,12 @@ class tAddDbi {
     void SetRecordCase(int upperCase);
     void CopyRecordToClipboard();
 
-    const platform::TBookmark& SavedPosition() const { return savedPosition_; }
+    const dataset::TBookmark& SavedPosition() const { return savedPosition_; }
 
   private:
     tabledb::TLksTable& Address();
     tabledb::TLksTable& Spare();
-    bool IsTextField(const platform::TField& field) const;
+    bool IsTextField(const dataset::TField& field) const;
     // Whether some record's TAG is exactly the text; the position and index are kept.
     bool AnyRecordWithTag(std::string_view tag);
     bool TableWithID(tabledb::TLksTable& table, std::int32_t id);
@@ -174,7 +174,7 @@ class tAddDbi {
     void AfterOpen(const std::string& fileName);
 
     TDBIDM& module_;
-    platform::TBookmark savedPosition_;
+    dataset::TBookmark savedPosition_;
     int busy_ = 0;
     const platform::Clock* clock_;
 };

@@ -99,9 +99,9 @@ class LastNameOrder {
 
 // Locates LAST = the configuration record's marker without regard to case.
 bool LocateConfigRecord(tabledb::TLksTable& table) {
-    platform::LocateOptions options;
-    options.Set(platform::LocateOption::CaseInsensitive, true);
-    return table.Locate("LAST", platform::Variant(std::string(kConfigRecordMarker)), options);
+    dataset::LocateOptions options;
+    options.Set(dataset::LocateOption::CaseInsensitive, true);
+    return table.Locate("LAST", dataset::Variant(std::string(kConfigRecordMarker)), options);
 }
 
 }  // namespace
@@ -281,10 +281,10 @@ void tAddDbi::ReimportTable(const std::string& fileName) {
             source.Open();
         }
         const platform::Finally closeSource([&source] { source.Close(); });
-        std::vector<std::pair<platform::TField*, platform::TField*>> mappings;
+        std::vector<std::pair<dataset::TField*, dataset::TField*>> mappings;
         for (const AddressFieldSpec& field : AddressRecordFields()) {
-            platform::TField* from = source.FindField(field.name);
-            platform::TField* to = spare.FindField(field.name);
+            dataset::TField* from = source.FindField(field.name);
+            dataset::TField* to = spare.FindField(field.name);
             if (from != nullptr && to != nullptr) mappings.emplace_back(from, to);
         }
         spare.DisableControls();
@@ -456,8 +456,8 @@ void tAddDbi::CreateTempIndex(const std::string& indexName, const std::string& f
     const bool wasOpen = table.Active();
     table.Close();
     try {
-        platform::IndexOptions options;
-        options.Set(platform::IndexOption::CaseInsensitive, true);
+        dataset::IndexOptions options;
+        options.Set(dataset::IndexOption::CaseInsensitive, true);
         table.AddIndex(indexName, fields.empty() ? indexName : fields, options);
     } catch (...) {
         // An index that cannot be made is simply not there to select.
@@ -476,7 +476,7 @@ void tAddDbi::CreateTempIndex(const std::string& indexName, const std::string& f
 std::string tAddDbi::FindIndexNameForFields(std::string_view fields) {
     tabledb::TLksTable& table = Address();
     table.UpdateIndexDefs();
-    for (const platform::TIndexDef& def : table.IndexDefs())
+    for (const dataset::TIndexDef& def : table.IndexDefs())
         if (def.Fields == fields) return def.Name;
     return {};
 }

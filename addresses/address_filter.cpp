@@ -40,18 +40,18 @@ std::string SlotValue(std::string_view text) {
     return FitSlotText(text, TFilterObj::kValueChars, "A filter value");
 }
 
-bool ReadDate(std::string_view text, const platform::TFormatSettings& dates,
-              platform::TDateTime& out) {
-    return platform::TryStrToDate(text, dates, out);
+bool ReadDate(std::string_view text, const dataset::TFormatSettings& dates,
+              dataset::TDateTime& out) {
+    return dataset::TryStrToDate(text, dates, out);
 }
 
 }  // namespace
 
-std::string GetFieldText(platform::TDataSet& dataSet, std::string_view fieldName) {
+std::string GetFieldText(dataset::TDataSet& dataSet, std::string_view fieldName) {
     try {
         // The address fields' names are ASCII: compared plainly first, which filters on
         // every record can afford.
-        const platform::TField* field = nullptr;
+        const dataset::TField* field = nullptr;
         for (int i = 0; i < dataSet.FieldCount() && field == nullptr; ++i)
             if (platform::EqualsIgnoringAsciiCase(dataSet.Fields(i).FieldName(), fieldName))
                 field = &dataSet.Fields(i);
@@ -87,10 +87,10 @@ bool MatchText(std::string_view pattern, std::string_view value, std::uint8_t mo
 }
 
 bool CriterionMet(const FilterCriterion& criterion, std::string_view value,
-                  const platform::TFormatSettings& dates) {
+                  const dataset::TFormatSettings& dates) {
     bool outcome = false;
     if (IsDateField(criterion.FieldName)) {
-        platform::TDateTime start, end, date;
+        dataset::TDateTime start, end, date;
         // A date that cannot be read fails this condition only.
         outcome = ReadDate(criterion.StartValue, dates, start) &&
                   ReadDate(criterion.EndValue, dates, end) && ReadDate(value, dates, date) &&
@@ -113,11 +113,11 @@ bool CriterionMet(const FilterCriterion& criterion, std::string_view value,
 
 bool OrderCriterionValues(std::string_view fieldName, std::string_view first,
                           std::string_view second, bool caseSensitive,
-                          const platform::TFormatSettings& dates, std::string& start,
+                          const dataset::TFormatSettings& dates, std::string& start,
                           std::string& end) {
     bool swap = false;
     if (IsDateField(fieldName)) {
-        platform::TDateTime a, b;
+        dataset::TDateTime a, b;
         if (!ReadDate(first, dates, a) || !ReadDate(second, dates, b)) return false;
         swap = b < a;
     } else if (caseSensitive) {
@@ -227,7 +227,7 @@ bool TFilterObj::LoadFromFile(const std::filesystem::path& path) {
 }
 
 bool TFilterObj::Matches(const RecordFieldTexts& record,
-                         const platform::TFormatSettings& dates) const {
+                         const dataset::TFormatSettings& dates) const {
     bool anyActive = false;
     for (const FilterCriterion& criterion : criteria_) {
         if (!criterion.Active) continue;
@@ -239,7 +239,7 @@ bool TFilterObj::Matches(const RecordFieldTexts& record,
     return matchAll_ || !anyActive;
 }
 
-bool TFilterObj::MatchesCurrentRecord(platform::TDataSet& dataSet) const {
+bool TFilterObj::MatchesCurrentRecord(dataset::TDataSet& dataSet) const {
     return Matches(DataSetFieldTexts(dataSet), dataSet.FormatSettings());
 }
 

@@ -32,8 +32,11 @@
 
 namespace lks::platform {
 class Dialogs;
-class TDataSet;
 }  // namespace lks::platform
+
+namespace lks::dataset {
+class TDataSet;
+}  // namespace lks::dataset
 
 namespace lks::addresses {
 
@@ -65,15 +68,15 @@ class RecordFieldTexts {
 // does not have, or one that cannot be read, gives an empty text.
 class DataSetFieldTexts : public RecordFieldTexts {
   public:
-    explicit DataSetFieldTexts(platform::TDataSet& dataSet) : dataSet_(dataSet) {}
+    explicit DataSetFieldTexts(dataset::TDataSet& dataSet) : dataSet_(dataSet) {}
     std::string FieldText(std::string_view fieldName) const override;
 
   private:
-    platform::TDataSet& dataSet_;
+    dataset::TDataSet& dataSet_;
 };
 
 // The text of a field of the dataset's current record; empty on any error.
-std::string GetFieldText(platform::TDataSet& dataSet, std::string_view fieldName);
+std::string GetFieldText(dataset::TDataSet& dataSet, std::string_view fieldName);
 
 // ENTDATE, LASTUSED, MISCDATE and MISCDATE2 (without regard to case).
 bool IsDateField(std::string_view fieldName);
@@ -94,7 +97,7 @@ struct FilterCriterion {
 // (exclude applied). A date criterion whose start, end or value is not a date in the short
 // date format is not met (so an excluded one is).
 bool CriterionMet(const FilterCriterion& criterion, std::string_view value,
-                  const platform::TFormatSettings& dates);
+                  const dataset::TFormatSettings& dates);
 
 // Both texts upper-cased (a to z only); exact: equal; starts with: the value begins with the
 // pattern; contains: the pattern is somewhere in the value.
@@ -105,7 +108,7 @@ bool MatchText(std::string_view pattern, std::string_view value, std::uint8_t mo
 // each cut to 80 characters. False when a date input is not a date.
 bool OrderCriterionValues(std::string_view fieldName, std::string_view first,
                           std::string_view second, bool caseSensitive,
-                          const platform::TFormatSettings& dates, std::string& start,
+                          const dataset::TFormatSettings& dates, std::string& start,
                           std::string& end);
 
 // The filter file of a name typed by the user: the folder + the name with its extension
@@ -154,9 +157,9 @@ class TFilterObj {
 
     // Whether the record passes: criteria in field order, active ones only; match-all: every
     // condition met; match-any: one met, or none active.
-    bool Matches(const RecordFieldTexts& record, const platform::TFormatSettings& dates) const;
+    bool Matches(const RecordFieldTexts& record, const dataset::TFormatSettings& dates) const;
     // The same on the dataset's current record, in its short date format.
-    bool MatchesCurrentRecord(platform::TDataSet& dataSet) const;
+    bool MatchesCurrentRecord(dataset::TDataSet& dataSet) const;
 
   private:
     const TFldObj& fieldNames_;

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-namespace lks::platform {
+namespace lks::dataset {
 class TDataSet;
-}
+}  // namespace lks::dataset
 
 namespace lks::addresses {
 
@@ -27,11 +27,11 @@ class TAddressRecord {
 // The current record of a dataset.
 class TDataSetAddressRecord final : public TAddressRecord {
   public:
-    explicit TDataSetAddressRecord(const platform::TDataSet& dataSet) : dataSet_(dataSet) {}
+    explicit TDataSetAddressRecord(const dataset::TDataSet& dataSet) : dataSet_(dataSet) {}
     std::string FieldText(std::string_view fieldName) const override;
 
   private:
-    const platform::TDataSet& dataSet_;
+    const dataset::TDataSet& dataSet_;
 };
 
 // The settings that change address lines.

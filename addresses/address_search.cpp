@@ -24,7 +24,7 @@ void RestoreOrder(tabledb::TLksTable& table, const TableOrder& order) {
         table.SetIndexName(order.IndexName);
 }
 
-platform::TDataSet& DataSetOf(tabledb::TLksTable& table) {
+dataset::TDataSet& DataSetOf(tabledb::TLksTable& table) {
     return table;
 }
 
@@ -50,8 +50,8 @@ bool FindOnIndex(tabledb::TLksTable& table, std::string_view text) {
         const std::string field = table.IndexName();
         if (field.empty() || table.FindField(field) == nullptr) return false;
         return table.Locate(
-            field, platform::Variant(text),
-            {platform::LocateOption::CaseInsensitive, platform::LocateOption::PartialKey});
+            field, dataset::Variant(text),
+            {dataset::LocateOption::CaseInsensitive, dataset::LocateOption::PartialKey});
     } catch (const std::exception&) {
         return false;
     }

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-namespace lks::platform {
+namespace lks::dataset {
 class TDataSet;
-}
+}  // namespace lks::dataset
 namespace lks::tabledb {
 class TLksTable;
 }
@@ -35,7 +35,7 @@ TableOrder CurrentOrder(tabledb::TLksTable& table);
 void RestoreOrder(tabledb::TLksTable& table, const TableOrder& order);
 
 // The table as a dataset, for code that must not see the engine's headers (forms).
-platform::TDataSet& DataSetOf(tabledb::TLksTable& table);
+dataset::TDataSet& DataSetOf(tabledb::TLksTable& table);
 std::vector<std::string> IndexNames(tabledb::TLksTable& table);
 
 // The table's index named like `name` without regard to case; empty when it has none.

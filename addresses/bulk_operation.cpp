@@ -4,16 +4,15 @@
 
 namespace lks::addresses {
 
-BulkRun::BulkRun(BulkState& state, BulkProgress& progress,
-                 std::vector<platform::TDataSet*> dataSets)
+BulkRun::BulkRun(BulkState& state, BulkProgress& progress, std::vector<dataset::TDataSet*> dataSets)
     : state_(state), progress_(progress), dataSets_(std::move(dataSets)) {
     if (state_.busy_) throw BulkOperationBusy();
     state_.busy_ = true;
-    for (platform::TDataSet* dataSet : dataSets_) dataSet->DisableControls();
+    for (dataset::TDataSet* dataSet : dataSets_) dataSet->DisableControls();
 }
 
 BulkRun::~BulkRun() {
-    for (platform::TDataSet* dataSet : dataSets_) dataSet->EnableControls();
+    for (dataset::TDataSet* dataSet : dataSets_) dataSet->EnableControls();
     progress_.Hide();
     state_.busy_ = false;
 }

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-namespace lks::platform {
+namespace lks::dataset {
 class TDataSet;
-}
+}  // namespace lks::dataset
 
 namespace lks::addresses {
 
@@ -59,7 +59,7 @@ class BulkState {
 // the operation fails.
 class BulkRun {
   public:
-    BulkRun(BulkState& state, BulkProgress& progress, std::vector<platform::TDataSet*> dataSets);
+    BulkRun(BulkState& state, BulkProgress& progress, std::vector<dataset::TDataSet*> dataSets);
     ~BulkRun();
     BulkRun(const BulkRun&) = delete;
     BulkRun& operator=(const BulkRun&) = delete;
@@ -67,7 +67,7 @@ class BulkRun {
   private:
     BulkState& state_;
     BulkProgress& progress_;
-    std::vector<platform::TDataSet*> dataSets_;
+    std::vector<dataset::TDataSet*> dataSets_;
 };
 
 }  // namespace lks::addresses

@@ -13,7 +13,7 @@
 
 namespace lks::platform {
 class Dialogs;
-}
+}  // namespace lks::platform
 
 namespace lks::addresses {
 

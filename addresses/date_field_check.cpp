@@ -10,7 +10,7 @@ namespace lks::addresses {
 
 namespace {
 
-using platform::TDateTime;
+using dataset::TDateTime;
 
 constexpr int kTwoDigitYears = 100;
 constexpr int kCenturyPivot = 50;
@@ -18,29 +18,29 @@ constexpr int kCenturyPivot = 50;
 }  // namespace
 
 std::optional<TDateTime> CheckedDate(TDateTime stored) {
-    const double first = platform::EncodeDate(1, 1, 1).Value;
-    const double afterLast = platform::EncodeDate(9999, 12, 31).Value + 1;
+    const double first = dataset::EncodeDate(1, 1, 1).Value;
+    const double afterLast = dataset::EncodeDate(9999, 12, 31).Value + 1;
     // Not a number fails both comparisons.
     if (!(stored.Value >= first && stored.Value < afterLast)) return std::nullopt;
     int year = 0, month = 0, day = 0;
-    platform::DecodeDate(stored, year, month, day);
-    const TDateTime date = platform::EncodeDate(year, month, day);
+    dataset::DecodeDate(stored, year, month, day);
+    const TDateTime date = dataset::EncodeDate(year, month, day);
     TDateTime widened;
     if (year >= kTwoDigitYears ||
-        !platform::TryEncodeDate(year + (year < kCenturyPivot ? 2000 : 1900), month, day, widened))
+        !dataset::TryEncodeDate(year + (year < kCenturyPivot ? 2000 : 1900), month, day, widened))
         return date;
     return widened;
 }
 
 bool CheckRecordDates(tabledb::TLksTable& table) {
     struct Change {
-        platform::TField* field;
+        dataset::TField* field;
         std::optional<TDateTime> value;
     };
     std::vector<Change> changes;
     for (int i = 0; i < table.FieldCount(); ++i) {
-        platform::TField& field = table.Fields(i);
-        if (field.DataType() != platform::FieldType::Date || field.IsNull()) continue;
+        dataset::TField& field = table.Fields(i);
+        if (field.DataType() != dataset::FieldType::Date || field.IsNull()) continue;
         const TDateTime stored = field.AsDateTime();
         const std::optional<TDateTime> checked = CheckedDate(stored);
         if (checked && *checked == stored) continue;

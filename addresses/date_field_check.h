@@ -20,7 +20,7 @@ inline constexpr std::string_view kScanningDateFieldsText = "Scanning Date Field
 
 // The date a stored date value stands for; none when it is no date at all (outside
 // 0001-01-01 to 9999-12-31). A year below 100 becomes 20xx below 50, else 19xx.
-std::optional<platform::TDateTime> CheckedDate(platform::TDateTime stored);
+std::optional<dataset::TDateTime> CheckedDate(dataset::TDateTime stored);
 
 // Puts the date fields of the table's current record in order; the record is edited and
 // posted only when one of them changes. True when the record changed.

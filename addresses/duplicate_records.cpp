@@ -76,9 +76,9 @@ std::vector<DuplicateRecords::Group> DuplicateRecords::FindGroups(DuplicateKind 
     TLksTable& address = context_.address;
     struct Entry {
         std::vector<std::string> key;
-        platform::TBookmark bookmark;
+        dataset::TBookmark bookmark;
     };
-    std::vector<const platform::TField*> fields;
+    std::vector<const dataset::TField*> fields;
     fields.reserve(compare.fields.size());
     for (std::string_view name : compare.fields) fields.push_back(&address.FieldByName(name));
 
@@ -87,7 +87,7 @@ std::vector<DuplicateRecords::Group> DuplicateRecords::FindGroups(DuplicateKind 
     address.First();
     while (!address.Eof()) {
         Entry entry;
-        for (const platform::TField* field : fields) {
+        for (const dataset::TField* field : fields) {
             std::string value = field->AsString();
             entry.key.push_back(compare.caseInsensitive ? platform::FoldCase(value)
                                                         : std::move(value));
@@ -184,7 +184,7 @@ void DuplicateRecords::EmptySpareTable() {
     spare.Open();
 }
 
-platform::TDataSet& DuplicateRecords::List() {
+dataset::TDataSet& DuplicateRecords::List() {
     return context_.spare;
 }
 
@@ -204,7 +204,7 @@ bool DuplicateRecords::CurrentCopyLinked() {
 bool DuplicateRecords::GoToRecordOfCopy() {
     const auto link = links_.find(CurrentRecordNumber(context_.spare));
     if (link == links_.end()) return false;
-    platform::TBookmark key(4);
+    dataset::TBookmark key(4);
     tablestore::EncodeInt32Key(static_cast<std::int32_t>(link->second), key.data());
     TLksTable& address = context_.address;
     if (!address.BookmarkValid(key)) return false;
@@ -248,14 +248,14 @@ int DuplicateRecords::DeleteTaggedCopies() {
     TLksTable& spare = context_.spare;
     int deleted = 0;
     WithNaturalOrder(spare, [&] {
-        std::vector<platform::TBookmark> tagged;
+        std::vector<dataset::TBookmark> tagged;
         spare.First();
         while (!spare.Eof()) {
             if (IsTagged(spare)) tagged.push_back(spare.GetBookmark());
             spare.Next();
         }
         WithNaturalOrder(context_.address, [&] {
-            for (const platform::TBookmark& copy : tagged) {
+            for (const dataset::TBookmark& copy : tagged) {
                 spare.GotoBookmark(copy);
                 if (!GoToRecordOfCopy()) continue;
                 context_.address.Delete();

@@ -47,7 +47,7 @@ class DuplicateRecords {
     void EmptySpareTable();
 
     // The list (the spare table).
-    platform::TDataSet& List();
+    dataset::TDataSet& List();
     // Puts the list in the order of the index of that name; another name leaves it as it is.
     void SelectListIndex(std::string_view name);
 
@@ -71,7 +71,7 @@ class DuplicateRecords {
 
   private:
     struct Member {
-        platform::TBookmark bookmark;  // in the order of the search
+        dataset::TBookmark bookmark;  // in the order of the search
     };
     using Group = std::vector<Member>;
     // The groups of two or more records of the kind, in index order.

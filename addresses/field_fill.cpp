@@ -17,8 +17,8 @@ int ReplaceFieldValue(tabledb::TLksTable& table, const FieldFill& fill,
                       TMemLoadProgress* progress) {
     const std::string lookedFor = platform::AsciiUpperCase(fill.LookedFor);
     const bool everyRecord = fill.LookedFor == kAll;
-    platform::TField& field = table.FieldByName(fill.FieldName);
-    platform::TField& tag = table.FieldByName("TAG");
+    dataset::TField& field = table.FieldByName(fill.FieldName);
+    dataset::TField& tag = table.FieldByName("TAG");
     int changed = 0;
     WalkInStorageOrder(table, progress, [&](tabledb::TLksTable& walked) {
         if (fill.TaggedOnly && tag.AsString() != kTagged) return;

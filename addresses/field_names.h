@@ -26,7 +26,7 @@
 
 namespace lks::platform {
 class Dialogs;
-}
+}  // namespace lks::platform
 
 namespace lks::addresses {
 

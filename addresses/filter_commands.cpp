@@ -14,10 +14,10 @@ constexpr std::string_view kTagged = "T";
 
 }  // namespace
 
-platform::TDataSet::TFilterRecordEvent AddressFilterRecord(const TFilterObj& filter,
-                                                           const TQuickFilterObj* quick,
-                                                           const bool& quickFilterActive) {
-    return [&filter, quick, &quickFilterActive](platform::TDataSet& table, bool& accept) {
+dataset::TDataSet::TFilterRecordEvent AddressFilterRecord(const TFilterObj& filter,
+                                                          const TQuickFilterObj* quick,
+                                                          const bool& quickFilterActive) {
+    return [&filter, quick, &quickFilterActive](dataset::TDataSet& table, bool& accept) {
         accept = quickFilterActive && quick != nullptr ? quick->Matches(table)
                                                        : filter.MatchesCurrentRecord(table);
     };
@@ -31,12 +31,12 @@ int TagFilteredRecords(tabledb::TLksTable& table, TFilterObj& filter, bool match
         return 0;
     }
     bool removeTags = false;
-    if (!table.Lookup("TAG", platform::Variant(kTagged), "TAG").IsNull())
+    if (!table.Lookup("TAG", dataset::Variant(kTagged), "TAG").IsNull())
         removeTags =
             dialogs.ShowMessage({platform::MessageKind::Confirmation, platform::Buttons::YesNo,
                                  "Do you want to remove all existing tags first?\r\n"}) ==
             platform::DialogResult::Yes;
-    platform::TField& tag = table.FieldByName("TAG");
+    dataset::TField& tag = table.FieldByName("TAG");
     int tagged = 0;
     WalkInStorageOrder(table, progress, [&](tabledb::TLksTable& walked) {
         if (removeTags && tag.AsString() == kTagged) {
@@ -46,7 +46,7 @@ int TagFilteredRecords(tabledb::TLksTable& table, TFilterObj& filter, bool match
         if (!filter.MatchesCurrentRecord(walked)) return;
         ++tagged;
         if (tag.AsString() == kTagged) return;
-        if (walked.State() != platform::DataSetState::Edit) walked.Edit();
+        if (walked.State() != dataset::DataSetState::Edit) walked.Edit();
         tag.SetAsString(kTagged);
     });
     filter.Reset(matchAllWhenFiltering);

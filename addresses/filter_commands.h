@@ -7,7 +7,7 @@
 
 namespace lks::platform {
 class Dialogs;
-}
+}  // namespace lks::platform
 namespace lks::tabledb {
 class TLksTable;
 }
@@ -21,9 +21,9 @@ class TQuickFilterObj;
 // The address table's filter handler: the quick filter decides while `quickFilterActive` is
 // set (and the quick filter exists), the full filter otherwise. Both objects and the flag
 // must outlive the handler.
-platform::TDataSet::TFilterRecordEvent AddressFilterRecord(const TFilterObj& filter,
-                                                           const TQuickFilterObj* quick,
-                                                           const bool& quickFilterActive);
+dataset::TDataSet::TFilterRecordEvent AddressFilterRecord(const TFilterObj& filter,
+                                                          const TQuickFilterObj* quick,
+                                                          const bool& quickFilterActive);
 
 // Tags the records that pass the filter (the "Tag Resulting Records" choice): without an
 // active criterion shows "No Filter criteria set." and does nothing; otherwise, when some

@@ -11,7 +11,7 @@
 
 namespace lks::platform {
 class PrinterDevice;
-}
+}  // namespace lks::platform
 
 namespace lks::addresses {
 

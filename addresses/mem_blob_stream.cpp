@@ -10,6 +10,8 @@ namespace lks::addresses {
 
 using namespace platform;
 
+using namespace dataset;
+
 TMemBlobStream::TMemBlobStream(TMemDataSet& dataSet, TField& field, BlobStreamMode mode)
     : dataSet_(dataSet), field_(field), fieldNo_(field.FieldNo()), mode_(mode) {
     const int index = fieldNo_ - 1;

@@ -22,6 +22,8 @@ namespace lks::addresses {
 
 using namespace platform;
 
+using namespace dataset;
+
 namespace {
 
 bool IsSystemName(std::string_view name) {

@@ -20,7 +20,7 @@
 namespace lks::addresses {
 
 // The field definitions of an in-memory table.
-using TMemFieldDefs = platform::TFieldDefs;
+using TMemFieldDefs = dataset::TFieldDefs;
 
 enum class TMemDatasetOption : std::uint8_t {
     ReleaseAutoIndexes,            // after OrderBy, every other index is deleted
@@ -40,7 +40,7 @@ class TMemBlobStream;
 // return addresses, ZIP tables, fax phone books and the envelope print log use it.
 //
 // Bookmarks identify records, so a bookmark stays good while other records come and go.
-class TMemDataSet : public platform::TDataSet {
+class TMemDataSet : public dataset::TDataSet {
   public:
     TMemDataSet();
     ~TMemDataSet() override;
@@ -69,7 +69,7 @@ class TMemDataSet : public platform::TDataSet {
     void SetOrderBy(std::string_view value);
     // Adds a live index ("Duplicate index name '%s'" when taken).
     TMemIndexDef& AddIndex(std::string_view name, std::string_view fields,
-                           platform::IndexOptions options = {});
+                           dataset::IndexOptions options = {});
     void DeleteIndex(std::string_view name);
     // Re-selects IndexName.
     virtual void RefreshIndex();
@@ -81,8 +81,8 @@ class TMemDataSet : public platform::TDataSet {
     // ---- Ranges and filter ------------------------------------------------------------------
     // Limits the current order to the records whose keys on the selected index lie between
     // the start and end values (given for the leading index fields), then goes to the first.
-    void SetRange(const platform::Variant::Array& startValues,
-                  const platform::Variant::Array& endValues);
+    void SetRange(const dataset::Variant::Array& startValues,
+                  const dataset::Variant::Array& endValues);
     void CancelRange();
     bool HasRange() { return liveIndexes_.RangeIndex() != nullptr; }
     void SetFiltered(bool value) override;
@@ -91,10 +91,10 @@ class TMemDataSet : public platform::TDataSet {
     // ---- Searching --------------------------------------------------------------------------
     // Text keys always compare without regard to the case of a-z; LocateOption::PartialKey matches
     // the start of the text.
-    bool Locate(std::string_view keyFields, const platform::Variant& keyValues,
-                platform::LocateOptions options) override;
-    platform::Variant Lookup(std::string_view keyFields, const platform::Variant& keyValues,
-                             std::string_view resultFields) override;
+    bool Locate(std::string_view keyFields, const dataset::Variant& keyValues,
+                dataset::LocateOptions options) override;
+    dataset::Variant Lookup(std::string_view keyFields, const dataset::Variant& keyValues,
+                            std::string_view resultFields) override;
 
     // ---- Records ----------------------------------------------------------------------------
     // Frees every record (posting or cancelling a pending edit first when open).
@@ -105,16 +105,16 @@ class TMemDataSet : public platform::TDataSet {
     std::size_t GetRecordSize() const { return layout_.DataSize; }
     const TMemRecordLayout& Layout() const { return layout_; }
 
-    bool BookmarkValid(const platform::TBookmark& bookmark) override;
-    int CompareBookmarks(const platform::TBookmark& a, const platform::TBookmark& b) override;
+    bool BookmarkValid(const dataset::TBookmark& bookmark) override;
+    int CompareBookmarks(const dataset::TBookmark& a, const dataset::TBookmark& b) override;
     // Copies the current record into `buffer`; false when there is none.
-    bool GetCurrentRecord(platform::RecordBuffer& buffer);
+    bool GetCurrentRecord(dataset::RecordBuffer& buffer);
 
     void Cancel() override;
-    std::unique_ptr<platform::TBlobStream> CreateBlobStream(platform::TField& field,
-                                                            platform::BlobStreamMode mode) override;
-    bool GetFieldData(const platform::TField& field, std::span<std::uint8_t> out) override;
-    void SetFieldData(platform::TField& field, std::span<const std::uint8_t> value) override;
+    std::unique_ptr<dataset::TBlobStream> CreateBlobStream(dataset::TField& field,
+                                                           dataset::BlobStreamMode mode) override;
+    bool GetFieldData(const dataset::TField& field, std::span<std::uint8_t> out) override;
+    void SetFieldData(dataset::TField& field, std::span<const std::uint8_t> value) override;
 
     // ---- The table file ----------------------------------------------------------------------
     // Posts or cancels a pending edit and replaces the file with the table (atomically);
@@ -149,33 +149,32 @@ class TMemDataSet : public platform::TDataSet {
     void InternalClose() override;
     bool IsCursorOpen() const override { return cursorOpen_; }
     void InternalInitFieldDefs() override;
-    std::unique_ptr<platform::RecordBuffer> AllocRecordBuffer() override;
-    platform::GetResult GetRecord(platform::RecordBuffer& buffer, platform::GetMode mode,
-                                  bool doCheck) override;
+    std::unique_ptr<dataset::RecordBuffer> AllocRecordBuffer() override;
+    dataset::GetResult GetRecord(dataset::RecordBuffer& buffer, dataset::GetMode mode,
+                                 bool doCheck) override;
     void InternalFirst() override;
     void InternalLast() override;
-    void InternalInitRecord(platform::RecordBuffer& buffer) override;
+    void InternalInitRecord(dataset::RecordBuffer& buffer) override;
     void InternalPost() override;
     void InternalDelete() override;
-    void InternalAddRecord(platform::RecordBuffer& buffer, bool append) override;
+    void InternalAddRecord(dataset::RecordBuffer& buffer, bool append) override;
     void InternalEdit() override;
     void InternalInsert() override;
     void InternalCancel() override;
-    platform::TBookmark GetBookmarkData(const platform::RecordBuffer& buffer) const override;
-    void SetBookmarkData(platform::RecordBuffer& buffer,
-                         const platform::TBookmark& bookmark) override;
-    platform::BookmarkFlag GetBookmarkFlag(const platform::RecordBuffer& buffer) const override;
-    void SetBookmarkFlag(platform::RecordBuffer& buffer, platform::BookmarkFlag flag) override;
-    void InternalGotoBookmark(const platform::TBookmark& bookmark) override;
-    void InternalSetToRecord(platform::RecordBuffer& buffer) override;
+    dataset::TBookmark GetBookmarkData(const dataset::RecordBuffer& buffer) const override;
+    void SetBookmarkData(dataset::RecordBuffer& buffer,
+                         const dataset::TBookmark& bookmark) override;
+    dataset::BookmarkFlag GetBookmarkFlag(const dataset::RecordBuffer& buffer) const override;
+    void SetBookmarkFlag(dataset::RecordBuffer& buffer, dataset::BookmarkFlag flag) override;
+    void InternalGotoBookmark(const dataset::TBookmark& bookmark) override;
+    void InternalSetToRecord(dataset::RecordBuffer& buffer) override;
     int GetRecordCount() override;
     int GetRecNo() override;
     void DoSetRecNo(int value) override;
     bool GetCanModify() override { return true; }
-    bool FetchRecordAt(int recNo, platform::RecordBuffer& buffer) override;
-    void ClearCalcFields(platform::RecordBuffer& buffer) override;
-    void DataEvent(platform::DataEventKind event,
-                   const platform::TDataEventInfo& info = {}) override;
+    bool FetchRecordAt(int recNo, dataset::RecordBuffer& buffer) override;
+    void ClearCalcFields(dataset::RecordBuffer& buffer) override;
+    void DataEvent(dataset::DataEventKind event, const dataset::TDataEventInfo& info = {}) override;
     // Copies the saved index definitions into the live list when it is empty.
     void UpdateIndexDefs();
 
@@ -192,7 +191,7 @@ class TMemDataSet : public platform::TDataSet {
     struct KeyBuffer {
         bool Modified = false;
         std::int32_t Count = 0;
-        platform::RecordBuffer Key;
+        dataset::RecordBuffer Key;
     };
     static constexpr int kRangeStartKey = 1;
     static constexpr int kRangeEndKey = 2;
@@ -211,21 +210,20 @@ class TMemDataSet : public platform::TDataSet {
     void DropSystemIndex(std::string_view name);
     void BuildFilterOrder();
     bool FilterAccepts(MemRecord* record);
-    void WriteKey(int key, const platform::Variant::Array& values);
+    void WriteKey(int key, const dataset::Variant::Array& values);
     void ApplyRange();
     // Searching: the record found and its position in the current order (0 when none).
-    MemRecord* Search(std::string_view keyFields, const platform::Variant& keyValues, bool partial,
+    MemRecord* Search(std::string_view keyFields, const dataset::Variant& keyValues, bool partial,
                       int& position);
 
     // Records.
     MemRecord* NewRecord();
     void FreeRecord(MemRecord* record);
-    void StoreImage(MemRecord& record, const platform::RecordBuffer& buffer) const;
-    void CopyIntoBuffer(const MemRecord& record, int position,
-                        platform::RecordBuffer& buffer) const;
-    platform::RecordBuffer* StateBuffer();
+    void StoreImage(MemRecord& record, const dataset::RecordBuffer& buffer) const;
+    void CopyIntoBuffer(const MemRecord& record, int position, dataset::RecordBuffer& buffer) const;
+    dataset::RecordBuffer* StateBuffer();
     int ResolveBookmark(std::uint32_t id, int hint) const;
-    static std::uint32_t BookmarkId(const platform::TBookmark& bookmark);
+    static std::uint32_t BookmarkId(const dataset::TBookmark& bookmark);
     std::uint64_t LayoutGeneration() const { return layoutGeneration_; }
     bool PartialKey() const { return partialKey_; }
 

@@ -14,12 +14,12 @@ bool ToInt(std::string_view text, int& out) {
 
 }  // namespace
 
-std::string FormatMemFieldLine(const platform::TFieldDef& def) {
+std::string FormatMemFieldLine(const dataset::TFieldDef& def) {
     return def.Name + ";" + std::to_string(static_cast<int>(def.DataType)) + ";" +
            std::to_string(def.Size) + ";" + (def.Required ? "1" : "0");
 }
 
-void ParseMemFieldLine(std::string_view line, platform::TFieldDefs& defs) {
+void ParseMemFieldLine(std::string_view line, dataset::TFieldDefs& defs) {
     std::vector<std::string_view> items;
     std::size_t start = 0;
     for (;;) {
@@ -34,7 +34,7 @@ void ParseMemFieldLine(std::string_view line, platform::TFieldDefs& defs) {
     if (items.size() < 3 || !ToInt(items[2], size)) size = 1;
     const bool required = items.size() >= 4 && items[3] == "1";
     // Codes that do not fit a type byte stay unsupported; the layout reports them.
-    const auto code = static_cast<platform::FieldType>(type >= 0 && type <= 255 ? type : 255);
+    const auto code = static_cast<dataset::FieldType>(type >= 0 && type <= 255 ? type : 255);
     defs.Add(items[0], code, size, required);
 }
 

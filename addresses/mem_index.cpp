@@ -13,6 +13,8 @@ namespace lks::addresses {
 
 using namespace platform;
 
+using namespace dataset;
+
 namespace {
 
 template <class T>

@@ -28,13 +28,13 @@ class TMemIndexDef {
     enum class FindMode : std::uint8_t { FirstEqual, LastEqual, FirstGreater, LastSmaller };
 
     TMemIndexDef(TMemIndexDefs* owner, TMemDataSet& dataSet, std::string_view name,
-                 std::string_view fields, platform::IndexOptions options);
+                 std::string_view fields, dataset::IndexOptions options);
 
     TMemIndexDefs* Owner() const { return owner_; }
     const std::string& Name() const { return name_; }
     const std::string& Fields() const { return fields_; }
-    platform::IndexOptions Options() const { return options_; }
-    bool Descending() const { return options_.Contains(platform::IndexOption::Descending); }
+    dataset::IndexOptions Options() const { return options_; }
+    bool Descending() const { return options_.Contains(dataset::IndexOption::Descending); }
     // The key field names; none for an expression index.
     std::vector<std::string> FieldNames() const;
     bool HasAnyField(const std::vector<std::string>& names) const;
@@ -65,7 +65,7 @@ class TMemIndexDef {
     struct KeySlot {
         std::size_t Offset;
         std::size_t DataSize;
-        platform::FieldType Type;
+        dataset::FieldType Type;
     };
     const std::vector<KeySlot>& Slots() const;
 
@@ -73,7 +73,7 @@ class TMemIndexDef {
     TMemDataSet* dataSet_;
     std::string name_;
     std::string fields_;
-    platform::IndexOptions options_;
+    dataset::IndexOptions options_;
     TMemRecordList records_;
     mutable std::vector<KeySlot> slots_;
     mutable std::uint64_t slotsGeneration_ = 0;
@@ -88,7 +88,7 @@ class TMemIndexDefs {
     // Adds an index; its list is built from the natural order (none for the saved list).
     // "Duplicate index name '%s'" when the name (case-insensitive) is taken.
     TMemIndexDef& Add(std::string_view name, std::string_view fields,
-                      platform::IndexOptions options);
+                      dataset::IndexOptions options);
 
     int Count() const { return static_cast<int>(defs_.size()); }
     const TMemIndexDef& operator[](int i) const { return *defs_.at(static_cast<std::size_t>(i)); }
@@ -109,7 +109,7 @@ class TMemIndexDefs {
 
     TMemIndexDef* FindExact(std::string_view name);
     TMemIndexDef& AddBorrowed(std::string_view name, std::string_view fields,
-                              platform::IndexOptions options);
+                              dataset::IndexOptions options);
     void Delete(int index) { defs_.erase(defs_.begin() + index); }
     void Clear() { defs_.clear(); }
     // Keeping every list current.

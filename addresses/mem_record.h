@@ -10,7 +10,7 @@ namespace lks::addresses {
 // One stored record of an in-memory table: its image and BLOB values, an identity that
 // bookmarks keep, and its place in the dataset's storage.
 struct MemRecord {
-    platform::RecordBuffer Buffer;
+    dataset::RecordBuffer Buffer;
     std::uint32_t Id = 0;
     std::size_t Slot = 0;
 };

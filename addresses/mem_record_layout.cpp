@@ -7,6 +7,8 @@ namespace lks::addresses {
 
 using namespace platform;
 
+using namespace dataset;
+
 std::size_t TMemRecordLayout::SlotWidth(FieldType type, int size) {
     const std::size_t n = size > 0 ? static_cast<std::size_t>(size) : 0;
     switch (type) {

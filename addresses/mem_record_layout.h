@@ -13,7 +13,7 @@ namespace lks::addresses {
 // the presence flag (1 = value, 0 = null) in the slot's last byte.
 struct TMemFieldSlot {
     std::string Name;
-    platform::FieldType Type = platform::FieldType::Unknown;
+    dataset::FieldType Type = dataset::FieldType::Unknown;
     std::size_t Offset = 0;
     std::size_t Width = 0;     // 0 for a cursor field, which holds nothing
     std::size_t DataSize = 0;  // bytes of the value the field exchanges
@@ -43,9 +43,9 @@ struct TMemRecordLayout {
     // Lays out the definitions. A type code 0 fails with "Field '%s' is of unknown type",
     // variable bytes, typed binary and unknown codes with "Field '%s' is of an unsupported
     // type"; a record above kMaxRecordSize with "Record size of %s bytes is too large".
-    static TMemRecordLayout Compute(const platform::TFieldDefs& defs, std::size_t calcSize);
+    static TMemRecordLayout Compute(const dataset::TFieldDefs& defs, std::size_t calcSize);
     // Slot width of a field type and size.
-    static std::size_t SlotWidth(platform::FieldType type, int size);
+    static std::size_t SlotWidth(dataset::FieldType type, int size);
     // Index of the slot of a field name (case-insensitive), -1 when none.
     int SlotIndexOf(std::string_view name) const;
 };

@@ -15,6 +15,8 @@ namespace lks::addresses {
 
 using namespace platform;
 
+using namespace dataset;
+
 namespace {
 
 constexpr char kCR = '\r';

@@ -70,7 +70,7 @@ std::string MemLoadProgressText(std::int64_t n, std::int64_t total);
 
 // "NAME;FIELDS;OPTIONS" for an index line.
 std::string FormatMemIndexLine(std::string_view name, std::string_view fields,
-                               platform::IndexOptions options);
+                               dataset::IndexOptions options);
 
 // An index line split into its parts: the name; with three or more items the last is the
 // options (0 when not a number) and the ones between, joined by ";", the fields; with two
@@ -78,7 +78,7 @@ std::string FormatMemIndexLine(std::string_view name, std::string_view fields,
 struct TMemIndexLine {
     std::string Name;
     std::string Fields;
-    platform::IndexOptions Options;
+    dataset::IndexOptions Options;
 };
 TMemIndexLine ParseMemIndexLine(std::string_view line);
 

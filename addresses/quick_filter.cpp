@@ -127,7 +127,7 @@ const QuickFilterEntry& TQuickFilterObj::Entry(int index) const {
 // and empty dates skipped): a value that matches makes it true and ends the entry, one that
 // does not makes it false. A date that cannot be read counts as no match. Excluding inverts.
 bool TQuickFilterObj::Matches(const RecordFieldTexts& record,
-                              const platform::TFormatSettings& dates) const {
+                              const dataset::TFormatSettings& dates) const {
     bool outcome = true;
     for (const QuickFilterEntry& entry : entries_) {
         if (!entry.Active) continue;
@@ -137,9 +137,9 @@ bool TQuickFilterObj::Matches(const RecordFieldTexts& record,
             if (value.empty() || value == kEmptyDate) continue;
             if (!text) text = record.FieldText(entry.FieldName);
             if (isDate) {
-                platform::TDateTime wanted, date;
-                if (!platform::TryStrToDate(value, dates, wanted) ||
-                    !platform::TryStrToDate(*text, dates, date)) {
+                dataset::TDateTime wanted, date;
+                if (!dataset::TryStrToDate(value, dates, wanted) ||
+                    !dataset::TryStrToDate(*text, dates, date)) {
                     outcome = false;
                     break;
                 }
@@ -153,7 +153,7 @@ bool TQuickFilterObj::Matches(const RecordFieldTexts& record,
     return outcome != exclude_;
 }
 
-bool TQuickFilterObj::Matches(platform::TDataSet& dataSet) const {
+bool TQuickFilterObj::Matches(dataset::TDataSet& dataSet) const {
     return Matches(DataSetFieldTexts(dataSet), dataSet.FormatSettings());
 }
 

@@ -81,8 +81,8 @@ class TQuickFilterObj {
     const QuickFilterEntry& Entry(int index) const;
 
     // Whether the record passes (see the algorithm in the source).
-    bool Matches(const RecordFieldTexts& record, const platform::TFormatSettings& dates) const;
-    bool Matches(platform::TDataSet& dataSet) const;
+    bool Matches(const RecordFieldTexts& record, const dataset::TFormatSettings& dates) const;
+    bool Matches(dataset::TDataSet& dataSet) const;
 
   private:
     const TFldObj& fieldNames_;

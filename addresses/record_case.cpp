@@ -23,11 +23,11 @@ void AppendCodePoint(std::string& out, UChar32 c) {
 }
 
 template <typename Change>
-void ChangeTextFields(platform::TDataSet& table, Change change) {
+void ChangeTextFields(dataset::TDataSet& table, Change change) {
     table.Edit();
     for (int i = 0; i < table.FieldCount(); ++i) {
-        platform::TField& field = table.Fields(i);
-        if (field.DataType() != platform::FieldType::String) continue;
+        dataset::TField& field = table.Fields(i);
+        if (field.DataType() != dataset::FieldType::String) continue;
         const std::string text = field.AsString();
         const std::string changed = change(field, text);
         if (changed != text) field.SetAsString(changed);
@@ -59,8 +59,8 @@ std::string CapitalizeWords(std::string_view text) {
     return out;
 }
 
-void SetRecordCase(platform::TDataSet& table, RecordCase letterCase) {
-    ChangeTextFields(table, [&](const platform::TField& field, const std::string& text) {
+void SetRecordCase(dataset::TDataSet& table, RecordCase letterCase) {
+    ChangeTextFields(table, [&](const dataset::TField& field, const std::string& text) {
         if (field.FieldName() == kZipField) return platform::AsciiUpperCase(text);
         if (field.FieldName() == kTagField) return text;
         switch (letterCase) {
@@ -75,8 +75,8 @@ void SetRecordCase(platform::TDataSet& table, RecordCase letterCase) {
     });
 }
 
-void MixedCaseRecord(platform::TDataSet& table) {
-    ChangeTextFields(table, [](const platform::TField&, const std::string& text) {
+void MixedCaseRecord(dataset::TDataSet& table) {
+    ChangeTextFields(table, [](const dataset::TField&, const std::string& text) {
         return CapitalizeWords(text);
     });
 }

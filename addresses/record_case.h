@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-namespace lks::platform {
+namespace lks::dataset {
 class TDataSet;
-}
+}  // namespace lks::dataset
 
 namespace lks::addresses {
 
@@ -21,10 +21,10 @@ std::string CapitalizeWords(std::string_view text);
 // Puts the current record in edit state and writes every text field except
 // TAG in lower or upper case (ASCII letters only), or as it is, then ZIP in
 // upper case whatever was asked, and posts.
-void SetRecordCase(platform::TDataSet& table, RecordCase letterCase);
+void SetRecordCase(dataset::TDataSet& table, RecordCase letterCase);
 
 // Puts the current record in edit state, gives every text field the form of
 // CapitalizeWords, and posts.
-void MixedCaseRecord(platform::TDataSet& table);
+void MixedCaseRecord(dataset::TDataSet& table);
 
 }  // namespace lks::addresses

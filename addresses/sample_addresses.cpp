@@ -177,8 +177,8 @@ std::vector<SampleAddress> SampleAddresses(std::span<const TZipDataRow> places) 
 void SeedSampleTable(const fs::path& tableFile, const fs::path& locDataDir) {
     const std::vector<TZipDataRow> places = SamplePlaces(locDataDir, kSampleAddressCount);
     const std::vector<SampleAddress> addresses = SampleAddresses(places);
-    const platform::TDateTime entered = platform::TimeStampToDateTime(
-        platform::MSecsToTimeStamp(tablestore::LocalTimestamp(platform::TheSystemClock().Now())));
+    const dataset::TDateTime entered = dataset::TimeStampToDateTime(
+        dataset::MSecsToTimeStamp(tablestore::LocalTimestamp(platform::TheSystemClock().Now())));
     tabledb::TLksTable table;
     table.SetTableName(tableFile.string());
     OpenForAppending(table);

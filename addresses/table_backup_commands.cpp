@@ -65,10 +65,10 @@ std::string FileDateText(const fs::path& file) {
     if (::stat(file.c_str(), &info) != 0) return {};
     std::tm local{};
     localtime_r(&info.st_mtime, &local);
-    platform::TDateTime date{};
-    if (!platform::TryEncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, date))
+    dataset::TDateTime date{};
+    if (!dataset::TryEncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, date))
         return {};
-    return platform::DateToStr(date, platform::TFormatSettings{});
+    return dataset::DateToStr(date, dataset::TFormatSettings{});
 }
 
 bool SameTableFile(const fs::path& a, const fs::path& b) {

@@ -151,7 +151,7 @@ void TableOperations::CopyIntoTable(const fs::path& target, std::string_view ind
         const int copied = CopyRecordsToSpare(selection);
         if (spare.RecordCount() != before + copied) throw std::runtime_error("records were lost");
     } catch (...) {
-        if (spare.Active() && spare.State() != platform::DataSetState::Browse) spare.Cancel();
+        if (spare.Active() && spare.State() != dataset::DataSetState::Browse) spare.Cancel();
         throw;
     }
 }
@@ -267,7 +267,7 @@ fs::path TableOperations::BuildZipReport(int prefixLength) {
         context_.progress.ShowText("counting postal codes..");
         const OrderKeptScope keep(address);
         address.SetIndexName("ZIP");
-        const platform::TField& zip = address.FieldByName("ZIP");
+        const dataset::TField& zip = address.FieldByName("ZIP");
         address.First();
         int walked = 0;
         while (!address.Eof()) {

@@ -18,7 +18,7 @@
 
 namespace lks::platform {
 class Dialogs;
-}
+}  // namespace lks::platform
 namespace lks::tabledb {
 class TLksTable;
 }

@@ -41,7 +41,7 @@ class SavedPosition {
 
   private:
     tabledb::TLksTable& table_;
-    platform::TBookmark bookmark_;
+    dataset::TBookmark bookmark_;
 };
 
 // The table's order and current record, put back when the scope ends, also by an error.

@@ -9,15 +9,15 @@ namespace lks::addresses {
 
 void WalkInStorageOrder(tabledb::TLksTable& table, TMemLoadProgress* progress,
                         const std::function<void(tabledb::TLksTable&)>& visit) {
-    const platform::TBookmark saved = table.IsEmpty() ? platform::TBookmark{} : table.GetBookmark();
+    const dataset::TBookmark saved = table.IsEmpty() ? dataset::TBookmark{} : table.GetBookmark();
     const TableOrder order = CurrentOrder(table);
     {
         table.CheckBrowseMode();
         table.SetIndexName("");
         table.DisableControls();
         platform::Finally restore([&] {
-            if (table.State() == platform::DataSetState::Edit ||
-                table.State() == platform::DataSetState::Insert)
+            if (table.State() == dataset::DataSetState::Edit ||
+                table.State() == dataset::DataSetState::Insert)
                 table.Cancel();
             RestoreOrder(table, order);
             table.EnableControls();

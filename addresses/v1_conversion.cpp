@@ -13,7 +13,7 @@
 namespace lks::addresses {
 
 namespace fs = std::filesystem;
-using platform::TDateTime;
+using dataset::TDateTime;
 
 namespace {
 
@@ -44,7 +44,7 @@ std::string ToConvertText(int total) {
 
 void CopyRecord(const V1RecordSource& source, tabledb::TLksTable& target) {
     for (const V1Field& field : kV1Fields) {
-        platform::TField& to = target.FieldByName(field.name);
+        dataset::TField& to = target.FieldByName(field.name);
         switch (field.as) {
             case CopyAs::Text: {
                 const std::string text = source.Text(field.name);
@@ -95,18 +95,18 @@ bool DataSetV1Source::Next() {
 }
 
 std::string DataSetV1Source::Text(std::string_view field) const {
-    const platform::TField* found = dataSet_.FindField(field);
+    const dataset::TField* found = dataSet_.FindField(field);
     return found == nullptr ? std::string() : found->AsString();
 }
 
 std::optional<TDateTime> DataSetV1Source::Date(std::string_view field) const {
-    const platform::TField* found = dataSet_.FindField(field);
+    const dataset::TField* found = dataSet_.FindField(field);
     if (found == nullptr || found->IsNull()) return std::nullopt;
     return found->AsDateTime();
 }
 
 std::optional<std::int32_t> DataSetV1Source::Integer(std::string_view field) const {
-    const platform::TField* found = dataSet_.FindField(field);
+    const dataset::TField* found = dataSet_.FindField(field);
     if (found == nullptr || found->IsNull()) return std::nullopt;
     const double value = found->AsFloat();
     if (!std::isfinite(value) || std::fabs(value) > 2147483647.0) return std::nullopt;
@@ -143,7 +143,7 @@ std::optional<TDateTime> DbfV1Source::Date(std::string_view name) const {
     if (field < 0) return std::nullopt;
     const auto date = file_.Date(records_.at(static_cast<std::size_t>(current_)), field);
     TDateTime value{};
-    if (!date || !platform::TryEncodeDate(date->year, date->month, date->day, value))
+    if (!date || !dataset::TryEncodeDate(date->year, date->month, date->day, value))
         return std::nullopt;
     return value;
 }
@@ -183,7 +183,7 @@ fs::path CopyV1Records(V1RecordSource& source, const fs::path& sourceFile,
             }
         }
     } catch (...) {
-        if (target.State() != platform::DataSetState::Browse) target.Cancel();
+        if (target.State() != dataset::DataSetState::Browse) target.Cancel();
         throw;
     }
     ReopenShared(target);

@@ -20,7 +20,7 @@
 
 namespace lks::platform {
 class Dialogs;
-}
+}  // namespace lks::platform
 namespace lks::tabledb {
 class TLksTable;
 }
@@ -39,7 +39,7 @@ class V1RecordSource {
     // Moves to the next record (the first on the first call); false after the last.
     virtual bool Next() = 0;
     virtual std::string Text(std::string_view field) const = 0;
-    virtual std::optional<platform::TDateTime> Date(std::string_view field) const = 0;
+    virtual std::optional<dataset::TDateTime> Date(std::string_view field) const = 0;
     virtual std::optional<std::int32_t> Integer(std::string_view field) const = 0;
 };
 
@@ -49,16 +49,16 @@ bool HasV1Shape(const std::vector<std::string>& fieldNames);
 // An open dataset (a loaded ".DTA" table) as a version-1 source.
 class DataSetV1Source final : public V1RecordSource {
   public:
-    explicit DataSetV1Source(platform::TDataSet& dataSet) : dataSet_(dataSet) {}
+    explicit DataSetV1Source(dataset::TDataSet& dataSet) : dataSet_(dataSet) {}
     std::vector<std::string> FieldNames() const override;
     int RecordCount() const override;
     bool Next() override;
     std::string Text(std::string_view field) const override;
-    std::optional<platform::TDateTime> Date(std::string_view field) const override;
+    std::optional<dataset::TDateTime> Date(std::string_view field) const override;
     std::optional<std::int32_t> Integer(std::string_view field) const override;
 
   private:
-    platform::TDataSet& dataSet_;
+    dataset::TDataSet& dataSet_;
     bool started_ = false;
 };
 
@@ -70,7 +70,7 @@ class DbfV1Source final : public V1RecordSource {
     int RecordCount() const override { return static_cast<int>(records_.size()); }
     bool Next() override;
     std::string Text(std::string_view field) const override;
-    std::optional<platform::TDateTime> Date(std::string_view field) const override;
+    std::optional<dataset::TDateTime> Date(std::string_view field) const override;
     std::optional<std::int32_t> Integer(std::string_view field) const override;
 
   private:

@@ -11,6 +11,8 @@ namespace lks::addresses {
 
 using namespace platform;
 
+using namespace dataset;
+
 void WriteZipDataFile(const std::filesystem::path& file, std::span<const TZipDataRow> rows) {
     TMemDataSet table;
     table.FieldsDefinition().Add("ZIP", FieldType::String, 10);

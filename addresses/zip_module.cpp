@@ -60,7 +60,7 @@ std::optional<TZipPlace> TZipModule::LookupZip(std::string_view zip, TZipNotice&
     TMemDataSet& dataSet = MemDataSet(digit);
     if (!dataSet.Active() || dataSet.StoredRecordCount() == 0)
         LoadZipData(dataSet, ZipDataFileName(digit), notice);
-    if (!dataSet.Locate("ZIP", platform::Variant(normal), {})) {
+    if (!dataSet.Locate("ZIP", dataset::Variant(normal), {})) {
         dialogs_.ShowMessage(
             {platform::MessageKind::Plain, platform::Buttons::Ok, "Zip " + normal + " not found"});
         return std::nullopt;

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace lks::platform {
+namespace lks::dataset {
 
 TDataLink::~TDataLink() {
     if (dataSource_ != nullptr) dataSource_->RemoveLink(this);
@@ -227,4 +227,4 @@ void TLksMasterDataLink::RecordChanged(TField* field) {
         OnMasterChange();
 }
 
-}  // namespace lks::platform
+}  // namespace lks::dataset

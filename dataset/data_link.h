@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace lks::platform {
+namespace lks::dataset {
 
 class TDataSource;
 
@@ -138,4 +138,4 @@ class TLksMasterDataLink : public TDataLink {
     std::vector<TField*> fields_;
 };
 
-}  // namespace lks::platform
+}  // namespace lks::dataset

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace lks::platform {
+namespace lks::dataset {
 
 TDataSource::TDataSource(TDataSet* dataSet) {
     SetDataSet(dataSet);
@@ -99,4 +99,4 @@ void TDataSource::RemoveLink(TDataLink* link) {
     if (dataSet_ != nullptr && dataSet_->Active()) dataSet_->UpdateBufferCount();
 }
 
-}  // namespace lks::platform
+}  // namespace lks::dataset

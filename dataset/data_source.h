@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-namespace lks::platform {
+namespace lks::dataset {
 
 class TDataLink;
 
@@ -55,4 +55,4 @@ class TDataSource {
     std::vector<TDataLink*> links_;
 };
 
-}  // namespace lks::platform
+}  // namespace lks::dataset

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace lks::platform {
+namespace lks::dataset {
 namespace {
 
 bool IsWriteState(DataSetState state) {
@@ -164,7 +164,7 @@ void TDataSet::DestroyDefaultFields() {
 
 TField* TDataSet::FindField(std::string_view name) const {
     for (const auto& field : fields_) {
-        if (SameText(field->FieldName(), name)) return field.get();
+        if (platform::SameText(field->FieldName(), name)) return field.get();
     }
     return nullptr;
 }
@@ -220,7 +220,7 @@ void TDataSet::GetCalcFields(RecordBuffer& buffer) {
     const DataSetState saved = SetTempState(DataSetState::CalcFields);
     RecordBuffer* const previous = calcBuffer_;
     calcBuffer_ = &buffer;
-    Finally restore([&] {
+    platform::Finally restore([&] {
         calcBuffer_ = previous;
         RestoreState(saved);
     });
@@ -410,7 +410,7 @@ void TDataSet::Resync(ResyncModes mode) {
     int count = mode.Contains(ResyncMode::Center) ? (bufferCount_ - 1) / 2 : activeRecord_;
     MoveBuffer(recordCount_, 0);
     ActivateBuffers();
-    Finally notify([&] { DataEvent(DataEventKind::DataSetChange); });
+    platform::Finally notify([&] { DataEvent(DataEventKind::DataSetChange); });
     while (count > 0 && GetPriorRecord()) --count;
     GetNextRecords();
     GetPriorRecords();
@@ -430,7 +430,7 @@ void TDataSet::First() {
     DoBeforeScroll();
     ClearBuffers();
     {
-        Finally done([&] {
+        platform::Finally done([&] {
             bof_ = true;
             DataEvent(DataEventKind::DataSetChange);
         });
@@ -446,7 +446,7 @@ void TDataSet::Last() {
     DoBeforeScroll();
     ClearBuffers();
     {
-        Finally done([&] {
+        platform::Finally done([&] {
             eof_ = true;
             DataEvent(DataEventKind::DataSetChange);
         });
@@ -467,7 +467,7 @@ int TDataSet::MoveBy(int distance) {
         const int oldRecordCount = recordCount_;
         int scrollCount = 0;
         {
-            Finally notify([&] {
+            platform::Finally notify([&] {
                 if (recordCount_ != oldRecordCount)
                     DataEvent(DataEventKind::DataSetChange);
                 else
@@ -684,13 +684,13 @@ void TDataSet::InsertOrAppendRecord(const std::vector<Variant>& values, bool app
     BeginInsertAppend();
     if (!append) UpdateCursorPos();
     DisableControls();
-    Finally enable([this] { EnableControls(); });
+    platform::Finally enable([this] { EnableControls(); });
     MoveBuffer(recordCount_, activeRecord_);
     try {
         RecordBuffer& buffer = ActiveBuffer();
         InitRecord(buffer);
         state_ = DataSetState::Insert;
-        Finally browse([this] {
+        platform::Finally browse([this] {
             state_ = DataSetState::Browse;
             modified_ = false;
         });
@@ -785,8 +785,8 @@ bool TDataSet::RecordMatches(const std::vector<TField*>& fields, const Variant& 
             std::string have = field.AsString();
             std::string want = key.ToText(formatSettings_);
             if (options.Contains(LocateOption::CaseInsensitive)) {
-                have = FoldCase(have);
-                want = FoldCase(want);
+                have = platform::FoldCase(have);
+                want = platform::FoldCase(want);
             }
             if (options.Contains(LocateOption::PartialKey)) {
                 if (have.compare(0, want.size(), want) != 0) return false;
@@ -813,7 +813,7 @@ bool TDataSet::ScanForRecord(std::string_view keyFields, const Variant& keyValue
     const DataSetState saved = SetTempState(DataSetState::Filter);
     RecordBuffer* const previous = filterBuffer_;
     filterBuffer_ = &buffer;
-    Finally restore([&] {
+    platform::Finally restore([&] {
         filterBuffer_ = previous;
         RestoreState(saved);
     });
@@ -842,7 +842,7 @@ Variant TDataSet::Lookup(std::string_view keyFields, const Variant& keyValues,
         const DataSetState saved = SetTempState(DataSetState::Filter);
         RecordBuffer* const previous = filterBuffer_;
         filterBuffer_ = &TempBuffer();
-        Finally restore([&] {
+        platform::Finally restore([&] {
             filterBuffer_ = previous;
             RestoreState(saved);
         });
@@ -877,7 +877,7 @@ void TDataSet::SetFilter(std::string_view text) {
     filterText_ = std::string(text);
 }
 
-void TDataSet::SetFilterOptions(platform::FilterOptions options) {
+void TDataSet::SetFilterOptions(dataset::FilterOptions options) {
     if (Active()) CheckBrowseMode();
     filterOptions_ = options;
 }
@@ -932,7 +932,7 @@ void TDataSet::DataEvent(DataEventKind event, const TDataEventInfo& info) {
 }
 
 void TDataSet::InternalHandleException() {
-    HandleApplicationException();
+    platform::HandleApplicationException();
 }
 
 std::unique_ptr<TBlobStream> TDataSet::CreateBlobStream(TField& /*field*/,
@@ -965,4 +965,4 @@ TDataSet::DisplayScope::~DisplayScope() {
     dataSet_.RestoreState(saved_);
 }
 
-}  // namespace lks::platform
+}  // namespace lks::dataset

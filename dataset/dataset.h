@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-namespace lks::platform {
+namespace lks::dataset {
 
 class TDataSource;
 class TDataLink;
@@ -62,11 +62,11 @@ enum class GetResult : std::uint8_t { Ok, Bof, Eof, Error };
 enum class BookmarkFlag : std::uint8_t { Current, Bof, Eof, Inserted };
 enum class DataAction : std::uint8_t { Fail, Abort, Retry };
 enum class LocateOption : std::uint8_t { CaseInsensitive, PartialKey };
-using LocateOptions = SmallSet<LocateOption, std::uint8_t>;
+using LocateOptions = platform::SmallSet<LocateOption, std::uint8_t>;
 enum class FilterOption : std::uint8_t { CaseInsensitive, NoPartialCompare };
-using FilterOptions = SmallSet<FilterOption, std::uint8_t>;
+using FilterOptions = platform::SmallSet<FilterOption, std::uint8_t>;
 enum class ResyncMode : std::uint8_t { Exact, Center };
-using ResyncModes = SmallSet<ResyncMode, std::uint8_t>;
+using ResyncModes = platform::SmallSet<ResyncMode, std::uint8_t>;
 
 // A record's bookmark as the subclass encodes it; empty means none.
 using TBookmark = std::vector<std::uint8_t>;
@@ -197,8 +197,8 @@ class TDataSet {
     virtual void SetOnFilterRecord(TFilterRecordEvent handler);
     const std::string& Filter() const { return filterText_; }
     virtual void SetFilter(std::string_view text);
-    platform::FilterOptions FilterOptions() const { return filterOptions_; }
-    virtual void SetFilterOptions(platform::FilterOptions options);
+    dataset::FilterOptions FilterOptions() const { return filterOptions_; }
+    virtual void SetFilterOptions(dataset::FilterOptions options);
 
     // Controls.
     void DisableControls();
@@ -221,8 +221,8 @@ class TDataSet {
     // How field texts are shown and read, and the character set of stored text.
     const TFormatSettings& FormatSettings() const { return formatSettings_; }
     void SetFormatSettings(const TFormatSettings& settings) { formatSettings_ = settings; }
-    const TextCodec& Codec() const { return codec_; }
-    void SetCodePage(int codePage) { codec_ = TextCodec(codePage); }
+    const platform::TextCodec& Codec() const { return codec_; }
+    void SetCodePage(int codePage) { codec_ = platform::TextCodec(codePage); }
 
     // Reads the record at position recNo (1-based in the current order) into a scratch buffer
     // without moving the dataset, so that grids can show any row, also while the current record
@@ -408,11 +408,11 @@ class TDataSet {
     bool filtered_ = false;
     TFilterRecordEvent onFilterRecord_;
     std::string filterText_;
-    platform::FilterOptions filterOptions_;
+    dataset::FilterOptions filterOptions_;
     bool found_ = false;
     std::vector<TDataSource*> dataSources_;
     TFormatSettings formatSettings_;
-    TextCodec codec_;
+    platform::TextCodec codec_;
 };
 
-}  // namespace lks::platform
+}  // namespace lks::dataset

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-namespace lks::platform {
+namespace lks::dataset {
 
 enum class BlobStreamMode : std::uint8_t { Read, Write, ReadWrite };
 enum class SeekOrigin : std::uint8_t { Beginning, Current, End };
@@ -21,4 +21,4 @@ class TBlobStream {
     virtual void Truncate() = 0;
 };
 
-}  // namespace lks::platform
+}  // namespace lks::dataset

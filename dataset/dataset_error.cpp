@@ -1,6 +1,6 @@
 #include "dataset/dataset_error.h"
 
-namespace lks::platform {
+namespace lks::dataset {
 
 std::string FormatMessage(std::string_view pattern, std::initializer_list<std::string_view> args) {
     std::string out;
@@ -28,4 +28,4 @@ void DatabaseErrorFmt(std::string_view pattern, std::initializer_list<std::strin
     throw EDatabaseError(FormatMessage(pattern, args), where);
 }
 
-}  // namespace lks::platform
+}  // namespace lks::dataset

@@ -7,22 +7,22 @@
 
 #include "platform/source_position.h"
 
-namespace lks::platform {
+namespace lks::dataset {
 
 // The dataset layer's own failures, raised with the class library's fixed English texts.
-class EDatabaseError : public std::runtime_error, public SourcePositioned {
+class EDatabaseError : public std::runtime_error, public platform::SourcePositioned {
   public:
     explicit EDatabaseError(const std::string& message,
                             std::source_location where = std::source_location::current())
-        : std::runtime_error(message), SourcePositioned(where) {}
+        : std::runtime_error(message), platform::SourcePositioned(where) {}
 };
 
 // A text that cannot be converted to a field's type ("'x' is not a valid integer value").
-class EConvertError : public std::runtime_error, public SourcePositioned {
+class EConvertError : public std::runtime_error, public platform::SourcePositioned {
   public:
     explicit EConvertError(const std::string& message,
                            std::source_location where = std::source_location::current())
-        : std::runtime_error(message), SourcePositioned(where) {}
+        : std::runtime_error(message), platform::SourcePositioned(where) {}
 };
 
 // printf-style "%s"/"%d" substitution for the message templates below; the arguments are
@@ -81,4 +81,4 @@ inline constexpr std::string_view kTextNotStorable =
 inline constexpr std::string_view kRecordTooLarge = "Record size of %s bytes is too large";
 }  // namespace msg
 
-}  // namespace lks::platform
+}  // namespace lks::dataset

@@ -4,7 +4,7 @@
 #include "dataset/dataset_text.h"
 #include "platform/text_case.h"
 
-namespace lks::platform {
+namespace lks::dataset {
 
 TIndexDef& TIndexDefs::Add(std::string_view name, std::string_view fields, IndexOptions options) {
     if (IndexOf(name) >= 0) DatabaseErrorFmt(msg::kDuplicateIndexName, {name});
@@ -14,7 +14,7 @@ TIndexDef& TIndexDefs::Add(std::string_view name, std::string_view fields, Index
 
 int TIndexDefs::IndexOf(std::string_view name) const {
     for (std::size_t i = 0; i < defs_.size(); ++i) {
-        if (SameText(defs_[i].Name, name)) return static_cast<int>(i);
+        if (platform::SameText(defs_[i].Name, name)) return static_cast<int>(i);
     }
     return -1;
 }
@@ -38,7 +38,7 @@ const TIndexDef* TIndexDefs::GetIndexForFields(std::string_view fields,
         if (have.size() < wanted.size()) continue;
         bool leads = true;
         for (std::size_t i = 0; i < wanted.size() && leads; ++i)
-            leads = SameText(have[i], wanted[i]);
+            leads = platform::SameText(have[i], wanted[i]);
         if (!leads) continue;
         if (have.size() == wanted.size()) return &def;
         if (prefixMatch == nullptr) prefixMatch = &def;
@@ -53,4 +53,4 @@ const TIndexDef& TIndexDefs::FindIndexForFields(std::string_view dataSetName,
     return *def;
 }
 
-}  // namespace lks::platform
+}  // namespace lks::dataset

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace lks::platform {
+namespace lks::dataset {
 
 // Index options. An option's ordinal is its bit in the stored set (Primary 1, Unique 2, ...).
 enum class IndexOption : std::uint8_t {
@@ -18,7 +18,7 @@ enum class IndexOption : std::uint8_t {
     Expression,
     NonMaintained,
 };
-using IndexOptions = SmallSet<IndexOption, std::uint8_t>;
+using IndexOptions = platform::SmallSet<IndexOption, std::uint8_t>;
 
 // The description of one index: its name, its key fields ("LAST;FIRST") and its options.
 struct TIndexDef {
@@ -58,4 +58,4 @@ class TIndexDefs {
     std::vector<TIndexDef> defs_;
 };
 
-}  // namespace lks::platform
+}  // namespace lks::dataset

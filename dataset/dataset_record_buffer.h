@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace lks::platform {
+namespace lks::dataset {
 
 // One record as a dataset holds it in its buffer window: the record image, laid out as the
 // dataset subclass decides, and the values of its BLOB fields, which live beside the image.
@@ -13,4 +13,4 @@ struct RecordBuffer {
     std::vector<std::string> Blobs;
 };
 
-}  // namespace lks::platform
+}  // namespace lks::dataset

@@ -1,6 +1,6 @@
 #include "dataset/dataset_text.h"
 
-namespace lks::platform {
+namespace lks::dataset {
 
 std::vector<std::string> SplitNames(std::string_view list) {
     std::vector<std::string> names;
@@ -17,4 +17,4 @@ std::vector<std::string> SplitNames(std::string_view list) {
     return names;
 }
 
-}  // namespace lks::platform
+}  // namespace lks::dataset

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <limits>
 
-namespace lks::platform {
+namespace lks::dataset {
 namespace {
 
 template <class T>
@@ -98,7 +98,7 @@ bool TField::IsIndexField() const {
 
 Variant TField::OldValue() const {
     const DataSetState saved = dataSet_->SetTempState(DataSetState::OldValue);
-    Finally restore([&] { dataSet_->RestoreState(saved); });
+    platform::Finally restore([&] { dataSet_->RestoreState(saved); });
     try {
         return AsVariant();
     } catch (const EDatabaseError&) {
@@ -287,9 +287,9 @@ bool TField::VariantToData(const Variant& value, std::vector<std::uint8_t>& out)
             } else if (value.IsString()) {
                 const std::string_view t = Trim(value.GetString());
                 if (t.empty()) return false;
-                if (StartsWithIgnoringAsciiCase("False", t))
+                if (platform::StartsWithIgnoringAsciiCase("False", t))
                     b = false;
-                else if (StartsWithIgnoringAsciiCase("True", t))
+                else if (platform::StartsWithIgnoringAsciiCase("True", t))
                     b = true;
                 else
                     DatabaseErrorFmt(msg::kInvalidBoolean, {value.GetString(), DisplayName()});
@@ -496,8 +496,8 @@ bool TField::AsBoolean() const {
     if (v.IsBool()) return v.GetBool();
     if (v.IsString() && type_ == FieldType::String) {
         const std::string_view t = Trim(v.GetString());
-        if (!t.empty() && StartsWithIgnoringAsciiCase("True", t)) return true;
-        if (!t.empty() && StartsWithIgnoringAsciiCase("False", t)) return false;
+        if (!t.empty() && platform::StartsWithIgnoringAsciiCase("True", t)) return true;
+        if (!t.empty() && platform::StartsWithIgnoringAsciiCase("False", t)) return false;
         DatabaseErrorFmt(msg::kInvalidBoolean, {v.GetString(), DisplayName()});
     }
     AccessError("Boolean");
@@ -532,4 +532,4 @@ void TField::Clear() {
         SetData({});
 }
 
-}  // namespace lks::platform
+}  // namespace lks::dataset

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace lks::platform {
+namespace lks::dataset {
 
 class TDataSet;
 
@@ -134,4 +134,4 @@ class TField {
     const std::span<const std::uint8_t>* validating_ = nullptr;
 };
 
-}  // namespace lks::platform
+}  // namespace lks::dataset

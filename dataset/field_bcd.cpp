@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace lks::platform {
+namespace lks::dataset {
 namespace {
 
 struct Digits {
@@ -115,4 +115,4 @@ int BcdCompare(const TBcd& a, const TBcd& b) {
     return x.negative ? -m : m;
 }
 
-}  // namespace lks::platform
+}  // namespace lks::dataset

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace lks::platform {
+namespace lks::dataset {
 
 // A packed decimal of up to 64 digits, 34 bytes as records hold it: the digit count, then the
 // sign (bit 7) and the number of decimal places (bits 0-5), then the digits two to a byte,
@@ -31,4 +31,4 @@ double BcdToDouble(const TBcd& value);
 // -1, 0 or 1 by numeric value.
 int BcdCompare(const TBcd& a, const TBcd& b);
 
-}  // namespace lks::platform
+}  // namespace lks::dataset

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <vector>
 
-namespace lks::platform {
+namespace lks::dataset {
 namespace {
 
 // Days from 1970-01-01 for a proleptic Gregorian date.
@@ -169,8 +169,8 @@ std::string FormatDateTime(std::string_view format, TDateTime value) {
     DecodeTime(value, h, mi, s, ms);
     bool twelveHour = false;
     for (std::size_t i = 0; i < format.size(); ++i) {
-        if (StartsWithIgnoringAsciiCase(format.substr(i), "am/pm") ||
-            StartsWithIgnoringAsciiCase(format.substr(i), "a/p")) {
+        if (platform::StartsWithIgnoringAsciiCase(format.substr(i), "am/pm") ||
+            platform::StartsWithIgnoringAsciiCase(format.substr(i), "a/p")) {
             twelveHour = true;
             break;
         }
@@ -180,9 +180,9 @@ std::string FormatDateTime(std::string_view format, TDateTime value) {
     std::size_t i = 0;
     while (i < format.size()) {
         const char c = format[i];
-        const char lc = AsciiLower(c);
+        const char lc = platform::AsciiLower(c);
         std::size_t run = 1;
-        while (i + run < format.size() && AsciiLower(format[i + run]) == lc) ++run;
+        while (i + run < format.size() && platform::AsciiLower(format[i + run]) == lc) ++run;
         if (c == '"' || c == '\'') {
             const std::size_t end = format.find(c, i + 1);
             const std::size_t stop = end == std::string_view::npos ? format.size() : end;
@@ -190,12 +190,12 @@ std::string FormatDateTime(std::string_view format, TDateTime value) {
             i = stop + 1;
             continue;
         }
-        if (StartsWithIgnoringAsciiCase(format.substr(i), "am/pm")) {
+        if (platform::StartsWithIgnoringAsciiCase(format.substr(i), "am/pm")) {
             out += h < 12 ? "AM" : "PM";
             i += 5;
             continue;
         }
-        if (StartsWithIgnoringAsciiCase(format.substr(i), "a/p")) {
+        if (platform::StartsWithIgnoringAsciiCase(format.substr(i), "a/p")) {
             out += h < 12 ? "A" : "P";
             i += 3;
             continue;
@@ -288,7 +288,7 @@ bool TryStrToDate(std::string_view text, const TFormatSettings& settings, TDateT
     // Order of day, month and year in the short date format.
     std::string order;
     for (char c : settings.ShortDateFormat) {
-        const char lc = AsciiLower(c);
+        const char lc = platform::AsciiLower(c);
         if ((lc == 'd' || lc == 'm' || lc == 'y') && order.find(lc) == std::string::npos)
             order.push_back(lc);
     }
@@ -318,7 +318,7 @@ bool TryStrToTime(std::string_view text, TDateTime& out) {
     text = Trim(text);
     int pm = -1;  // -1 no suffix, 0 AM, 1 PM
     auto endsWithNoCase = [&](std::string_view suffix) {
-        return EndsWithIgnoringAsciiCase(text, suffix);
+        return platform::EndsWithIgnoringAsciiCase(text, suffix);
     };
     if (endsWithNoCase("am") || endsWithNoCase("pm")) {
         pm = endsWithNoCase("pm") ? 1 : 0;
@@ -375,4 +375,4 @@ bool TryStrToDateTime(std::string_view text, const TFormatSettings& settings, TD
     return true;
 }
 
-}  // namespace lks::platform
+}  // namespace lks::dataset

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace lks::platform {
+namespace lks::dataset {
 
 // A point in time as the class library counts it: whole days since 1899-12-30 plus the time
 // of day as a fraction. For values below zero the fraction still counts forward from midnight
@@ -61,4 +61,4 @@ bool TryStrToDate(std::string_view text, const TFormatSettings& settings, TDateT
 bool TryStrToTime(std::string_view text, TDateTime& out);
 bool TryStrToDateTime(std::string_view text, const TFormatSettings& settings, TDateTime& out);
 
-}  // namespace lks::platform
+}  // namespace lks::dataset

@@ -3,7 +3,7 @@
 #include "dataset/dataset_error.h"
 #include "platform/text_case.h"
 
-namespace lks::platform {
+namespace lks::dataset {
 
 TFieldDef& TFieldDefs::Add(std::string_view name, FieldType type, int size, bool required) {
     TFieldDef def;
@@ -24,7 +24,7 @@ TFieldDef& TFieldDefs::Add(const TFieldDef& def) {
 
 int TFieldDefs::IndexOf(std::string_view name) const {
     for (std::size_t i = 0; i < defs_.size(); ++i) {
-        if (SameText(defs_[i].Name, name)) return static_cast<int>(i);
+        if (platform::SameText(defs_[i].Name, name)) return static_cast<int>(i);
     }
     return -1;
 }
@@ -34,4 +34,4 @@ const TFieldDef* TFieldDefs::Find(std::string_view name) const {
     return i < 0 ? nullptr : &defs_[static_cast<std::size_t>(i)];
 }
 
-}  // namespace lks::platform
+}  // namespace lks::dataset

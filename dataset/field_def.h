@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace lks::platform {
+namespace lks::dataset {
 
 // The description of one field of a table: what a dataset builds its field objects from.
 struct TFieldDef {
@@ -48,4 +48,4 @@ class TFieldDefs {
     std::vector<TFieldDef> defs_;
 };
 
-}  // namespace lks::platform
+}  // namespace lks::dataset

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace lks::platform {
+namespace lks::dataset {
 
 std::size_t FieldDataSize(FieldType type, int size) {
     const std::size_t n = size > 0 ? static_cast<std::size_t>(size) : 0;
@@ -43,4 +43,4 @@ std::string_view FieldTypeName(FieldType type) {
     return code < kNames.size() ? kNames[code] : std::string_view("ftUnknown");
 }
 
-}  // namespace lks::platform
+}  // namespace lks::dataset

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace lks::platform {
+namespace lks::dataset {
 
 // Field types. The ordinals are written into files and must not change.
 enum class FieldType : std::uint8_t {
@@ -58,4 +58,4 @@ std::size_t FieldDataSize(FieldType type, int size);
 // The type's name as the class library spells it ("ftString").
 std::string_view FieldTypeName(FieldType type);
 
-}  // namespace lks::platform
+}  // namespace lks::dataset

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstring>
 
-namespace lks::platform {
+namespace lks::dataset {
 
 std::string Variant::ToText(const TFormatSettings& settings) const {
     if (IsNull()) return {};
@@ -40,4 +40,4 @@ std::string FloatToText(double value, char decimalSeparator) {
     return out;
 }
 
-}  // namespace lks::platform
+}  // namespace lks::dataset

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-namespace lks::platform {
+namespace lks::dataset {
 
 // A loosely typed value: what key lists, lookups and fields exchange. Null by default; text is
 // UTF-8. An array holds several values (one per key field or result field).
@@ -66,4 +66,4 @@ class Variant {
 // Shortest text that reads back as the same double (plain notation for everyday sizes).
 std::string FloatToText(double value, char decimalSeparator = '.');
 
-}  // namespace lks::platform
+}  // namespace lks::dataset

@@ -47,7 +47,7 @@
 
 namespace lks::platform {
 class Dialogs;
-}
+}  // namespace lks::platform
 
 namespace lks::exchange {
 

@@ -19,7 +19,7 @@ constexpr std::string_view kFieldNames[] = {"TAG", "LAST", "FIRST", "FAX", "ORG"
 constexpr int kFieldWidths[] = {1, 30, 30, 30, 40};
 
 std::string FieldOf(const addresses::TMemDataSet& table, std::string_view name) {
-    const platform::TField* field = table.FindField(name);
+    const dataset::TField* field = table.FindField(name);
     return field != nullptr ? field->AsString() : std::string();
 }
 
@@ -121,7 +121,7 @@ void FaxBook::Write(const fs::path& file, std::span<const FaxBookEntry> entries,
     addresses::TMemDataSet table;
     const std::size_t fields = oldFormat ? 4 : 5;
     for (std::size_t i = 0; i < fields; ++i)
-        table.FieldsDefinition().Add(kFieldNames[i], platform::FieldType::String, kFieldWidths[i]);
+        table.FieldsDefinition().Add(kFieldNames[i], dataset::FieldType::String, kFieldWidths[i]);
     table.Open();
     for (const FaxBookEntry& entry : entries) {
         table.Append();

@@ -20,9 +20,9 @@ std::string LineField(int number) {
 
 void DefineFields(addresses::TMemDataSet& table) {
     table.FieldsDefinition().Clear();
-    table.FieldsDefinition().Add("DateTime", platform::FieldType::DateTime, 0);
+    table.FieldsDefinition().Add("DateTime", dataset::FieldType::DateTime, 0);
     for (int line = 1; line <= kEnvelopeLogLines; ++line)
-        table.FieldsDefinition().Add("Line" + std::to_string(line), platform::FieldType::String,
+        table.FieldsDefinition().Add("Line" + std::to_string(line), dataset::FieldType::String,
                                      kEnvelopeLogLineSize);
 }
 
@@ -49,7 +49,7 @@ void EnvelopePrintLogBook::LoadLog(const std::filesystem::path& programDir) {
         for (table.First(); !table.Eof(); table.Next()) {
             EnvelopeLogEntry entry{table.FieldByName("DATETIME").AsDateTime(), {}};
             for (int line = 1; line <= kEnvelopeLogLines; ++line) {
-                const platform::TField* field = table.FindField(LineField(line));
+                const dataset::TField* field = table.FindField(LineField(line));
                 if (field == nullptr) continue;
                 std::string text = field->AsString();
                 if (!text.empty()) entry.lines.push_back(std::move(text));
@@ -123,15 +123,15 @@ void EnvelopePrintLogBook::ExportToFile(const std::filesystem::path& file) const
     }
 }
 
-std::string FormatLogTime(platform::TDateTime time) {
+std::string FormatLogTime(dataset::TDateTime time) {
     static constexpr std::array<const char*, 7> kDays{"Sunday",   "Monday", "Tuesday", "Wednesday",
                                                       "Thursday", "Friday", "Saturday"};
     static constexpr std::array<const char*, 12> kMonths{
         "January", "February", "March",     "April",   "May",      "June",
         "July",    "August",   "September", "October", "November", "December"};
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
-    platform::DecodeDate(time, year, month, day);
-    platform::DecodeTime(time, hour, minute, second, msec);
+    dataset::DecodeDate(time, year, month, day);
+    dataset::DecodeTime(time, hour, minute, second, msec);
     const int hour12 = hour % 12 == 0 ? 12 : hour % 12;
     char clock[32];
     std::snprintf(clock, sizeof clock, "%d:%02d:%02d %s", hour12, minute, second,

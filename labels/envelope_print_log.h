@@ -24,7 +24,7 @@ inline constexpr int kEnvelopeLogLineSize = 50;
 inline constexpr const char* kExportToPrinter = "*PRINTER*";
 
 struct EnvelopeLogEntry {
-    platform::TDateTime printed;
+    dataset::TDateTime printed;
     std::vector<std::string> lines;
     friend bool operator==(const EnvelopeLogEntry&, const EnvelopeLogEntry&) = default;
 };
@@ -37,7 +37,7 @@ struct EnvelopeLogOptions {
 
 class EnvelopePrintLogBook {
   public:
-    using Clock = std::function<platform::TDateTime()>;
+    using Clock = std::function<dataset::TDateTime()>;
     explicit EnvelopePrintLogBook(Clock clock);
 
     // Sets the file to programDir + "EnvPrt.Log" and reads it when it exists. A file that
@@ -71,6 +71,6 @@ class EnvelopePrintLogBook {
 
 // A time as the log shows it: the long date, two blanks and the long time
 // ("Sunday, December 13, 2026  7:05:09 PM").
-std::string FormatLogTime(platform::TDateTime time);
+std::string FormatLogTime(dataset::TDateTime time);
 
 }  // namespace lks::labels

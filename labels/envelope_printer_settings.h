@@ -22,7 +22,7 @@
 
 namespace lks::platform {
 class PrinterDevice;
-}
+}  // namespace lks::platform
 
 namespace lks::labels {
 

@@ -54,9 +54,9 @@ TDMReturn::TDMReturn(std::filesystem::path file) : file_(std::move(file)) {
 
 void TDMReturn::DefineFields() {
     table_.FieldsDefinition().Clear();
-    table_.FieldsDefinition().Add("DESCRIPT", platform::FieldType::String, kFieldSize);
+    table_.FieldsDefinition().Add("DESCRIPT", dataset::FieldType::String, kFieldSize);
     for (int line = 1; line <= kReturnAddressLines; ++line)
-        table_.FieldsDefinition().Add(LineField(line), platform::FieldType::String, kFieldSize);
+        table_.FieldsDefinition().Add(LineField(line), dataset::FieldType::String, kFieldSize);
 }
 
 void TDMReturn::Save() {

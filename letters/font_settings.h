@@ -11,7 +11,7 @@
 
 namespace lks::platform {
 class SettingsStore;
-}
+}  // namespace lks::platform
 namespace lks::richtext {
 class TRtCustomRtfEdit;
 }

@@ -15,7 +15,7 @@ class TFldObj;
 }
 namespace lks::platform {
 class Dialogs;
-}
+}  // namespace lks::platform
 namespace lks::richtext {
 class TRtCustomRtfEdit;
 }

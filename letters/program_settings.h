@@ -12,7 +12,7 @@
 
 namespace lks::platform {
 class SettingsStore;
-}
+}  // namespace lks::platform
 
 namespace lks::letters {
 

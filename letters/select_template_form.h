@@ -11,7 +11,7 @@ class QListWidget;
 
 namespace lks::platform {
 class Dialogs;
-}
+}  // namespace lks::platform
 namespace lks::letters {
 
 class LetterQuestions;

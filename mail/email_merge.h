@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-namespace lks::platform {
+namespace lks::dataset {
 class TDataSource;
-}
+}  // namespace lks::dataset
 
 namespace lks::mail {
 
@@ -89,7 +89,7 @@ class EmailAddressSource {
 
     // --- The grids (a source without a table or book does nothing) ---
     // The address table as the database grid shows it; null when there is none.
-    virtual platform::TDataSource* TableSource() { return nullptr; }
+    virtual dataset::TDataSource* TableSource() { return nullptr; }
     // The current record's field.
     virtual std::string CurrentField(std::string_view /*field*/) { return {}; }
     // Switches the current record's tag between "T" and empty.

@@ -9,11 +9,10 @@ AddressFilterCriteria::AddressFilterCriteria(addresses::TDBIDM& module,
                                              platform::Dialogs& dialogs)
     : module_(module), fieldNames_(fieldNames), filter_(fieldNames, dialogs) {
     module_.SetFullFilter(
-        [this](platform::TDataSet& record) { return filter_.MatchesCurrentRecord(record); });
+        [this](dataset::TDataSet& record) { return filter_.MatchesCurrentRecord(record); });
     // Before the first quick filter there is nothing to leave out.
-    module_.SetQuickFilter([this](platform::TDataSet& record) {
-        return quick_ == nullptr || quick_->Matches(record);
-    });
+    module_.SetQuickFilter(
+        [this](dataset::TDataSet& record) { return quick_ == nullptr || quick_->Matches(record); });
 }
 
 AddressFilterCriteria::~AddressFilterCriteria() {

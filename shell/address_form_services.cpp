@@ -90,11 +90,11 @@ std::string AddressFormServices::FiltersDir() {
     return form_.Environment().globals.FiltersDir;
 }
 
-platform::TFormatSettings AddressFormServices::DateFormat() {
+dataset::TFormatSettings AddressFormServices::DateFormat() {
     auto* table =
         dynamic_cast<AddressTableDataModule*>(form_.Environment().modules.addressTable.get());
     return table != nullptr ? table->Module().tblAddress().FormatSettings()
-                            : platform::TFormatSettings{};
+                            : dataset::TFormatSettings{};
 }
 
 QStringList AddressFormServices::CategoryItems() {

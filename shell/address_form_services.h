@@ -49,7 +49,7 @@ class AddressFormServices final : public addresses::TFilterFormShell,
     // TFilterFormShell.
     std::optional<QString> AskName(const QString& caption, const QString& preset) override;
     std::string FiltersDir() override;
-    platform::TFormatSettings DateFormat() override;
+    dataset::TFormatSettings DateFormat() override;
     QStringList CategoryItems() override;
     addresses::QuickFilterPositions ReadQuickSearchPositions() override;
     void WriteQuickSearchPositions(const addresses::QuickFilterPositions& positions) override;

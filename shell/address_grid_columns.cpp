@@ -16,8 +16,8 @@ namespace {
 
 constexpr int kNarrowestColumn = 8;
 
-platform::DataSetTableModel* ModelOf(QTableView* view) {
-    return view == nullptr ? nullptr : qobject_cast<platform::DataSetTableModel*>(view->model());
+dataset::DataSetTableModel* ModelOf(QTableView* view) {
+    return view == nullptr ? nullptr : qobject_cast<dataset::DataSetTableModel*>(view->model());
 }
 
 }  // namespace
@@ -67,10 +67,10 @@ void AddressGridColumns::SetView(QTableView* view) {
 }
 
 void AddressGridColumns::Show() {
-    platform::DataSetTableModel* model = ModelOf(view_);
+    dataset::DataSetTableModel* model = ModelOf(view_);
     if (model == nullptr) return;
     showing_ = true;
-    std::vector<platform::DataSetTableModel::Column> shown;
+    std::vector<dataset::DataSetTableModel::Column> shown;
     for (const addresses::TGridColumn& column : columns_)
         shown.push_back({column.FieldName, QString::fromStdString(column.Caption)});
     model->SetColumns(std::move(shown));

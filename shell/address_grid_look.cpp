@@ -50,10 +50,10 @@ void GridTitleHeader::paintSection(QPainter* painter, const QRect& rect, int sec
 }
 
 bool TaggedRowDelegate::IsTagged(const QModelIndex& cell) {
-    const auto* model = qobject_cast<const platform::DataSetTableModel*>(cell.model());
+    const auto* model = qobject_cast<const dataset::DataSetTableModel*>(cell.model());
     if (model == nullptr) return false;
     for (int column = 0; column < model->columnCount(); ++column) {
-        const platform::TField* field = model->FieldAt(column);
+        const dataset::TField* field = model->FieldAt(column);
         if (field != nullptr && field->FieldName() == "TAG")
             return model->index(cell.row(), column).data().toString() == "T";
     }

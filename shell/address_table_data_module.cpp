@@ -190,7 +190,7 @@ void AddressTableDataModule::UseAddressObjects(FieldNameTable* names, AddressFor
                              formats != nullptr ? formats->Formats() : nullptr);
 }
 
-platform::TDataSource* AddressTableDataModule::AddressSource() {
+dataset::TDataSource* AddressTableDataModule::AddressSource() {
     return &host_->Module().srcAdd();
 }
 

@@ -10,7 +10,7 @@
 
 namespace lks::platform {
 class Dialogs;
-}
+}  // namespace lks::platform
 
 namespace lks::addresses {
 class TDBIDM;
@@ -43,7 +43,7 @@ class AddressTableDataModule final : public AddressTableModule {
     // The grid whose layout a table's configuration record saves and loads; null: none.
     void SetAddressGrid(AddressGridColumns* grid);
     void UseAddressObjects(FieldNameTable* names, AddressFormatList* formats) override;
-    platform::TDataSource* AddressSource() override;
+    dataset::TDataSource* AddressSource() override;
     void OpenLastDatabase(bool newBlank) override;
     std::vector<std::string> GetAddressLines() override;
     int RecordCount() override;

@@ -21,7 +21,7 @@ class QPushButton;
 
 namespace lks::platform {
 class Dialogs;
-}
+}  // namespace lks::platform
 
 namespace lks::updates {
 class HttpsFetcher;

@@ -47,7 +47,7 @@ EmailAddressTable::EmailAddressTable(addresses::TDBIDM& module,
 
 EmailAddressTable::~EmailAddressTable() = default;
 
-platform::TDataSource* EmailAddressTable::TableSource() {
+dataset::TDataSource* EmailAddressTable::TableSource() {
     return &module_.srcAddress();
 }
 
@@ -204,9 +204,9 @@ bool EmailAddressTable::SelectRecord(const mail::MergeRecipient& recipient) {
         return true;
     }
     if (recipient.address.empty()) return false;
-    platform::LocateOptions options;
-    options.Set(platform::LocateOption::CaseInsensitive, true);
-    return table.Locate("EMAIL", platform::Variant(recipient.address), options);
+    dataset::LocateOptions options;
+    options.Set(dataset::LocateOption::CaseInsensitive, true);
+    return table.Locate("EMAIL", dataset::Variant(recipient.address), options);
 }
 
 std::string EmailAddressTable::FieldText(std::string_view field) {

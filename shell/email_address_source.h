@@ -36,7 +36,7 @@ class EmailAddressTable final : public mail::EmailAddressSource, public mail::Me
     std::string FileName() override;
     std::vector<mail::MergeRecipient> Recipients(bool taggedOnly) override;
 
-    platform::TDataSource* TableSource() override;
+    dataset::TDataSource* TableSource() override;
     std::string CurrentField(std::string_view field) override { return FieldText(field); }
     void ToggleTag() override;
     void SortBy(std::string_view field) override;

@@ -6,7 +6,7 @@
 
 namespace lks::platform {
 class Dialogs;
-}
+}  // namespace lks::platform
 
 namespace lks::shell {
 

@@ -253,17 +253,17 @@ void TMainForm::OpenAddressDatabaseModule() {
     table.SetDisplay(this);
     table.UseAddressObjects(fieldNames_.get(), addressFormats_.get());
     OpenTagCommands(table);
-    if (platform::TDataSource* source = table.AddressSource()) {
-        auto* model = new platform::DataSetTableModel(*source, databaseGrid_);
+    if (dataset::TDataSource* source = table.AddressSource()) {
+        auto* model = new dataset::DataSetTableModel(*source, databaseGrid_);
         databaseGrid_->setModel(model);
         connect(databaseGrid_->selectionModel(), &QItemSelectionModel::currentRowChanged, model,
                 [model](const QModelIndex& current) { model->SetCurrentRow(current.row()); });
         // The grid's current row follows the table wherever the table moves.
-        connect(model, &platform::DataSetTableModel::currentRowChanged, databaseGrid_,
+        connect(model, &dataset::DataSetTableModel::currentRowChanged, databaseGrid_,
                 [this, model, source](int row) {
-                    const platform::TField* category =
-                        source->DataSet() != nullptr ? source->DataSet()->FindField("CATEGORY")
-                                                     : nullptr;
+                    const dataset::TField* category = source->DataSet() != nullptr
+                                                          ? source->DataSet()->FindField("CATEGORY")
+                                                          : nullptr;
                     categoryLabel_->setText("Category: " +
                                             QString::fromStdString(category != nullptr && row >= 0
                                                                        ? category->AsString()

@@ -11,7 +11,7 @@ class QRadioButton;
 
 namespace lks::platform {
 class PrinterDevice;
-}
+}  // namespace lks::platform
 
 namespace lks::shell {
 

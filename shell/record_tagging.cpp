@@ -33,9 +33,9 @@ std::string_view TagText(bool tag) {
 
 // Gives the current record the tag; the caller posts.
 void WriteTag(TLksTable& table, bool tag) {
-    platform::TField& field = table.FieldByName(kTagField);
+    dataset::TField& field = table.FieldByName(kTagField);
     if (field.AsString() == TagText(tag)) return;
-    if (table.State() != platform::DataSetState::Edit) table.Edit();
+    if (table.State() != dataset::DataSetState::Edit) table.Edit();
     field.SetAsString(TagText(tag));
 }
 
@@ -97,7 +97,7 @@ void RecordTagging::TagRecordsFromCursor(int count, bool tag) {
     if (NothingToChange(tag)) return;
     TLksTable& table = module_.tblAddress();
     int changed = 0;
-    platform::TBookmark next;
+    dataset::TBookmark next;
     bool atEnd = false;
     {
         TMainForm::WalkScope walk(form_);
@@ -106,13 +106,13 @@ void RecordTagging::TagRecordsFromCursor(int count, bool tag) {
         PanelWalkProgress progress(module_.Host());
         table.DisableControls();
         const platform::Finally enable([&table] {
-            if (table.State() == platform::DataSetState::Edit) table.Cancel();
+            if (table.State() == dataset::DataSetState::Edit) table.Cancel();
             table.EnableControls();
         });
         table.CheckBrowseMode();
         // The records are picked in the view's order before any changes, so an order that
         // follows TAG cannot move them under the walk.
-        std::vector<platform::TBookmark> records;
+        std::vector<dataset::TBookmark> records;
         for (int i = 0; i < count && !table.Eof(); ++i) {
             records.push_back(table.GetBookmark());
             table.Next();
@@ -120,7 +120,7 @@ void RecordTagging::TagRecordsFromCursor(int count, bool tag) {
         }
         atEnd = table.Eof();
         if (!atEnd) next = table.GetBookmark();
-        for (const platform::TBookmark& record : records) {
+        for (const dataset::TBookmark& record : records) {
             table.GotoBookmark(record);
             WriteTag(table, tag);
             table.CheckBrowseMode();

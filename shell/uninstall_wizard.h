@@ -18,7 +18,7 @@ class QStackedWidget;
 
 namespace lks::platform {
 class Dialogs;
-}
+}  // namespace lks::platform
 
 namespace lks::shell {
 

@@ -17,7 +17,7 @@ void Check(int code) {
 
 }  // namespace
 
-TLksBlobStream::TLksBlobStream(platform::TField& field, platform::BlobStreamMode mode)
+TLksBlobStream::TLksBlobStream(dataset::TField& field, dataset::BlobStreamMode mode)
     : field_(field),
       dataSet_(dynamic_cast<TLksDataSet&>(field.DataSet())),
       record_(dataSet_.StateRecord()),
@@ -25,19 +25,19 @@ TLksBlobStream::TLksBlobStream(platform::TField& field, platform::BlobStreamMode
     if (record_ == nullptr || dataSet_.Handle() == nullptr) return;
     tablestore::TDataCursor& cursor = *dataSet_.Handle();
     if (!dataSet_.BlobModified(fieldNumber_)) {
-        if (mode == platform::BlobStreamMode::Read) {
+        if (mode == dataset::BlobStreamMode::Read) {
             Check(cursor.OpenBlob(fieldNumber_, Record(), false, false, Access::Read));
         } else {
             if (!field.CanModify())
-                platform::DatabaseErrorFmt(platform::msg::kFieldReadOnly, {field.DisplayName()});
-            const platform::DataSetState state = dataSet_.State();
-            if (state != platform::DataSetState::Edit && state != platform::DataSetState::Insert)
-                platform::DatabaseError(platform::msg::kNotEditing);
+                dataset::DatabaseErrorFmt(dataset::msg::kFieldReadOnly, {field.DisplayName()});
+            const dataset::DataSetState state = dataSet_.State();
+            if (state != dataset::DataSetState::Edit && state != dataset::DataSetState::Insert)
+                dataset::DatabaseError(dataset::msg::kNotEditing);
             Check(cursor.OpenBlob(fieldNumber_, Record(), true, false, Access::Write));
         }
     }
     opened_ = true;
-    if (mode == platform::BlobStreamMode::Write) Truncate();
+    if (mode == dataset::BlobStreamMode::Write) Truncate();
 }
 
 TLksBlobStream::~TLksBlobStream() {
@@ -80,15 +80,15 @@ std::size_t TLksBlobStream::Write(std::span<const std::uint8_t> buffer) {
     return buffer.size();
 }
 
-std::int64_t TLksBlobStream::Seek(std::int64_t offset, platform::SeekOrigin origin) {
+std::int64_t TLksBlobStream::Seek(std::int64_t offset, dataset::SeekOrigin origin) {
     switch (origin) {
-        case platform::SeekOrigin::Beginning:
+        case dataset::SeekOrigin::Beginning:
             position_ = offset;
             break;
-        case platform::SeekOrigin::Current:
+        case dataset::SeekOrigin::Current:
             position_ += offset;
             break;
-        case platform::SeekOrigin::End:
+        case dataset::SeekOrigin::End:
             position_ = Size() + offset;
             break;
     }

@@ -15,18 +15,18 @@ namespace lks::tabledb {
 
 class TLksDataSet;
 
-class TLksBlobStream final : public platform::TBlobStream {
+class TLksBlobStream final : public dataset::TBlobStream {
   public:
     // Raises "Field '%s' cannot be modified" or "Dataset not in edit or insert mode" when
     // asked to write where it may not; without a record the stream stays unopened.
-    TLksBlobStream(platform::TField& field, platform::BlobStreamMode mode);
+    TLksBlobStream(dataset::TField& field, dataset::BlobStreamMode mode);
     ~TLksBlobStream() override;
     TLksBlobStream(const TLksBlobStream&) = delete;
     TLksBlobStream& operator=(const TLksBlobStream&) = delete;
 
     std::size_t Read(std::span<std::uint8_t> buffer) override;
     std::size_t Write(std::span<const std::uint8_t> buffer) override;
-    std::int64_t Seek(std::int64_t offset, platform::SeekOrigin origin) override;
+    std::int64_t Seek(std::int64_t offset, dataset::SeekOrigin origin) override;
     std::int64_t Size() const override;
     void Truncate() override;
     bool Opened() const { return opened_; }
@@ -34,7 +34,7 @@ class TLksBlobStream final : public platform::TBlobStream {
   private:
     std::span<std::uint8_t> Record() const;
 
-    platform::TField& field_;
+    dataset::TField& field_;
     TLksDataSet& dataSet_;
     std::uint8_t* record_ = nullptr;
     int fieldNumber_ = 0;

@@ -53,7 +53,7 @@ void TLksDatabase::SetConnected(bool value) {
 void TLksDatabase::Open() {
     if (Connected()) return;
     if (BeforeConnect) BeforeConnect(*this);
-    if (databaseName_.empty() && !temporary_) platform::DatabaseError("Database name is missing.");
+    if (databaseName_.empty() && !temporary_) dataset::DatabaseError("Database name is missing.");
     SetSession(true);
     if (handleShared_ && TryShareHandle()) return;
     session_->LockSession();
@@ -98,7 +98,7 @@ void TLksDatabase::RemoveClient(DatabaseClient& client) {
 }
 
 void TLksDatabase::CheckInactive() const {
-    if (Connected()) platform::DatabaseError(kDatabaseOpen);
+    if (Connected()) dataset::DatabaseError(kDatabaseOpen);
 }
 
 void TLksDatabase::SetSession(bool required) {
@@ -124,7 +124,7 @@ void TLksDatabase::SetDatabaseName(std::string_view name) {
     const bool valid = name.empty() || temporary_ ||
                        (!IsDirectoryName(name) &&
                         tablestore::IsIdentStartChar(static_cast<std::uint8_t>(name[0])));
-    if (!valid) platform::DatabaseErrorFmt("Database name %s is not valid.", {name});
+    if (!valid) dataset::DatabaseErrorFmt("Database name %s is not valid.", {name});
     ValidateName(name);
     databaseName_ = std::string(name);
 }
@@ -138,7 +138,7 @@ void TLksDatabase::ValidateName(std::string_view name) {
             session_->FreeTemporary(*other);
             continue;
         }
-        platform::DatabaseErrorFmt("Database name %s already exists.", {name});
+        dataset::DatabaseErrorFmt("Database name %s already exists.", {name});
     }
 }
 

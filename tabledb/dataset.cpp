@@ -20,12 +20,12 @@
 namespace lks::tabledb {
 namespace {
 
-using platform::BookmarkFlag;
-using platform::DataSetState;
-using platform::FieldType;
-using platform::GetMode;
-using platform::GetResult;
-using platform::RecordBuffer;
+using dataset::BookmarkFlag;
+using dataset::DataSetState;
+using dataset::FieldType;
+using dataset::GetMode;
+using dataset::GetResult;
+using dataset::RecordBuffer;
 namespace err = tablestore::err;
 
 constexpr int kKeyBufferCount = 6;
@@ -42,23 +42,23 @@ bool EngineBcdToPacked(std::span<const std::uint8_t> engine, std::span<std::uint
     tablestore::BcdValue value;
     std::memcpy(&value.raw, engine.data(), kEngineBcdSize);
     const std::optional<tablestore::Currency> currency = tablestore::BcdValueToCurrency(value);
-    platform::TBcd packed;
-    if (!currency || !platform::TryDoubleToBcd(static_cast<double>(currency->value) /
-                                                   static_cast<double>(tablestore::Currency::kUnit),
-                                               packed))
+    dataset::TBcd packed;
+    if (!currency || !dataset::TryDoubleToBcd(static_cast<double>(currency->value) /
+                                                  static_cast<double>(tablestore::Currency::kUnit),
+                                              packed))
         return false;
     std::memcpy(out.data(), &packed, std::min(sizeof packed, out.size()));
     return true;
 }
 
 std::vector<std::uint8_t> PackedToEngineBcd(std::span<const std::uint8_t> value, int scale) {
-    platform::TBcd packed;
+    dataset::TBcd packed;
     std::memcpy(&packed, value.data(), std::min(sizeof packed, value.size()));
-    const double x = platform::BcdToDouble(packed);
+    const double x = dataset::BcdToDouble(packed);
     const tablestore::Currency currency{static_cast<std::int64_t>(
         std::llround(x * static_cast<double>(tablestore::Currency::kUnit)))};
     const std::optional<tablestore::BcdValue> bcd = tablestore::CurrencyToBcdValue(scale, currency);
-    if (!bcd) platform::DatabaseErrorFmt(platform::msg::kInvalidBcd, {platform::BcdToStr(packed)});
+    if (!bcd) dataset::DatabaseErrorFmt(dataset::msg::kInvalidBcd, {dataset::BcdToStr(packed)});
     std::vector<std::uint8_t> out(kEngineBcdSize);
     std::memcpy(out.data(), &bcd->raw, kEngineBcdSize);
     return out;
@@ -116,7 +116,7 @@ void TLksDataSet::SetAutoDisplayLabels(bool value) {
 
 void TLksDataSet::OpenCursor() {
     cursor_ = CreateHandle();
-    if (!cursor_) platform::DatabaseError(kErrorCreatingHandle);
+    if (!cursor_) dataset::DatabaseError(kErrorCreatingHandle);
     TDataSet::OpenCursor();
 }
 
@@ -207,7 +207,7 @@ void TLksDataSet::InternalClose() {
 void TLksDataSet::ApplyDisplayLabels() {
     if (!autoDisplayLabels_ || !cursor_) return;
     for (int i = 0; i < FieldCount(); ++i) {
-        platform::TField& field = Fields(i);
+        dataset::TField& field = Fields(i);
         if (field.FieldNo() <= 0) continue;
         const std::string& description = cursor_->GetFieldDef(field.FieldNo()).field.description;
         if (!description.empty()) field.SetDisplayLabel(description);
@@ -247,12 +247,12 @@ std::int32_t TLksDataSet::Sequence(const RecordBuffer& buffer) const {
     return n;
 }
 
-platform::TBookmark TLksDataSet::GetBookmarkData(const RecordBuffer& buffer) const {
+dataset::TBookmark TLksDataSet::GetBookmarkData(const RecordBuffer& buffer) const {
     const auto at = buffer.Data.begin() + static_cast<std::ptrdiff_t>(BookmarkAt());
-    return platform::TBookmark(at, at + static_cast<std::ptrdiff_t>(keySize_));
+    return dataset::TBookmark(at, at + static_cast<std::ptrdiff_t>(keySize_));
 }
 
-void TLksDataSet::SetBookmarkData(RecordBuffer& buffer, const platform::TBookmark& bookmark) {
+void TLksDataSet::SetBookmarkData(RecordBuffer& buffer, const dataset::TBookmark& bookmark) {
     std::fill_n(buffer.Data.begin() + static_cast<std::ptrdiff_t>(BookmarkAt()), keySize_, 0);
     std::copy_n(bookmark.begin(), std::min(bookmark.size(), keySize_),
                 buffer.Data.begin() + static_cast<std::ptrdiff_t>(BookmarkAt()));
@@ -316,7 +316,7 @@ void TLksDataSet::InternalLast() {
     cursor_->Last();
 }
 
-void TLksDataSet::InternalGotoBookmark(const platform::TBookmark& bookmark) {
+void TLksDataSet::InternalGotoBookmark(const dataset::TBookmark& bookmark) {
     cursor_->GotoKey(bookmark);
 }
 
@@ -324,13 +324,13 @@ void TLksDataSet::InternalSetToRecord(RecordBuffer& buffer) {
     InternalGotoBookmark(GetBookmarkData(buffer));
 }
 
-bool TLksDataSet::BookmarkValid(const platform::TBookmark& bookmark) {
+bool TLksDataSet::BookmarkValid(const dataset::TBookmark& bookmark) {
     if (!cursor_ || bookmark.empty()) return false;
     CursorPosChanged();
     return cursor_->GotoKey(bookmark);
 }
 
-int TLksDataSet::CompareBookmarks(const platform::TBookmark& a, const platform::TBookmark& b) {
+int TLksDataSet::CompareBookmarks(const dataset::TBookmark& a, const dataset::TBookmark& b) {
     if (a.empty() && b.empty()) return 0;
     if (a.empty()) return 1;
     if (b.empty()) return -1;
@@ -426,7 +426,7 @@ void TLksDataSet::DoSetRecNo(int value) {
     } else {
         cursor_->SetRecordNumber(value);
     }
-    Resync({platform::ResyncMode::Center});
+    Resync({dataset::ResyncMode::Center});
     DoAfterScroll();
 }
 
@@ -597,14 +597,14 @@ void TLksDataSet::BeginKeyEdit(KeyIndex index) {
     CheckBrowseMode();
     currentKey_ = &Key(index);
     SetState(DataSetState::SetKey);
-    DataEvent(platform::DataEventKind::DataSetChange);
+    DataEvent(dataset::DataEventKind::DataSetChange);
 }
 
 void TLksDataSet::EndKeyEdit() {
     if (State() != DataSetState::SetKey) return;
     currentKey_ = nullptr;
     SetState(DataSetState::Browse);
-    DataEvent(platform::DataEventKind::DataSetChange);
+    DataEvent(dataset::DataEventKind::DataSetChange);
 }
 
 // ---- Field data -------------------------------------------------------------------------
@@ -650,7 +650,7 @@ std::uint8_t* TLksDataSet::StateRecord() {
     return FieldRecord();
 }
 
-bool TLksDataSet::GetFieldData(const platform::TField& field, std::span<std::uint8_t> out) {
+bool TLksDataSet::GetFieldData(const dataset::TField& field, std::span<std::uint8_t> out) {
     if (!cursor_) return false;
     if (field.FieldNo() > 0) {
         std::uint8_t* record = FieldRecord();
@@ -677,29 +677,29 @@ bool TLksDataSet::GetFieldData(const platform::TField& field, std::span<std::uin
                          out);
 }
 
-void TLksDataSet::SetFieldData(platform::TField& field, std::span<const std::uint8_t> value) {
+void TLksDataSet::SetFieldData(dataset::TField& field, std::span<const std::uint8_t> value) {
     const DataSetState state = State();
     if (state == DataSetState::OldValue)
-        platform::DatabaseErrorFmt(platform::msg::kFieldReadOnly, {field.DisplayName()});
+        dataset::DatabaseErrorFmt(dataset::msg::kFieldReadOnly, {field.DisplayName()});
     if (!IsEditState(state) && state != DataSetState::SetKey && state != DataSetState::CalcFields &&
         state != DataSetState::Filter && state != DataSetState::NewValue)
-        platform::DatabaseError(platform::msg::kNotEditing);
+        dataset::DatabaseError(dataset::msg::kNotEditing);
     if (state == DataSetState::SetKey &&
         (field.FieldNo() <= 0 || (!indexFields_.empty() && !GetIsIndexField(field))))
-        platform::DatabaseErrorFmt(platform::msg::kNotIndexField, {field.DisplayName()});
+        dataset::DatabaseErrorFmt(dataset::msg::kNotIndexField, {field.DisplayName()});
     if (field.IsCalculated()) {
         RecordBuffer* buffer = StateBuffer();
         if (buffer == nullptr) return;
         WriteCalcField(std::span(buffer->Data).subspan(recordSize_, CalcFieldsSize()), field,
                        value);
     } else {
-        if (state == DataSetState::CalcFields) platform::DatabaseError(platform::msg::kNotEditing);
+        if (state == DataSetState::CalcFields) dataset::DatabaseError(dataset::msg::kNotEditing);
         if (field.ReadOnly() && state != DataSetState::SetKey && state != DataSetState::Filter)
-            platform::DatabaseErrorFmt(platform::msg::kFieldReadOnly, {field.DisplayName()});
+            dataset::DatabaseErrorFmt(dataset::msg::kFieldReadOnly, {field.DisplayName()});
         field.Validate(value);
-        if (field.FieldKind() != platform::FieldOrigin::InternalCalc) {
+        if (field.FieldKind() != dataset::FieldOrigin::InternalCalc) {
             std::uint8_t* record = FieldRecord();
-            if (record == nullptr) platform::DatabaseError(platform::msg::kNotEditing);
+            if (record == nullptr) dataset::DatabaseError(dataset::msg::kNotEditing);
             const std::span<std::uint8_t> image(record, recordSize_);
             if (value.empty()) {
                 cursor_->SetFieldValue(field.FieldNo(), image, std::nullopt);
@@ -718,17 +718,17 @@ void TLksDataSet::SetFieldData(platform::TField& field, std::span<const std::uin
         NotifyFieldChanged(field);
 }
 
-void TLksDataSet::NotifyFieldChanged(platform::TField& field) {
-    DataEvent(platform::DataEventKind::FieldChange, platform::TDataEventInfo{&field, 0});
+void TLksDataSet::NotifyFieldChanged(dataset::TField& field) {
+    DataEvent(dataset::DataEventKind::FieldChange, dataset::TDataEventInfo{&field, 0});
 }
 
-bool TLksDataSet::GetIsIndexField(const platform::TField& field) const {
+bool TLksDataSet::GetIsIndexField(const dataset::TField& field) const {
     return field.FieldNo() > 0 && std::find(indexFields_.begin(), indexFields_.end(),
                                             field.FieldNo()) != indexFields_.end();
 }
 
-std::unique_ptr<platform::TBlobStream> TLksDataSet::CreateBlobStream(
-    platform::TField& field, platform::BlobStreamMode mode) {
+std::unique_ptr<dataset::TBlobStream> TLksDataSet::CreateBlobStream(dataset::TField& field,
+                                                                    dataset::BlobStreamMode mode) {
     return std::make_unique<TLksBlobStream>(field, mode);
 }
 

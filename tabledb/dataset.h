@@ -56,7 +56,7 @@ class CursorRelease {
 };
 using CursorHandle = std::unique_ptr<tablestore::TDataCursor, CursorRelease>;
 
-class TLksDataSet : public platform::TDataSet {
+class TLksDataSet : public dataset::TDataSet {
   public:
     TLksDataSet();
     ~TLksDataSet() override;
@@ -76,30 +76,30 @@ class TLksDataSet : public platform::TDataSet {
     // Text passes unchanged in both directions.
     static std::string Translate(std::string_view text) { return std::string(text); }
 
-    bool GetFieldData(const platform::TField& field, std::span<std::uint8_t> out) override;
-    void SetFieldData(platform::TField& field, std::span<const std::uint8_t> value) override;
-    bool BookmarkValid(const platform::TBookmark& bookmark) override;
-    int CompareBookmarks(const platform::TBookmark& a, const platform::TBookmark& b) override;
-    std::unique_ptr<platform::TBlobStream> CreateBlobStream(platform::TField& field,
-                                                            platform::BlobStreamMode mode) override;
+    bool GetFieldData(const dataset::TField& field, std::span<std::uint8_t> out) override;
+    void SetFieldData(dataset::TField& field, std::span<const std::uint8_t> value) override;
+    bool BookmarkValid(const dataset::TBookmark& bookmark) override;
+    int CompareBookmarks(const dataset::TBookmark& a, const dataset::TBookmark& b) override;
+    std::unique_ptr<dataset::TBlobStream> CreateBlobStream(dataset::TField& field,
+                                                           dataset::BlobStreamMode mode) override;
 
     // Filters and searches.
     void SetFiltered(bool value) override;
     void SetFilter(std::string_view text) override;
-    void SetFilterOptions(platform::FilterOptions options) override;
+    void SetFilterOptions(dataset::FilterOptions options) override;
     void SetOnFilterRecord(TFilterRecordEvent handler) override;
     bool FindRecord(bool restart, bool goForward) override;
-    bool Locate(std::string_view keyFields, const platform::Variant& keyValues,
-                platform::LocateOptions options) override;
-    platform::Variant Lookup(std::string_view keyFields, const platform::Variant& keyValues,
-                             std::string_view resultFields) override;
+    bool Locate(std::string_view keyFields, const dataset::Variant& keyValues,
+                dataset::LocateOptions options) override;
+    dataset::Variant Lookup(std::string_view keyFields, const dataset::Variant& keyValues,
+                            std::string_view resultFields) override;
 
     // The state's record image, for the BLOB stream; nullptr when the state has none.
     std::uint8_t* StateRecord();
     // BLOB fields changed in the record being edited (left open until post or cancel).
     bool BlobModified(int fieldNumber) const { return modifiedBlobs_.contains(fieldNumber); }
     void SetBlobModified(int fieldNumber) { modifiedBlobs_.insert(fieldNumber); }
-    void NotifyFieldChanged(platform::TField& field);
+    void NotifyFieldChanged(dataset::TField& field);
 
   protected:
     // A new open cursor; nullptr here.
@@ -121,35 +121,35 @@ class TLksDataSet : public platform::TDataSet {
     void InternalClose() override;
     bool IsCursorOpen() const override { return cursor_ != nullptr; }
     void InternalInitFieldDefs() override;
-    std::unique_ptr<platform::RecordBuffer> AllocRecordBuffer() override;
-    platform::GetResult GetRecord(platform::RecordBuffer& buffer, platform::GetMode mode,
-                                  bool doCheck) override;
+    std::unique_ptr<dataset::RecordBuffer> AllocRecordBuffer() override;
+    dataset::GetResult GetRecord(dataset::RecordBuffer& buffer, dataset::GetMode mode,
+                                 bool doCheck) override;
     void InternalFirst() override;
     void InternalLast() override;
-    void InternalInitRecord(platform::RecordBuffer& buffer) override;
-    void InitRecord(platform::RecordBuffer& buffer) override;
+    void InternalInitRecord(dataset::RecordBuffer& buffer) override;
+    void InitRecord(dataset::RecordBuffer& buffer) override;
     void InternalPost() override;
     void InternalDelete() override;
-    void InternalAddRecord(platform::RecordBuffer& buffer, bool append) override;
+    void InternalAddRecord(dataset::RecordBuffer& buffer, bool append) override;
     void InternalEdit() override;
     void InternalInsert() override;
     void InternalCancel() override;
     void InternalRefresh() override;
     void DoOnNewRecord() override;
-    bool GetIsIndexField(const platform::TField& field) const override;
-    platform::TBookmark GetBookmarkData(const platform::RecordBuffer& buffer) const override;
-    void SetBookmarkData(platform::RecordBuffer& buffer,
-                         const platform::TBookmark& bookmark) override;
-    platform::BookmarkFlag GetBookmarkFlag(const platform::RecordBuffer& buffer) const override;
-    void SetBookmarkFlag(platform::RecordBuffer& buffer, platform::BookmarkFlag flag) override;
-    void InternalGotoBookmark(const platform::TBookmark& bookmark) override;
-    void InternalSetToRecord(platform::RecordBuffer& buffer) override;
+    bool GetIsIndexField(const dataset::TField& field) const override;
+    dataset::TBookmark GetBookmarkData(const dataset::RecordBuffer& buffer) const override;
+    void SetBookmarkData(dataset::RecordBuffer& buffer,
+                         const dataset::TBookmark& bookmark) override;
+    dataset::BookmarkFlag GetBookmarkFlag(const dataset::RecordBuffer& buffer) const override;
+    void SetBookmarkFlag(dataset::RecordBuffer& buffer, dataset::BookmarkFlag flag) override;
+    void InternalGotoBookmark(const dataset::TBookmark& bookmark) override;
+    void InternalSetToRecord(dataset::RecordBuffer& buffer) override;
     int GetRecordCount() override;
     int GetRecNo() override;
     void DoSetRecNo(int value) override;
     bool GetCanModify() override { return canModify_; }
-    bool FetchRecordAt(int recNo, platform::RecordBuffer& buffer) override;
-    void ClearCalcFields(platform::RecordBuffer& buffer) override;
+    bool FetchRecordAt(int recNo, dataset::RecordBuffer& buffer) override;
+    void ClearCalcFields(dataset::RecordBuffer& buffer) override;
 
     // The six key buffers: a modified flag, a field count and a record image each.
     enum class KeyIndex : std::uint8_t {
@@ -183,16 +183,16 @@ class TLksDataSet : public platform::TDataSet {
     CursorFilters& Filters() { return *filters_; }
 
   private:
-    std::span<std::uint8_t> Image(platform::RecordBuffer& buffer) const;
-    std::span<const std::uint8_t> Image(const platform::RecordBuffer& buffer) const;
+    std::span<std::uint8_t> Image(dataset::RecordBuffer& buffer) const;
+    std::span<const std::uint8_t> Image(const dataset::RecordBuffer& buffer) const;
     std::size_t InfoAt() const { return recordSize_ + CalcFieldsSize(); }
     std::size_t BookmarkAt() const { return InfoAt() + 5; }
-    void SetSequence(platform::RecordBuffer& buffer, std::int32_t n) const;
-    std::int32_t Sequence(const platform::RecordBuffer& buffer) const;
+    void SetSequence(dataset::RecordBuffer& buffer, std::int32_t n) const;
+    std::int32_t Sequence(const dataset::RecordBuffer& buffer) const;
     // The buffer field access works on in the current state.
     std::uint8_t* FieldRecord();
-    platform::RecordBuffer* StateBuffer();
-    int ReadRecord(std::span<std::uint8_t> image, platform::GetMode mode);
+    dataset::RecordBuffer* StateBuffer();
+    int ReadRecord(std::span<std::uint8_t> image, dataset::GetMode mode);
     void ForgetDisplayCursor() {
         displayCursor_.reset();
         displayRow_ = 0;
@@ -209,19 +209,19 @@ class TLksDataSet : public platform::TDataSet {
     void CopyCurrentRecordInto(std::span<std::uint8_t> image);
 
     // Runs the work in filter state with the buffer as the filter buffer.
-    void InFilterState(platform::RecordBuffer& buffer, const std::function<void()>& work);
+    void InFilterState(dataset::RecordBuffer& buffer, const std::function<void()>& work);
     // Filters and searches (dataset_search.cpp).
     void MakeFilters();
-    FilterId MakeTextFilter(std::string_view text, platform::FilterOptions options);
+    FilterId MakeTextFilter(std::string_view text, dataset::FilterOptions options);
     FilterId MakeRecordFilter();
     void ReplaceFilter(FilterId& slot, FilterId replacement);
     bool RecordFilterCallback(std::span<const std::uint8_t> record);
-    bool LocateRecord(std::string_view keyFields, const platform::Variant& keyValues,
-                      platform::LocateOptions options, bool syncCursor);
-    bool IndexServes(const std::vector<platform::TField*>& fields, bool caseInsensitive) const;
-    std::vector<SearchTerm> SearchTerms(const std::vector<platform::TField*>& fields,
-                                        const platform::Variant& keyValues,
-                                        platform::LocateOptions options);
+    bool LocateRecord(std::string_view keyFields, const dataset::Variant& keyValues,
+                      dataset::LocateOptions options, bool syncCursor);
+    bool IndexServes(const std::vector<dataset::TField*>& fields, bool caseInsensitive) const;
+    std::vector<SearchTerm> SearchTerms(const std::vector<dataset::TField*>& fields,
+                                        const dataset::Variant& keyValues,
+                                        dataset::LocateOptions options);
 
     CursorHandle cursor_;
     std::unique_ptr<tablestore::TDataCursor> displayCursor_;
@@ -241,7 +241,7 @@ class TLksDataSet : public platform::TDataSet {
     std::size_t keySize_ = 0;
     bool autoDisplayLabels_ = false;
     std::set<int> modifiedBlobs_;
-    std::unique_ptr<platform::RecordBuffer> filterRecord_;
+    std::unique_ptr<dataset::RecordBuffer> filterRecord_;
 };
 
 }  // namespace lks::tabledb

@@ -11,16 +11,16 @@
 namespace lks::tabledb {
 namespace {
 
-using platform::DataSetState;
-using platform::FieldType;
-using platform::LocateOption;
-using platform::RecordBuffer;
-using platform::Variant;
+using dataset::DataSetState;
+using dataset::FieldType;
+using dataset::LocateOption;
+using dataset::RecordBuffer;
+using dataset::Variant;
 
 // Under a partial key a trailing "*" of the last text value stands for "any rest" and is
 // dropped, the same on every search path; the rest is the prefix.
-Variant WithoutTrailingStar(const std::vector<platform::TField*>& fields, const Variant& values,
-                            const platform::TFormatSettings& settings) {
+Variant WithoutTrailingStar(const std::vector<dataset::TField*>& fields, const Variant& values,
+                            const dataset::TFormatSettings& settings) {
     const bool single = fields.size() == 1 && !values.IsArray();
     const Variant& last = single ? values : values.Element(fields.size() - 1);
     if (last.IsNull()) return values;
@@ -52,9 +52,9 @@ void TLksDataSet::InFilterState(RecordBuffer& buffer, const std::function<void()
 
 // ---- Filters ----------------------------------------------------------------------------
 
-FilterId TLksDataSet::MakeTextFilter(std::string_view text, platform::FilterOptions options) {
-    return filters_->AddExpression(text, options.Contains(platform::FilterOption::NoPartialCompare),
-                                   options.Contains(platform::FilterOption::CaseInsensitive));
+FilterId TLksDataSet::MakeTextFilter(std::string_view text, dataset::FilterOptions options) {
+    return filters_->AddExpression(text, options.Contains(dataset::FilterOption::NoPartialCompare),
+                                   options.Contains(dataset::FilterOption::CaseInsensitive));
 }
 
 FilterId TLksDataSet::MakeRecordFilter() {
@@ -109,7 +109,7 @@ void TLksDataSet::SetFilter(std::string_view text) {
     if (Active() && Filtered()) First();
 }
 
-void TLksDataSet::SetFilterOptions(platform::FilterOptions options) {
+void TLksDataSet::SetFilterOptions(dataset::FilterOptions options) {
     if (Active()) {
         CheckBrowseMode();
         if (options != FilterOptions() && !Filter().empty())
@@ -181,18 +181,18 @@ bool TLksDataSet::FindRecord(bool restart, bool goForward) {
                 InternalLast();
         }
         found =
-            GetRecord(TempBuffer(), goForward ? platform::GetMode::Next : platform::GetMode::Prior,
-                      true) == platform::GetResult::Ok;
+            GetRecord(TempBuffer(), goForward ? dataset::GetMode::Next : dataset::GetMode::Prior,
+                      true) == dataset::GetResult::Ok;
     }
     if (found) {
-        Resync({platform::ResyncMode::Center});
+        Resync({dataset::ResyncMode::Center});
         SetFound(true);
         DoAfterScroll();
     }
     return found;
 }
 
-bool TLksDataSet::IndexServes(const std::vector<platform::TField*>& fields,
+bool TLksDataSet::IndexServes(const std::vector<dataset::TField*>& fields,
                               bool caseInsensitive) const {
     if (caseInsensitive != indexCaseInsensitive_ || fields.size() > indexFields_.size())
         return false;
@@ -202,15 +202,15 @@ bool TLksDataSet::IndexServes(const std::vector<platform::TField*>& fields,
     return !fields.empty();
 }
 
-std::vector<SearchTerm> TLksDataSet::SearchTerms(const std::vector<platform::TField*>& fields,
+std::vector<SearchTerm> TLksDataSet::SearchTerms(const std::vector<dataset::TField*>& fields,
                                                  const Variant& keyValues,
-                                                 platform::LocateOptions options) {
+                                                 dataset::LocateOptions options) {
     // Each value goes through its field's assignment, so it is converted and checked as on
     // any write; the engine form is then read back from the scratch record.
     std::vector<SearchTerm> terms;
     const std::span<std::uint8_t> image = Image(TempBuffer());
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        platform::TField& field = *fields[i];
+        dataset::TField& field = *fields[i];
         const Variant& value =
             (fields.size() == 1 && !keyValues.IsArray()) ? keyValues : keyValues.Element(i);
         SearchTerm term;
@@ -232,11 +232,11 @@ std::vector<SearchTerm> TLksDataSet::SearchTerms(const std::vector<platform::TFi
 }
 
 bool TLksDataSet::LocateRecord(std::string_view keyFields, const Variant& keyValues,
-                               platform::LocateOptions options, bool syncCursor) {
+                               dataset::LocateOptions options, bool syncCursor) {
     CheckBrowseMode();
     CursorPosChanged();
     RecordBuffer& buffer = TempBuffer();
-    const std::vector<platform::TField*> fields = GetFieldList(keyFields);
+    const std::vector<dataset::TField*> fields = GetFieldList(keyFields);
     if (fields.empty()) return false;
     const bool caseInsensitive = options.Contains(LocateOption::CaseInsensitive);
     const bool partial = options.Contains(LocateOption::PartialKey) &&
@@ -275,15 +275,15 @@ bool TLksDataSet::LocateRecord(std::string_view keyFields, const Variant& keyVal
     platform::Finally drop([&] { filters_->Drop(search); });
     filters_->Activate(search);
     cursor_->First();
-    return GetRecord(buffer, platform::GetMode::Next, true) == platform::GetResult::Ok;
+    return GetRecord(buffer, dataset::GetMode::Next, true) == dataset::GetResult::Ok;
 }
 
 bool TLksDataSet::Locate(std::string_view keyFields, const Variant& keyValues,
-                         platform::LocateOptions options) {
+                         dataset::LocateOptions options) {
     DoBeforeScroll();
     const bool found = LocateRecord(keyFields, keyValues, options, true);
     if (found) {
-        Resync({platform::ResyncMode::Exact, platform::ResyncMode::Center});
+        Resync({dataset::ResyncMode::Exact, dataset::ResyncMode::Center});
         DoAfterScroll();
     }
     return found;

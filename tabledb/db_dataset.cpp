@@ -32,19 +32,19 @@ TLksSession& TLksDBDataSet::DBSession() const {
 void TLksDBDataSet::SetDatabaseName(std::string_view name) {
     if (name == databaseName_) return;
     CheckInactive();
-    if (database_ != nullptr) platform::DatabaseError(kDatabaseOpen);
+    if (database_ != nullptr) dataset::DatabaseError(kDatabaseOpen);
     StoreDatabaseName(name);
 }
 
 void TLksDBDataSet::StoreDatabaseName(std::string_view name) {
     databaseName_ = std::string(name);
-    DataEvent(platform::DataEventKind::PropertyChange);
+    DataEvent(dataset::DataEventKind::PropertyChange);
 }
 
 void TLksDBDataSet::SetSessionName(std::string_view name) {
     CheckInactive();
     sessionName_ = std::string(name);
-    DataEvent(platform::DataEventKind::PropertyChange);
+    DataEvent(dataset::DataEventKind::PropertyChange);
 }
 
 void TLksDBDataSet::SetDBFlag(DBFlag flag, bool value) {

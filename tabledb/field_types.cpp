@@ -7,7 +7,7 @@
 
 namespace lks::tabledb {
 
-using platform::FieldType;
+using dataset::FieldType;
 using EngineType = tablestore::FieldType;
 
 std::optional<DatasetFieldType> DatasetTypeOf(const tablestore::FieldDescriptor& field) {
@@ -108,7 +108,7 @@ std::optional<EngineFieldType> EngineTypeOf(FieldType type) {
     }
 }
 
-void BuildFieldDefs(std::span<const tablestore::CursorField> fields, platform::TFieldDefs& defs) {
+void BuildFieldDefs(std::span<const tablestore::CursorField> fields, dataset::TFieldDefs& defs) {
     defs.Clear();
     for (const tablestore::CursorField& cursorField : fields) {
         if (cursorField.hidden) continue;
@@ -117,14 +117,14 @@ void BuildFieldDefs(std::span<const tablestore::CursorField> fields, platform::T
         if (!type) continue;
         std::string name = field.name;
         for (int suffix = 1; defs.Find(name) != nullptr; ++suffix)
-            name = platform::FormatMessage("%s_%d", {field.name, std::to_string(suffix)});
-        platform::TFieldDef& def = defs.Add(name, type->type, type->size, field.required);
+            name = dataset::FormatMessage("%s_%d", {field.name, std::to_string(suffix)});
+        dataset::TFieldDef& def = defs.Add(name, type->type, type->size, field.required);
         def.FieldNo = field.number;
         if (type->type == FieldType::Bcd) def.Precision = kBcdPrecision;
     }
 }
 
-void BuildFieldDefs(const tablestore::TDataCursor& cursor, platform::TFieldDefs& defs) {
+void BuildFieldDefs(const tablestore::TDataCursor& cursor, dataset::TFieldDefs& defs) {
     std::vector<tablestore::CursorField> fields;
     for (int n = 1; n <= cursor.GetFieldCount(); ++n) fields.push_back(cursor.GetFieldDef(n));
     BuildFieldDefs(fields, defs);

@@ -21,7 +21,7 @@ inline constexpr std::uint8_t kTypedBinarySubtype = 28;
 inline constexpr int kBcdPrecision = 20;
 
 struct DatasetFieldType {
-    platform::FieldType type = platform::FieldType::Unknown;
+    dataset::FieldType type = dataset::FieldType::Unknown;
     int size = 0;
 };
 
@@ -33,11 +33,11 @@ struct EngineFieldType {
 // The dataset type of an engine field; none for the types 0, 14 and above 15.
 std::optional<DatasetFieldType> DatasetTypeOf(const tablestore::FieldDescriptor& field);
 // The engine type and subtype of a dataset field type; none for types the engine has no field for.
-std::optional<EngineFieldType> EngineTypeOf(platform::FieldType type);
+std::optional<EngineFieldType> EngineTypeOf(dataset::FieldType type);
 
 // One definition per visible field in field-number order; a repeated name gets
 // the first free "_1", "_2", ... suffix.
-void BuildFieldDefs(std::span<const tablestore::CursorField> fields, platform::TFieldDefs& defs);
-void BuildFieldDefs(const tablestore::TDataCursor& cursor, platform::TFieldDefs& defs);
+void BuildFieldDefs(std::span<const tablestore::CursorField> fields, dataset::TFieldDefs& defs);
+void BuildFieldDefs(const tablestore::TDataCursor& cursor, dataset::TFieldDefs& defs);
 
 }  // namespace lks::tabledb

@@ -15,7 +15,7 @@ void TLksQueryDataLink::ActiveChanged() {
     if (query_.Active()) query_.RefreshParams();
 }
 
-void TLksQueryDataLink::RecordChanged(platform::TField* field) {
+void TLksQueryDataLink::RecordChanged(dataset::TField* field) {
     if (field == nullptr && query_.Active()) query_.RefreshParams();
 }
 
@@ -60,13 +60,13 @@ void TLksQuery::QueryChanged() {
         ReplaceParamMarkers(text_, &names);
         TLksParams rebuilt;
         for (const std::string& name : names)
-            rebuilt.CreateParam(platform::FieldType::Unknown, name, 0);
+            rebuilt.CreateParam(dataset::FieldType::Unknown, name, 0);
         rebuilt.AssignValues(params_);
         params_.Assign(rebuilt);
     } else {
         ReplaceParamMarkers(text_, nullptr);
     }
-    DataEvent(platform::DataEventKind::PropertyChange, {});
+    DataEvent(dataset::DataEventKind::PropertyChange, {});
 }
 
 void TLksQuery::SetMaxRowCount(std::int32_t rows) {
@@ -75,20 +75,20 @@ void TLksQuery::SetMaxRowCount(std::int32_t rows) {
     if (statement_) statement_->SetMaxRowCount(rows);
 }
 
-void TLksQuery::SetDataSource(platform::TDataSource* source) {
+void TLksQuery::SetDataSource(dataset::TDataSource* source) {
     if (source != nullptr && source->IsLinkedTo(this))
-        platform::DatabaseError(platform::msg::kCircularDataLink);
+        dataset::DatabaseError(dataset::msg::kCircularDataLink);
     dataLink_.SetDataSource(source);
 }
 
 void TLksQuery::SetPrepared(bool value) {
-    if (IsCursorOpen()) platform::DatabaseError(platform::msg::kDataSetOpen);
+    if (IsCursorOpen()) dataset::DatabaseError(dataset::msg::kDataSetOpen);
     if (value == Prepared()) return;
     if (!value) {
         statement_.reset();
         return;
     }
-    if (text_.size() < 2) platform::DatabaseError(kNoSqlStatement);
+    if (text_.size() < 2) dataset::DatabaseError(kNoSqlStatement);
     SetDBFlag(DBFlag::Prepared, true);
     try {
         TLksDatabase& database = *Database();
@@ -130,7 +130,7 @@ void TLksQuery::SetDBFlag(DBFlag flag, bool value) {
 }
 
 CursorHandle TLksQuery::CreateHandle() {
-    if (sql_.empty()) platform::DatabaseError(kNoSqlStatement);
+    if (sql_.empty()) dataset::DatabaseError(kNoSqlStatement);
     SetPrepared(true);
     if (DataSource() != nullptr) SetParamsFromCursor();
     return CursorHandle(ExecuteCursor(), CursorRelease::Kept());
@@ -138,7 +138,7 @@ CursorHandle TLksQuery::CreateHandle() {
 
 void TLksQuery::SetParamsFromCursor() {
     // The master's fields, which an open master has, name the values.
-    platform::TDataSet* master = DataSource()->DataSet();
+    dataset::TDataSet* master = DataSource()->DataSet();
     if (master == nullptr) return;
     for (int i = 0; i < params_.Count(); ++i) {
         TLksParam& param = params_.Items(i);
@@ -164,9 +164,8 @@ tablestore::TDataCursor* TLksQuery::ExecuteCursor() {
 void TLksQuery::RefreshParams() {
     DisableControls();
     const platform::Finally enable([this] { EnableControls(); });
-    platform::TDataSet* master = DataSource() != nullptr ? DataSource()->DataSet() : nullptr;
-    if (master != nullptr && master->Active() &&
-        master->State() != platform::DataSetState::SetKey) {
+    dataset::TDataSet* master = DataSource() != nullptr ? DataSource()->DataSet() : nullptr;
+    if (master != nullptr && master->Active() && master->State() != dataset::DataSetState::SetKey) {
         Close();
         Open();
     }

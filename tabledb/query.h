@@ -27,14 +27,14 @@ inline constexpr std::string_view kNoSqlStatement = "No SQL statement available"
 class TLksQuery;
 
 // Reopens the query when its master's record or state changes.
-class TLksQueryDataLink : public platform::TDataLink {
+class TLksQueryDataLink : public dataset::TDataLink {
   public:
     explicit TLksQueryDataLink(TLksQuery& query) : query_(query) {}
 
   protected:
     void ActiveChanged() override;
     void CheckBrowseMode() override;
-    void RecordChanged(platform::TField* field) override;
+    void RecordChanged(dataset::TField* field) override;
 
   private:
     TLksQuery& query_;
@@ -66,9 +66,9 @@ class TLksQuery : public TLksDBDataSet {
     void SetMaxRowCount(std::int32_t rows);
 
     // The master whose current record fills the parameters that are not bound.
-    platform::TDataSource* DataSource() const { return dataLink_.DataSource(); }
-    void SetDataSource(platform::TDataSource* source);
-    platform::TDataSource* GetDataSource() const override { return DataSource(); }
+    dataset::TDataSource* DataSource() const { return dataLink_.DataSource(); }
+    void SetDataSource(dataset::TDataSource* source);
+    dataset::TDataSource* GetDataSource() const override { return DataSource(); }
 
     bool Prepared() const { return statement_ != nullptr; }
     void SetPrepared(bool value);

@@ -15,8 +15,8 @@
 namespace lks::tabledb {
 namespace {
 
-using platform::FieldType;
-using platform::Variant;
+using dataset::FieldType;
+using dataset::Variant;
 
 constexpr int kBcdScale = 4;
 constexpr std::size_t kMaxParamNameLength = 30;
@@ -46,7 +46,7 @@ double NumberOf(const Variant& value) {
     if (value.IsInteger()) return static_cast<double>(value.GetInteger());
     if (value.IsBool()) return value.GetBool() ? 1 : 0;
     if (value.IsDateTime()) return value.GetDateTime().Value;
-    if (value.IsBcd()) return platform::BcdToDouble(value.GetBcd());
+    if (value.IsBcd()) return dataset::BcdToDouble(value.GetBcd());
     return 0;
 }
 
@@ -59,8 +59,8 @@ std::string TextOf(const Variant& value) {
     return value.IsString() ? value.GetString() : value.ToText();
 }
 
-platform::TDateTime DateTimeOf(const Variant& value) {
-    return value.IsDateTime() ? value.GetDateTime() : platform::TDateTime{NumberOf(value)};
+dataset::TDateTime DateTimeOf(const Variant& value) {
+    return value.IsDateTime() ? value.GetDateTime() : dataset::TDateTime{NumberOf(value)};
 }
 
 // A zero-terminated text read from the data.
@@ -75,7 +75,7 @@ class DataReader {
     explicit DataReader(std::span<const std::uint8_t> data) : data_(data) {}
 
     std::span<const std::uint8_t> Take(std::size_t count) {
-        if (count > data_.size() - at_) platform::DatabaseError(kCannotLoadParameters);
+        if (count > data_.size() - at_) dataset::DatabaseError(kCannotLoadParameters);
         const std::span<const std::uint8_t> part = data_.subspan(at_, count);
         at_ += count;
         return part;
@@ -115,8 +115,8 @@ void TLksParam::Set(FieldType type, Variant value) {
     bound_ = true;
 }
 
-platform::TDateTime TLksParam::AsDateTimeValue() const {
-    return null_ ? platform::TDateTime{} : DateTimeOf(value_);
+dataset::TDateTime TLksParam::AsDateTimeValue() const {
+    return null_ ? dataset::TDateTime{} : DateTimeOf(value_);
 }
 
 void TLksParam::Assign(const TLksParam& source) {
@@ -128,7 +128,7 @@ void TLksParam::Assign(const TLksParam& source) {
     if (paramType_ == 0) paramType_ = source.paramType_;
 }
 
-void TLksParam::AssignField(const platform::TField& field) {
+void TLksParam::AssignField(const dataset::TField& field) {
     dataType_ = field.DataType() == FieldType::Memo && field.Size() > 255 ? FieldType::String
                                                                           : field.DataType();
     null_ = field.IsNull();
@@ -137,7 +137,7 @@ void TLksParam::AssignField(const platform::TField& field) {
     name_ = field.FieldName();
 }
 
-void TLksParam::AssignTo(platform::TField& field) const {
+void TLksParam::AssignTo(dataset::TField& field) const {
     if (null_)
         field.Clear();
     else
@@ -166,10 +166,10 @@ std::vector<std::uint8_t> TLksParam::GetData() const {
             Append(out, static_cast<std::int32_t>(IntegerOf(value_)));
             break;
         case FieldType::Date:
-            Append(out, platform::DateTimeToTimeStamp(DateTimeOf(value_)).Date);
+            Append(out, dataset::DateTimeToTimeStamp(DateTimeOf(value_)).Date);
             break;
         case FieldType::Time:
-            Append(out, platform::DateTimeToTimeStamp(DateTimeOf(value_)).Time);
+            Append(out, dataset::DateTimeToTimeStamp(DateTimeOf(value_)).Time);
             break;
         case FieldType::Float:
         case FieldType::Currency:
@@ -185,7 +185,7 @@ std::vector<std::uint8_t> TLksParam::GetData() const {
         }
         case FieldType::DateTime:
             Append(out,
-                   platform::TimeStampToMSecs(platform::DateTimeToTimeStamp(DateTimeOf(value_))));
+                   dataset::TimeStampToMSecs(dataset::DateTimeToTimeStamp(DateTimeOf(value_))));
             break;
         case FieldType::Blob:
         case FieldType::Graphic:
@@ -198,9 +198,9 @@ std::vector<std::uint8_t> TLksParam::GetData() const {
             break;
         }
         case FieldType::Unknown:
-            platform::DatabaseErrorFmt(platform::msg::kUnknownFieldType, {name_});
+            dataset::DatabaseErrorFmt(dataset::msg::kUnknownFieldType, {name_});
         default:
-            platform::DatabaseErrorFmt(platform::msg::kUnsupportedFieldType, {name_});
+            dataset::DatabaseErrorFmt(dataset::msg::kUnsupportedFieldType, {name_});
     }
     return out;
 }
@@ -225,11 +225,11 @@ void TLksParam::SetData(std::span<const std::uint8_t> data) {
             value_ = Variant(int{Load<std::int32_t>(data)});
             break;
         case FieldType::Date:
-            value_ = Variant(platform::TimeStampToDateTime({0, Load<std::int32_t>(data)}));
+            value_ = Variant(dataset::TimeStampToDateTime({0, Load<std::int32_t>(data)}));
             break;
         case FieldType::Time:
             value_ = Variant(
-                platform::TimeStampToDateTime({Load<std::int32_t>(data), platform::kDateDelta}));
+                dataset::TimeStampToDateTime({Load<std::int32_t>(data), dataset::kDateDelta}));
             break;
         case FieldType::Float:
         case FieldType::Currency:
@@ -246,7 +246,7 @@ void TLksParam::SetData(std::span<const std::uint8_t> data) {
         }
         case FieldType::DateTime:
             value_ = Variant(
-                platform::TimeStampToDateTime(platform::MSecsToTimeStamp(Load<double>(data))));
+                dataset::TimeStampToDateTime(dataset::MSecsToTimeStamp(Load<double>(data))));
             break;
         case FieldType::Blob:
         case FieldType::Graphic:
@@ -256,9 +256,9 @@ void TLksParam::SetData(std::span<const std::uint8_t> data) {
             value_ = Variant(std::string(data.begin(), data.end()));
             break;
         case FieldType::Unknown:
-            platform::DatabaseErrorFmt(platform::msg::kUnknownFieldType, {name_});
+            dataset::DatabaseErrorFmt(dataset::msg::kUnknownFieldType, {name_});
         default:
-            platform::DatabaseErrorFmt(platform::msg::kUnsupportedFieldType, {name_});
+            dataset::DatabaseErrorFmt(dataset::msg::kUnsupportedFieldType, {name_});
     }
 }
 
@@ -320,7 +320,7 @@ TLksParam& TLksParams::CreateParam(FieldType type, std::string_view name, std::u
 }
 
 TLksParam& TLksParams::Items(int index) const {
-    if (index < 0 || index >= Count()) platform::DatabaseError(platform::msg::kFieldIndexError);
+    if (index < 0 || index >= Count()) dataset::DatabaseError(dataset::msg::kFieldIndexError);
     const std::string& name = params_[static_cast<std::size_t>(index)]->Name();
     for (const std::unique_ptr<TLksParam>& param : params_) {
         if (param->Name() == name) return *param;
@@ -337,7 +337,7 @@ TLksParam* TLksParams::FindParam(std::string_view name) const {
 
 TLksParam& TLksParams::ParamByName(std::string_view name) const {
     TLksParam* param = FindParam(name);
-    if (param == nullptr) platform::DatabaseErrorFmt(kParameterNotFound, {name});
+    if (param == nullptr) dataset::DatabaseErrorFmt(kParameterNotFound, {name});
     return *param;
 }
 
@@ -369,8 +369,8 @@ std::vector<std::uint8_t> TLksParams::WriteData() const {
         if (param->DataType() != FieldType::Unknown) {
             const std::vector<std::uint8_t> data = param->GetData();
             if (data.size() > kMaxStoredParameterData)
-                platform::DatabaseErrorFmt(kParameterTooLarge,
-                                           {name, std::to_string(kMaxStoredParameterData)});
+                dataset::DatabaseErrorFmt(kParameterTooLarge,
+                                          {name, std::to_string(kMaxStoredParameterData)});
             Append(out, static_cast<std::uint16_t>(data.size()));
             out.insert(out.end(), data.begin(), data.end());
         }
@@ -383,7 +383,7 @@ std::vector<std::uint8_t> TLksParams::WriteData() const {
 void TLksParams::ReadData(std::span<const std::uint8_t> data) {
     DataReader reader(data);
     const std::uint32_t version = reader.Number(2);
-    if (version > 2) platform::DatabaseError(kCannotLoadParameters);
+    if (version > 2) dataset::DatabaseError(kCannotLoadParameters);
     const std::size_t wide = version == 2 ? 4 : 0;
     std::vector<std::unique_ptr<TLksParam>> read;
     const std::uint32_t count = reader.Number(wide ? 4 : 2);
@@ -393,8 +393,8 @@ void TLksParams::ReadData(std::span<const std::uint8_t> data) {
         auto param = std::make_unique<TLksParam>(reader.Number(1));
         param->SetName(std::string(name.begin(), name.end()));
         const std::uint32_t type = reader.Number(1);
-        if (!platform::IsKnownFieldTypeCode(static_cast<int>(type)))
-            platform::DatabaseError(kCannotLoadParameters);
+        if (!dataset::IsKnownFieldTypeCode(static_cast<int>(type)))
+            dataset::DatabaseError(kCannotLoadParameters);
         param->SetDataType(static_cast<FieldType>(type));
         if (param->DataType() != FieldType::Unknown) {
             const std::span<const std::uint8_t> value = reader.Take(reader.Number(wide ? 4 : 2));
@@ -423,7 +423,7 @@ void TLksParams::Bind(sql::TQueryStatement& statement) const {
         const TLksParam& param = Items(i);
         const std::optional<EngineFieldType> engine = EngineTypeOf(param.DataType());
         if (param.DataType() == FieldType::Unknown || !engine)
-            platform::DatabaseErrorFmt(kNoParameterValue, {param.Name()});
+            dataset::DatabaseErrorFmt(kNoParameterValue, {param.Name()});
         values.push_back(param.GetData());
         sql::ParamDescriptor descriptor;
         descriptor.number = static_cast<std::uint16_t>(i + 1);

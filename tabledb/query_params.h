@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-namespace lks::platform {
+namespace lks::dataset {
 class TField;
-}
+}  // namespace lks::dataset
 
 namespace lks::sql {
 class TQueryStatement;
@@ -39,43 +39,43 @@ class TLksParam {
 
     const std::string& Name() const { return name_; }
     void SetName(std::string_view name) { name_ = std::string(name); }
-    platform::FieldType DataType() const { return dataType_; }
+    dataset::FieldType DataType() const { return dataType_; }
     // Resets the value to integer 0.
-    void SetDataType(platform::FieldType type);
+    void SetDataType(dataset::FieldType type);
     std::uint8_t ParamType() const { return paramType_; }
     void SetParamType(std::uint8_t type) { paramType_ = type; }
     bool IsNull() const { return null_; }
     bool Bound() const { return bound_; }
     void SetBound(bool bound) { bound_ = bound; }
-    const platform::Variant& Value() const { return value_; }
+    const dataset::Variant& Value() const { return value_; }
     TLksParams* Owner() const { return owner_; }
 
     // Null on, value 0.
     void Clear();
 
     // Each writer binds the parameter, clears null and sets its data type.
-    void AsString(std::string_view value) { Set(platform::FieldType::String, std::string(value)); }
-    void AsSmallInt(std::int16_t value) { Set(platform::FieldType::Smallint, int{value}); }
-    void AsWord(std::uint16_t value) { Set(platform::FieldType::Word, int{value}); }
-    void AsInteger(std::int32_t value) { Set(platform::FieldType::Integer, int{value}); }
-    void AsBoolean(bool value) { Set(platform::FieldType::Boolean, value); }
-    void AsFloat(double value) { Set(platform::FieldType::Float, value); }
-    void AsCurrency(double value) { Set(platform::FieldType::Currency, value); }
-    void AsBCD(double value) { Set(platform::FieldType::Bcd, value); }
-    void AsDate(platform::TDateTime value) { Set(platform::FieldType::Date, value); }
-    void AsTime(platform::TDateTime value) { Set(platform::FieldType::Time, value); }
-    void AsDateTime(platform::TDateTime value) { Set(platform::FieldType::DateTime, value); }
-    void AsMemo(std::string_view value) { Set(platform::FieldType::Memo, std::string(value)); }
-    void AsBlob(std::string_view bytes) { Set(platform::FieldType::Blob, std::string(bytes)); }
+    void AsString(std::string_view value) { Set(dataset::FieldType::String, std::string(value)); }
+    void AsSmallInt(std::int16_t value) { Set(dataset::FieldType::Smallint, int{value}); }
+    void AsWord(std::uint16_t value) { Set(dataset::FieldType::Word, int{value}); }
+    void AsInteger(std::int32_t value) { Set(dataset::FieldType::Integer, int{value}); }
+    void AsBoolean(bool value) { Set(dataset::FieldType::Boolean, value); }
+    void AsFloat(double value) { Set(dataset::FieldType::Float, value); }
+    void AsCurrency(double value) { Set(dataset::FieldType::Currency, value); }
+    void AsBCD(double value) { Set(dataset::FieldType::Bcd, value); }
+    void AsDate(dataset::TDateTime value) { Set(dataset::FieldType::Date, value); }
+    void AsTime(dataset::TDateTime value) { Set(dataset::FieldType::Time, value); }
+    void AsDateTime(dataset::TDateTime value) { Set(dataset::FieldType::DateTime, value); }
+    void AsMemo(std::string_view value) { Set(dataset::FieldType::Memo, std::string(value)); }
+    void AsBlob(std::string_view bytes) { Set(dataset::FieldType::Blob, std::string(bytes)); }
     // A date or time of a null parameter reads as 0.
-    platform::TDateTime AsDateTimeValue() const;
+    dataset::TDateTime AsDateTimeValue() const;
 
     // Data type, null state or value, bound flag and name; the parameter type only when
     // this one has none.
     void Assign(const TLksParam& source);
     // The field's type (a memo above 255 characters becomes a string), value, name; bound.
-    void AssignField(const platform::TField& field);
-    void AssignTo(platform::TField& field) const;
+    void AssignField(const dataset::TField& field);
+    void AssignTo(dataset::TField& field) const;
 
     // The value in the engine's form for its data type: "Field '%s' is of unknown type"
     // and "Field '%s' is of an unsupported type" for the types without one.
@@ -88,12 +88,12 @@ class TLksParam {
 
   private:
     friend class TLksParams;
-    void Set(platform::FieldType type, platform::Variant value);
+    void Set(dataset::FieldType type, dataset::Variant value);
 
     TLksParams* owner_ = nullptr;
-    platform::Variant value_ = platform::Variant(0);
+    dataset::Variant value_ = dataset::Variant(0);
     std::string name_;
-    platform::FieldType dataType_ = platform::FieldType::Unknown;
+    dataset::FieldType dataType_ = dataset::FieldType::Unknown;
     bool null_ = true;
     bool bound_ = false;
     std::uint8_t paramType_ = 0;
@@ -114,7 +114,7 @@ class TLksParams {
     TLksParam& AddParam(std::unique_ptr<TLksParam> param);
     // Hands the parameter back to the caller.
     std::unique_ptr<TLksParam> RemoveParam(TLksParam& param);
-    TLksParam& CreateParam(platform::FieldType type, std::string_view name, std::uint8_t paramType);
+    TLksParam& CreateParam(dataset::FieldType type, std::string_view name, std::uint8_t paramType);
     int Count() const { return static_cast<int>(params_.size()); }
     // The first parameter bearing the name of the one at the index: repeated markers share
     // one value.

@@ -8,7 +8,7 @@
 namespace lks::tabledb {
 namespace {
 
-using platform::FieldType;
+using dataset::FieldType;
 
 constexpr int kMaxStringSize = 250;
 constexpr int kMaxBcdSize = 8;
@@ -43,12 +43,12 @@ TRestructureFieldDef::TRestructureFieldDef(std::string_view name, FieldType data
       Required(required),
       Size(static_cast<std::int16_t>(size)),
       FieldNo(fieldNo) {
-    if (!SizeAllowed(dataType, size)) platform::DatabaseError(kInvalidFieldSize);
+    if (!SizeAllowed(dataType, size)) dataset::DatabaseError(kInvalidFieldSize);
 }
 
 void TRestructureFieldDefs::CheckName(std::string_view name) const {
-    if (name.empty()) platform::DatabaseError(platform::msg::kFieldNameMissing);
-    if (IndexOf(name) >= 0) platform::DatabaseErrorFmt(platform::msg::kDuplicateFieldName, {name});
+    if (name.empty()) dataset::DatabaseError(dataset::msg::kFieldNameMissing);
+    if (IndexOf(name) >= 0) dataset::DatabaseErrorFmt(dataset::msg::kDuplicateFieldName, {name});
 }
 
 TRestructureFieldDef& TRestructureFieldDefs::Add(const TRestructureFieldDef& def) {
@@ -57,13 +57,13 @@ TRestructureFieldDef& TRestructureFieldDefs::Add(const TRestructureFieldDef& def
 
 TRestructureFieldDef& TRestructureFieldDefs::Insert(int index, const TRestructureFieldDef& def) {
     CheckName(def.Name);
-    if (index < 0 || index > Count()) platform::DatabaseError(platform::msg::kFieldIndexError);
+    if (index < 0 || index > Count()) dataset::DatabaseError(dataset::msg::kFieldIndexError);
     updated_ = false;
     return *defs_.insert(defs_.begin() + index, def);
 }
 
 void TRestructureFieldDefs::Delete(int index) {
-    if (index < 0 || index >= Count()) platform::DatabaseError(platform::msg::kFieldIndexError);
+    if (index < 0 || index >= Count()) dataset::DatabaseError(dataset::msg::kFieldIndexError);
     defs_.erase(defs_.begin() + index);
     updated_ = false;
 }
@@ -79,7 +79,7 @@ int TRestructureFieldDefs::IndexOf(std::string_view name) const {
 
 TRestructureFieldDef& TRestructureFieldDefs::Find(std::string_view name) {
     const int index = IndexOf(name);
-    if (index < 0) platform::DatabaseErrorFmt(platform::msg::kFieldNotFound, {name});
+    if (index < 0) dataset::DatabaseErrorFmt(dataset::msg::kFieldNotFound, {name});
     return Items(index);
 }
 
@@ -91,7 +91,7 @@ void TRestructureFieldDefs::Update() {
 
 TRestructureIndexDef& TRestructureIndexDefs::Add(const TRestructureIndexDef& def) {
     if (IndexOf(def.Name) >= 0)
-        platform::DatabaseErrorFmt(platform::msg::kDuplicateIndexName, {def.Name});
+        dataset::DatabaseErrorFmt(dataset::msg::kDuplicateIndexName, {def.Name});
     updated_ = false;
     return defs_.emplace_back(def);
 }
@@ -103,7 +103,7 @@ void TRestructureIndexDefs::Assign(const TRestructureIndexDefs& other) {
 }
 
 void TRestructureIndexDefs::Delete(int index) {
-    if (index < 0 || index >= Count()) platform::DatabaseError(platform::msg::kFieldIndexError);
+    if (index < 0 || index >= Count()) dataset::DatabaseError(dataset::msg::kFieldIndexError);
     defs_.erase(defs_.begin() + index);
     updated_ = false;
 }

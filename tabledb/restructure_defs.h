@@ -21,11 +21,11 @@ inline constexpr std::string_view kInvalidFieldSize = "Invalid field size";
 struct TRestructureFieldDef {
     // Raises "Invalid field size" for a size the type does not allow: 1 to 250 for strings
     // and byte fields, 0 to 8 for BCD, 0 for every other type.
-    TRestructureFieldDef(std::string_view name, platform::FieldType dataType, int size,
+    TRestructureFieldDef(std::string_view name, dataset::FieldType dataType, int size,
                          bool required, int fieldNo);
 
     std::string Name;
-    platform::FieldType DataType = platform::FieldType::Unknown;
+    dataset::FieldType DataType = dataset::FieldType::Unknown;
     bool Required = false;
     std::int16_t Size = 0;
     // The existing field whose values this one takes; 0 for a new field.
@@ -71,7 +71,7 @@ class TRestructureFieldDefs {
 struct TRestructureIndexDef {
     std::string Name;
     std::string Fields;  // field names separated by ";"
-    platform::IndexOptions Options;
+    dataset::IndexOptions Options;
     std::uint8_t Compression = 0;  // 0 none, 1 duplicate bytes, 2 trailing bytes, 3 full
 };
 

@@ -91,7 +91,7 @@ TLksSession* TLksSessionList::FindSession(std::string_view name) const {
 
 TLksSession& TLksSessionList::GetSession(std::string_view name) const {
     TLksSession* session = FindSession(name);
-    if (session == nullptr) platform::DatabaseErrorFmt("Session name %s is not valid.", {name});
+    if (session == nullptr) dataset::DatabaseErrorFmt("Session name %s is not valid.", {name});
     return *session;
 }
 
@@ -157,11 +157,11 @@ void TLksSession::ValidateAutoSession(const void* owner, bool turningOn) const {
     for (const TLksSession* other : Sessions().List()) {
         if (other == this || other->owner_ != owner) continue;
         if (turningOn)
-            platform::DatabaseError(
+            dataset::DatabaseError(
                 "Cannot enable AutoSessionName property with more than one session on a form or "
                 "data-module");
         if (other->autoSessionName_)
-            platform::DatabaseErrorFmt(
+            dataset::DatabaseErrorFmt(
                 "Cannot add a session to the form or data-module while session '%s' has "
                 "AutoSessionName enabled",
                 {other->name_});
@@ -176,7 +176,7 @@ void TLksSession::SetAutoSessionName(bool value) {
         autoSessionName_ = false;
         return;
     }
-    if (Active()) platform::DatabaseError("Cannot perform this operation on an active session.");
+    if (Active()) dataset::DatabaseError("Cannot perform this operation on an active session.");
     ValidateAutoSession(owner_, true);
     {
         std::lock_guard guard(Sessions().Lock());
@@ -196,7 +196,7 @@ void TLksSession::MakeSessionName() {
         naming_ = true;
         const platform::Finally done([this] { naming_ = false; });
         SetSessionName(
-            platform::FormatMessage("%s_%d", {name_, std::to_string(sessionNumber_ + 1)}));
+            dataset::FormatMessage("%s_%d", {name_, std::to_string(sessionNumber_ + 1)}));
     }
     UpdateOwnerSessionNames();
 }
@@ -223,7 +223,7 @@ void TLksSession::StartSession(bool value) {
     std::lock_guard guard(Sessions().Lock());
     if (value) {
         if (OnStartup) OnStartup(*this);
-        if (sessionName_.empty()) platform::DatabaseError("Session name is missing.");
+        if (sessionName_.empty()) dataset::DatabaseError("Session name is missing.");
         if (!default_) Session().SetActive(true);
         if (default_) {
             tablestore::InitializeEngine();
@@ -278,12 +278,12 @@ void TLksSession::Stop() {
 
 void TLksSession::SetSessionName(std::string_view name) {
     if (autoSessionName_ && !naming_)
-        platform::DatabaseError("Cannot modify SessionName while AutoSessionName is enabled");
+        dataset::DatabaseError("Cannot modify SessionName while AutoSessionName is enabled");
     if (name == sessionName_) return;
-    if (Active()) platform::DatabaseError("Cannot perform this operation on an active session.");
+    if (Active()) dataset::DatabaseError("Cannot perform this operation on an active session.");
     TLksSession* other = Sessions().FindSession(name);
     if (!name.empty() && other != nullptr && other != this)
-        platform::DatabaseErrorFmt("Session name %s already exists.", {name});
+        dataset::DatabaseErrorFmt("Session name %s already exists.", {name});
     sessionName_ = std::string(name);
 }
 

@@ -12,8 +12,8 @@
 namespace lks::tabledb {
 namespace {
 
-using platform::DataSetState;
-using platform::IndexOption;
+using dataset::DataSetState;
+using dataset::IndexOption;
 
 }  // namespace
 
@@ -46,7 +46,7 @@ void TLksTable::SetTableName(std::string_view name) {
         if (!inMemory_) StoreDatabaseName(name.substr(0, slash + 1));
         tableName_ = std::string(name.substr(slash + 1));
     }
-    DataEvent(platform::DataEventKind::PropertyChange, {});
+    DataEvent(dataset::DataEventKind::PropertyChange, {});
 }
 
 void TLksTable::SetDatabaseName(std::string_view name) {
@@ -99,7 +99,7 @@ std::unique_ptr<tablestore::TDataCursor> TLksTable::MakeCursor(bool exclusive) {
 }
 
 CursorHandle TLksTable::CreateHandle() {
-    if (tableName_.empty()) platform::DatabaseError(kMissingTableName);
+    if (tableName_.empty()) dataset::DatabaseError(kMissingTableName);
     IndexDefs().Updated = false;
     const std::string indexName = GetIndexParams(indexText_, fieldsIndex_);
     TLksSession& session = Database()->Session();
@@ -124,7 +124,7 @@ void TLksTable::DestroyHandle() {
 
 void TLksTable::WithCursor(DBFlag flag, const std::function<void(tablestore::TDataCursor&)>& work) {
     DBFlagScope hold(*this, flag);
-    if (tableName_.empty()) platform::DatabaseError(kMissingTableName);
+    if (tableName_.empty()) dataset::DatabaseError(kMissingTableName);
     if (Handle() != nullptr) {
         work(*Handle());
         return;
@@ -141,8 +141,8 @@ void TLksTable::InternalInitFieldDefs() {
     });
 }
 
-void TLksTable::DataEvent(platform::DataEventKind event, const platform::TDataEventInfo& info) {
-    if (event == platform::DataEventKind::PropertyChange) {
+void TLksTable::DataEvent(dataset::DataEventKind event, const dataset::TDataEventInfo& info) {
+    if (event == dataset::DataEventKind::PropertyChange) {
         IndexDefs().Updated = false;
         FieldDefs().Updated = false;
         restructureFields_.SetUpdated(false);
@@ -183,8 +183,8 @@ std::vector<int> IndexSlots(const tablestore::TDataCursor& cursor) {
     return slots;
 }
 
-platform::IndexOptions OptionsOf(const tablestore::IndexDescriptor& index, int slot) {
-    platform::IndexOptions options;
+dataset::IndexOptions OptionsOf(const tablestore::IndexDescriptor& index, int slot) {
+    dataset::IndexOptions options;
     options.Set(IndexOption::Primary, slot == 0);
     options.Set(IndexOption::Unique, index.unique);
     options.Set(IndexOption::Descending, index.descending);
@@ -212,12 +212,12 @@ void TLksTable::UpdateIndexDefs() {
     WithCursor(DBFlag::IndexDefs, [this](tablestore::TDataCursor& cursor) {
         if (!FieldDefs().Updated) InternalInitFieldDefs();
         const auto nameOf = [this](int number) -> const std::string* {
-            for (const platform::TFieldDef& def : FieldDefs()) {
+            for (const dataset::TFieldDef& def : FieldDefs()) {
                 if (def.FieldNo == number) return &def.Name;
             }
             return nullptr;
         };
-        platform::TIndexDefs& defs = IndexDefs();
+        dataset::TIndexDefs& defs = IndexDefs();
         defs.Clear();
         for (const int slot : IndexSlots(cursor)) {
             const tablestore::IndexDescriptor& index =
@@ -237,12 +237,12 @@ void TLksTable::LoadRestructureFields(TRestructureFieldDefs& defs) {
             const tablestore::FieldDescriptor& field = cursorField.field;
             const std::optional<DatasetFieldType> type = DatasetTypeOf(field);
             if (!type) continue;
-            const bool sized = type->type == platform::FieldType::String ||
-                               type->type == platform::FieldType::Bytes ||
-                               type->type == platform::FieldType::VarBytes;
-            const int size = sized                                    ? field.size
-                             : type->type == platform::FieldType::Bcd ? field.scale
-                                                                      : 0;
+            const bool sized = type->type == dataset::FieldType::String ||
+                               type->type == dataset::FieldType::Bytes ||
+                               type->type == dataset::FieldType::VarBytes;
+            const int size = sized                                   ? field.size
+                             : type->type == dataset::FieldType::Bcd ? field.scale
+                                                                     : 0;
             TRestructureFieldDef def(field.name, type->type, size, field.required, n);
             def.CharCase = static_cast<std::uint8_t>(field.charCase);
             def.DefaultValue = field.defaultValue;
@@ -274,23 +274,23 @@ void TLksTable::LoadRestructureIndexes(TRestructureIndexDefs& defs) {
 std::vector<std::string> TLksTable::GetIndexNames() {
     UpdateIndexDefs();
     std::vector<std::string> names;
-    for (const platform::TIndexDef& def : IndexDefs()) {
+    for (const dataset::TIndexDef& def : IndexDefs()) {
         if (!def.Name.empty()) names.push_back(def.Name);
     }
     return names;
 }
 
-platform::TField& TLksTable::IndexFields(int index) const {
+dataset::TField& TLksTable::IndexFields(int index) const {
     const std::vector<int>& numbers = IndexFieldNumbers();
     if (index < 0 || index >= static_cast<int>(numbers.size()))
-        platform::DatabaseError(platform::msg::kFieldIndexError);
+        dataset::DatabaseError(dataset::msg::kFieldIndexError);
     const int number = numbers[static_cast<std::size_t>(index)];
     for (int i = 0; i < FieldCount(); ++i) {
         if (Fields(i).FieldNo() == number) return Fields(i);
     }
     const std::string name =
         number <= FieldDefs().Count() ? FieldDefs()[number - 1].Name : std::to_string(number);
-    platform::DatabaseErrorFmt(platform::msg::kIndexFieldMissing, {name});
+    dataset::DatabaseErrorFmt(dataset::msg::kIndexFieldMissing, {name});
 }
 
 void TLksTable::SwitchToIndex(std::string_view name) {
@@ -324,7 +324,7 @@ void TLksTable::EditKey(KeyIndex index) {
     SetKeyTarget(&key);
     SetState(DataSetState::SetKey);
     SetModified(key.modified);
-    TLksDBDataSet::DataEvent(platform::DataEventKind::DataSetChange, {});
+    TLksDBDataSet::DataEvent(dataset::DataEventKind::DataSetChange, {});
 }
 
 void TLksTable::Post() {
@@ -346,8 +346,8 @@ void TLksTable::Cancel() {
     EndKeyEdit();
 }
 
-void TLksTable::SetKeyFields(KeyIndex index, const std::vector<platform::Variant>& values) {
-    if (IndexFieldNumbers().empty()) platform::DatabaseError(platform::msg::kNoActiveIndex);
+void TLksTable::SetKeyFields(KeyIndex index, const std::vector<dataset::Variant>& values) {
+    if (IndexFieldNumbers().empty()) dataset::DatabaseError(dataset::msg::kNoActiveIndex);
     InKeyState(index, [&](KeyBuffer& key) {
         std::fill(key.record.begin(), key.record.end(), 0);
         Handle()->ClearRecordBuffer(key.record);
@@ -359,8 +359,8 @@ void TLksTable::SetKeyFields(KeyIndex index, const std::vector<platform::Variant
     });
 }
 
-void TLksTable::SetRange(const std::vector<platform::Variant>& startValues,
-                         const std::vector<platform::Variant>& endValues) {
+void TLksTable::SetRange(const std::vector<dataset::Variant>& startValues,
+                         const std::vector<dataset::Variant>& endValues) {
     CheckBrowseMode();
     SetKeyFields(KeyIndex::RangeStart, startValues);
     SetKeyFields(KeyIndex::RangeEnd, endValues);
@@ -420,13 +420,13 @@ bool TLksTable::ResetCursorRange() {
 
 // ---- Master/detail ----------------------------------------------------------------------
 
-void TLksTable::SetMasterSource(platform::TDataSource* source) {
+void TLksTable::SetMasterSource(dataset::TDataSource* source) {
     if (source != nullptr && source->IsLinkedTo(this))
-        platform::DatabaseError(platform::msg::kCircularDataLink);
+        dataset::DatabaseError(dataset::msg::kCircularDataLink);
     masterLink_.SetDataSource(source);
 }
 
-void TLksTable::SetLinkRanges(const std::vector<platform::TField*>& masterFields) {
+void TLksTable::SetLinkRanges(const std::vector<dataset::TField*>& masterFields) {
     InKeyState(KeyIndex::RangeStart, [&](KeyBuffer& key) {
         std::fill(key.record.begin(), key.record.end(), 0);
         Handle()->ClearRecordBuffer(key.record);
@@ -456,7 +456,7 @@ void TLksTable::MasterDisabled() {
 
 void TLksTable::DoOnNewRecord() {
     if (masterLink_.Active() && !masterLink_.Fields().empty()) {
-        const std::vector<platform::TField*>& masterFields = masterLink_.Fields();
+        const std::vector<dataset::TField*>& masterFields = masterLink_.Fields();
         for (std::size_t i = 0; i < masterFields.size(); ++i)
             IndexFields(static_cast<int>(i)).SetAsVariant(masterFields[i]->AsVariant());
     }
@@ -472,7 +472,7 @@ tablestore::TDataCursor* TLksTable::GetLookupCursor(std::string_view keyFields,
     DestroyLookupCursor();
     if (!RangeInForce()) {
         UpdateIndexDefs();
-        const platform::TIndexDef* def = IndexDefs().GetIndexForFields(keyFields, caseInsensitive);
+        const dataset::TIndexDef* def = IndexDefs().GetIndexForFields(keyFields, caseInsensitive);
         if (def != nullptr &&
             def->Options.Contains(IndexOption::CaseInsensitive) == caseInsensitive) {
             lookupCursor_ = Handle()->Clone();

@@ -53,15 +53,15 @@ class TLksTable : public TLksDBDataSet {
     // The names of the table's named indexes.
     std::vector<std::string> GetIndexNames();
     int IndexFieldCount() const { return static_cast<int>(IndexFieldNumbers().size()); }
-    platform::TField& IndexFields(int index) const;
+    dataset::TField& IndexFields(int index) const;
 
     // Ranges on the current index: the range start and end keys are edited in set-key
     // state (SetRangeStart, SetRangeEnd, then field writes, then ApplyRange).
     void SetRangeStart() { EditKey(KeyIndex::RangeStart); }
     void SetRangeEnd() { EditKey(KeyIndex::RangeEnd); }
     void ApplyRange();
-    void SetRange(const std::vector<platform::Variant>& startValues,
-                  const std::vector<platform::Variant>& endValues);
+    void SetRange(const std::vector<dataset::Variant>& startValues,
+                  const std::vector<dataset::Variant>& endValues);
     void CancelRange();
     // Set-key state keeps (Post) or restores (Cancel) the key being edited.
     void Post() override;
@@ -69,11 +69,11 @@ class TLksTable : public TLksDBDataSet {
 
     // Master/detail: the master's fields named in MasterFields limit the range on the
     // current index to the master's current record.
-    platform::TDataSource* MasterSource() const { return masterLink_.DataSource(); }
-    void SetMasterSource(platform::TDataSource* source);
+    dataset::TDataSource* MasterSource() const { return masterLink_.DataSource(); }
+    void SetMasterSource(dataset::TDataSource* source);
     const std::string& MasterFields() const { return masterLink_.FieldNames(); }
     void SetMasterFields(std::string_view names) { masterLink_.SetFieldNames(names); }
-    platform::TDataSource* GetDataSource() const override { return MasterSource(); }
+    dataset::TDataSource* GetDataSource() const override { return MasterSource(); }
 
     // Creates the table from FieldDefs (or the persistent data fields) and IndexDefs, the
     // primary index moved first; an existing table fails with engine error 13060.
@@ -99,7 +99,7 @@ class TLksTable : public TLksDBDataSet {
     void OptimizeTable(std::string_view indexName, bool suppressBackups);
     void RepairTable();
     // Fields are ";"-separated names of field definitions.
-    void AddIndex(std::string_view name, std::string_view fields, platform::IndexOptions options);
+    void AddIndex(std::string_view name, std::string_view fields, dataset::IndexOptions options);
     void DeleteIndex(std::string_view name);
     // The format version text of the table's files, such as "2.00".
     std::string GetTableVersion();
@@ -134,8 +134,7 @@ class TLksTable : public TLksDBDataSet {
     void InternalInitFieldDefs() override;
     bool GetCanModify() override;
     void DoOnNewRecord() override;
-    void DataEvent(platform::DataEventKind event,
-                   const platform::TDataEventInfo& info = {}) override;
+    void DataEvent(dataset::DataEventKind event, const dataset::TDataEventInfo& info = {}) override;
     tablestore::TDataCursor* GetLookupCursor(std::string_view keyFields,
                                              bool caseInsensitive) override;
     void DestroyLookupCursor() override;
@@ -162,11 +161,11 @@ class TLksTable : public TLksDBDataSet {
     std::string GetIndexParams(std::string_view text, bool fieldsMode);
     void SwitchToIndex(std::string_view name);
     void EditKey(KeyIndex index);
-    void SetKeyFields(KeyIndex index, const std::vector<platform::Variant>& values);
+    void SetKeyFields(KeyIndex index, const std::vector<dataset::Variant>& values);
     bool SetCursorRange();
     bool ResetCursorRange();
     bool RangeInForce();
-    void SetLinkRanges(const std::vector<platform::TField*>& masterFields);
+    void SetLinkRanges(const std::vector<dataset::TField*>& masterFields);
     void CheckMasterRange();
     void MasterChanged();
     void MasterDisabled();
@@ -180,7 +179,7 @@ class TLksTable : public TLksDBDataSet {
     bool exclusive_ = false;
     bool readOnly_ = false;
     bool inMemory_ = false;
-    platform::TLksMasterDataLink masterLink_;
+    dataset::TLksMasterDataLink masterLink_;
     std::unique_ptr<tablestore::TDataCursor> lookupCursor_;
     std::string lookupFields_;
     bool lookupCaseInsensitive_ = false;

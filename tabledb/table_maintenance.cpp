@@ -11,15 +11,15 @@
 namespace lks::tabledb {
 namespace {
 
-using platform::FieldType;
-using platform::IndexOption;
+using dataset::FieldType;
+using dataset::IndexOption;
 
 constexpr std::size_t kMaxDescriptionLength = 50;
 constexpr std::size_t kMaxValueTextLength = 50;
 
-tablestore::FieldDescriptor FieldDescriptorOf(const platform::TFieldDef& def, int number) {
+tablestore::FieldDescriptor FieldDescriptorOf(const dataset::TFieldDef& def, int number) {
     const std::optional<EngineFieldType> engine = EngineTypeOf(def.DataType);
-    if (!engine) platform::DatabaseErrorFmt(platform::msg::kUnsupportedFieldType, {def.Name});
+    if (!engine) dataset::DatabaseErrorFmt(dataset::msg::kUnsupportedFieldType, {def.Name});
     tablestore::FieldDescriptor field;
     field.number = number;
     field.name = def.Name.substr(0, tablestore::kMaxFieldNameLength);
@@ -34,7 +34,7 @@ tablestore::FieldDescriptor FieldDescriptorOf(const platform::TFieldDef& def, in
 }
 
 tablestore::FieldDescriptor FieldDescriptorOf(const TRestructureFieldDef& def, int number) {
-    platform::TFieldDef plain;
+    dataset::TFieldDef plain;
     plain.Name = def.Name;
     plain.DataType = def.DataType;
     plain.Size = def.Size;
@@ -52,7 +52,7 @@ tablestore::FieldDescriptor FieldDescriptorOf(const TRestructureFieldDef& def, i
 // (0-based, -1 when absent).
 template <typename PositionOf>
 tablestore::IndexDescriptor IndexDescriptorOf(std::string_view indexName, std::string_view fields,
-                                              platform::IndexOptions options,
+                                              dataset::IndexOptions options,
                                               PositionOf positionOf) {
     tablestore::IndexDescriptor index;
     index.name = std::string(indexName.substr(0, tablestore::kMaxIndexNameLength));
@@ -69,15 +69,15 @@ tablestore::IndexDescriptor IndexDescriptorOf(std::string_view indexName, std::s
             semicolon == std::string_view::npos ? std::string_view() : names.substr(semicolon + 1);
         if (name.empty()) continue;
         const int position = positionOf(name);
-        if (position < 0) platform::DatabaseErrorFmt(platform::msg::kFieldNotFound, {name});
+        if (position < 0) dataset::DatabaseErrorFmt(dataset::msg::kFieldNotFound, {name});
         index.fieldNumbers[count++] = static_cast<std::uint16_t>(position + 1);
     }
     index.fieldCount = static_cast<std::uint8_t>(count);
     return index;
 }
 
-tablestore::IndexDescriptor IndexDescriptorOf(const platform::TIndexDef& def,
-                                              const platform::TFieldDefs& fields) {
+tablestore::IndexDescriptor IndexDescriptorOf(const dataset::TIndexDef& def,
+                                              const dataset::TFieldDefs& fields) {
     return IndexDescriptorOf(def.Name, def.Fields, def.Options,
                              [&fields](std::string_view name) { return fields.IndexOf(name); });
 }
@@ -128,16 +128,16 @@ tablestore::TDataCursor::ProgressHandler ProgressTo(TLksTable& table,
 }
 
 // The definition marked primary moves to the front; the others keep their order.
-void PutPrimaryFirst(platform::TIndexDefs& defs) {
+void PutPrimaryFirst(dataset::TIndexDefs& defs) {
     int primary = -1;
     for (int i = 1; i < defs.Count() && primary < 0; ++i) {
         if (defs[i].Options.Contains(IndexOption::Primary)) primary = i;
     }
     if (primary < 0) return;
-    std::vector<platform::TIndexDef> ordered(defs.begin(), defs.end());
+    std::vector<dataset::TIndexDef> ordered(defs.begin(), defs.end());
     std::rotate(ordered.begin(), ordered.begin() + primary, ordered.begin() + primary + 1);
     defs.Clear();
-    for (const platform::TIndexDef& def : ordered) defs.Add(def.Name, def.Fields, def.Options);
+    for (const dataset::TIndexDef& def : ordered) defs.Add(def.Name, def.Fields, def.Options);
 }
 
 }  // namespace
@@ -146,8 +146,8 @@ void TLksTable::CreateTable() {
     CheckInactive();
     if (FieldDefs().Count() == 0) {
         for (int i = 0; i < FieldCount(); ++i) {
-            const platform::TField& field = Fields(i);
-            if (field.FieldKind() != platform::FieldOrigin::Data) continue;
+            const dataset::TField& field = Fields(i);
+            if (field.FieldKind() != dataset::FieldOrigin::Data) continue;
             FieldDefs().Add(field.FieldName(), field.DataType(), field.Size(), field.Required());
         }
     }
@@ -175,7 +175,7 @@ void TLksTable::CreateTable() {
 void TLksTable::WithClosedTableCursor(bool open,
                                       const std::function<void(tablestore::TDataCursor&)>& work) {
     CheckInactive();
-    if (tableName_.empty()) platform::DatabaseError(kMissingTableName);
+    if (tableName_.empty()) dataset::DatabaseError(kMissingTableName);
     DBFlagScope hold(*this, DBFlag::ClosedTableWork);
     std::unique_ptr<tablestore::TDataCursor> cursor = MakeCursor(true);
     if (open) cursor->Open();
@@ -191,7 +191,7 @@ void TLksTable::WithOpenOrExclusiveCursor(
         work(*Handle());
         return;
     }
-    if (tableName_.empty()) platform::DatabaseError(kMissingTableName);
+    if (tableName_.empty()) dataset::DatabaseError(kMissingTableName);
     DBFlagScope hold(*this, flag);
     std::unique_ptr<tablestore::TDataCursor> cursor = MakeCursor(true);
     cursor->Open();
@@ -243,7 +243,7 @@ void TLksTable::EmptyTable() {
         CheckBrowseMode();
         Handle()->EmptyTable();
         ClearBuffers();
-        DataEvent(platform::DataEventKind::DataSetChange);
+        DataEvent(dataset::DataEventKind::DataSetChange);
         return;
     }
     WithClosedTableCursor(true, [](tablestore::TDataCursor& cursor) { cursor.EmptyTable(); });
@@ -287,7 +287,7 @@ void TLksTable::RepairTable() {
 }
 
 void TLksTable::AddIndex(std::string_view name, std::string_view fields,
-                         platform::IndexOptions options) {
+                         dataset::IndexOptions options) {
     if (!FieldDefs().Updated) InternalInitFieldDefs();
     const tablestore::IndexDescriptor index =
         IndexDescriptorOf(name, fields, options,
@@ -338,7 +338,7 @@ void TLksTable::WithVersionCursor(const std::function<void(tablestore::TDataCurs
         work(*Handle());
         return;
     }
-    if (tableName_.empty()) platform::DatabaseError(kMissingTableName);
+    if (tableName_.empty()) dataset::DatabaseError(kMissingTableName);
     DBFlagScope hold(*this, DBFlag::ClosedTableWork);
     std::unique_ptr<tablestore::TDataCursor> cursor = MakeCursor(false);
     work(*cursor);

@@ -129,7 +129,7 @@ const std::string& NameOf(Slot slot) {
 }  // namespace
 
 ELksEngineError::ELksEngineError(EngineErrorCode code, std::source_location where)
-    : platform::EDatabaseError(
+    : dataset::EDatabaseError(
           "Table Engine Error # " + std::to_string(code) + " " + GetEngineErrorMessage(code),
           where) {
     errors_.push_back(TLksError{code, GetEngineErrorMessage(code)});

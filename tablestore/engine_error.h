@@ -109,7 +109,7 @@ struct TLksError {
     std::string message;
 };
 
-class ELksEngineError : public platform::EDatabaseError {
+class ELksEngineError : public dataset::EDatabaseError {
   public:
     // Builds the message from the calling thread's error state.
     explicit ELksEngineError(EngineErrorCode code,

@@ -5,22 +5,22 @@
 
 namespace lks::tablestore {
 
-void CheckFieldDefSize(platform::FieldType type, int size) {
+void CheckFieldDefSize(dataset::FieldType type, int size) {
     bool valid = false;
     switch (type) {
-        case platform::FieldType::String:
-        case platform::FieldType::Bytes:
-        case platform::FieldType::VarBytes:
+        case dataset::FieldType::String:
+        case dataset::FieldType::Bytes:
+        case dataset::FieldType::VarBytes:
             valid = size >= 1 && size <= kMaxFieldSize;
             break;
-        case platform::FieldType::Bcd:
+        case dataset::FieldType::Bcd:
             valid = size >= 0 && size <= kMaxBcdScale;
             break;
         default:
             valid = size == 0;
             break;
     }
-    if (!valid) throw platform::EDatabaseError("Invalid field size");
+    if (!valid) throw dataset::EDatabaseError("Invalid field size");
 }
 
 }  // namespace lks::tablestore

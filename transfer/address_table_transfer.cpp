@@ -27,12 +27,12 @@ std::string_view CutToSize(std::string_view text, std::size_t size) {
 
 }  // namespace
 
-platform::TField& AddressTableImportTarget::Field(std::string_view name) {
+dataset::TField& AddressTableImportTarget::Field(std::string_view name) {
     tabledb::TLksTable& table = module_.tblAddress();
     if (!running_) return table.FieldByName(name);
     for (const auto& [known, field] : fields_)
         if (known == name) return *field;
-    platform::TField& field = table.FieldByName(name);
+    dataset::TField& field = table.FieldByName(name);
     fields_.emplace_back(std::string(name), &field);
     return field;
 }
@@ -43,25 +43,25 @@ void AddressTableImportTarget::Append() {
 }
 
 void AddressTableImportTarget::SetText(std::string_view field, std::string_view text) {
-    platform::TField& target = Field(field);
-    if (target.DataType() == platform::FieldType::String && target.Size() > 0)
+    dataset::TField& target = Field(field);
+    if (target.DataType() == dataset::FieldType::String && target.Size() > 0)
         text = CutToSize(text, static_cast<std::size_t>(target.Size()));
     module_.AddDbi().EditRecord();
     target.SetAsString(text);
 }
 
 void AddressTableImportTarget::SetDate(std::string_view field, int year, int month, int day) {
-    platform::TField& target = Field(field);
-    const platform::FieldType type = target.DataType();
-    if (type != platform::FieldType::Date && type != platform::FieldType::DateTime)
+    dataset::TField& target = Field(field);
+    const dataset::FieldType type = target.DataType();
+    if (type != dataset::FieldType::Date && type != dataset::FieldType::DateTime)
         return ImportTarget::SetDate(field, year, month, day);
     module_.AddDbi().EditRecord();
-    target.SetAsDateTime(platform::EncodeDate(year, month, day));
+    target.SetAsDateTime(dataset::EncodeDate(year, month, day));
 }
 
 bool AddressTableImportTarget::IsDateField(std::string_view field) {
-    const platform::FieldType type = Field(field).DataType();
-    return type == platform::FieldType::Date || type == platform::FieldType::DateTime;
+    const dataset::FieldType type = Field(field).DataType();
+    return type == dataset::FieldType::Date || type == dataset::FieldType::DateTime;
 }
 
 // The marks are the same whichever field was set last: a record takes them once.
@@ -69,7 +69,7 @@ void AddressTableImportTarget::MarkImported() {
     if (marked_) return;
     addresses::tAddDbi& dbi = module_.AddDbi();
     dbi.EditRecord();
-    const platform::TDateTime today = dbi.Now();
+    const dataset::TDateTime today = dbi.Now();
     Field("ENTDATE").SetAsDateTime(today);
     Field("LASTUSED").SetAsDateTime(today);
     Field("ID").SetAsInteger(-10000);

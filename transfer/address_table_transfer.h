@@ -16,9 +16,9 @@ namespace lks::addresses {
 class TDBIDM;
 class TFldObj;
 }  // namespace lks::addresses
-namespace lks::platform {
+namespace lks::dataset {
 class TField;
-}
+}  // namespace lks::dataset
 namespace lks::tablestore {
 class TDataDirectory;
 }
@@ -59,11 +59,11 @@ class AddressTableImportTarget final : public ImportTarget {
 
   private:
     // The table's field of that name; during a run the fields found are kept.
-    platform::TField& Field(std::string_view name);
+    dataset::TField& Field(std::string_view name);
 
     addresses::TDBIDM& module_;
     bool running_ = false;
-    std::vector<std::pair<std::string, platform::TField*>> fields_;
+    std::vector<std::pair<std::string, dataset::TField*>> fields_;
     // Whether the current record carries the marks of an imported record already.
     bool marked_ = false;
     // The database whose transaction the run started; null outside a run of its own.

@@ -137,7 +137,7 @@ void ImportContactToTable(const ContactRecord& c, addresses::TDBIDM& module) {
     dbi.SetFieldText("EMAIL", shared.email);
     dbi.SetFieldInteger("ID", 0);
     dbi.SetFieldText("SUFFIX", c.Suffix);
-    const platform::TDateTime today = dbi.Now();
+    const dataset::TDateTime today = dbi.Now();
     dbi.SetFieldDate("ENTDATE", today);
     dbi.SetFieldDate("LASTUSED", today);
     dbi.PostRecord();

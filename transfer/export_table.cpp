@@ -12,7 +12,7 @@ namespace lks::transfer {
 
 namespace {
 
-using platform::FieldType;
+using dataset::FieldType;
 
 ColumnKind KindOf(FieldType type) {
     switch (type) {
@@ -54,7 +54,7 @@ std::string NumberText(double value) {
 std::vector<ExportColumn> TableColumns(const tabledb::TLksTable& table,
                                        const std::vector<std::string>& names) {
     std::vector<ExportColumn> columns;
-    const auto add = [&columns](const platform::TField& field) {
+    const auto add = [&columns](const dataset::TField& field) {
         columns.push_back({field.FieldName(), KindOf(field.DataType()),
                            field.DataType() == FieldType::String ? field.Size() : 0});
     };
@@ -63,7 +63,7 @@ std::vector<ExportColumn> TableColumns(const tabledb::TLksTable& table,
         return columns;
     }
     for (const std::string& name : names) {
-        const platform::TField* field = table.FindField(name);
+        const dataset::TField* field = table.FindField(name);
         if (field == nullptr) throw std::runtime_error("Field " + name + " not found");
         add(*field);
     }
@@ -73,7 +73,7 @@ std::vector<ExportColumn> TableColumns(const tabledb::TLksTable& table,
 TableWalk::TableWalk(tabledb::TLksTable& table, std::vector<ExportColumn> columns)
     : table_(table), columns_(std::move(columns)) {
     for (const ExportColumn& column : columns_) {
-        const platform::TField* field = table_.FindField(column.name);
+        const dataset::TField* field = table_.FindField(column.name);
         if (field == nullptr) throw std::runtime_error("Field " + column.name + " not found");
         fieldIndexes_.push_back(field->Index());
     }
@@ -100,7 +100,7 @@ bool TableWalk::Next(ExportRow& row) {
     if (table_.Eof()) return false;
     row.assign(columns_.size(), ExportValue{});
     for (std::size_t c = 0; c < columns_.size(); ++c) {
-        const platform::TField& field = table_.Fields(fieldIndexes_[c]);
+        const dataset::TField& field = table_.Fields(fieldIndexes_[c]);
         ExportValue& value = row[c];
         if (field.IsNull()) continue;
         value.null = false;
@@ -112,7 +112,7 @@ bool TableWalk::Next(ExportRow& row) {
                 value.text = NumberText(field.AsFloat());
                 break;
             case ColumnKind::Date:
-                platform::DecodeDate(field.AsDateTime(), value.year, value.month, value.day);
+                dataset::DecodeDate(field.AsDateTime(), value.year, value.month, value.day);
                 value.text = std::to_string(value.day) + "/" + std::to_string(value.month) + "/" +
                              std::to_string(value.year);
                 break;

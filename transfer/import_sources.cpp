@@ -188,16 +188,16 @@ class TableSource final : public RecordSource {
         if (table_.Eof()) return false;
         row.assign(columns_.size(), SourceValue{});
         for (std::size_t f = 0; f < columns_.size(); ++f) {
-            const platform::TField& field = table_.Fields(static_cast<int>(f));
+            const dataset::TField& field = table_.Fields(static_cast<int>(f));
             if (field.IsNull()) continue;
             SourceValue& value = row[f];
-            const platform::FieldType type = field.DataType();
-            if (type == platform::FieldType::Date || type == platform::FieldType::DateTime) {
+            const dataset::FieldType type = field.DataType();
+            if (type == dataset::FieldType::Date || type == dataset::FieldType::DateTime) {
                 value.isDate = true;
-                platform::DecodeDate(field.AsDateTime(), value.year, value.month, value.day);
+                dataset::DecodeDate(field.AsDateTime(), value.year, value.month, value.day);
                 value.text = std::to_string(value.day) + "/" + std::to_string(value.month) + "/" +
                              std::to_string(value.year);
-            } else if (type == platform::FieldType::Boolean) {
+            } else if (type == dataset::FieldType::Boolean) {
                 value.text = field.AsBoolean() ? "True" : "False";
             } else {
                 value.text = field.AsString();

@@ -40,8 +40,8 @@ std::size_t CharacterCount(const std::string& text) {
     }));
 }
 
-bool IsNumber(platform::FieldType type) {
-    using platform::FieldType;
+bool IsNumber(dataset::FieldType type) {
+    using dataset::FieldType;
     switch (type) {
         case FieldType::Smallint:
         case FieldType::Integer:
@@ -56,8 +56,8 @@ bool IsNumber(platform::FieldType type) {
     }
 }
 
-bool IsDate(platform::FieldType type) {
-    using platform::FieldType;
+bool IsDate(dataset::FieldType type) {
+    using dataset::FieldType;
     return type == FieldType::Date || type == FieldType::DateTime;
 }
 
@@ -86,12 +86,12 @@ int WriteSpreadsheet(tabledb::TLksTable& table, const std::filesystem::path& fil
         for (int c = 0; c < table.FieldCount(); ++c) fieldOf.push_back(c);
     } else {
         for (const std::string& name : options.fields) {
-            const platform::TField* field = table.FindField(name);
+            const dataset::TField* field = table.FindField(name);
             if (field == nullptr) throw std::runtime_error("Field " + name + " not found");
             fieldOf.push_back(field->Index());
         }
     }
-    const auto fieldAt = [&](int c) -> const platform::TField& {
+    const auto fieldAt = [&](int c) -> const dataset::TField& {
         return table.Fields(fieldOf[static_cast<std::size_t>(c)]);
     };
     const int columns = static_cast<int>(fieldOf.size());
@@ -103,11 +103,11 @@ int WriteSpreadsheet(tabledb::TLksTable& table, const std::filesystem::path& fil
     // Column widths go before the rows in a constant-memory workbook: fit them to the data
     // first.
     const bool marked = table.BookmarkAvailable();
-    const platform::TBookmark place = marked ? table.GetBookmark() : platform::TBookmark{};
+    const dataset::TBookmark place = marked ? table.GetBookmark() : dataset::TBookmark{};
     for (int c = 0; c < columns; ++c) widen(c, CharacterCount(fieldAt(c).FieldName()));
     for (table.First(); !table.Eof(); table.Next())
         for (int c = 0; c < columns; ++c) {
-            const platform::TField& field = fieldAt(c);
+            const dataset::TField& field = fieldAt(c);
             if (!IsNumber(field.DataType()) && !IsDate(field.DataType()))
                 widen(c, std::min<std::size_t>(CharacterCount(field.AsString()), 1000));
         }
@@ -125,23 +125,23 @@ int WriteSpreadsheet(tabledb::TLksTable& table, const std::filesystem::path& fil
     for (table.First(); !table.Eof(); table.Next()) {
         ++row;
         for (int c = 0; c < columns; ++c) {
-            const platform::TField& field = fieldAt(c);
+            const dataset::TField& field = fieldAt(c);
             const auto col = static_cast<lxw_col_t>(c);
             if (field.IsNull()) continue;
-            const platform::FieldType type = field.DataType();
+            const dataset::FieldType type = field.DataType();
             if (IsNumber(type)) {
                 Check(worksheet_write_number(sheet, row, col, field.AsFloat(), nullptr), file);
             } else if (IsDate(type)) {
                 Check(worksheet_write_number(sheet, row, col, field.AsDateTime().Value, date),
                       file);
-            } else if (type == platform::FieldType::Boolean) {
+            } else if (type == dataset::FieldType::Boolean) {
                 Check(worksheet_write_string(sheet, row, col, field.AsBoolean() ? "True" : "False",
                                              nullptr),
                       file);
             } else {
-                const bool memo = type == platform::FieldType::Memo ||
-                                  type == platform::FieldType::FmtMemo ||
-                                  type == platform::FieldType::Blob;
+                const bool memo = type == dataset::FieldType::Memo ||
+                                  type == dataset::FieldType::FmtMemo ||
+                                  type == dataset::FieldType::Blob;
                 std::string text = CutCharacters(
                     field.AsString(), std::min(memo ? options.memoLimit : kSpreadsheetCellLimit,
                                                kSpreadsheetCellLimit));

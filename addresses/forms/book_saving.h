@@ -2,7 +2,7 @@
 
 namespace lks::platform {
 class Dialogs;
-}
+}  // namespace lks::platform
 
 namespace lks::addresses {
 

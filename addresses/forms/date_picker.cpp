@@ -7,9 +7,9 @@ namespace {
 // The date that stands for an empty picker, shown as a blank.
 const QDate kEmpty(1752, 9, 14);
 
-QDate ToQDate(platform::TDateTime value) {
+QDate ToQDate(dataset::TDateTime value) {
     int year = 0, month = 0, day = 0;
-    platform::DecodeDate(value, year, month, day);
+    dataset::DecodeDate(value, year, month, day);
     return QDate(year, month, day);
 }
 
@@ -22,7 +22,7 @@ QString DisplayFormat(const std::string& format) {
 
 }  // namespace
 
-TDatePicker::TDatePicker(const platform::TFormatSettings& format, QWidget* parent)
+TDatePicker::TDatePicker(const dataset::TFormatSettings& format, QWidget* parent)
     : QDateEdit(parent), format_(format) {
     setCalendarPopup(true);
     setMinimumDate(kEmpty);
@@ -34,12 +34,12 @@ TDatePicker::TDatePicker(const platform::TFormatSettings& format, QWidget* paren
 std::string TDatePicker::Text() const {
     if (IsEmpty()) return {};
     const QDate d = date();
-    return platform::DateToStr(platform::EncodeDate(d.year(), d.month(), d.day()), format_);
+    return dataset::DateToStr(dataset::EncodeDate(d.year(), d.month(), d.day()), format_);
 }
 
 void TDatePicker::SetText(std::string_view text) {
-    platform::TDateTime value;
-    if (platform::TryStrToDate(text, format_, value))
+    dataset::TDateTime value;
+    if (dataset::TryStrToDate(text, format_, value))
         setDate(ToQDate(value));
     else
         Clear();

@@ -13,7 +13,7 @@ namespace lks::addresses {
 // format, or empty.
 class TDatePicker : public QDateEdit {
   public:
-    TDatePicker(const platform::TFormatSettings& format, QWidget* parent = nullptr);
+    TDatePicker(const dataset::TFormatSettings& format, QWidget* parent = nullptr);
 
     std::string Text() const;
     // A text that does not read as a date empties the picker.
@@ -22,7 +22,7 @@ class TDatePicker : public QDateEdit {
     bool IsEmpty() const;
 
   private:
-    platform::TFormatSettings format_;
+    dataset::TFormatSettings format_;
 };
 
 }  // namespace lks::addresses

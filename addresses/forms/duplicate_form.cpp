@@ -38,7 +38,7 @@ constexpr std::array<const char*, 6> kKindItems{" Last Name + Postal Code",
                                                 " Address#1"};
 
 // The list's grid model: every cell of a tagged copy in red.
-class DuplicateListModel : public platform::DataSetTableModel {
+class DuplicateListModel : public dataset::DataSetTableModel {
   public:
     using DataSetTableModel::DataSetTableModel;
 
@@ -46,7 +46,7 @@ class DuplicateListModel : public platform::DataSetTableModel {
         if (role != Qt::ForegroundRole || !index.isValid())
             return DataSetTableModel::data(index, role);
         for (int column = 0; column < columnCount(); ++column) {
-            const platform::TField* field = FieldAt(column);
+            const dataset::TField* field = FieldAt(column);
             if (field == nullptr || field->FieldName() != "TAG") continue;
             if (DataSetTableModel::data(this->index(index.row(), column), Qt::DisplayRole)
                     .toString() == QLatin1String("T"))
@@ -188,10 +188,10 @@ DialogResult TDuplicateForm::Ask(MessageKind kind, Buttons buttons, const std::s
 }
 
 void TDuplicateForm::ApplyColumns() {
-    platform::TDataSet& spare = duplicates_.List();
+    dataset::TDataSet& spare = duplicates_.List();
     if (!spare.Active()) return;
     for (int i = 0; i < spare.FieldCount(); ++i) {
-        platform::TField& field = spare.Fields(i);
+        dataset::TField& field = spare.Fields(i);
         bool shown = columns_.empty();
         for (const TGridColumn& column : columns_) {
             if (column.FieldName != field.FieldName()) continue;
@@ -203,7 +203,7 @@ void TDuplicateForm::ApplyColumns() {
 }
 
 QString TDuplicateForm::FieldOfColumn(int column) const {
-    const platform::TField* field = model_->FieldAt(column);
+    const dataset::TField* field = model_->FieldAt(column);
     return field == nullptr ? QString() : FromUtf8(field->FieldName());
 }
 
@@ -246,7 +246,7 @@ void TDuplicateForm::DeleteAllCMDClick() {
 }
 
 void TDuplicateForm::DeleteCMDClick() {
-    platform::TDataSet& spare = duplicates_.List();
+    dataset::TDataSet& spare = duplicates_.List();
     std::string name;
     try {
         if (!spare.Active() || spare.IsEmpty() || !duplicates_.CurrentCopyLinked())

@@ -20,9 +20,9 @@ class QLabel;
 class QPushButton;
 class QTableView;
 
-namespace lks::platform {
+namespace lks::dataset {
 class DataSetTableModel;
-}
+}  // namespace lks::dataset
 
 namespace lks::addresses {
 
@@ -92,8 +92,8 @@ class TDuplicateForm : public QDialog {
     TPanelProgress progress_;
     DuplicateRecords duplicates_;
     TGridColumns columns_;
-    platform::TDataSource srcSpare_;
-    std::unique_ptr<platform::DataSetTableModel> model_;
+    dataset::TDataSource srcSpare_;
+    std::unique_ptr<dataset::DataSetTableModel> model_;
     QTableView* dbgDup_;
     QLabel* lblDuplicates_;
     QLabel* lblSearchString_;

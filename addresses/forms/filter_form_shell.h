@@ -31,7 +31,7 @@ class TFilterFormShell : public TAddressFormShell {
     // The filters folder, ending in "/".
     virtual std::string FiltersDir() = 0;
     // How dates are shown and read (the short date format).
-    virtual platform::TFormatSettings DateFormat() = 0;
+    virtual dataset::TFormatSettings DateFormat() = 0;
     // The items of the main window's category box.
     virtual QStringList CategoryItems() = 0;
     // The settings section "QUICK SEARCH".

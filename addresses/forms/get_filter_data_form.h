@@ -40,7 +40,7 @@ class TGetFilterDataForm : public QDialog {
     TFilterFormShell& shell_;
     bool caseSensitive_;
     bool isDate_;
-    platform::TFormatSettings dates_;
+    dataset::TFormatSettings dates_;
     QLineEdit* value1_;
     QLineEdit* value2_;
     TDatePicker* date1_;

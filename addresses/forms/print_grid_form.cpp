@@ -78,7 +78,7 @@ TPrintGridForm::~TPrintGridForm() = default;
 void TPrintGridForm::LoadFromDBGrid(QTableView& view) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const platform::Finally restoreCursor([] { QApplication::restoreOverrideCursor(); });
-    auto* model = qobject_cast<platform::DataSetTableModel*>(view.model());
+    auto* model = qobject_cast<dataset::DataSetTableModel*>(view.model());
     const int columns = view.model() == nullptr ? 0 : view.model()->columnCount();
     grid_->clear();
     grid_->setColumnCount(columns);
@@ -88,16 +88,16 @@ void TPrintGridForm::LoadFromDBGrid(QTableView& view) {
     for (int c = 0; c < columns; ++c) {
         captions.push_back(view.model()->headerData(c, Qt::Horizontal).toString());
         grid_->setColumnWidth(c, view.columnWidth(c));
-        const platform::TField* field = model == nullptr ? nullptr : model->FieldAt(c);
+        const dataset::TField* field = model == nullptr ? nullptr : model->FieldAt(c);
         names.push_back(field == nullptr ? std::string() : field->FieldName());
     }
     grid_->setHorizontalHeaderLabels(captions);
-    platform::TField* first = model == nullptr ? nullptr : model->FieldAt(0);
+    dataset::TField* first = model == nullptr ? nullptr : model->FieldAt(0);
     if (first == nullptr) return;
-    platform::TDataSet& data = first->DataSet();
+    dataset::TDataSet& data = first->DataSet();
     // The dataset goes back to where it was, and the grid shows nothing of the walk.
-    const platform::TBookmark position =
-        data.BookmarkAvailable() ? data.GetBookmark() : platform::TBookmark{};
+    const dataset::TBookmark position =
+        data.BookmarkAvailable() ? data.GetBookmark() : dataset::TBookmark{};
     data.DisableControls();
     const platform::Finally putBack([&] {
         if (!position.empty() && data.BookmarkValid(position)) data.GotoBookmark(position);
@@ -108,7 +108,7 @@ void TPrintGridForm::LoadFromDBGrid(QTableView& view) {
         const int row = grid_->rowCount();
         grid_->setRowCount(row + 1);
         for (int c = 0; c < columns; ++c) {
-            const platform::TField* field = data.FindField(names[c]);
+            const dataset::TField* field = data.FindField(names[c]);
             grid_->setItem(
                 row, c,
                 new QTableWidgetItem(

@@ -90,7 +90,7 @@ TQuickFilterForm::TQuickFilterForm(const TFldObj& fieldNames, FilterHistory& his
     panelLayout->addWidget(fieldBox);
 
     auto* inputs = new QVBoxLayout;
-    const platform::TFormatSettings format = shell_.DateFormat();
+    const dataset::TFormatSettings format = shell_.DateFormat();
     for (std::size_t i = 0; i < edits_.size(); ++i) {
         edits_[i] = new QLineEdit(panel);
         edits_[i]->setObjectName(Numbered("Edit", i));

@@ -117,7 +117,7 @@ void TQuickSearchForm::edInputChange() {
 }
 
 void TQuickSearchForm::DBNavigator1Click(int button) {
-    platform::TDataSet& table = DataSetOf(table_);
+    dataset::TDataSet& table = DataSetOf(table_);
     switch (button) {
         case 0:
             table.First();

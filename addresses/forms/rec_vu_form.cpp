@@ -92,10 +92,10 @@ TRecVuForm::TRecVuForm(TDBIDM& module, TRecVuShell& shell, QWidget* parent)
       table_(module.tblAddress()),
       dbi_(module.AddDbi()),
       shell_(shell),
-      source_(std::make_unique<platform::TDataSource>(&table_)) {
+      source_(std::make_unique<dataset::TDataSource>(&table_)) {
     setObjectName(QStringLiteral("RecVuForm"));
-    binder_ = new platform::DataWidgetBinder(*source_, this);
-    connect(binder_, &platform::DataWidgetBinder::errorOccurred, this, [this](const QString& m) {
+    binder_ = new dataset::DataWidgetBinder(*source_, this);
+    connect(binder_, &dataset::DataWidgetBinder::errorOccurred, this, [this](const QString& m) {
         shell_.Dialogs().ShowMessage(
             {platform::MessageKind::Error, platform::Buttons::Ok, m.toStdString()});
     });
@@ -190,12 +190,12 @@ void TRecVuForm::BuildTopPanel(QWidget* panel) {
     struct Move {
         const char* name;
         Qt::ArrowType arrow;
-        void (platform::TDataSet::*go)();
+        void (dataset::TDataSet::*go)();
     };
-    const Move moves[] = {{"DBNavigator1First", Qt::UpArrow, &platform::TDataSet::First},
-                          {"DBNavigator1Prior", Qt::LeftArrow, &platform::TDataSet::Prior},
-                          {"DBNavigator1Next", Qt::RightArrow, &platform::TDataSet::Next},
-                          {"DBNavigator1Last", Qt::DownArrow, &platform::TDataSet::Last}};
+    const Move moves[] = {{"DBNavigator1First", Qt::UpArrow, &dataset::TDataSet::First},
+                          {"DBNavigator1Prior", Qt::LeftArrow, &dataset::TDataSet::Prior},
+                          {"DBNavigator1Next", Qt::RightArrow, &dataset::TDataSet::Next},
+                          {"DBNavigator1Last", Qt::DownArrow, &dataset::TDataSet::Last}};
     for (const Move& move : moves) {
         auto* button = new QToolButton(navigator);
         SetName(button, move.name);
@@ -417,7 +417,7 @@ void TRecVuForm::ApplyColors() {
 void TRecVuForm::SetDataSource() {
     for (const auto& [fieldName, edit] : edits_) {
         binder_->Bind(edit, fieldName);
-        if (const platform::TField* field = table_.FindField(fieldName);
+        if (const dataset::TField* field = table_.FindField(fieldName);
             field != nullptr && field->Size() > 0)
             edit->setMaxLength(field->Size());
     }
@@ -567,8 +567,8 @@ void TRecVuForm::ApplyCaseToRecord() {
 // ---- Commands -------------------------------------------------------------------------------
 
 void TRecVuForm::CommitControls() {
-    const platform::DataSetState state = table_.State();
-    if (state == platform::DataSetState::Edit || state == platform::DataSetState::Insert)
+    const dataset::DataSetState state = table_.State();
+    if (state == dataset::DataSetState::Edit || state == dataset::DataSetState::Insert)
         table_.UpdateRecord();
 }
 

@@ -23,10 +23,10 @@ class QTabWidget;
 class QToolButton;
 class QWidget;
 
-namespace lks::platform {
+namespace lks::dataset {
 class DataWidgetBinder;
 class TDataSource;
-}  // namespace lks::platform
+}  // namespace lks::dataset
 
 namespace lks::tabledb {
 class TLksTable;
@@ -127,8 +127,8 @@ class TRecVuForm : public QDialog {
     tabledb::TLksTable& table_;
     tAddDbi& dbi_;
     TRecVuShell& shell_;
-    std::unique_ptr<platform::TDataSource> source_;
-    platform::DataWidgetBinder* binder_ = nullptr;
+    std::unique_ptr<dataset::TDataSource> source_;
+    dataset::DataWidgetBinder* binder_ = nullptr;
     Remembered previous_;
     int noteFindPos_ = 0;  // 1-based position of the last match in the note; 0 before one
 

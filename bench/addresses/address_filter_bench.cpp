@@ -120,9 +120,8 @@ void BM_FilterTable(benchmark::State& state) {
         tabledb::TLksTable table;
         table.SetTableName(file.string());
         table.Open();
-        table.SetOnFilterRecord([&](platform::TDataSet& ds, bool& accept) {
-            accept = filter.MatchesCurrentRecord(ds);
-        });
+        table.SetOnFilterRecord(
+            [&](dataset::TDataSet& ds, bool& accept) { accept = filter.MatchesCurrentRecord(ds); });
         table.SetFiltered(true);
         shown = 0;
         for (table.First(); !table.Eof(); table.Next()) ++shown;

@@ -14,6 +14,8 @@ namespace {
 
 using namespace platform;
 
+using namespace dataset;
+
 constexpr int kRecords = 100'000;
 
 std::vector<std::string> Names() {

@@ -58,9 +58,9 @@ void ShowGrid(benchmark::State& state, bool toLastRow) {
     for (auto _ : state) {
         tabledb::testing::TestTable table(folder, "PEOPLE");
         table.Open();
-        platform::TDataSource source;
+        dataset::TDataSource source;
         source.SetDataSet(&table);
-        platform::DataSetTableModel model(source);
+        dataset::DataSetTableModel model(source);
         QTableView view;
         view.resize(800, 600);
         view.setModel(&model);

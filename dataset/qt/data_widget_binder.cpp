@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <functional>
 
-namespace lks::platform {
+namespace lks::dataset {
 
 struct DataWidgetBinder::Binding {
     QPointer<QWidget> widget;
@@ -197,4 +197,4 @@ void DataWidgetBinder::Bind(QLabel* label, std::string_view fieldName) {
     b.link.SetDataSource(&source_);
 }
 
-}  // namespace lks::platform
+}  // namespace lks::dataset

@@ -18,7 +18,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QWidget;
 
-namespace lks::platform {
+namespace lks::dataset {
 
 // Binds edit controls of a record form to fields of the dataset behind a data source: each
 // control shows its field's value for the current record, a keystroke puts the dataset into
@@ -57,4 +57,4 @@ class DataWidgetBinder : public QObject {
     std::vector<std::unique_ptr<Binding>> bindings_;
 };
 
-}  // namespace lks::platform
+}  // namespace lks::dataset

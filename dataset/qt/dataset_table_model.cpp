@@ -2,7 +2,7 @@
 
 #include "dataset/data_link.h"
 
-namespace lks::platform {
+namespace lks::dataset {
 
 class DataSetTableModel::Link : public TDataLink {
   public:
@@ -214,4 +214,4 @@ void DataSetTableModel::SetCurrentRow(int row) {
     CurrentRecordChanged();
 }
 
-}  // namespace lks::platform
+}  // namespace lks::dataset

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace lks::platform {
+namespace lks::dataset {
 
 // A table model over the dataset of a data source, for grids: one row per record of the
 // dataset's current order, one column per visible field, headed by its display label, or the
@@ -74,4 +74,4 @@ class DataSetTableModel : public QAbstractTableModel {
     int lastCurrentRow_ = -1;
 };
 
-}  // namespace lks::platform
+}  // namespace lks::dataset

@@ -21,7 +21,7 @@ class QTabWidget;
 
 namespace lks::platform {
 class Dialogs;
-}
+}  // namespace lks::platform
 
 namespace lks::exchange {
 

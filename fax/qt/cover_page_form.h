@@ -13,7 +13,7 @@ class QMenu;
 
 namespace lks::platform {
 class Dialogs;
-}
+}  // namespace lks::platform
 namespace lks::richtext {
 class TRtCustomRtfEdit;
 }

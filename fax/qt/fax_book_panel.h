@@ -21,7 +21,7 @@ class QTableWidget;
 
 namespace lks::platform {
 class Dialogs;
-}
+}  // namespace lks::platform
 
 namespace lks::fax {
 

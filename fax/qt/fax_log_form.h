@@ -14,7 +14,7 @@ class QMenu;
 
 namespace lks::platform {
 class Dialogs;
-}
+}  // namespace lks::platform
 
 namespace lks::fax {
 

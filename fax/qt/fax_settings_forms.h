@@ -13,7 +13,7 @@ class QSpinBox;
 
 namespace lks::platform {
 class Dialogs;
-}
+}  // namespace lks::platform
 
 namespace lks::fax {
 

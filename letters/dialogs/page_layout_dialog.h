@@ -14,7 +14,7 @@ class QRadioButton;
 
 namespace lks::platform {
 class PrinterDevice;
-}
+}  // namespace lks::platform
 
 namespace lks::letters {
 

@@ -90,9 +90,9 @@ EmailAddressGrids::EmailAddressGrids(EmailAddressSource& source,
     search_label_->setObjectName("lblSearchString");
     layout->addWidget(search_label_);
 
-    if (platform::TDataSource* data = source_.TableSource()) {
-        model_ = new platform::DataSetTableModel(*data, this);
-        std::vector<platform::DataSetTableModel::Column> shown;
+    if (dataset::TDataSource* data = source_.TableSource()) {
+        model_ = new dataset::DataSetTableModel(*data, this);
+        std::vector<dataset::DataSetTableModel::Column> shown;
         shown.reserve(columns_.size());
         for (const EmailGridColumn& c : columns_)
             shown.push_back({c.field, QString::fromStdString(c.title)});
@@ -105,7 +105,7 @@ EmailAddressGrids::EmailAddressGrids(EmailAddressSource& source,
             table_grid_->setColumnWidth(static_cast<int>(i), columns_[i].width);
         connect(table_grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, model_,
                 [this](const QModelIndex& current) { model_->SetCurrentRow(current.row()); });
-        connect(model_, &platform::DataSetTableModel::currentRowChanged, table_grid_,
+        connect(model_, &dataset::DataSetTableModel::currentRowChanged, table_grid_,
                 [this](int row) {
                     const QModelIndex current = table_grid_->currentIndex();
                     if (row < 0 || current.row() == row) return;
@@ -192,7 +192,7 @@ void EmailAddressGrids::TableClicked(const QModelIndex& index) {
     ClearSearch();
     if (model_ == nullptr || !index.isValid()) return;
     model_->SetCurrentRow(index.row());
-    const platform::TField* field = model_->FieldAt(index.column());
+    const dataset::TField* field = model_->FieldAt(index.column());
     if (field != nullptr && field->FieldName() == "TAG") {
         source_.ToggleTag();
         table_grid_->viewport()->update();
@@ -203,7 +203,7 @@ void EmailAddressGrids::TableClicked(const QModelIndex& index) {
 
 void EmailAddressGrids::TableDoubleClicked(const QModelIndex& index) {
     if (model_ == nullptr || !index.isValid()) return;
-    const platform::TField* field = model_->FieldAt(index.column());
+    const dataset::TField* field = model_->FieldAt(index.column());
     if (field != nullptr && field->FieldName() == "TAG") return;
     model_->SetCurrentRow(index.row());
     if (OnSend) OnSend(Trimmed(source_.CurrentField("EMAIL")));

@@ -14,9 +14,9 @@ class QStackedLayout;
 class QTableView;
 class QTableWidget;
 
-namespace lks::platform {
+namespace lks::dataset {
 class DataSetTableModel;
-}
+}  // namespace lks::dataset
 
 namespace lks::mail {
 
@@ -84,7 +84,7 @@ class EmailAddressGrids final : public QWidget {
     std::vector<EmailGridColumn> columns_;
     QStackedLayout* stack_;
     QTableView* table_grid_;
-    platform::DataSetTableModel* model_ = nullptr;
+    dataset::DataSetTableModel* model_ = nullptr;
     QTableWidget* book_grid_;
     QLabel* mode_;
     QLabel* search_label_;

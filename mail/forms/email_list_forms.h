@@ -12,7 +12,7 @@ class QPushButton;
 
 namespace lks::platform {
 class Dialogs;
-}
+}  // namespace lks::platform
 
 namespace lks::mail {
 

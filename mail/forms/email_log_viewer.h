@@ -14,7 +14,7 @@ class QGroupBox;
 
 namespace lks::platform {
 class Dialogs;
-}
+}  // namespace lks::platform
 
 namespace lks::mail {
 

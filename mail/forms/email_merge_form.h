@@ -25,7 +25,7 @@ class QStatusBar;
 
 namespace lks::platform {
 class Dialogs;
-}
+}  // namespace lks::platform
 
 namespace lks::mail {
 

@@ -14,7 +14,7 @@ class QPushButton;
 
 namespace lks::platform {
 class Dialogs;
-}
+}  // namespace lks::platform
 
 namespace lks::mail {
 

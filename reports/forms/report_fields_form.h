@@ -19,7 +19,7 @@ class TFldObj;
 }
 namespace lks::platform {
 class Dialogs;
-}
+}  // namespace lks::platform
 
 namespace lks::reports {
 

@@ -22,7 +22,7 @@ class TFldObj;
 }  // namespace lks::addresses
 namespace lks::platform {
 class Dialogs;
-}
+}  // namespace lks::platform
 namespace lks::richtext {
 class TRtCustomRtfEdit;
 }

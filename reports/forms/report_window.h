@@ -22,7 +22,7 @@ class QHBoxLayout;
 
 namespace lks::platform {
 class PrinterDevice;
-}
+}  // namespace lks::platform
 
 namespace lks::reports {
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-namespace lks::platform {
+namespace lks::dataset {
 class TDataSource;
-}
+}  // namespace lks::dataset
 
 namespace lks::addresses {
 class TAddrFrmtObj;
@@ -86,7 +86,7 @@ class AddressTableModule {
     // Where the module shows what it does; null: nowhere.
     virtual void SetDisplay(AddressTableDisplay* /*display*/) {}
     // The data source of the address table that grids bind to; null when there is none.
-    virtual platform::TDataSource* AddressSource() { return nullptr; }
+    virtual dataset::TDataSource* AddressSource() { return nullptr; }
     // The main window's field names and address formats, which the table then works with;
     // null: the module's own.
     virtual void UseAddressObjects(FieldNameTable* /*names*/, AddressFormatList* /*formats*/) {}

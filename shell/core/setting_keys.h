@@ -10,7 +10,7 @@
 
 namespace lks::platform {
 class IniFile;
-}
+}  // namespace lks::platform
 
 namespace lks::shell {
 

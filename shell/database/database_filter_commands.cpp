@@ -77,9 +77,9 @@ void DatabaseFilterCommands::SetFilterCMDClick() {
         addresses::TGetFilterForm dialog(filter, FieldNames(), criteria_->History(), services_,
                                          &form_);
         result = dialog.exec();
-        platform::FilterOptions options = table.FilterOptions();
-        options.Set(platform::FilterOption::CaseInsensitive, !dialog.CaseSensitive());
-        options.Set(platform::FilterOption::NoPartialCompare, !dialog.PartialCompare());
+        dataset::FilterOptions options = table.FilterOptions();
+        options.Set(dataset::FilterOption::CaseInsensitive, !dialog.CaseSensitive());
+        options.Set(dataset::FilterOption::NoPartialCompare, !dialog.PartialCompare());
         table.SetFilterOptions(options);
         filter.SetMatchAll(dialog.MatchAll());
         g.MatchAllWhenFiltering = dialog.MatchAll();

@@ -81,10 +81,10 @@ bool& DatabaseGrid::AlphaTabsArmed() const {
 // --- Sorting ---
 
 int DatabaseGrid::ColumnOfField(const std::string& field) const {
-    const platform::DataSetTableModel* model = tab_.GridModel();
+    const dataset::DataSetTableModel* model = tab_.GridModel();
     if (model == nullptr) return -1;
     for (int column = 0; column < model->columnCount(); ++column) {
-        const platform::TField* shown = model->FieldAt(column);
+        const dataset::TField* shown = model->FieldAt(column);
         if (shown != nullptr && shown->FieldName() == field) return column;
     }
     return -1;
@@ -102,8 +102,8 @@ void DatabaseGrid::HighlightIndexColumn() {
 
 void DatabaseGrid::SortByColumn(int column) {
     addresses::tAddDbi* dbi = tab_.Dbi();
-    const platform::DataSetTableModel* model = tab_.GridModel();
-    const platform::TField* field = model != nullptr ? model->FieldAt(column) : nullptr;
+    const dataset::DataSetTableModel* model = tab_.GridModel();
+    const dataset::TField* field = model != nullptr ? model->FieldAt(column) : nullptr;
     if (dbi == nullptr || field == nullptr) return;
     const std::string name = field->FieldName();
     try {
@@ -310,8 +310,8 @@ void DatabaseGrid::ToggleTag() {
 }
 
 void DatabaseGrid::dbgMainCellClick(const QModelIndex& cell) {
-    const platform::DataSetTableModel* model = tab_.GridModel();
-    const platform::TField* field = model != nullptr ? model->FieldAt(cell.column()) : nullptr;
+    const dataset::DataSetTableModel* model = tab_.GridModel();
+    const dataset::TField* field = model != nullptr ? model->FieldAt(cell.column()) : nullptr;
     if (field != nullptr && field->FieldName() == "TAG") {
         ToggleTag();
         return;

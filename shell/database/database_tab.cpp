@@ -67,8 +67,8 @@ addresses::TFldObj* DatabaseTab::FieldNames() const {
     return form_.FldObj() != nullptr ? form_.FldObj()->Names() : nullptr;
 }
 
-platform::DataSetTableModel* DatabaseTab::GridModel() const {
-    return qobject_cast<platform::DataSetTableModel*>(grid_->model());
+dataset::DataSetTableModel* DatabaseTab::GridModel() const {
+    return qobject_cast<dataset::DataSetTableModel*>(grid_->model());
 }
 
 void DatabaseTab::RebuildCurrentAddress() const {

@@ -14,9 +14,12 @@ class QTableView;
 class QTextEdit;
 
 namespace lks::platform {
-class DataSetTableModel;
 class Dialogs;
 }  // namespace lks::platform
+
+namespace lks::dataset {
+class DataSetTableModel;
+}  // namespace lks::dataset
 
 namespace lks::addresses {
 class TDBIDM;
@@ -48,7 +51,7 @@ class DatabaseTab {
 
     QTableView& Grid() const { return *grid_; }
     // The grid's model; null before the table is bound.
-    platform::DataSetTableModel* GridModel() const;
+    dataset::DataSetTableModel* GridModel() const;
     QLineEdit& SearchBox() const { return *searchBox_; }
     QTabBar& AlphaTabs() const { return *alphaTabs_; }
     QLabel& RecordCountLabel() const { return *recordCount_; }

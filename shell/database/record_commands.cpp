@@ -30,7 +30,7 @@ namespace lks::shell {
 namespace {
 
 using addresses::TRecVuForm;
-using platform::DataSetState;
+using dataset::DataSetState;
 
 constexpr int kMaxDialerText = 255;
 
@@ -169,7 +169,7 @@ void RecordCommands::CopyCMDClick() {
     tabledb::TLksTable& table = module->tblAddress();
     dbi.DuplicateRecord();
     // The copy is posted already: the form edits it, and Cancel takes it away again.
-    const platform::TBookmark copy = table.GetBookmark();
+    const dataset::TBookmark copy = table.GetBookmark();
     const platform::Finally settle([&] {
         if (Editing(table)) table.Cancel();
         table.Next();

@@ -16,7 +16,7 @@ class QAction;
 
 namespace lks::platform {
 class Dialogs;
-}
+}  // namespace lks::platform
 
 namespace lks::addresses {
 class AddressImportExport;

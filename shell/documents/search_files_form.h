@@ -18,7 +18,7 @@ class QWidget;
 
 namespace lks::platform {
 class Dialogs;
-}
+}  // namespace lks::platform
 namespace lks::richtext {
 class TRtCustomRtfEdit;
 }

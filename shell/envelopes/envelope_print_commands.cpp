@@ -40,7 +40,7 @@ using platform::Buttons;
 using platform::DialogResult;
 using platform::MessageKind;
 
-platform::TDateTime LocalNow() {
+dataset::TDateTime LocalNow() {
     const QDateTime now = QDateTime::currentDateTime();
     const double days = static_cast<double>(QDate(1899, 12, 30).daysTo(now.date()));
     return {days + now.time().msecsSinceStartOfDay() / 86'400'000.0};

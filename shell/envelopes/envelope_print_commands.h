@@ -14,7 +14,7 @@
 
 namespace lks::platform {
 class PrinterDevice;
-}
+}  // namespace lks::platform
 
 namespace lks::addresses {
 class TBookList;

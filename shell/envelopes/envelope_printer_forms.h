@@ -16,7 +16,7 @@ class QListWidget;
 
 namespace lks::platform {
 class PrinterDevice;
-}
+}  // namespace lks::platform
 
 namespace lks::shell {
 

@@ -13,7 +13,7 @@ class QPushButton;
 
 namespace lks::platform {
 class Dialogs;
-}
+}  // namespace lks::platform
 namespace lks::labels {
 class tRT;
 }

@@ -12,7 +12,7 @@ class QListWidget;
 
 namespace lks::platform {
 class Dialogs;
-}
+}  // namespace lks::platform
 
 namespace lks::shell {
 

@@ -21,7 +21,7 @@ class LabelKindTable;
 }
 namespace lks::platform {
 class Dialogs;
-}
+}  // namespace lks::platform
 
 namespace lks::shell {
 

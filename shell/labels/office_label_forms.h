@@ -16,7 +16,7 @@ class QSpinBox;
 
 namespace lks::platform {
 class Dialogs;
-}
+}  // namespace lks::platform
 
 namespace lks::shell {
 

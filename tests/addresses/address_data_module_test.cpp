@@ -322,7 +322,7 @@ TEST_F(DataModuleTest, AVersionOneTableWithATextNoteComesUpWithItsNotesAsMemos) 
     AddressFileName = file;
     Module().OpenLastDatabase();
     EXPECT_FALSE(Dbi().TableOlderThan(2, 2));
-    EXPECT_EQ(Table().FieldByName("NOTE").DataType(), platform::FieldType::Memo);
+    EXPECT_EQ(Table().FieldByName("NOTE").DataType(), dataset::FieldType::Memo);
     EXPECT_EQ(Column("NOTE"), (std::vector<std::string>{"note of Adams", "note of Smith"}));
     // Without a memo the table had no BLOB file: it came back through the re-import, its
     // own files set aside.
@@ -490,7 +490,7 @@ TEST_F(DataModuleTest, AnExclusiveOpenThatFailsIsAskedAboutAndCancelPassesTheErr
     other.Open();
     host.dialogs.Answer("OK");
     host.dialogs.Answer("Cancel");
-    EXPECT_THROW(Module().DeleteTempIndexes(), platform::EDatabaseError);
+    EXPECT_THROW(Module().DeleteTempIndexes(), dataset::EDatabaseError);
     ASSERT_EQ(host.dialogs.Messages().size(), 2u);
     EXPECT_EQ(host.dialogs.Messages()[0].text, "Could not open Table exclusively - Try again?");
     EXPECT_EQ(host.dialogs.Messages()[0].title, "Open Error");
@@ -522,7 +522,7 @@ TEST_F(DataModuleTest, ScrollingShowsTheRecordCountCaptionAndAlphabetTab) {
     EXPECT_EQ(host.alphaTabs.back(), '9');
     EXPECT_EQ(host.recordCount, "row# 1 of 2 ");
 
-    Table().SetOnFilterRecord([](platform::TDataSet& data, bool& accept) {
+    Table().SetOnFilterRecord([](dataset::TDataSet& data, bool& accept) {
         accept = data.FieldByName("LAST").AsString() == "smith";
     });
     Table().SetFiltered(true);
@@ -568,9 +568,9 @@ TEST_F(DataModuleTest, TheFilterHandlerAsksTheQuickOrTheFullFilter) {
     AddressFileName = file;
     Module().OpenLastDatabase();
     Module().SetFullFilter(
-        [](platform::TDataSet& data) { return data.FieldByName("CITY").AsString() != "Rome"; });
+        [](dataset::TDataSet& data) { return data.FieldByName("CITY").AsString() != "Rome"; });
     Module().SetQuickFilter(
-        [](platform::TDataSet& data) { return data.FieldByName("CITY").AsString() == "Rome"; });
+        [](dataset::TDataSet& data) { return data.FieldByName("CITY").AsString() == "Rome"; });
     Table().SetFiltered(true);
     EXPECT_EQ(Column("LAST"), (std::vector<std::string>{"Adams", "Smith"}));
     QuickFilterActive = true;

@@ -28,12 +28,12 @@ TEST_F(RecordOperationsTest, FieldsByNameAndAnUnknownFieldReadsEmpty) {
     EXPECT_EQ(Dbi().GetLastName("kept"), "Smith");
     Dbi().SetFieldText("CITY", "Paris");
     Dbi().SetFieldInteger("ID", 12);
-    EXPECT_EQ(Table().State(), platform::DataSetState::Edit);
+    EXPECT_EQ(Table().State(), dataset::DataSetState::Edit);
     Dbi().PostRecord();
-    EXPECT_EQ(Table().State(), platform::DataSetState::Browse);
+    EXPECT_EQ(Table().State(), dataset::DataSetState::Browse);
     EXPECT_EQ(Column("CITY"), std::vector<std::string>{"Paris"});
     EXPECT_EQ(Column("ID"), std::vector<std::string>{"12"});
-    EXPECT_THROW(Dbi().SetFieldText("NOSUCH", "x"), platform::EDatabaseError);
+    EXPECT_THROW(Dbi().SetFieldText("NOSUCH", "x"), dataset::EDatabaseError);
     Dbi().CloseTable();
     EXPECT_EQ(Dbi().GetLastName("kept"), "kept");
     EXPECT_EQ(Dbi().GetFieldText("LAST"), "");
@@ -54,7 +54,7 @@ TEST_F(RecordOperationsTest, SetRecordCaseLeavesTagAndPutsTheZipInUpperCase) {
         EXPECT_EQ(Dbi().GetFieldText("LAST"), c.last);
         EXPECT_EQ(Dbi().GetFieldText("ZIP"), c.zip);
         EXPECT_EQ(Dbi().GetFieldText("TAG"), c.tag);
-        EXPECT_EQ(Table().State(), platform::DataSetState::Browse);
+        EXPECT_EQ(Table().State(), dataset::DataSetState::Browse);
         if (c.mode == 1) {
             EXPECT_EQ(Dbi().GetFieldText("CITY"), "QUéBEC");  // ASCII letters only
         }
@@ -170,7 +170,7 @@ TEST_F(RecordOperationsTest, DuplicateCopiesTheRecordAndDatesItNow) {
         if (Table().FieldByName("ENTDATE").IsNull()) continue;
         ++dated;
         int year = 0, month = 0, day = 0;
-        platform::DecodeDate(Table().FieldByName("LASTUSED").AsDateTime(), year, month, day);
+        dataset::DecodeDate(Table().FieldByName("LASTUSED").AsDateTime(), year, month, day);
         EXPECT_EQ(year * 10000 + month * 100 + day, 20261212);
         EXPECT_EQ(Table().FieldByName("ENTDATE").AsDateTime(),
                   Table().FieldByName("LASTUSED").AsDateTime());

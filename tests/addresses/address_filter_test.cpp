@@ -92,7 +92,7 @@ class AddressFilterTest : public ::testing::Test {
     platform::ScriptedDialogs dialogs;
     TFldObj names{dialogs};
     TFilterObj filter{names, dialogs};
-    platform::TFormatSettings dates;
+    dataset::TFormatSettings dates;
 };
 
 FilterCriterion Crit(std::string field, std::string start, std::string end, MatchMode mode,

@@ -186,7 +186,7 @@ TEST_F(AddressLines, ReadsTheCurrentRecordOfADataset) {
     TMemDataSet dataSet;
     dataSet.SetName("Addresses");
     for (const char* name : {"PREFIX", "FIRST", "INIT", "LAST", "ADDRESS1", "CITY", "STATE", "ZIP"})
-        dataSet.FieldsDefinition().Add(name, platform::FieldType::String, 50);
+        dataSet.FieldsDefinition().Add(name, dataset::FieldType::String, 50);
     dataSet.Open();
     dataSet.Append();
     dataSet.FieldByName("FIRST").SetAsString("Ann");
@@ -198,7 +198,7 @@ TEST_F(AddressLines, ReadsTheCurrentRecordOfADataset) {
     EXPECT_THAT(GetAddressLines(formats, record, options),
                 ElementsAre("Ann Cole ", "Springfield "));
     formats.Format(0).Lines[1][0] = "NOSUCH";
-    EXPECT_THROW(GetAddressLines(formats, record, options), platform::EDatabaseError);
+    EXPECT_THROW(GetAddressLines(formats, record, options), dataset::EDatabaseError);
 }
 
 }  // namespace

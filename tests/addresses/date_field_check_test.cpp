@@ -15,8 +15,8 @@
 namespace lks::addresses {
 namespace {
 
-using platform::EncodeDate;
-using platform::TDateTime;
+using dataset::EncodeDate;
+using dataset::TDateTime;
 using testing::Column;
 using testing::Row;
 
@@ -107,7 +107,7 @@ TEST_F(ScanDateFieldsTest, EveryRecordsDatesAreReadAsTheRecordFormKeepsThem) {
     EXPECT_FALSE(state_.Busy());
     // Back in its own order, on its first record.
     EXPECT_EQ(address_.IndexName(), "ENTDATE");
-    EXPECT_EQ(address_.State(), platform::DataSetState::Browse);
+    EXPECT_EQ(address_.State(), dataset::DataSetState::Browse);
     const std::string first = address_.FieldByName("LAST").AsString();
     address_.First();
     EXPECT_EQ(address_.FieldByName("LAST").AsString(), first);
@@ -128,7 +128,7 @@ TEST_F(ScanDateFieldsTest, DatesThatMoveInTheIndexOrderAreAllPutInOrder) {
 
 TEST_F(ScanDateFieldsTest, OnAFilteredViewOnlyTheVisibleRecordsChange) {
     Open(kDated, "LAST");
-    address_.SetOnFilterRecord([](platform::TDataSet& data, bool& accept) {
+    address_.SetOnFilterRecord([](dataset::TDataSet& data, bool& accept) {
         accept = data.FieldByName("LAST").AsString() != "Baker";
     });
     address_.SetFiltered(true);

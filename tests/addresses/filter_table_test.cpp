@@ -45,14 +45,14 @@ TEST_F(FilterTableTest, TheFiltersDecideWhatTheTableShows) {
     FilterCriterion& state = filter.Criterion(filter.IndexOfField("STATE"));
     state = {"STATE", "CA", "CA", true, false, 0};
     Table().SetOnFilterRecord(
-        [&](platform::TDataSet& ds, bool& accept) { accept = filter.MatchesCurrentRecord(ds); });
+        [&](dataset::TDataSet& ds, bool& accept) { accept = filter.MatchesCurrentRecord(ds); });
     Table().SetFiltered(true);
     EXPECT_EQ(fixture.Column("LAST"), (std::vector<std::string>{"Smith", "SMITH", "Smithson"}));
 
     TQuickFilterObj quick(names);
     quick.Activate("LAST", {"smith"}, 0, true);
     Table().SetOnFilterRecord(
-        [&](platform::TDataSet& ds, bool& accept) { accept = quick.Matches(ds); });
+        [&](dataset::TDataSet& ds, bool& accept) { accept = quick.Matches(ds); });
     EXPECT_EQ(fixture.Column("LAST"), (std::vector<std::string>{"Smithson", "Adams"}));
 }
 
@@ -62,7 +62,7 @@ TEST_F(FilterTableTest, NotesAreFilteredByTheirText) {
     filter.Reset(true);
     filter.Criterion(filter.IndexOfField("NOTE")) = {"NOTE", "may", "may", true, false, 2};
     Table().SetOnFilterRecord(
-        [&](platform::TDataSet& ds, bool& accept) { accept = filter.MatchesCurrentRecord(ds); });
+        [&](dataset::TDataSet& ds, bool& accept) { accept = filter.MatchesCurrentRecord(ds); });
     Table().SetFiltered(true);
     EXPECT_EQ(fixture.Column("LAST"), std::vector<std::string>{"Noted"});
 }
@@ -115,7 +115,7 @@ TEST_F(FilterTableTest, AFailedWalkLeavesTheTableAsItWas) {
                                         throw std::runtime_error("disk full");
                                     }),
                  std::runtime_error);
-    EXPECT_EQ(Table().State(), platform::DataSetState::Browse);
+    EXPECT_EQ(Table().State(), dataset::DataSetState::Browse);
     EXPECT_FALSE(Table().ControlsDisabled());
     EXPECT_EQ(Table().IndexName(), "ZIP");
     Table().SetIndexName("");
@@ -142,7 +142,7 @@ TEST_F(FilterTableTest, FillingEveryTaggedRecordAndBlanking) {
     EXPECT_EQ(ReplaceFieldValue(Table(), {"CATEGORY", "CLUB", false, ""}), 3);
     EXPECT_EQ(fixture.Column("CATEGORY"), (std::vector<std::string>(5, "")));
     EXPECT_THROW(ReplaceFieldValue(Table(), {"NOSUCH", "*", false, "x"}), std::exception);
-    EXPECT_EQ(Table().State(), platform::DataSetState::Browse);
+    EXPECT_EQ(Table().State(), dataset::DataSetState::Browse);
 }
 
 class CountingProgress : public TMemLoadProgress {

@@ -9,6 +9,8 @@ namespace lks::addresses {
 namespace {
 
 using namespace platform;
+
+using namespace dataset;
 using testing::AddPerson;
 using testing::Column;
 using ::testing::ElementsAre;

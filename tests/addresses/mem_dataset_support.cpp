@@ -6,6 +6,8 @@ namespace lks::addresses::testing {
 
 using namespace platform;
 
+using namespace dataset;
+
 std::unique_ptr<TMemDataSet> MakeReturnAddresses() {
     auto ds = std::make_unique<TMemDataSet>();
     ds->FieldsDefinition().Add("DESCRIPT", FieldType::String, 50);

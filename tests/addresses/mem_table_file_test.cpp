@@ -17,6 +17,8 @@ namespace lks::addresses {
 namespace {
 
 using namespace platform;
+
+using namespace dataset;
 using testing::Column;
 using ::testing::ElementsAre;
 using testing::MakePeople;

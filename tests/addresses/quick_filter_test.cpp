@@ -31,7 +31,7 @@ class QuickFilterTest : public ::testing::Test {
     platform::ScriptedDialogs dialogs;
     TFldObj names{dialogs};
     TQuickFilterObj quick{names};
-    platform::TFormatSettings dates;
+    dataset::TFormatSettings dates;
     std::vector<Record> records = {
         {{"LAST", "Smithson"}, {"ENTDATE", "03/04/2000"}, {"ID", "1"}},
         {{"LAST", "jones"}, {"ENTDATE", ""}, {"ID", "2"}},

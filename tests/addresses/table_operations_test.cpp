@@ -45,7 +45,7 @@ TEST_F(TableOperationsTest, SaveAsOfAFilteredTableCopiesEveryRecord) {
     // The copy is the engine's table copy, which no filter narrows: a backup taken while the
     // view is filtered still holds the records the filter hides.
     Open(kThree, "LAST");
-    address_.SetOnFilterRecord([](platform::TDataSet& data, bool& accept) {
+    address_.SetOnFilterRecord([](dataset::TDataSet& data, bool& accept) {
         accept = data.FieldByName("LAST").AsString() == "Smith";
     });
     address_.SetFiltered(true);

@@ -14,7 +14,7 @@ namespace lks::addresses {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::FieldType;
+using dataset::FieldType;
 using testing::Column;
 using testing::OpenAddressTable;
 using testing::ReadBytes;
@@ -29,9 +29,9 @@ void WriteBytes(const fs::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary) << bytes;
 }
 
-std::string FormatDate(platform::TDateTime value) {
+std::string FormatDate(dataset::TDateTime value) {
     int year = 0, month = 0, day = 0;
-    platform::DecodeDate(value, year, month, day);
+    dataset::DecodeDate(value, year, month, day);
     return std::to_string(year) + "-" + std::to_string(month) + "-" + std::to_string(day);
 }
 
@@ -63,7 +63,7 @@ class V1ConversionTest : public testing::AddressTableTest {
             table.Append();
             table.Fields(0).SetAsString("Name" + std::to_string(n));
             table.FieldByName("CITY").SetAsString("Lodi");
-            table.FieldByName("ENTDATE").SetAsDateTime(platform::EncodeDate(1999, 12, 31));
+            table.FieldByName("ENTDATE").SetAsDateTime(dataset::EncodeDate(1999, 12, 31));
             table.FieldByName("ID").SetAsFloat(n + 0.25);
             table.FieldByName("SUFFIX").SetAsString("Jr.");
             table.Post();

@@ -112,7 +112,7 @@ TEST(ZipModule, DamagedFileIsDroppedAndTriedAgain) {
     platform::ScriptedDialogs dialogs;
     TZipModule zips(folder.Path(), dialogs);
     RecordingNotice notice;
-    EXPECT_THROW(zips.LookupZip("66666", notice), platform::EConvertError);
+    EXPECT_THROW(zips.LookupZip("66666", notice), dataset::EConvertError);
     EXPECT_FALSE(zips.MemDataSet(6).Active());
     folder.Write(6, {{"66666", "SIXES", "MO"}});
     EXPECT_TRUE(zips.LookupZip("66666", notice).has_value());

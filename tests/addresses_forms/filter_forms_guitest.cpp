@@ -80,7 +80,7 @@ class FakeFilterShell : public TFilterFormShell {
         return answer;
     }
     std::string FiltersDir() override { return Folder; }
-    platform::TFormatSettings DateFormat() override { return {}; }
+    dataset::TFormatSettings DateFormat() override { return {}; }
     QStringList CategoryItems() override { return Categories; }
     QuickFilterPositions ReadQuickSearchPositions() override { return Positions; }
     void WriteQuickSearchPositions(const QuickFilterPositions& p) override {

@@ -177,8 +177,8 @@ class RecordForm : public ::testing::Test {
     std::string Field(const char* name) const { return table.FieldByName(name).AsString(); }
     // What the main window does when the form ends accepted.
     void PostAsCaller() {
-        if (table.State() == platform::DataSetState::Edit ||
-            table.State() == platform::DataSetState::Insert)
+        if (table.State() == dataset::DataSetState::Edit ||
+            table.State() == dataset::DataSetState::Insert)
             table.Post();
     }
 
@@ -224,7 +224,7 @@ TEST_F(RecordForm, SaveStartsANewRecordCarryingCityAndZipButNotAnEmptyState) {
     Click("SaveCMD");
 
     EXPECT_TRUE(shell->Errors.empty()) << shell->Errors.front();
-    EXPECT_EQ(table.State(), platform::DataSetState::Insert);
+    EXPECT_EQ(table.State(), dataset::DataSetState::Insert);
     EXPECT_EQ(Field("CITY"), "Boston");
     EXPECT_EQ(Field("ZIP"), "02134");
     EXPECT_TRUE(table.FieldByName("STATE").IsNull());
@@ -425,7 +425,7 @@ TEST_F(RecordForm, TheZipLookupButtonFillsTheRecordWhenTheUserSaysYes) {
         return zipForm.result();
     };
     Click("AutoZipCMD");
-    EXPECT_EQ(table.State(), platform::DataSetState::Edit);
+    EXPECT_EQ(table.State(), dataset::DataSetState::Edit);
     EXPECT_EQ(Field("CITY"), "Beverly Hills");
     EXPECT_EQ(Field("STATE"), "CA");
     EXPECT_EQ(Field("ZIP"), "90210");
@@ -476,10 +476,10 @@ TEST_F(RecordForm, NewAndDeleteAskFirst) {
     Show();
     shell->Messages.Answer("No");
     Click("NewCMD");
-    EXPECT_EQ(table.State(), platform::DataSetState::Browse);
+    EXPECT_EQ(table.State(), dataset::DataSetState::Browse);
     shell->Messages.Answer("Yes");
     Click("NewCMD");
-    EXPECT_EQ(table.State(), platform::DataSetState::Insert);
+    EXPECT_EQ(table.State(), dataset::DataSetState::Insert);
     table.Cancel();
 
     table.Last();
@@ -509,7 +509,7 @@ TEST_F(RecordForm, TheCaptionShowsTheShortenedTableNameTheCountAndTheFilter) {
     const QString name = QString::fromStdString(
         file.size() <= 50 ? file : file.substr(0, 50 - 14 - 3) + ".../Addresses.dat");
     EXPECT_EQ(form->windowTitle(), name + "   1 records");
-    table.SetOnFilterRecord([](platform::TDataSet&, bool& accept) { accept = true; });
+    table.SetOnFilterRecord([](dataset::TDataSet&, bool& accept) { accept = true; });
     table.SetFiltered(true);
     form->DBNavigator1Click();
     EXPECT_EQ(form->windowTitle(), name + "   1 Filtered records");

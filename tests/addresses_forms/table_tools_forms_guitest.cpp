@@ -216,17 +216,17 @@ TEST_F(TableToolsForms, RestoreListsTheArchivesDescribesThemAndRestores) {
 
 TEST_F(TableToolsForms, PrintGridLoadsTheGridKeepsThePositionAndPrints) {
     TMemDataSet people;
-    people.FieldsDefinition().Add("LAST", platform::FieldType::String, 30);
-    people.FieldsDefinition().Add("CITY", platform::FieldType::String, 30);
+    people.FieldsDefinition().Add("LAST", dataset::FieldType::String, 30);
+    people.FieldsDefinition().Add("CITY", dataset::FieldType::String, 30);
     people.Open();
     for (int i = 1; i <= 12; ++i)
-        people.AppendRecord({platform::Variant("Smith & Sons " + std::to_string(i)),
-                             platform::Variant("Town" + std::to_string(i))});
+        people.AppendRecord({dataset::Variant("Smith & Sons " + std::to_string(i)),
+                             dataset::Variant("Town" + std::to_string(i))});
     people.First();
     people.Next();
     people.Next();
-    platform::TDataSource source(&people);
-    platform::DataSetTableModel model(source);
+    dataset::TDataSource source(&people);
+    dataset::DataSetTableModel model(source);
     QTableView view;
     view.setModel(&model);
     view.setColumnWidth(0, 150);

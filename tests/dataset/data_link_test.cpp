@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace lks::platform {
+namespace lks::dataset {
 namespace {
 
 using testing::ListDataSet;
@@ -185,4 +185,4 @@ TEST(MasterDataLink, ReportsMasterMovesAndLinks) {
 }
 
 }  // namespace
-}  // namespace lks::platform
+}  // namespace lks::dataset

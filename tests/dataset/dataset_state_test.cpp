@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace lks::platform {
+namespace lks::dataset {
 namespace {
 
 using testing::ListDataSet;
@@ -534,4 +534,4 @@ TEST(DataSetLifecycle, CloseDropsAPendingEdit) {
 }
 
 }  // namespace
-}  // namespace lks::platform
+}  // namespace lks::dataset

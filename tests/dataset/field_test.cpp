@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-namespace lks::platform {
+namespace lks::dataset {
 namespace {
 
 using testing::ListDataSet;
@@ -244,4 +244,4 @@ TEST(IndexDefs, FindsTheIndexForFields) {
 }
 
 }  // namespace
-}  // namespace lks::platform
+}  // namespace lks::dataset

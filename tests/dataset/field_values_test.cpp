@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace lks::platform {
+namespace lks::dataset {
 namespace {
 
 TEST(DateTime, DayNumbersFollowTheClassLibrary) {
@@ -120,7 +120,7 @@ TEST(Bcd, ComparesAndConverts) {
 }
 
 TEST(TextCodec, WesternAndCyrillicPages) {
-    const TextCodec western;
+    const platform::TextCodec western;
     std::string bytes, refused;
     ASSERT_TRUE(western.Encode("Grüße €5", bytes, refused));
     EXPECT_EQ(bytes,
@@ -132,11 +132,11 @@ TEST(TextCodec, WesternAndCyrillicPages) {
     EXPECT_EQ(refused, "Ж");
     EXPECT_FALSE(western.Encode("bad \xC3", bytes, refused));
 
-    const TextCodec cyrillic(1251);
+    const platform::TextCodec cyrillic(1251);
     ASSERT_TRUE(cyrillic.Encode("Жук", bytes, refused));
     EXPECT_EQ(bytes, "\xC6\xF3\xEA");
     EXPECT_EQ(cyrillic.Decode(bytes), "Жук");
 }
 
 }  // namespace
-}  // namespace lks::platform
+}  // namespace lks::dataset

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace lks::platform::testing {
+namespace lks::dataset::testing {
 namespace {
 
 // Image: ID (4 + flag) at 0, NAME (21 + flag) at 5, position at 27, flag at 31, row id at 32.
@@ -221,4 +221,4 @@ void ListDataSet::SetFieldData(TField& field, std::span<const std::uint8_t> valu
         DataEvent(DataEventKind::FieldChange, TDataEventInfo{&field, 0});
 }
 
-}  // namespace lks::platform::testing
+}  // namespace lks::dataset::testing

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace lks::platform::testing {
+namespace lks::dataset::testing {
 
 // The smallest useful dataset: records with an integer "ID" and a 20-character "NAME" kept in
 // a list, bookmarks by record identity. It exercises the dataset's state machine and buffer
@@ -65,4 +65,4 @@ class ListDataSet : public TDataSet {
     std::uint32_t nextId_ = 1;
 };
 
-}  // namespace lks::platform::testing
+}  // namespace lks::dataset::testing

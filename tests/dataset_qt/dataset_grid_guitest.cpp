@@ -13,7 +13,7 @@
 
 #include <memory>
 
-namespace lks::platform {
+namespace lks::dataset {
 namespace {
 
 using addresses::TMemDataSet;
@@ -261,4 +261,4 @@ TEST_F(RecordForm, ReadOnlyFieldsMakeReadOnlyControls) {
 }
 
 }  // namespace
-}  // namespace lks::platform
+}  // namespace lks::dataset

@@ -141,7 +141,7 @@ TEST_F(FaxBookTest, AnOlderFourFieldBookIsConvertedWithEmptyOrganisations) {
     fs::create_directories(Folder());
     addresses::TMemDataSet old;
     for (const char* name : {"TAG", "LAST", "FIRST", "FAX"})
-        old.FieldsDefinition().Add(name, platform::FieldType::String, name[0] == 'T' ? 1 : 30);
+        old.FieldsDefinition().Add(name, dataset::FieldType::String, name[0] == 'T' ? 1 : 30);
     old.Open();
     old.Append();
     old.FieldByName("TAG").SetAsString("T");

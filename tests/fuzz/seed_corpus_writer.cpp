@@ -114,7 +114,7 @@ void WriteDocuments(const fs::path& corpus) {
 }
 
 void WriteMemTables(const fs::path& corpus) {
-    using platform::FieldType;
+    using dataset::FieldType;
     addresses::TMemDataSet ds;
     ds.FieldsDefinition().Add("LAST", FieldType::String, 30);
     ds.FieldsDefinition().Add("ID", FieldType::Integer);

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 class EnvelopePrintLogTest : public ::testing::Test {
   protected:
     EnvelopePrintLogBook Book() {
-        return EnvelopePrintLogBook([this] { return platform::TDateTime{now += 1.0 / 1440}; });
+        return EnvelopePrintLogBook([this] { return dataset::TDateTime{now += 1.0 / 1440}; });
     }
     fs::path File() const { return scratch.path() / kEnvelopeLogFile; }
 

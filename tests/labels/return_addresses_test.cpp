@@ -58,7 +58,7 @@ TEST_F(ReturnAddressesTest, SixLinesKeptAndEmptyLinesLeaveTheirFieldsEmpty) {
     EXPECT_EQ(lines, (Lines{"Jane Doe", "Springfield"}));
     auto& table = again.tblReturn();
     table.Open();
-    ASSERT_TRUE(table.Locate("DESCRIPT", platform::Variant(std::string("Gap")), {}));
+    ASSERT_TRUE(table.Locate("DESCRIPT", dataset::Variant(std::string("Gap")), {}));
     EXPECT_EQ(table.FieldByName("LINE1").AsString(), "Jane Doe");
     EXPECT_EQ(table.FieldByName("LINE2").AsString(), "");
     EXPECT_EQ(table.FieldByName("LINE3").AsString(), "Springfield");

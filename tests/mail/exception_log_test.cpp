@@ -96,7 +96,7 @@ TEST_F(ExceptionLogTest, AsksToSendAndHandsTheReportOn) {
 
 TEST_F(ExceptionLogTest, TheSourcePositionOfAnErrorIsShownAndLoggedWhenAsked) {
     const int line = __LINE__ + 1;
-    const auto positioned = std::make_exception_ptr(platform::EDatabaseError("No table"));
+    const auto positioned = std::make_exception_ptr(dataset::EDatabaseError("No table"));
     EXPECT_EQ(SourceText(positioned),
               " Unit:      exception_log_test.cpp\r\n Procedure: " +
                   std::string(std::source_location::current().function_name()) +

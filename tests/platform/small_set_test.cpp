@@ -9,30 +9,33 @@ namespace {
 
 TEST(SmallSet, IndexOptionsKeepTheirStoredBits) {
     struct Case {
-        IndexOption option;
+        dataset::IndexOption option;
         std::uint8_t bits;
     };
     const Case cases[] = {
-        {IndexOption::Primary, 1},     {IndexOption::Unique, 2},
-        {IndexOption::Descending, 4},  {IndexOption::CaseInsensitive, 8},
-        {IndexOption::Expression, 16}, {IndexOption::NonMaintained, 32},
+        {dataset::IndexOption::Primary, 1},     {dataset::IndexOption::Unique, 2},
+        {dataset::IndexOption::Descending, 4},  {dataset::IndexOption::CaseInsensitive, 8},
+        {dataset::IndexOption::Expression, 16}, {dataset::IndexOption::NonMaintained, 32},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(IndexOptions{c.option}.Bits(), c.bits);
-        EXPECT_TRUE(IndexOptions::FromBits(c.bits).Contains(c.option));
+        EXPECT_EQ(dataset::IndexOptions{c.option}.Bits(), c.bits);
+        EXPECT_TRUE(dataset::IndexOptions::FromBits(c.bits).Contains(c.option));
     }
-    EXPECT_EQ((IndexOptions{IndexOption::Unique, IndexOption::CaseInsensitive}.Bits()), 10);
+    EXPECT_EQ(
+        (dataset::IndexOptions{dataset::IndexOption::Unique, dataset::IndexOption::CaseInsensitive}
+             .Bits()),
+        10);
 }
 
 TEST(SmallSet, IncludesAndExcludesMembers) {
-    IndexOptions options;
+    dataset::IndexOptions options;
     EXPECT_TRUE(options.Empty());
-    options.Include(IndexOption::Descending);
-    options.Set(IndexOption::Unique, true);
+    options.Include(dataset::IndexOption::Descending);
+    options.Set(dataset::IndexOption::Unique, true);
     EXPECT_EQ(options.Count(), 2);
-    options.Exclude(IndexOption::Descending);
-    EXPECT_FALSE(options.Contains(IndexOption::Descending));
-    EXPECT_EQ(options, IndexOptions{IndexOption::Unique});
+    options.Exclude(dataset::IndexOption::Descending);
+    EXPECT_FALSE(options.Contains(dataset::IndexOption::Descending));
+    EXPECT_EQ(options, dataset::IndexOptions{dataset::IndexOption::Unique});
 }
 
 }  // namespace

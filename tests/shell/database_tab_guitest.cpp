@@ -98,8 +98,8 @@ class DatabaseTabTest : public ::testing::Test {
     DatabaseGrid& Grid() { return commands->Grid(); }
     RecordCommands& Records() { return commands->Records(); }
     QTableView& View() { return *Component<QTableView>(*form, "dbgMain"); }
-    platform::DataSetTableModel& Model() {
-        return *qobject_cast<platform::DataSetTableModel*>(View().model());
+    dataset::DataSetTableModel& Model() {
+        return *qobject_cast<dataset::DataSetTableModel*>(View().model());
     }
     QTabBar& Alpha() { return *Component<QTabBar>(*form, "tabsetAlpha"); }
     QString SearchBox() { return Component<QLineEdit>(*form, "edSearchStr")->text(); }
@@ -346,7 +346,7 @@ TEST_F(DatabaseTabTest, ClickingTheTagCellTogglesTheTagAndTheRowTurnsRed) {
 
     Grid().dbgMainCellClick(cell);
     EXPECT_EQ(Dbi().GetFieldText("TAG"), "T");
-    EXPECT_EQ(Table().State(), platform::DataSetState::Browse);
+    EXPECT_EQ(Table().State(), dataset::DataSetState::Browse);
     EXPECT_TRUE(TaggedRowDelegate::IsTagged(cell));
     EXPECT_EQ(look.TextColour(Model().index(row, Column("CITY"))), QColor(Qt::red));
 
@@ -408,7 +408,7 @@ TEST_F(DatabaseTabTest, NewRecordAcceptedIsPostedAndBecomesTheCurrentAddress) {
     EXPECT_TRUE(hiddenMeanwhile);
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(Table().RecordCount(), kRecords + 1);
-    EXPECT_EQ(Table().State(), platform::DataSetState::Browse);
+    EXPECT_EQ(Table().State(), dataset::DataSetState::Browse);
     ASSERT_FALSE(h.globals.CurrentAddress.empty());
     EXPECT_NE(h.globals.CurrentAddress.front().find("Newman"), std::string::npos);
     EXPECT_TRUE(Dbi().LocateByField("LAST", "Newman", true, true));
@@ -431,7 +431,7 @@ TEST_F(DatabaseTabTest, NewRecordCancelledOrFailedPostsNothing) {
     form->RunCommand("NewCMDClick");
     EXPECT_EQ(Messages().back(), "the form failed");
     EXPECT_EQ(Table().RecordCount(), kRecords);
-    EXPECT_EQ(Table().State(), platform::DataSetState::Browse);
+    EXPECT_EQ(Table().State(), dataset::DataSetState::Browse);
     EXPECT_FALSE(Dbi().LocateByField("LAST", "Ghost", true, true));
     EXPECT_TRUE(form->isVisible());
 }
@@ -461,7 +461,7 @@ TEST_F(DatabaseTabTest, EditSavesWithTheReferenceDateAndCancelKeepsTheRecord) {
     form->RunCommand("EditCMDClick");
     EXPECT_EQ(Dbi().GetFieldText("FIRST"), "Yolanda");
     EXPECT_FALSE(Table().FieldByName("LASTUSED").IsNull());
-    EXPECT_EQ(Table().State(), platform::DataSetState::Browse);
+    EXPECT_EQ(Table().State(), dataset::DataSetState::Browse);
 
     onModal = [&](QDialog& dialog) {
         EXPECT_EQ(dialog.findChild<QTabWidget*>("PageControl1")->currentWidget()->objectName(),

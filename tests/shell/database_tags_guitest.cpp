@@ -52,7 +52,7 @@ std::vector<std::string> Marks(int count, const std::vector<int>& tagged) {
 // Shows only the records before Last100.
 void FilterFirstHundred(addresses::TDBIDM& module) {
     module.SetFullFilter(
-        [](platform::TDataSet& table) { return table.FieldByName("LAST").AsString() < "Last100"; });
+        [](dataset::TDataSet& table) { return table.FieldByName("LAST").AsString() < "Last100"; });
     module.tblAddress().SetFiltered(true);
 }
 

@@ -254,9 +254,9 @@ TEST_F(DatabaseView, TheDialogsChoicesBecomeTheTablesOptionsAndTheMatchSetting) 
         Choose(dialog, "&Exact matches");
         Click(dialog, "ApplyCMD");
     });
-    const platform::FilterOptions options = Table().FilterOptions();
-    EXPECT_FALSE(options.Contains(platform::FilterOption::CaseInsensitive));
-    EXPECT_TRUE(options.Contains(platform::FilterOption::NoPartialCompare));
+    const dataset::FilterOptions options = Table().FilterOptions();
+    EXPECT_FALSE(options.Contains(dataset::FilterOption::CaseInsensitive));
+    EXPECT_TRUE(options.Contains(dataset::FilterOption::NoPartialCompare));
     EXPECT_FALSE(Criteria().Filter().MatchAll());
     EXPECT_FALSE(h.globals.MatchAllWhenFiltering);
     EXPECT_NE(h.IniText().find("Match All When Filtering=0"), std::string::npos);

@@ -40,7 +40,7 @@ class EnvelopeLogFormTest : public ::testing::Test {
 
     lks::testing::ScratchFolder scratch;
     double now = 46'369.5;
-    labels::EnvelopePrintLogBook book{[this] { return platform::TDateTime{now += 0.01}; }};
+    labels::EnvelopePrintLogBook book{[this] { return dataset::TDateTime{now += 0.01}; }};
     platform::ScriptedDialogs dialogs;
     platform::FakePrinterDevice printer;
     QString saveAs;

@@ -195,7 +195,7 @@ TEST_F(ProgramWindowTest, CancelAtThePasswordLeavesTheTableClosedAndSaysSo) {
 // A version-1 table file of three people, as the first version wrote it.
 fs::path MakeDta(const fs::path& file) {
     addresses::TMemDataSet table;
-    using platform::FieldType;
+    using dataset::FieldType;
     table.FieldsDefinition().Add("LAST", FieldType::String, 30);
     for (const char* field : {"FIRST", "INIT", "PREFIX", "TITLE", "ORG", "ADDRESS1", "ADDRESS2",
                               "CITY", "STATE", "ZIP", "COUNTRY"})
@@ -279,7 +279,7 @@ TEST_F(ProgramWindowTest, ReIndexDatabaseTablesRepairsADamagedTable) {
     {
         tabledb::TLksTable damaged;
         damaged.SetTableName(other.string());
-        EXPECT_THROW(damaged.Open(), platform::EDatabaseError);
+        EXPECT_THROW(damaged.Open(), dataset::EDatabaseError);
     }
 
     TMainForm& form = Start();
@@ -409,13 +409,13 @@ TEST_F(ProgramWindowTest, AddressFormatsChangeTheFormatAndTheAddressLinesFollow)
 TEST_F(ProgramWindowTest, AnErrorOfACommandIsLoggedWithWhereItWasRaisedAndOfferedAsAReport) {
     TMainForm& form = Start();
     form.SetCommand("FailingCommand",
-                    [](QAction*) { platform::DatabaseError("Field 'NOPE' not found"); });
+                    [](QAction*) { dataset::DatabaseError("Field 'NOPE' not found"); });
     dialogs.Answer("No");
     form.RunCommand("FailingCommand");
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_EQ(Messages()[0].rfind("An error has occured.\r\n\r\nField 'NOPE' not found", 0), 0u);
     const std::string log = lks::testing::ReadText(scratch.path() / "state" / "errorlog.log");
-    EXPECT_NE(log.find("Message: Exception lks::platform::EDatabaseError"), std::string::npos)
+    EXPECT_NE(log.find("Message: Exception lks::dataset::EDatabaseError"), std::string::npos)
         << log;
     EXPECT_TRUE(log.ends_with("\r\n======\r\n"));
 

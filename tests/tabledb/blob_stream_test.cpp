@@ -10,11 +10,11 @@
 namespace lks::tabledb {
 namespace {
 
-using platform::BlobStreamMode;
-using platform::SeekOrigin;
+using dataset::BlobStreamMode;
+using dataset::SeekOrigin;
 using testing::TestTable;
 
-std::string ReadAll(platform::TBlobStream& stream, std::size_t chunk) {
+std::string ReadAll(dataset::TBlobStream& stream, std::size_t chunk) {
     std::string text;
     std::string part(chunk, '\0');
     for (;;) {
@@ -26,7 +26,7 @@ std::string ReadAll(platform::TBlobStream& stream, std::size_t chunk) {
     return text;
 }
 
-std::size_t Write(platform::TBlobStream& stream, std::string_view text) {
+std::size_t Write(dataset::TBlobStream& stream, std::string_view text) {
     return stream.Write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
@@ -42,7 +42,7 @@ class BlobStreamTest : public ::testing::Test {
         table_.reset();
         Session().SetActive(false);
     }
-    platform::TField& Notes() { return table_->FieldByName("NOTES"); }
+    dataset::TField& Notes() { return table_->FieldByName("NOTES"); }
 
     tablestore::testing::ScratchDir dir_;
     std::unique_ptr<TestTable> table_;
@@ -148,7 +148,7 @@ TEST_F(BlobStreamTest, WritingNeedsAnEditAndAWritableField) {
         try {
             table_->CreateBlobStream(Notes(), BlobStreamMode::Write);
             ADD_FAILURE() << c.message;
-        } catch (const platform::EDatabaseError& e) {
+        } catch (const dataset::EDatabaseError& e) {
             EXPECT_EQ(std::string(e.what()), c.message);
         }
     }

@@ -8,9 +8,9 @@
 namespace lks::tabledb {
 namespace {
 
-using platform::LocateOption;
-using platform::LocateOptions;
-using platform::Variant;
+using dataset::LocateOption;
+using dataset::LocateOptions;
+using dataset::Variant;
 using testing::Column;
 using testing::TestTable;
 using Names = std::vector<std::string>;
@@ -41,7 +41,7 @@ class DataSetSearchTest : public ::testing::Test {
 TEST_F(DataSetSearchTest, TheTextFilterNarrowsBeforeTheRecordFilter) {
     auto table = Open();
     std::vector<std::string> asked;
-    table->SetOnFilterRecord([&](platform::TDataSet& ds, bool& accept) {
+    table->SetOnFilterRecord([&](dataset::TDataSet& ds, bool& accept) {
         asked.push_back(ds.FieldByName("LAST").AsString());
         accept = ds.FieldByName("N").AsInteger() > 2;
     });
@@ -59,11 +59,11 @@ TEST_F(DataSetSearchTest, TheTextFilterNarrowsBeforeTheRecordFilter) {
     EXPECT_EQ(Column(*table, "LAST"), (Names{"Sm*th"}));
     table->SetOnFilterRecord(nullptr);
     EXPECT_EQ(Column(*table, "LAST"), (Names{"Jones", "Sm*th"}));
-    table->SetFilterOptions({platform::FilterOption::CaseInsensitive});
+    table->SetFilterOptions({dataset::FilterOption::CaseInsensitive});
     table->SetFilter("LAST = 'SM*'");
     EXPECT_EQ(Column(*table, "LAST"), (Names{"Smith", "Smythe", "smart", "Sm*th"}));
     table->SetFilterOptions(
-        {platform::FilterOption::CaseInsensitive, platform::FilterOption::NoPartialCompare});
+        {dataset::FilterOption::CaseInsensitive, dataset::FilterOption::NoPartialCompare});
     EXPECT_EQ(Column(*table, "LAST"), Names{});
     table->SetFilter("LAST = 'SM*TH'");
     EXPECT_EQ(Column(*table, "LAST"), (Names{"Sm*th"}));
@@ -77,7 +77,7 @@ TEST_F(DataSetSearchTest, TheTextFilterNarrowsBeforeTheRecordFilter) {
 TEST_F(DataSetSearchTest, CountsAndRecordNumbersComeFromTheEngineFilters) {
     auto table = Open();
     int asked = 0;
-    table->SetOnFilterRecord([&](platform::TDataSet& ds, bool& accept) {
+    table->SetOnFilterRecord([&](dataset::TDataSet& ds, bool& accept) {
         ++asked;
         accept = ds.FieldByName("N").AsInteger() >= 2;
     });
@@ -129,7 +129,7 @@ TEST_F(DataSetSearchTest, IndexSeeksSeeOnlyTheFilteredRecords) {
 TEST_F(DataSetSearchTest, RowsReadByPositionFollowFilterChanges) {
     auto table = Open();
     const auto lastAt = [&](int recNo) -> std::string {
-        platform::TDataSet::DisplayScope row(*table, recNo);
+        dataset::TDataSet::DisplayScope row(*table, recNo);
         return row.Ok() ? table->FieldByName("LAST").AsString() : "<none>";
     };
     EXPECT_EQ(lastAt(6), "Sm*th");
@@ -181,7 +181,7 @@ TEST_F(DataSetSearchTest, AFailingFilterHandlerGoesToTheApplicationAndKeepsItsAn
         }
     });
     auto table = Open();
-    table->SetOnFilterRecord([](platform::TDataSet& ds, bool& accept) {
+    table->SetOnFilterRecord([](dataset::TDataSet& ds, bool& accept) {
         const int n = ds.FieldByName("N").AsInteger();
         if (n == 1) accept = false;
         if (n <= 2) throw std::runtime_error("handler failed");
@@ -282,7 +282,7 @@ TEST_F(DataSetSearchTest, SeveralKeyFieldsAndNullValues) {
     EXPECT_EQ(table->FieldByName("FIRST").AsString(), "Eve");
     EXPECT_TRUE(table->Locate("N", Variant(6), {}));
     EXPECT_EQ(table->FieldByName("LAST").AsString(), "Sm*th");
-    EXPECT_THROW(table->Locate("NOPE", Variant(1), {}), platform::EDatabaseError);
+    EXPECT_THROW(table->Locate("NOPE", Variant(1), {}), dataset::EDatabaseError);
 }
 
 TEST_F(DataSetSearchTest, SearchesHonourAnActiveFilter) {

@@ -58,7 +58,7 @@ std::string ErrorOf(const std::function<void()>& work) {
     return {};
 }
 
-std::vector<std::string> Column(platform::TDataSet& dataSet, std::string_view field) {
+std::vector<std::string> Column(dataset::TDataSet& dataSet, std::string_view field) {
     std::vector<std::string> values;
     dataSet.First();
     while (!dataSet.Eof()) {

@@ -50,6 +50,6 @@ void CreatePeople(const std::string& folder, const std::vector<PeopleRow>& rows,
 std::string ErrorOf(const std::function<void()>& work);
 
 // The values of one field over the dataset's records from the first, as texts.
-std::vector<std::string> Column(platform::TDataSet& dataSet, std::string_view field);
+std::vector<std::string> Column(dataset::TDataSet& dataSet, std::string_view field);
 
 }  // namespace lks::tabledb::testing

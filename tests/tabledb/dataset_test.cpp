@@ -11,8 +11,8 @@
 namespace lks::tabledb {
 namespace {
 
-using platform::DataSetState;
-using platform::Variant;
+using dataset::DataSetState;
+using dataset::Variant;
 using testing::Column;
 using testing::PeopleRow;
 using testing::TestTable;
@@ -89,9 +89,9 @@ TEST_F(DataSetTest, NavigationFollowsTheCurrentOrder) {
 TEST_F(DataSetTest, FieldDefinitionsAndValuesComeFromTheCursor) {
     auto table = Open();
     ASSERT_EQ(table->FieldDefs().Count(), 6);
-    EXPECT_EQ(table->FieldByName("ID").DataType(), platform::FieldType::AutoInc);
+    EXPECT_EQ(table->FieldByName("ID").DataType(), dataset::FieldType::AutoInc);
     EXPECT_EQ(table->FieldByName("LAST").Size(), 20);
-    EXPECT_EQ(table->FieldByName("NOTES").DataType(), platform::FieldType::Memo);
+    EXPECT_EQ(table->FieldByName("NOTES").DataType(), dataset::FieldType::Memo);
     EXPECT_EQ(table->FieldByName("ID").AsInteger(), 1);
     EXPECT_EQ(table->FieldByName("N").AsInteger(), 3);
     EXPECT_TRUE(table->FieldByName("NOTES").IsNull());
@@ -105,11 +105,11 @@ TEST_F(DataSetTest, BookmarksAreKeysOfTheCurrentOrder) {
         SCOPED_TRACE(std::string(index));
         auto table = Open(index);
         table->SetRecNo(3);
-        const platform::TBookmark mark = table->GetBookmark();
+        const dataset::TBookmark mark = table->GetBookmark();
         const std::string last = table->FieldByName("LAST").AsString();
         EXPECT_EQ(mark.size(), static_cast<std::size_t>(table->Handle()->GetKeySize()));
         table->First();
-        const platform::TBookmark first = table->GetBookmark();
+        const dataset::TBookmark first = table->GetBookmark();
         EXPECT_EQ(table->CompareBookmarks(first, mark), -1);
         EXPECT_EQ(table->CompareBookmarks(mark, first), 1);
         EXPECT_EQ(table->CompareBookmarks(mark, mark), 0);
@@ -205,7 +205,7 @@ TEST_F(DataSetTest, EditLocksTheRecordAndRefusesOneAnotherUserChanged) {
 
 TEST_F(DataSetTest, FieldWritesCheckTheState) {
     auto table = Open();
-    platform::TField& city = table->FieldByName("CITY");
+    dataset::TField& city = table->FieldByName("CITY");
     struct Case {
         std::function<void()> action;
         std::string message;
@@ -221,7 +221,7 @@ TEST_F(DataSetTest, FieldWritesCheckTheState) {
         try {
             c.action();
             ADD_FAILURE() << "no error for " << c.message;
-        } catch (const platform::EDatabaseError& e) {
+        } catch (const dataset::EDatabaseError& e) {
             EXPECT_EQ(std::string(e.what()), c.message);
         }
     }
@@ -236,7 +236,7 @@ TEST_F(DataSetTest, BindingErrorsHaveTheirMessages) {
     try {
         table.Open();
         ADD_FAILURE();
-    } catch (const platform::EDatabaseError& e) {
+    } catch (const dataset::EDatabaseError& e) {
         EXPECT_EQ(std::string(e.what()), "Error creating table handle.");
     }
     EXPECT_FALSE(table.Active());
@@ -247,7 +247,7 @@ TEST_F(DataSetTest, BindingErrorsHaveTheirMessages) {
     try {
         table.SetDatabaseName("/elsewhere/");
         ADD_FAILURE();
-    } catch (const platform::EDatabaseError& e) {
+    } catch (const dataset::EDatabaseError& e) {
         EXPECT_EQ(std::string(e.what()), "Cannot perform this operation on an open database.");
     }
     table.SetDBFlag(DBFlag::ClosedTableWork, false);
@@ -259,7 +259,7 @@ TEST_F(DataSetTest, ReadOnlyTablesCannotBeModified) {
     table.SetReadOnly(true);
     table.Open();
     EXPECT_FALSE(table.CanModify());
-    EXPECT_THROW(table.Edit(), platform::EDatabaseError);
+    EXPECT_THROW(table.Edit(), dataset::EDatabaseError);
 }
 
 TEST_F(DataSetTest, ANewRecordStartsWithTheTableDefaults) {
@@ -296,7 +296,7 @@ TEST_F(DataSetTest, CopyOnAppendStartsTheNewRecordFromTheCurrentOne) {
     ASSERT_EQ(table->FieldByName("NOTES").AsString(), "long notes");
     table->CopyOnAppend = true;
     std::string seen;
-    table->OnNewRecord = [&](platform::TDataSet& ds) {
+    table->OnNewRecord = [&](dataset::TDataSet& ds) {
         seen = ds.FieldByName("LAST").AsString() + "/" + ds.FieldByName("NOTES").AsString();
         ds.FieldByName("FIRST").SetAsString("New");
     };
@@ -313,13 +313,13 @@ TEST_F(DataSetTest, CopyOnAppendStartsTheNewRecordFromTheCurrentOne) {
 
 TEST_F(DataSetTest, CalculatedFieldsHaveNoValueInFilterState) {
     TestTable table(dir_.Path(), "PEOPLE");
-    table.AddField("LAST", platform::FieldType::String, 20);
-    table.AddField("TWICE", platform::FieldType::Integer, 0, platform::FieldOrigin::Calculated);
-    table.OnCalcFields = [](platform::TDataSet& ds) {
+    table.AddField("LAST", dataset::FieldType::String, 20);
+    table.AddField("TWICE", dataset::FieldType::Integer, 0, dataset::FieldOrigin::Calculated);
+    table.OnCalcFields = [](dataset::TDataSet& ds) {
         ds.FieldByName("TWICE").SetAsInteger(2 * static_cast<int>(ds.RecNo()));
     };
     std::vector<bool> seenInFilter;
-    table.SetOnFilterRecord([&](platform::TDataSet& ds, bool&) {
+    table.SetOnFilterRecord([&](dataset::TDataSet& ds, bool&) {
         seenInFilter.push_back(ds.FieldByName("TWICE").IsNull());
     });
     table.SetFiltered(true);
@@ -361,13 +361,13 @@ TEST(DataSetTypesTest, ValuesOfEachTypeRoundTrip) {
              {"COUNT", EngineType::Word}},
             {{"", {1}}});
     }
-    const platform::TDateTime born = platform::EncodeDate(1990, 7, 14);
-    const platform::TDateTime stamp{born.Value + 0.5};
+    const dataset::TDateTime born = dataset::EncodeDate(1990, 7, 14);
+    const dataset::TDateTime stamp{born.Value + 0.5};
     {
         testing::TestTable table(dir.Path(), "TYPES");
         table.Open();
-        EXPECT_EQ(table.FieldByName("AMOUNT").DataType(), platform::FieldType::Bcd);
-        EXPECT_EQ(table.FieldByName("PRICE").DataType(), platform::FieldType::Currency);
+        EXPECT_EQ(table.FieldByName("AMOUNT").DataType(), dataset::FieldType::Bcd);
+        EXPECT_EQ(table.FieldByName("PRICE").DataType(), dataset::FieldType::Currency);
         table.Append();
         table.FieldByName("AMOUNT").SetAsString("1234.56");
         table.FieldByName("BORN").SetAsDateTime(born);
@@ -411,11 +411,11 @@ class DataSetKeyTest : public ::testing::Test {
 
 TEST_F(DataSetKeyTest, KeyEditingWritesOnlyIndexFieldsIntoTheKeyBuffer) {
     testing::TestTable table(dir_.Path(), "PEOPLE", "ByCity");
-    table.AddField("LAST", platform::FieldType::String, 20);
-    table.AddField("CITY", platform::FieldType::String, 12);
-    table.AddField("N", platform::FieldType::Integer);
-    table.AddField("LABEL", platform::FieldType::String, 20, platform::FieldOrigin::Calculated);
-    table.OnCalcFields = [](platform::TDataSet& ds) { ds.FieldByName("LABEL").SetAsString("x"); };
+    table.AddField("LAST", dataset::FieldType::String, 20);
+    table.AddField("CITY", dataset::FieldType::String, 12);
+    table.AddField("N", dataset::FieldType::Integer);
+    table.AddField("LABEL", dataset::FieldType::String, 20, dataset::FieldOrigin::Calculated);
+    table.OnCalcFields = [](dataset::TDataSet& ds) { ds.FieldByName("LABEL").SetAsString("x"); };
     table.Open();
     EXPECT_EQ(table.FieldByName("LABEL").AsString(), "x");
     table.SetRangeStart();
@@ -426,7 +426,7 @@ TEST_F(DataSetKeyTest, KeyEditingWritesOnlyIndexFieldsIntoTheKeyBuffer) {
         try {
             table.FieldByName(name).SetAsString("1");
             ADD_FAILURE() << name;
-        } catch (const platform::EDatabaseError& e) {
+        } catch (const dataset::EDatabaseError& e) {
             EXPECT_EQ(std::string(e.what()),
                       "Field '" + std::string(name) + "' is not indexed and cannot be modified");
         }

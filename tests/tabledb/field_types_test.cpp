@@ -7,7 +7,7 @@
 namespace lks::tabledb {
 namespace {
 
-using platform::FieldType;
+using dataset::FieldType;
 using EngineType = tablestore::FieldType;
 
 tablestore::FieldDescriptor Descriptor(EngineType type, int subtype = 0, int size = 0,
@@ -85,7 +85,7 @@ TEST(FieldTypesTest, DefinitionsSkipHiddenFieldsAndNumberRepeatedNames) {
         field(3, "Name", EngineType::String), field(4, "Name_1", EngineType::Integer),
         field(5, "Name", EngineType::Bcd),    field(6, "Odd", EngineType::Reserved14),
     };
-    platform::TFieldDefs defs;
+    dataset::TFieldDefs defs;
     BuildFieldDefs(fields, defs);
     ASSERT_EQ(defs.Count(), 4);
     EXPECT_EQ(defs[0].Name, "Name");

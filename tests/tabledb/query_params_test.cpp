@@ -11,7 +11,7 @@
 namespace lks::tabledb {
 namespace {
 
-using platform::FieldType;
+using dataset::FieldType;
 using testing::ErrorOf;
 
 TEST(QueryParamsTest, MarkersBecomeQuestionMarksOutsideQuotes) {
@@ -47,15 +47,15 @@ TEST(QueryParamsTest, RepeatedNamesShareTheFirstValue) {
     params.CreateParam(FieldType::Unknown, "A", 0);
     params.ParamByName("a").AsInteger(5);
     EXPECT_EQ(&params.Items(2), &params.Items(0));
-    EXPECT_EQ(params.Items(2).Value(), platform::Variant(5));
+    EXPECT_EQ(params.Items(2).Value(), dataset::Variant(5));
     EXPECT_EQ(ErrorOf([&] { params.ParamByName("C"); }), "Parameter 'C' not found");
 
     TLksParams other;
     other.CreateParam(FieldType::Unknown, "a", 0).AsInteger(9);
     other.CreateParam(FieldType::Unknown, "B", 0).AsString("b");
     params.AssignValues(other);
-    EXPECT_EQ(params.Items(0).Value(), platform::Variant(5));
-    EXPECT_EQ(params.Items(1).Value(), platform::Variant("b"));
+    EXPECT_EQ(params.Items(0).Value(), dataset::Variant(5));
+    EXPECT_EQ(params.Items(1).Value(), dataset::Variant("b"));
     EXPECT_TRUE(params.Items(1).Bound());
 }
 
@@ -71,8 +71,8 @@ TEST(QueryParamsTest, AnIntegerStoresAsTheDocumentedBlock) {
 
 TEST(QueryParamsTest, EveryTypeReadsBackAsWritten) {
     TLksParams params;
-    const platform::TDateTime when = platform::EncodeDate(2026, 12, 12);
-    const platform::TDateTime noon = platform::EncodeTime(12, 30, 15, 250);
+    const dataset::TDateTime when = dataset::EncodeDate(2026, 12, 12);
+    const dataset::TDateTime noon = dataset::EncodeTime(12, 30, 15, 250);
     params.CreateParam(FieldType::Unknown, "S", 0).AsString("Smith");
     params.CreateParam(FieldType::Unknown, "SI", 1).AsSmallInt(-12);
     params.CreateParam(FieldType::Unknown, "W", 0).AsWord(65000);
@@ -84,7 +84,7 @@ TEST(QueryParamsTest, EveryTypeReadsBackAsWritten) {
     params.CreateParam(FieldType::Unknown, "D", 0).AsDate(when);
     params.CreateParam(FieldType::Unknown, "T", 0).AsTime(noon);
     params.CreateParam(FieldType::Unknown, "DT", 0)
-        .AsDateTime(platform::TDateTime{when.Value + noon.Value});
+        .AsDateTime(dataset::TDateTime{when.Value + noon.Value});
     params.CreateParam(FieldType::Unknown, "M", 0).AsMemo("a memo");
     params.CreateParam(FieldType::Unknown, "BL", 0).AsBlob(std::string("x\0y", 3));
     params.CreateParam(FieldType::Integer, "N", 0);
@@ -97,7 +97,7 @@ TEST(QueryParamsTest, EveryTypeReadsBackAsWritten) {
         SCOPED_TRACE(params.Items(i).Name());
         EXPECT_TRUE(read.Items(i).IsEqual(params.Items(i)));
     }
-    EXPECT_EQ(read.ParamByName("T").Value(), platform::Variant(platform::TDateTime{noon.Value}));
+    EXPECT_EQ(read.ParamByName("T").Value(), dataset::Variant(dataset::TDateTime{noon.Value}));
     EXPECT_TRUE(read.ParamByName("N").IsNull());
     EXPECT_EQ(read.ParamByName("N").AsDateTimeValue().Value, 0);
 }
@@ -135,7 +135,7 @@ TEST(QueryParamsTest, VersionTwoBlocksUseWideCounts) {
     params.ReadData(block);
     ASSERT_EQ(params.Count(), 1);
     EXPECT_EQ(params.Items(0).Name(), "B");
-    EXPECT_EQ(params.Items(0).Value(), platform::Variant(true));
+    EXPECT_EQ(params.Items(0).Value(), dataset::Variant(true));
     EXPECT_TRUE(params.Items(0).Bound());
 }
 

@@ -10,7 +10,7 @@
 namespace lks::tabledb {
 namespace {
 
-using platform::Variant;
+using dataset::Variant;
 using testing::Column;
 using testing::ErrorOf;
 
@@ -59,7 +59,7 @@ TEST_F(QueryTest, OpeningRunsTheStatementWithItsParameters) {
     query_.Open();
     EXPECT_EQ(Column(query_, "LAST"), (std::vector<std::string>{"Brown", "Smith"}));
     EXPECT_EQ(query_.RowsAffected(), 2);
-    EXPECT_EQ(ErrorOf([&] { query_.SetPrepared(false); }), platform::msg::kDataSetOpen);
+    EXPECT_EQ(ErrorOf([&] { query_.SetPrepared(false); }), dataset::msg::kDataSetOpen);
 
     query_.Close();
     EXPECT_TRUE(query_.Prepared());
@@ -110,7 +110,7 @@ TEST_F(QueryTest, AMasterFillsTheUnboundParameters) {
     master.SetTableName(dir_.Path() + "PEOPLE");
     master.SetIndexName("ByLast");
     master.Open();
-    platform::TDataSource source;
+    dataset::TDataSource source;
     source.SetDataSet(&master);
     query_.SetSQL({"SELECT FIRST FROM PEOPLE WHERE CITY = :CITY"});
     query_.SetDataSource(&source);
@@ -123,9 +123,9 @@ TEST_F(QueryTest, AMasterFillsTheUnboundParameters) {
     query_.SetDataSource(nullptr);
     source.SetDataSet(nullptr);
 
-    platform::TDataSource own;
+    dataset::TDataSource own;
     own.SetDataSet(&query_);
-    EXPECT_EQ(ErrorOf([&] { query_.SetDataSource(&own); }), platform::msg::kCircularDataLink);
+    EXPECT_EQ(ErrorOf([&] { query_.SetDataSource(&own); }), dataset::msg::kCircularDataLink);
     own.SetDataSet(nullptr);
 }
 

@@ -10,7 +10,7 @@ namespace {
 
 using testing::ErrorOf;
 
-using platform::FieldType;
+using dataset::FieldType;
 
 TEST(RestructureDefsTest, FieldSizesMustSuitTheirType) {
     struct Case {
@@ -78,7 +78,7 @@ TEST(RestructureDefsTest, TheListsLoadFromTheTableAndExpireOnPropertyChanges) {
         EXPECT_EQ(fields.Items(1).FieldNo, 2);
         EXPECT_EQ(fields.Items(0).DataType, FieldType::AutoInc);
         ASSERT_EQ(indexes.Count(), 4);
-        EXPECT_TRUE(indexes.Items(0).Options.Contains(platform::IndexOption::Primary));
+        EXPECT_TRUE(indexes.Items(0).Options.Contains(dataset::IndexOption::Primary));
         EXPECT_EQ(indexes.Items(0).Fields, "ID");
         EXPECT_EQ(indexes.Items(3).Name, "ByCity");
         EXPECT_EQ(indexes.Items(3).Fields, "CITY;LAST");

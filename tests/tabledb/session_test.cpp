@@ -34,7 +34,7 @@ class Folder {
 std::string MessageOf(const std::function<void()>& action) {
     try {
         action();
-    } catch (const platform::EDatabaseError& e) {
+    } catch (const dataset::EDatabaseError& e) {
         return e.what();
     }
     return "(no error)";

@@ -12,9 +12,9 @@
 namespace lks::tabledb {
 namespace {
 
-using platform::FieldType;
-using platform::IndexOption;
-using platform::Variant;
+using dataset::FieldType;
+using dataset::IndexOption;
+using dataset::Variant;
 using testing::Column;
 using testing::ErrorOf;
 
@@ -143,9 +143,9 @@ TEST_F(TableMaintenanceTest, EmptyTableOpenOrClosed) {
     table_.SetExclusive(true);
     table_.Open();
     int changes = 0;
-    platform::TDataSource source;
+    dataset::TDataSource source;
     source.SetDataSet(&table_);
-    source.OnDataChange = [&](platform::TDataSource&, platform::TField*) { ++changes; };
+    source.OnDataChange = [&](dataset::TDataSource&, dataset::TField*) { ++changes; };
     table_.EmptyTable();
     EXPECT_GT(changes, 0);
     EXPECT_TRUE(table_.Eof());
@@ -167,7 +167,7 @@ TEST_F(TableMaintenanceTest, EmptyingATableSharedElsewhereIsRefusedAndKeepsTheRe
 
 TEST_F(TableMaintenanceTest, DeleteTableNeedsAClosedTable) {
     table_.Open();
-    EXPECT_EQ(ErrorOf([&] { table_.DeleteTable(); }), platform::msg::kDataSetOpen);
+    EXPECT_EQ(ErrorOf([&] { table_.DeleteTable(); }), dataset::msg::kDataSetOpen);
     table_.Close();
     table_.DeleteTable();
     ExpectNothingHeld();
@@ -221,8 +221,8 @@ TEST_F(TableMaintenanceTest, OptimizeKeepsOrAvoidsBackupsAndRepairLogs) {
 
     table_.Open();
     EXPECT_EQ(table_.RecordCount(), 4);
-    EXPECT_EQ(ErrorOf([&] { table_.OptimizeTable("", true); }), platform::msg::kDataSetOpen);
-    EXPECT_EQ(ErrorOf([&] { table_.RepairTable(); }), platform::msg::kDataSetOpen);
+    EXPECT_EQ(ErrorOf([&] { table_.OptimizeTable("", true); }), dataset::msg::kDataSetOpen);
+    EXPECT_EQ(ErrorOf([&] { table_.RepairTable(); }), dataset::msg::kDataSetOpen);
 }
 
 TEST_F(TableMaintenanceTest, AddAndDeleteIndexesOpenOrClosed) {
@@ -276,13 +276,13 @@ TEST(InMemoryTableTest, AnInMemoryTableIsCreatedFilledAndRead) {
     table.SetInMemory(true);
     table.SetTableName("SCRATCH");
     EXPECT_EQ(table.DatabaseName(), "Memory");
-    table.FieldDefs().Add("NAME", platform::FieldType::String, 20);
+    table.FieldDefs().Add("NAME", dataset::FieldType::String, 20);
     table.IndexDefs().Add("ByName", "NAME", {});
     table.CreateTable();
     table.SetIndexName("ByName");
     table.Open();
-    table.AppendRecord({platform::Variant("Zed")});
-    table.AppendRecord({platform::Variant("Amy")});
+    table.AppendRecord({dataset::Variant("Zed")});
+    table.AppendRecord({dataset::Variant("Amy")});
     EXPECT_EQ(testing::Column(table, "NAME"), (std::vector<std::string>{"Amy", "Zed"}));
     table.Close();
     table.DeleteTable();

@@ -31,13 +31,13 @@ TEST(TableOpenTest, ATableInAFolderOpensThroughTheDefaultSession) {
         cursor.SetTableName("PEOPLE");
         cursor.Open();
         EXPECT_EQ(cursor.GetRecordCount(), 2);
-        platform::TFieldDefs defs;
+        dataset::TFieldDefs defs;
         BuildFieldDefs(cursor, defs);
         ASSERT_EQ(defs.Count(), 3);
-        EXPECT_EQ(defs[0].DataType, platform::FieldType::AutoInc);
-        EXPECT_EQ(defs[1].DataType, platform::FieldType::String);
+        EXPECT_EQ(defs[0].DataType, dataset::FieldType::AutoInc);
+        EXPECT_EQ(defs[1].DataType, dataset::FieldType::String);
         EXPECT_EQ(defs[1].Size, 20);
-        EXPECT_EQ(defs[2].DataType, platform::FieldType::Memo);
+        EXPECT_EQ(defs[2].DataType, dataset::FieldType::Memo);
     }
     session.CloseDatabase(database);
     EXPECT_TRUE(session.Databases().empty());

@@ -13,7 +13,7 @@ namespace {
 
 using testing::ErrorOf;
 
-using platform::Variant;
+using dataset::Variant;
 using testing::Column;
 
 class TableTest : public ::testing::Test {
@@ -75,7 +75,7 @@ TEST_F(TableTest, OpeningNeedsANameAndExistsAsksTheFolder) {
     table->Open();
     EXPECT_TRUE(table->Exists());
     EXPECT_EQ(table->RecordCount(), 5);
-    EXPECT_THROW(table->SetTableName("OTHER"), platform::EDatabaseError);
+    EXPECT_THROW(table->SetTableName("OTHER"), dataset::EDatabaseError);
 }
 
 TEST_F(TableTest, ExclusiveAndReadOnlyReachTheEngine) {
@@ -88,7 +88,7 @@ TEST_F(TableTest, ExclusiveAndReadOnlyReachTheEngine) {
     theirs->SetReadOnly(true);
     theirs->Open();
     EXPECT_FALSE(theirs->CanModify());
-    EXPECT_THROW(theirs->Edit(), platform::EDatabaseError);
+    EXPECT_THROW(theirs->Edit(), dataset::EDatabaseError);
 }
 
 TEST_F(TableTest, IndexNameAndIndexFieldNamesShareOneText) {
@@ -121,7 +121,7 @@ TEST_F(TableTest, IndexNameAndIndexFieldNamesShareOneText) {
 
 TEST_F(TableTest, AnIndexFieldNeedsADatasetField) {
     auto table = Make();
-    table->AddField("LAST", platform::FieldType::String, 20);
+    table->AddField("LAST", dataset::FieldType::String, 20);
     table->Open();
     EXPECT_EQ(ErrorOf([&] { table->IndexFields(0); }), "Cannot access index field 'ID'");
 }
@@ -129,11 +129,11 @@ TEST_F(TableTest, AnIndexFieldNeedsADatasetField) {
 TEST_F(TableTest, IndexDefinitionsListTheNamedIndexesWithTheirOptions) {
     auto table = Make();
     EXPECT_EQ(table->GetIndexNames(), (std::vector<std::string>{"ByLast", "ByLastCI", "ByCity"}));
-    const platform::TIndexDefs& defs = table->IndexDefs();
+    const dataset::TIndexDefs& defs = table->IndexDefs();
     ASSERT_EQ(defs.Count(), 4);
     EXPECT_EQ(defs[0].Fields, "ID");
-    EXPECT_TRUE(defs[0].Options.Contains(platform::IndexOption::Primary));
-    EXPECT_TRUE(defs[2].Options.Contains(platform::IndexOption::CaseInsensitive));
+    EXPECT_TRUE(defs[0].Options.Contains(dataset::IndexOption::Primary));
+    EXPECT_TRUE(defs[2].Options.Contains(dataset::IndexOption::CaseInsensitive));
     EXPECT_EQ(defs[3].Fields, "CITY;LAST");
     EXPECT_TRUE(Session().Databases().empty());
 }
@@ -176,7 +176,7 @@ TEST_F(TableTest, CancellingAKeyEditRestoresTheKey) {
     table->SetRangeStart();
     table->FieldByName("CITY").SetAsString("A");
     table->Cancel();
-    EXPECT_EQ(table->State(), platform::DataSetState::Browse);
+    EXPECT_EQ(table->State(), dataset::DataSetState::Browse);
     table->CancelRange();
     table->ApplyRange();
     EXPECT_EQ(Column(*table, "LAST"), (std::vector<std::string>{"Baker", "Jones"}));
@@ -184,7 +184,7 @@ TEST_F(TableTest, CancellingAKeyEditRestoresTheKey) {
 
 TEST_F(TableTest, TheDetailFollowsItsMaster) {
     auto master = Open("ByLast");
-    platform::TDataSource source(master.get());
+    dataset::TDataSource source(master.get());
     auto detail = Make("ByCity");
     detail->SetMasterFields("CITY");
     detail->SetMasterSource(&source);
@@ -205,7 +205,7 @@ TEST_F(TableTest, TheDetailFollowsItsMaster) {
     master->Close();
     EXPECT_EQ(detail->RecordCount(), 6);
 
-    platform::TDataSource back(detail.get());
+    dataset::TDataSource back(detail.get());
     EXPECT_EQ(ErrorOf([&] { master->SetMasterSource(&back); }),
               "Circular datalinks are not allowed");
     EXPECT_EQ(ErrorOf([&] { detail->SetMasterSource(&back); }),
@@ -234,10 +234,10 @@ TEST_F(TableTest, SearchesShareOneLookupCursorUntilARange) {
 TEST_F(TableTest, CreateTablePutsThePrimaryIndexFirst) {
     TLksTable table;
     table.SetTableName(dir_.Path() + "NEW");
-    table.FieldDefs().Add("NAME", platform::FieldType::String, 20, true);
-    table.FieldDefs().Add("ID", platform::FieldType::Integer);
-    table.IndexDefs().Add("ByName", "NAME", {platform::IndexOption::CaseInsensitive});
-    table.IndexDefs().Add("", "ID", {platform::IndexOption::Primary});
+    table.FieldDefs().Add("NAME", dataset::FieldType::String, 20, true);
+    table.FieldDefs().Add("ID", dataset::FieldType::Integer);
+    table.IndexDefs().Add("ByName", "NAME", {dataset::IndexOption::CaseInsensitive});
+    table.IndexDefs().Add("", "ID", {dataset::IndexOption::Primary});
     table.CreateTable();
     EXPECT_EQ(table.IndexDefs()[0].Fields, "ID");
     EXPECT_EQ(table.IndexDefs()[1].Name, "ByName");
@@ -266,8 +266,8 @@ TEST_F(TableTest, CreateTablePutsThePrimaryIndexFirst) {
 TEST_F(TableTest, CreateTableWithoutAPrimaryIndexKeepsNaturalOrder) {
     TLksTable table;
     table.SetTableName(dir_.Path() + "PLAIN");
-    table.AddField("CODE", platform::FieldType::String, 8);
-    table.AddField("LABEL", platform::FieldType::String, 8, platform::FieldOrigin::Calculated);
+    table.AddField("CODE", dataset::FieldType::String, 8);
+    table.AddField("LABEL", dataset::FieldType::String, 8, dataset::FieldOrigin::Calculated);
     table.IndexDefs().Add("ByCode", "CODE", {});
     EXPECT_EQ(ErrorOf([&] { table.CreateTable(); }), "");
     ASSERT_EQ(table.FieldDefs().Count(), 1);

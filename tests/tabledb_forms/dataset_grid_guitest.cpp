@@ -22,7 +22,7 @@ class CountingTable : public testing::TestTable {
     int fetched = 0;
 
   protected:
-    bool FetchRecordAt(int recNo, platform::RecordBuffer& buffer) override {
+    bool FetchRecordAt(int recNo, dataset::RecordBuffer& buffer) override {
         ++fetched;
         return TestTable::FetchRecordAt(recNo, buffer);
     }
@@ -44,9 +44,9 @@ TEST(DataSetGridTest, AGridShowsTheFirstRowsAndScrollsToTheEndReadingOnlyWhatItS
     {
         CountingTable table(dir.Path(), "PEOPLE");
         table.Open();
-        platform::TDataSource source;
+        dataset::TDataSource source;
         source.SetDataSet(&table);
-        platform::DataSetTableModel model(source);
+        dataset::DataSetTableModel model(source);
         QTableView view;
         view.resize(500, 300);
         view.setModel(&model);
@@ -85,9 +85,9 @@ TEST(DataSetGridTest, AFilteredGridShowsTheAcceptedRecords) {
         table.SetFilter("CITY = 'Rome' AND N > 40");
         table.SetFiltered(true);
         table.Open();
-        platform::TDataSource source;
+        dataset::TDataSource source;
         source.SetDataSet(&table);
-        platform::DataSetTableModel model(source);
+        dataset::DataSetTableModel model(source);
         ASSERT_EQ(model.rowCount(), 5);
         EXPECT_EQ(model.data(model.index(0, 1)).toString(), "Name41");
         EXPECT_EQ(model.data(model.index(4, 1)).toString(), "Name49");

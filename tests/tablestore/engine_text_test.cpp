@@ -64,18 +64,18 @@ TEST(EngineText, CharacterClassesAndBuffers) {
 
 TEST(CheckFieldDefSize, SizeRules) {
     struct Case {
-        platform::FieldType type;
+        dataset::FieldType type;
         int size;
         bool valid;
     };
     const Case cases[] = {
-        {platform::FieldType::String, 0, false},   {platform::FieldType::String, 1, true},
-        {platform::FieldType::String, 250, true},  {platform::FieldType::String, 251, false},
-        {platform::FieldType::Bytes, 250, true},   {platform::FieldType::VarBytes, 0, false},
-        {platform::FieldType::Bcd, 0, true},       {platform::FieldType::Bcd, 8, true},
-        {platform::FieldType::Bcd, 9, false},      {platform::FieldType::Integer, 0, true},
-        {platform::FieldType::Integer, 4, false},  {platform::FieldType::Memo, 0, true},
-        {platform::FieldType::DateTime, 8, false},
+        {dataset::FieldType::String, 0, false},   {dataset::FieldType::String, 1, true},
+        {dataset::FieldType::String, 250, true},  {dataset::FieldType::String, 251, false},
+        {dataset::FieldType::Bytes, 250, true},   {dataset::FieldType::VarBytes, 0, false},
+        {dataset::FieldType::Bcd, 0, true},       {dataset::FieldType::Bcd, 8, true},
+        {dataset::FieldType::Bcd, 9, false},      {dataset::FieldType::Integer, 0, true},
+        {dataset::FieldType::Integer, 4, false},  {dataset::FieldType::Memo, 0, true},
+        {dataset::FieldType::DateTime, 8, false},
     };
     for (const Case& c : cases) {
         if (c.valid) {
@@ -84,7 +84,7 @@ TEST(CheckFieldDefSize, SizeRules) {
             try {
                 CheckFieldDefSize(c.type, c.size);
                 ADD_FAILURE() << c.size;
-            } catch (const platform::EDatabaseError& e) {
+            } catch (const dataset::EDatabaseError& e) {
                 EXPECT_STREQ(e.what(), "Invalid field size");
             }
         }

@@ -299,7 +299,7 @@ TEST_F(WizardPeer, TheImportWizardReadsASpreadsheetBackIntoTheSameRecords) {
     int y = 0, m = 0, d = 0;
     for (; !f.Table().Eof(); f.Table().Next())
         if (f.Table().FieldByName("LAST").AsString() == "O'Brien, Jr.")
-            platform::DecodeDate(f.Table().FieldByName("ENTDATE").AsDateTime(), y, m, d);
+            dataset::DecodeDate(f.Table().FieldByName("ENTDATE").AsDateTime(), y, m, d);
     EXPECT_EQ((std::vector<int>{y, m, d}), (std::vector<int>{2024, 3, 4}));
 }
 

@@ -162,9 +162,9 @@ TEST(WizardImport, DatesComeInTheFixedFormAndUnknownColumnsAreLeftOut) {
     f.Table().First();
     EXPECT_EQ(f.Table().FieldByName("LAST").AsString(), "Lee");
     int y = 0, m = 0, d = 0;
-    platform::DecodeDate(f.Table().FieldByName("ENTDATE").AsDateTime(), y, m, d);
+    dataset::DecodeDate(f.Table().FieldByName("ENTDATE").AsDateTime(), y, m, d);
     EXPECT_EQ((std::vector<int>{y, m, d}), (std::vector<int>{2024, 3, 4}));
-    platform::DecodeDate(f.Table().FieldByName("MISCDATE").AsDateTime(), y, m, d);
+    dataset::DecodeDate(f.Table().FieldByName("MISCDATE").AsDateTime(), y, m, d);
     EXPECT_EQ((std::vector<int>{y, m, d}), (std::vector<int>{2024, 3, 5}));
 }
 

@@ -18,7 +18,7 @@ class QPushButton;
 
 namespace lks::platform {
 class Dialogs;
-}
+}  // namespace lks::platform
 namespace lks::addresses {
 class TBookList;
 class TDBIDM;

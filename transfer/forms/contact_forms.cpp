@@ -358,7 +358,7 @@ bool TOut2TableForm::Import() {
         table.Append();
         for (const auto& [field, edit] : fields) table.SetText(field, S(Text(edit)));
         dbi.SetFieldInteger("ID", 0);
-        const platform::TDateTime today = dbi.Now();
+        const dataset::TDateTime today = dbi.Now();
         dbi.SetFieldDate("ENTDATE", today);
         dbi.SetFieldDate("LASTUSED", today);
         table.Post();

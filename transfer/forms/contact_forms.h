@@ -20,7 +20,7 @@ class QWidget;
 
 namespace lks::platform {
 class Dialogs;
-}
+}  // namespace lks::platform
 namespace lks::addresses {
 class TBookList;
 class TDBIDM;

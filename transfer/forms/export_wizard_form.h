@@ -20,7 +20,7 @@ class QStackedWidget;
 
 namespace lks::platform {
 class Dialogs;
-}
+}  // namespace lks::platform
 namespace lks::tabledb {
 class TLksTable;
 }

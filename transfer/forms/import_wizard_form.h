@@ -22,7 +22,7 @@ class QStackedWidget;
 
 namespace lks::platform {
 class Dialogs;
-}
+}  // namespace lks::platform
 
 namespace lks::transfer {
 

@@ -13,7 +13,7 @@ class QRadioButton;
 
 namespace lks::platform {
 class Dialogs;
-}
+}  // namespace lks::platform
 namespace lks::addresses {
 class TBookList;
 class TDBIDM;

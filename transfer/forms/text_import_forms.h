@@ -23,7 +23,7 @@ class QTableWidget;
 
 namespace lks::platform {
 class Dialogs;
-}
+}  // namespace lks::platform
 namespace lks::addresses {
 class TFldObj;
 }

@@ -17,6 +17,7 @@ namespace {
 
 using namespace lks::addresses;
 using namespace lks::platform;
+using namespace lks::dataset;
 
 void UseTable(std::string_view bytes) {
     TMemDataSet ds;

@@ -4,7 +4,7 @@
 
 namespace lks::platform {
 class PrinterDevice;
-}
+}  // namespace lks::platform
 
 namespace lks::shell {
 

@@ -6,7 +6,7 @@
 
 namespace lks::platform {
 class PrinterDevice;
-}
+}  // namespace lks::platform
 
 namespace lks::shell {
 
