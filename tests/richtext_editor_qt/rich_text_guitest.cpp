@@ -340,6 +340,17 @@ TEST_F(RichTextForm, FileCommandsAddTheExtensionAndKeepTheDocumentOnFailure) {
     fs::remove_all(dir);
 }
 
+TEST_F(RichTextForm, AFontAddedAfterClearingLeavesTheTextsFontAlone) {
+    Type(u"first");
+    editor_->ClearDocument();
+    Type(u"second");
+    const FontTable& fonts = editor_->RtfText().Header().Fonts();
+    const int added = editor_->RtfText().Header().Fonts().AddFontName("WingDings");
+    const TAttr& attr = editor_->RtfText().FirstPar()->FirstLine()->Attrs()[0];
+    EXPECT_NE(added, attr.FontNr);
+    EXPECT_EQ(fonts.FontNames[attr.FontNr], "Arial");
+}
+
 TEST_F(RichTextForm, FindForwardBackwardAndNotFound) {
     Type(u"cat dog cat dog");
     editor_->SetCaretPos(0);
