@@ -104,15 +104,10 @@ std::string HelperProcess::Send(const std::string& command) {
     return reply;
 }
 
-std::vector<SystemLock> SystemLocksOf(const std::string& path) {
-    struct stat status {};
+namespace {
+
+std::vector<SystemLock> ReadLocksOf(const std::string& device_of_path) {
     std::vector<SystemLock> locks;
-    if (::stat(path.c_str(), &status) != 0) return locks;
-    // /proc/locks names a file as major:minor:inode, the device numbers in hex;
-    // an inode number alone can match a file on another file system.
-    char device_of_path[64];
-    std::snprintf(device_of_path, sizeof device_of_path, "%02x:%02x:%llu", ::major(status.st_dev),
-                  ::minor(status.st_dev), static_cast<unsigned long long>(status.st_ino));
     std::ifstream in("/proc/locks");
     std::string line;
     while (std::getline(in, line)) {
@@ -124,6 +119,25 @@ std::vector<SystemLock> SystemLocksOf(const std::string& path) {
         if (device != device_of_path) continue;
         locks.push_back(
             SystemLock{kind, mode, std::stoll(first), last == "EOF" ? -1 : std::stoll(last)});
+    }
+    return locks;
+}
+
+}  // namespace
+
+std::vector<SystemLock> SystemLocksOf(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return {};
+    // /proc/locks names a file as major:minor:inode, the device numbers in hex;
+    // an inode number alone can match a file on another file system.
+    char device_of_path[64];
+    std::snprintf(device_of_path, sizeof device_of_path, "%02x:%02x:%llu", ::major(status.st_dev),
+                  ::minor(status.st_dev), static_cast<unsigned long long>(status.st_ino));
+    std::vector<SystemLock> locks = ReadLocksOf(device_of_path);
+    for (int reading = 0; reading < 20; ++reading) {
+        std::vector<SystemLock> again = ReadLocksOf(device_of_path);
+        if (again == locks) break;
+        locks = std::move(again);
     }
     return locks;
 }

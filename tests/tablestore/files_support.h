@@ -62,9 +62,12 @@ struct SystemLock {
     std::string mode;  // "READ", "WRITE"
     std::int64_t first;
     std::int64_t last;  // -1 for "EOF"
+    bool operator==(const SystemLock&) const = default;
 };
 
-// The locks the system holds on the file's inode.
+// The locks the system holds on the file's inode. /proc/locks is read a page at a
+// time, so a lock of another process given back meanwhile can make a read skip one
+// of ours: it is read until two readings agree.
 std::vector<SystemLock> SystemLocksOf(const std::string& path);
 bool HasSystemLock(const std::string& path, const std::string& kind, std::int64_t first,
                    std::int64_t last);
