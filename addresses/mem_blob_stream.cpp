@@ -8,8 +8,6 @@
 
 namespace lks::addresses {
 
-using namespace platform;
-
 using namespace dataset;
 
 TMemBlobStream::TMemBlobStream(TMemDataSet& dataSet, TField& field, BlobStreamMode mode)

@@ -21,7 +21,6 @@
 namespace lks::addresses {
 
 using namespace platform;
-
 using namespace dataset;
 
 namespace {

@@ -12,7 +12,6 @@
 namespace lks::addresses {
 
 using namespace platform;
-
 using namespace dataset;
 
 namespace {

@@ -6,7 +6,6 @@
 namespace lks::addresses {
 
 using namespace platform;
-
 using namespace dataset;
 
 std::size_t TMemRecordLayout::SlotWidth(FieldType type, int size) {

@@ -14,7 +14,6 @@
 namespace lks::addresses {
 
 using namespace platform;
-
 using namespace dataset;
 
 namespace {

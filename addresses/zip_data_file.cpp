@@ -9,8 +9,6 @@
 
 namespace lks::addresses {
 
-using namespace platform;
-
 using namespace dataset;
 
 void WriteZipDataFile(const std::filesystem::path& file, std::span<const TZipDataRow> rows) {

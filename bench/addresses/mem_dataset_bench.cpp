@@ -13,7 +13,6 @@ namespace lks::addresses {
 namespace {
 
 using namespace platform;
-
 using namespace dataset;
 
 constexpr int kRecords = 100'000;

@@ -8,8 +8,6 @@
 namespace lks::addresses {
 namespace {
 
-using namespace platform;
-
 using namespace dataset;
 using testing::AddPerson;
 using testing::Column;

@@ -4,8 +4,6 @@
 
 namespace lks::addresses::testing {
 
-using namespace platform;
-
 using namespace dataset;
 
 std::unique_ptr<TMemDataSet> MakeReturnAddresses() {

@@ -16,8 +16,6 @@
 namespace lks::addresses {
 namespace {
 
-using namespace platform;
-
 using namespace dataset;
 using testing::Column;
 using ::testing::ElementsAre;
