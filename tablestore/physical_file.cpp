@@ -127,6 +127,7 @@ int TPhysicalFile::Open() {
             !TakeShareMode(fd.Get(), exclusive_ ? LockKind::Exclusive : LockKind::Shared,
                            readOnly_))
             return NegatedOsError(errno);
+        FinishGaps();
         fd_ = std::move(fd);
         openPath_ = path;
         deleteOnClose_ = temporary_;
@@ -156,6 +157,7 @@ int TPhysicalFile::CreateFile() {
     const std::optional<platform::FileIdentity> identity = platform::IdentityOfDescriptor(fd.Get());
     if (!identity) return NegatedOsError(errno);
     identity_ = *identity;
+    FinishGaps();
     fd_ = std::move(fd);
     openPath_ = path;
     deleteOnClose_ = false;
