@@ -56,8 +56,8 @@ void TMemoForm::BuildToolPanels() {
     mainTool_->SetNextToolBar(formatTool_);
     mainTool_->SetDialogs(&services_.dialogs);
     formatTool_->SetDialogs(&services_.dialogs);
-    mainTool_->AutoEnabling = false;
-    formatTool_->AutoEnabling = false;
+    mainTool_->SetAutoEnabling(false);
+    formatTool_->SetAutoEnabling(false);
 
     const auto plain = [this](const char* name, const char* text, const char* hint,
                               DocumentCommand command) {

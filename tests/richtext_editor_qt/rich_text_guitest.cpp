@@ -520,17 +520,17 @@ TEST(ToolChain, ALoopIsReportedOnceAndCut) {
     a.SetNextToolBar(&b);
     b.SetNextToolBar(&a);
     int reports = 0;
-    a.OnChainLoop = [&](std::string_view m) {
+    a.SetOnChainLoop([&](std::string_view m) {
         EXPECT_EQ(m, TRtToolControl::kChainLoopMessage);
         ++reports;
-    };
-    b.OnChainLoop = a.OnChainLoop;
+    });
+    b.SetOnChainLoop(a.OnChainLoop());
     a.SelectButton(0, kToolStyle, 2);
     a.SelectButton(0, kToolStyle, 2);
     EXPECT_EQ(reports, 1);
     TRtToolPanel self;
     self.SetNextToolBar(&self);
-    self.OnChainLoop = [&](std::string_view) { ++reports; };
+    self.SetOnChainLoop([&](std::string_view) { ++reports; });
     self.SelectButton(0, kToolStyle, 2);
     EXPECT_EQ(reports, 1);
 }
