@@ -161,10 +161,10 @@ TMemoForm::TMemoForm(MemoFormServices services, QWidget* parent)
     RtBulletDlg1.ModalRunner = runModal;
     RtBulletDlg1.FormParent = this;
 
-    richText_->OnCharacterAttrChange = [this](richtext::TRtCustomRichText&,
-                                              richtext::TRtSetModeControl&) {
-        ApplyInternationalCharSet();
-    };
+    richText_->SetOnCharacterAttrChange(
+        [this](richtext::TRtCustomRichText&, richtext::TRtSetModeControl&) {
+            ApplyInternationalCharSet();
+        });
 
     SetUpPrintingAndFields();
     editor_->Clear();

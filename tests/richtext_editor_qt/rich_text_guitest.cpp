@@ -460,11 +460,11 @@ TEST_F(RichTextForm, DeletingARowCanBeUndone) {
 
 TEST_F(RichTextForm, TheTableSizePickerSeamCreatesTheTable) {
     Type(u"x");
-    editor_->TableSizePicker = [](QWidget*, int& columns, int& rows) {
+    editor_->SetTableSizePicker([](QWidget*, int& columns, int& rows) {
         columns = 2;
         rows = 3;
         return true;
-    };
+    });
     Command(kToolTable, 1);
     EXPECT_TRUE(editor_->InTable());
     EXPECT_EQ(editor_->GetRowCount(), 3);
@@ -481,7 +481,7 @@ TEST_F(RichTextForm, TabInTheLastCellAddsARowOnlyWhenAsked) {
     EXPECT_EQ(editor_->GetRowCount(), 0);
     editor_->MoveCursor(ckLeft, false);
     EXPECT_EQ(editor_->GetRowCount(), 2);
-    editor_->AutoInsertRow = true;
+    editor_->SetAutoInsertRow(true);
     editor_->GotoRow(1);
     editor_->GotoColumn(1);
     QKeyEvent backTab(QEvent::KeyPress, Qt::Key_Tab, Qt::ShiftModifier);
