@@ -67,34 +67,26 @@ class TRtCustomRichText : public TRtCustomRtfEdit, public TRtToolTarget {
     using TableSizePickerFn = std::function<bool(QWidget* below, int& columns, int& rows)>;
     const std::string& InitialDir() const { return initialDir_; }
     void SetInitialDir(std::string value) { initialDir_ = std::move(value); }
-    const std::function<void()>& OnChangeLastFilename() const { return onChangeLastFilename_; }
     void SetOnChangeLastFilename(std::function<void()> value) {
         onChangeLastFilename_ = std::move(value);
     }
-    const std::function<void()>& StartSpellCheck() const { return startSpellCheck_; }
     void SetStartSpellCheck(std::function<void()> value) { startSpellCheck_ = std::move(value); }
-    const AttrChangeHandler& OnParagraphAttrChange() const { return onParagraphAttrChange_; }
     void SetOnParagraphAttrChange(AttrChangeHandler value) {
         onParagraphAttrChange_ = std::move(value);
     }
-    const AttrChangeHandler& OnCharacterAttrChange() const { return onCharacterAttrChange_; }
     void SetOnCharacterAttrChange(AttrChangeHandler value) {
         onCharacterAttrChange_ = std::move(value);
     }
     // Seams to the dialogs of the word-processor kit: the table-size picker (columns and
     // rows; false when cancelled), the printer setup and print dialogs.
-    const TableSizePickerFn& TableSizePicker() const { return tableSizePicker_; }
     void SetTableSizePicker(TableSizePickerFn value) { tableSizePicker_ = std::move(value); }
-    const std::function<bool()>& PrinterSetupDialog() const { return printerSetupDialog_; }
     void SetPrinterSetupDialog(std::function<bool()> value) {
         printerSetupDialog_ = std::move(value);
     }
-    const std::function<bool()>& PrintDialogRunner() const { return printDialogRunner_; }
     void SetPrintDialogRunner(std::function<bool()> value) {
         printDialogRunner_ = std::move(value);
     }
     // Asks the linked horizontal ruler to repaint (table rows changed).
-    const std::function<void()>& RulerRepaint() const { return rulerRepaint_; }
     void SetRulerRepaint(std::function<void()> value) { rulerRepaint_ = std::move(value); }
 
     // ------------------------------------------------------------ files
