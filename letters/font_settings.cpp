@@ -98,7 +98,7 @@ void ApplyFontSettings(richtext::TRtCustomRtfEdit& editor, const FontSettingsRec
     if (font.Size > 0) attr.Size = font.Size;
     const richtext::ColorMatch match =
         text.Header().FindOrAddColor(FontColorFromIndex(font.Color), mode256);
-    if (match.Index >= 0) attr.SetColors(match.Index, attr.BackColorIndex(mode256), mode256);
+    if (match.Index >= 0) SetColors(attr, match.Index, BackColorIndex(attr, mode256), mode256);
     for (const auto& [member, style] : kStyles) {
         if (font.*member)
             attr.Style.Include(style);
@@ -113,10 +113,10 @@ FontSettingsRecord GetEditorFontSettings(const richtext::TRtCustomRtfEdit& edito
     const bool mode256 = text.Options().ColorMode256;
     const richtext::TAttr& attr = editor.GetCurrentAttr();
     FontSettingsRecord font;
-    font.Name = text.Header().Fonts().FontNames[attr.FontNr].substr(0, kFontRecordNameLength);
+    font.Name = text.Header().Fonts().FontNames()[attr.FontNr].substr(0, kFontRecordNameLength);
     font.Size = attr.Size;
-    const int index = attr.TextColorIndex(mode256);
-    const richtext::ColorEntry& entry = text.Header().ColorTable().Entries[std::size_t(index)];
+    const int index = TextColorIndex(attr, mode256);
+    const richtext::ColorEntry& entry = text.Header().ColorTable().Entries()[std::size_t(index)];
     font.Color = static_cast<uint8_t>(
         FontColorToIndex(platform::Color::Rgb(entry.Red, entry.Green, entry.Blue)));
     for (const auto& [member, style] : kStyles) font.*member = attr.Style.Contains(style);

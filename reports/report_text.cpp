@@ -90,8 +90,8 @@ void ReportText::AddParagraph(std::string_view text, const ParagraphLook& look, 
     richtext::TBorder border;
     border.Flags = look.BorderFlags;
     border.Width = look.BorderWidth;
-    props.BorderFlags = border.FlagsWord();
-    props.BorderData = border.DataWord();
+    props.BorderFlags = BorderFlagsWord(border);
+    props.BorderData = BorderDataWord(border);
     props.ShadingColor = look.Shading;
     if (look.TabStop > 0) props.TabPositions[0] = look.TabStop;
     props.Attr = Attr(rule);

@@ -67,8 +67,8 @@ void InsertTable(richtext::TRtCustomRtfEdit& editor, int columns, int rows, bool
                 if (row == rows) border.Flags |= richtext::kBorderBottom;
                 if (column == columns - 1) border.Flags |= richtext::kBorderRight;
             }
-            cell.BorderFlags = border.FlagsWord();
-            cell.BorderData = border.DataWord();
+            cell.BorderFlags = BorderFlagsWord(border);
+            cell.BorderData = BorderDataWord(border);
         }
         text.AppendTableRow(last, cells);
     }
@@ -95,7 +95,7 @@ TRtNumberStyle OutlineStyle(richtext::TRtCustomRtfEdit& editor) {
     richtext::TRtRTFTextInput& text = editor.RtfText();
     const TParagraph* par = text.Cursor().Par;
     if (par == nullptr || par->NumberStyle() == 0) return TRtNumberStyle::wp_none;
-    return text.NumberStyles().GetStyle(par->NumberStyle()).StyleKind();
+    return StyleKind(text.NumberStyles().GetStyle(par->NumberStyle()));
 }
 
 void SetOutlineStyle(richtext::TRtCustomRtfEdit& editor, TRtNumberStyle style) {
@@ -121,7 +121,7 @@ void SetOutlineStyle(richtext::TRtCustomRtfEdit& editor, TRtNumberStyle style) {
         }
         const auto indent = static_cast<int16_t>(std::abs(text.Options().NumberingIndent));
         props.SetNumberStyle(text.NumberStyles().FindOrAddStyle(
-            richtext::NumberStyleRec::Make(style, before, after, indent, font)));
+            MakeNumberStyle(style, before, after, indent, font)));
     }
     text.ApplyParagraphProps(props, {}, kNumberStyleBit);
     editor.update();
@@ -131,7 +131,7 @@ void SetOutlineStyle(richtext::TRtCustomRtfEdit& editor, TRtNumberStyle style) {
 std::string FontName(const richtext::TRtCustomRtfEdit& editor) {
     const int number = editor.GetCurrentAttr().FontNr;
     if (number > kLastFontNumber) return {};
-    return editor.RtfText().Header().Fonts().FontNames[static_cast<std::size_t>(number)];
+    return editor.RtfText().Header().Fonts().FontNames()[static_cast<std::size_t>(number)];
 }
 
 void SetFontName(richtext::TRtCustomRtfEdit& editor, std::string_view name) {

@@ -255,8 +255,8 @@ void TRtPageProp::PaperChosen(int index) {
         if (builtIn_) {
             const richtext::TRtPageDef& entry =
                 richtext::PageSizeTable()[static_cast<std::size_t>(index)];
-            pw_->SetValue(entry.WidthTwips());
-            ph_->SetValue(entry.HeightTwips());
+            pw_->SetValue(PageWidthTwips(entry));
+            ph_->SetValue(PageHeightTwips(entry));
         } else {
             const int size = paperList_->itemData(index).toInt();
             pw_->SetValue(HundredthsOfCmToTwips(size / 65536));

@@ -2,12 +2,12 @@
 
 namespace lks::richtext {
 
-void TAttr::SetColors(int text, int back, bool colorMode256) {
+void SetColors(TAttr& a, int text, int back, bool colorMode256) {
     if (colorMode256) {
-        Color = static_cast<uint8_t>(text);
-        BackColor = static_cast<uint8_t>(back);
+        a.Color = static_cast<uint8_t>(text);
+        a.BackColor = static_cast<uint8_t>(back);
     } else {
-        Color = static_cast<uint8_t>((text & 0x0F) | ((back & 0x0F) << 4));
+        a.Color = static_cast<uint8_t>((text & 0x0F) | ((back & 0x0F) << 4));
     }
 }
 

@@ -58,13 +58,17 @@ struct TAttr {
     uint16_t Tag = 0;  // merge-field key, bookmark number or text-object id (see Style)
 
     bool operator==(const TAttr&) const = default;
-
-    // Colour-table indexes: in 16-colour mode the colour byte holds the text colour in its
-    // low nibble and the background in its high nibble.
-    int TextColorIndex(bool colorMode256) const { return colorMode256 ? Color : Color & 0x0F; }
-    int BackColorIndex(bool colorMode256) const { return colorMode256 ? BackColor : Color >> 4; }
-    void SetColors(int text, int back, bool colorMode256);
 };
+
+// Colour-table indexes: in 16-colour mode the colour byte holds the text colour in its
+// low nibble and the background in its high nibble.
+inline int TextColorIndex(const TAttr& a, bool colorMode256) {
+    return colorMode256 ? a.Color : a.Color & 0x0F;
+}
+inline int BackColorIndex(const TAttr& a, bool colorMode256) {
+    return colorMode256 ? a.BackColor : a.Color >> 4;
+}
+void SetColors(TAttr& a, int text, int back, bool colorMode256);
 
 // Properties a character style may define, as bits of ApplyCharStyle's defined set.
 enum TCharStyleProperty : uint8_t {

@@ -26,16 +26,16 @@ void TCharacterAttr::Assign(const TPersistent& source) {
     hotUnderlineColor_ = other->hotUnderlineColor_;
     hotBackgroundColor_ = other->hotBackgroundColor_;
     hotTextColor_ = other->hotTextColor_;
-    UseHotUnderlineColor = other->UseHotUnderlineColor;
-    UseHotBackgroundColor = other->UseHotBackgroundColor;
-    UseHotTextColor = other->UseHotTextColor;
-    HotUnderline = other->HotUnderline;
-    HotStyleIsActive = other->HotStyleIsActive;
-    AlsoUseForPrintout = other->AlsoUseForPrintout;
+    useHotUnderlineColor_ = other->UseHotUnderlineColor();
+    useHotBackgroundColor_ = other->UseHotBackgroundColor();
+    useHotTextColor_ = other->UseHotTextColor();
+    hotUnderline_ = other->HotUnderline();
+    hotStyleIsActive_ = other->HotStyleIsActive();
+    alsoUseForPrintout_ = other->AlsoUseForPrintout();
 }
 
 void TCharacterAttr::Notify(int reformat) {
-    if (OnAttrChange) OnAttrChange(TWrtStyle{described_}, reformat);
+    if (onAttrChange_) onAttrChange_(TWrtStyle{described_}, reformat);
 }
 
 template <typename T>
@@ -55,7 +55,7 @@ void TCharacterAttr::StoreColor(platform::Color& field, bool& use, platform::Col
 void TCharacterAttr::StoreHotColor(platform::Color& field, bool& use, platform::Color value) {
     field = value;
     use = true;
-    HotStyleIsActive = true;
+    hotStyleIsActive_ = true;
 }
 
 void TCharacterAttr::SetBold(TThreeState v) {
@@ -112,22 +112,22 @@ void TCharacterAttr::SetBackgroundColor(platform::Color v) {
 }
 
 void TCharacterAttr::SetHotUnderlineColor(platform::Color v) {
-    StoreHotColor(hotUnderlineColor_, UseHotUnderlineColor, v);
+    StoreHotColor(hotUnderlineColor_, useHotUnderlineColor_, v);
 }
 
 void TCharacterAttr::SetHotBackgroundColor(platform::Color v) {
-    StoreHotColor(hotBackgroundColor_, UseHotBackgroundColor, v);
+    StoreHotColor(hotBackgroundColor_, useHotBackgroundColor_, v);
 }
 
 void TCharacterAttr::SetHotTextColor(platform::Color v) {
-    StoreHotColor(hotTextColor_, UseHotTextColor, v);
+    StoreHotColor(hotTextColor_, useHotTextColor_, v);
 }
 
 void TCharacterAttr::SetHotEffect(TRtTextEffect v) {
     hotEffect_ = v;
-    if (v == TRtTextEffect::rteffPopup) HotEffectColor = platform::colors::kBtnFace;
-    if (v == TRtTextEffect::rteffOutline) HotEffectColor = platform::colors::kYellow;
-    if (v != TRtTextEffect::rteffNone) HotStyleIsActive = true;
+    if (v == TRtTextEffect::rteffPopup) hotEffectColor_ = platform::colors::kBtnFace;
+    if (v == TRtTextEffect::rteffOutline) hotEffectColor_ = platform::colors::kYellow;
+    if (v != TRtTextEffect::rteffNone) hotStyleIsActive_ = true;
 }
 
 }  // namespace lks::richtext

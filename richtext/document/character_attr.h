@@ -69,16 +69,25 @@ class TCharacterAttr : public TPersistent {
     void SetHotEffect(TRtTextEffect v);
 
     // Plain settings of the hover look and printing.
-    platform::Color HotEffectColor{};
-    bool UseHotUnderlineColor = false;
-    bool UseHotBackgroundColor = false;
-    bool UseHotTextColor = false;
-    TThreeState HotUnderline = TThreeState::tsIgnore;
-    bool HotStyleIsActive = false;
-    bool AlsoUseForPrintout = true;
+    platform::Color HotEffectColor() const { return hotEffectColor_; }
+    void SetHotEffectColor(platform::Color v) { hotEffectColor_ = v; }
+    bool UseHotUnderlineColor() const { return useHotUnderlineColor_; }
+    void SetUseHotUnderlineColor(bool v) { useHotUnderlineColor_ = v; }
+    bool UseHotBackgroundColor() const { return useHotBackgroundColor_; }
+    void SetUseHotBackgroundColor(bool v) { useHotBackgroundColor_ = v; }
+    bool UseHotTextColor() const { return useHotTextColor_; }
+    void SetUseHotTextColor(bool v) { useHotTextColor_ = v; }
+    TThreeState HotUnderline() const { return hotUnderline_; }
+    void SetHotUnderline(TThreeState v) { hotUnderline_ = v; }
+    bool HotStyleIsActive() const { return hotStyleIsActive_; }
+    void SetHotStyleIsActive(bool v) { hotStyleIsActive_ = v; }
+    bool AlsoUseForPrintout() const { return alsoUseForPrintout_; }
+    void SetAlsoUseForPrintout(bool v) { alsoUseForPrintout_ = v; }
 
     // (described style as a set, reformat flag)
-    std::function<void(TWrtStyle, int)> OnAttrChange;
+    using AttrChangeHandler = std::function<void(TWrtStyle, int)>;
+    const AttrChangeHandler& OnAttrChange() const { return onAttrChange_; }
+    void SetOnAttrChange(AttrChangeHandler handler) { onAttrChange_ = std::move(handler); }
 
   private:
     void Notify(int reformat);
@@ -108,6 +117,14 @@ class TCharacterAttr : public TPersistent {
     platform::Color hotBackgroundColor_{};
     platform::Color hotTextColor_{};
     TRtTextEffect hotEffect_ = TRtTextEffect::rteffNone;
+    platform::Color hotEffectColor_{};
+    bool useHotUnderlineColor_ = false;
+    bool useHotBackgroundColor_ = false;
+    bool useHotTextColor_ = false;
+    TThreeState hotUnderline_ = TThreeState::tsIgnore;
+    bool hotStyleIsActive_ = false;
+    bool alsoUseForPrintout_ = true;
+    AttrChangeHandler onAttrChange_;
 };
 
 }  // namespace lks::richtext

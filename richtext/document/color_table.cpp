@@ -42,8 +42,8 @@ void TColorTable::ResetToDefaults() {
         {128, 128, 128, true},  // grey
         {0, 0, 0, true},        // black
     }};
-    Entries.fill(ColorEntry{});
-    for (std::size_t i = 0; i < kStandard.size(); ++i) Entries[i] = kStandard[i];
+    entries_.fill(ColorEntry{});
+    for (std::size_t i = 0; i < kStandard.size(); ++i) entries_[i] = kStandard[i];
 }
 
 ColorMatch TColorTable::FindOrAddColor(platform::Color color, bool colorMode256,
@@ -61,7 +61,7 @@ ColorMatch TColorTable::FindOrAddColor(platform::Color color, bool colorMode256,
     int best = std::numeric_limits<int>::max();
     int freeCount = 0;
     for (int i = 0; i <= last; ++i) {
-        const ColorEntry& e = Entries[i];
+        const ColorEntry& e = entries_[i];
         const bool used = e.Used || (colorMode256 && i < 16);
         if (!used) {
             ++freeCount;
@@ -76,12 +76,12 @@ ColorMatch TColorTable::FindOrAddColor(platform::Color color, bool colorMode256,
         }
     }
     if (match.Index >= 0 && (freeCount == 0 || best <= 256)) {
-        Entries[match.Index].Used = true;
+        entries_[match.Index].Used = true;
         match.Success = true;
         return match;
     }
     for (int i = newStart; i <= last; ++i) {
-        ColorEntry& e = Entries[i];
+        ColorEntry& e = entries_[i];
         if (e.Used || (colorMode256 && i < 16)) continue;
         e = {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b), true};
         match.Index = i;

@@ -25,8 +25,10 @@ struct ColorMatch {
 
 // The document's colour table. In 16-colour mode attributes use entries 0..15; in
 // 256-colour mode all entries.
-struct TColorTable {
-    std::array<ColorEntry, kColorTableSize> Entries{};
+class TColorTable {
+  public:
+    const std::array<ColorEntry, kColorTableSize>& Entries() const { return entries_; }
+    std::array<ColorEntry, kColorTableSize>& Entries() { return entries_; }
 
     // Zeroes the table and fills entries 0..15 with the standard colours.
     void ResetToDefaults();
@@ -34,6 +36,9 @@ struct TColorTable {
     // The entry that shows color: black and autoColor are entry 0; a colour within
     // distance 256 of a used entry takes that entry; otherwise a free entry is filled.
     ColorMatch FindOrAddColor(platform::Color color, bool colorMode256, platform::Color autoColor);
+
+  private:
+    std::array<ColorEntry, kColorTableSize> entries_{};
 };
 
 }  // namespace lks::richtext

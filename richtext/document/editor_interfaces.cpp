@@ -24,7 +24,7 @@ void TRtCustomRtfEditClass::SetRtStyleCollection(TRtCustomStyleCollection* colle
 
 void TRtCustomToolCtrl::AttachEditor(TRtCustomRtfEditClass* editor) {
     editor_ = editor;
-    if (RTFEditChanged) RTFEditChanged(*this, editor);
+    if (rtfEditChanged_) rtfEditChanged_(*this, editor);
 }
 
 TRtCustomStyleCollection::~TRtCustomStyleCollection() {

@@ -45,7 +45,9 @@ class TRtCustomToolCtrl {
     virtual ~TRtCustomToolCtrl() = default;
 
     // (the tool control, the new editor)
-    std::function<void(TRtCustomToolCtrl&, TRtCustomRtfEditClass*)> RTFEditChanged;
+    using EditChangedHandler = std::function<void(TRtCustomToolCtrl&, TRtCustomRtfEditClass*)>;
+    const EditChangedHandler& RTFEditChanged() const { return rtfEditChanged_; }
+    void SetRTFEditChanged(EditChangedHandler handler) { rtfEditChanged_ = std::move(handler); }
 
     // Follows editor from now on and tells RTFEditChanged.
     virtual void AttachEditor(TRtCustomRtfEditClass* editor);
@@ -62,6 +64,7 @@ class TRtCustomToolCtrl {
 
   private:
     TRtCustomRtfEditClass* editor_ = nullptr;
+    EditChangedHandler rtfEditChanged_;
 };
 
 // A collection of styles shared by editors; it keeps the list of its client editors.

@@ -65,7 +65,7 @@ std::string FormatGroupCaption(std::string_view caption) {
 std::vector<int> UsedColorIndexes(const TColorTable& table) {
     std::vector<int> used;
     for (int i = 0; i < kColorTableSize; ++i) {
-        if (i < 16 || table.Entries[i].Used) used.push_back(i);
+        if (i < 16 || table.Entries()[i].Used) used.push_back(i);
     }
     return used;
 }

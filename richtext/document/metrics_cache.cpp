@@ -4,8 +4,8 @@ namespace lks::richtext {
 
 void TMetricsCache::Setup(int n) {
     records_.assign(static_cast<std::size_t>(n <= 0 ? 1 : n), MetricRecord{});
-    Used = 0;
-    Current = 0;
+    used_ = 0;
+    current_ = 0;
 }
 
 }  // namespace lks::richtext

@@ -27,9 +27,11 @@ struct MetricRecord {
     uint8_t FontSize = 0;
     TWrtStyle Style;
     uint32_t LastUse = 0;  // milliseconds
-
-    int32_t WidthOf(char16_t c) const { return Widths[c < 256 ? c : 256]; }
 };
+
+inline int32_t WidthOf(const MetricRecord& r, char16_t c) {
+    return r.Widths[c < 256 ? c : 256];
+}
 
 // The text's metric records. Record 0 holds the plain-text metrics; the layout fills and
 // reuses the others.
@@ -38,8 +40,11 @@ class TMetricsCache {
     // Allocates n zeroed records (at least one).
     void Setup(int n);
     int Capacity() const { return static_cast<int>(records_.size()); }
-    int Used = 0;
-    int Current = 0;
+    // Records in use (the plain record included) and the one measured with last.
+    int Used() const { return used_; }
+    void SetUsed(int value) { used_ = value; }
+    int Current() const { return current_; }
+    void SetCurrent(int value) { current_ = value; }
 
     MetricRecord& Record(int i) { return records_.at(static_cast<std::size_t>(i)); }
     const MetricRecord& Record(int i) const { return records_.at(static_cast<std::size_t>(i)); }
@@ -48,6 +53,8 @@ class TMetricsCache {
 
   private:
     std::vector<MetricRecord> records_{1};
+    int used_ = 0;
+    int current_ = 0;
 };
 
 }  // namespace lks::richtext

@@ -2,8 +2,8 @@
 
 namespace lks::richtext {
 
-NumberStyleRec NumberStyleRec::Make(TRtNumberStyle kind, std::u16string_view before,
-                                    std::u16string_view after, int16_t indent, uint8_t bulletFont) {
+NumberStyleRec MakeNumberStyle(TRtNumberStyle kind, std::u16string_view before,
+                               std::u16string_view after, int16_t indent, uint8_t bulletFont) {
     NumberStyleRec r;
     r.TextBefore = std::u16string(before.substr(0, kNumberAffixMax));
     r.TextAfter = std::u16string(after.substr(0, kNumberAffixMax));
@@ -27,15 +27,11 @@ uint8_t TRtNumberStyleList::FindOrAddStyle(const NumberStyleRec& record) {
 std::array<NumberStyleRec, kOutlineLevels> DefaultOutlineStyles() {
     using enum TRtNumberStyle;
     return {
-        NumberStyleRec::Make(wp_lg_i, u"", u".", 720),
-        NumberStyleRec::Make(wp_lg_a, u"", u".", 720),
-        NumberStyleRec::Make(wp_1, u"", u".", 720),
-        NumberStyleRec::Make(wp_a, u"", u")", 720),
-        NumberStyleRec::Make(wp_1, u"(", u")", 720),
-        NumberStyleRec::Make(wp_a, u"(", u")", 720),
-        NumberStyleRec::Make(wp_i, u"(", u")", 720),
-        NumberStyleRec::Make(wp_a, u"(", u")", 720),
-        NumberStyleRec::Make(wp_1, u"(", u")", 720),
+        MakeNumberStyle(wp_lg_i, u"", u".", 720), MakeNumberStyle(wp_lg_a, u"", u".", 720),
+        MakeNumberStyle(wp_1, u"", u".", 720),    MakeNumberStyle(wp_a, u"", u")", 720),
+        MakeNumberStyle(wp_1, u"(", u")", 720),   MakeNumberStyle(wp_a, u"(", u")", 720),
+        MakeNumberStyle(wp_i, u"(", u")", 720),   MakeNumberStyle(wp_a, u"(", u")", 720),
+        MakeNumberStyle(wp_1, u"(", u")", 720),
     };
 }
 

@@ -31,12 +31,15 @@ struct NumberStyleRec {
     uint8_t Kind = 0;
     int16_t Indent = 0;  // twips
 
-    TRtNumberStyle StyleKind() const { return static_cast<TRtNumberStyle>(Kind); }
     bool operator==(const NumberStyleRec&) const = default;
-
-    static NumberStyleRec Make(TRtNumberStyle kind, std::u16string_view before,
-                               std::u16string_view after, int16_t indent, uint8_t bulletFont = 0);
 };
+
+inline TRtNumberStyle StyleKind(const NumberStyleRec& r) {
+    return static_cast<TRtNumberStyle>(r.Kind);
+}
+// A record with its affixes cut to kNumberAffixMax code units.
+NumberStyleRec MakeNumberStyle(TRtNumberStyle kind, std::u16string_view before,
+                               std::u16string_view after, int16_t indent, uint8_t bulletFont = 0);
 
 // The text's number styles, keyed by the paragraphs' NumberStyle.
 class TRtNumberStyleList : public TRtList<NumberStyleRec> {

@@ -6,12 +6,12 @@
 
 namespace lks::richtext {
 
-int32_t TRtPageDef::WidthTwips() const {
-    return Metric ? CmToTwips(Width) : InchToTwips(Width);
+int32_t PageWidthTwips(const TRtPageDef& page) {
+    return page.Metric ? CmToTwips(page.Width) : InchToTwips(page.Width);
 }
 
-int32_t TRtPageDef::HeightTwips() const {
-    return Metric ? CmToTwips(Height) : InchToTwips(Height);
+int32_t PageHeightTwips(const TRtPageDef& page) {
+    return page.Metric ? CmToTwips(page.Height) : InchToTwips(page.Height);
 }
 
 const std::array<TRtPageDef, kPageSizeCount>& PageSizeTable() {
@@ -39,8 +39,8 @@ PageSizeMatch FindPageSizeEntry(int32_t w, int32_t h) {
     if (std::abs(w - cm296) <= 10) w = cm297;
     const auto& table = PageSizeTable();
     for (int i = kPageSizeCount - 1; i >= 1; --i) {
-        if (std::abs(table[i].WidthTwips() - w) <= 30 &&
-            std::abs(table[i].HeightTwips() - h) <= 30) {
+        if (std::abs(PageWidthTwips(table[i]) - w) <= 30 &&
+            std::abs(PageHeightTwips(table[i]) - h) <= 30) {
             return {table[i].PaperId, i};
         }
     }

@@ -24,10 +24,10 @@ struct TRtPageDef {
     float Width;
     float Height;
     std::string_view Name;
-
-    int32_t WidthTwips() const;
-    int32_t HeightTwips() const;
 };
+
+int32_t PageWidthTwips(const TRtPageDef& page);
+int32_t PageHeightTwips(const TRtPageDef& page);
 
 inline constexpr int kPageSizeCount = 8;
 

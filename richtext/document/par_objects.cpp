@@ -4,8 +4,8 @@ namespace lks::richtext {
 
 TParObject::~TParObject() {
     // Unwind the chain without recursion.
-    auto next = std::move(Next);
-    while (next) next = std::move(next->Next);
+    auto next = std::move(next_);
+    while (next) next = std::move(next->Next());
 }
 
 void TParBandObject::PaintDecoration(platform::Canvas&, const platform::PixelRect&) {}

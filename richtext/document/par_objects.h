@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/canvas.h"
 
@@ -13,30 +14,58 @@ namespace lks::richtext {
 class TParObject {
   public:
     virtual ~TParObject();
-    std::unique_ptr<TParObject> Next;
+
+    const std::unique_ptr<TParObject>& Next() const { return next_; }
+    std::unique_ptr<TParObject>& Next() { return next_; }
+    void SetNext(std::unique_ptr<TParObject> value) { next_ = std::move(value); }
 
   protected:
     TParObject() = default;
+
+  private:
+    std::unique_ptr<TParObject> next_;  // owning link to the following object
 };
 
 // Layout values of the paragraph (its rectangle and positions, layout units), owned by the
 // layout.
 class TParRectObject : public TParObject {
   public:
-    std::array<int32_t, 7> LayoutValues{};
+    const std::array<int32_t, 7>& LayoutValues() const { return layoutValues_; }
+    std::array<int32_t, 7>& LayoutValues() { return layoutValues_; }
+
+  private:
+    std::array<int32_t, 7> layoutValues_{};
 };
 
 // Cell data: makes its paragraph a cell of a table row. Width and left edge are 255ths of
 // the table width.
 class TParObjectTable : public TParRectObject {
   public:
-    uint8_t CellWidth = 0;
-    uint8_t CellLeft = 0;
-    uint8_t CellLock = 0;  // 240 and above: the cell takes no more input
-    std::string CellName;
-    std::string CellCommand;
-    int32_t CellFormat = 0;
-    int32_t TableId = 0;  // key of the table in the text's table list
+    uint8_t CellWidth() const { return cellWidth_; }
+    void SetCellWidth(uint8_t value) { cellWidth_ = value; }
+    uint8_t CellLeft() const { return cellLeft_; }
+    void SetCellLeft(uint8_t value) { cellLeft_ = value; }
+    uint8_t CellLock() const { return cellLock_; }
+    void SetCellLock(uint8_t value) { cellLock_ = value; }
+    const std::string& CellName() const { return cellName_; }
+    std::string& CellName() { return cellName_; }
+    void SetCellName(std::string value) { cellName_ = std::move(value); }
+    const std::string& CellCommand() const { return cellCommand_; }
+    std::string& CellCommand() { return cellCommand_; }
+    void SetCellCommand(std::string value) { cellCommand_ = std::move(value); }
+    int32_t CellFormat() const { return cellFormat_; }
+    void SetCellFormat(int32_t value) { cellFormat_ = value; }
+    int32_t TableId() const { return tableId_; }
+    void SetTableId(int32_t value) { tableId_ = value; }
+
+  private:
+    uint8_t cellWidth_ = 0;
+    uint8_t cellLeft_ = 0;
+    uint8_t cellLock_ = 0;  // 240 and above: the cell takes no more input
+    std::string cellName_;
+    std::string cellCommand_;
+    int32_t cellFormat_ = 0;
+    int32_t tableId_ = 0;  // key of the table in the text's table list
 };
 
 // A merge-band marker of a paragraph flagged as band start or end. The model defines only

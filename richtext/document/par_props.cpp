@@ -14,7 +14,7 @@ void ApplyParProps(TParagraph& par, const TParProps& d, TTextHeader& header) {
     if (want(kPropsSpaceBefore)) par.SetSpaceBefore(static_cast<int16_t>(d.SpaceBefore));
     if (want(kPropsSpaceAfter)) par.SetSpaceAfter(static_cast<int16_t>(d.SpaceAfter));
     if (want(kPropsLineSpacing)) par.SetLineSpacing(static_cast<int16_t>(d.LineSpacing));
-    if (want(kPropsBorders)) par.SetBorder(TBorder::FromWords(d.BorderFlags, d.BorderData));
+    if (want(kPropsBorders)) par.SetBorder(BorderFromWords(d.BorderFlags, d.BorderData));
     if (want(kPropsTabSet)) par.SetTabSet(d.TabSet);
     if (want(kPropsShadingColor)) par.SetShadingColor(d.ShadingColor);
     if (want(kPropsShadingValue)) par.SetShadingValue(d.ShadingValue);

@@ -34,16 +34,16 @@ bool TParagraph::LinksSound() const {
     return !next_ || next_->prev_ == this;
 }
 
-uint32_t TBorder::FlagsWord() const {
-    return Flags | (uint32_t{Width} << 16) | (uint32_t{LeftColor} << 24);
+uint32_t BorderFlagsWord(const TBorder& b) {
+    return b.Flags | (uint32_t{b.Width} << 16) | (uint32_t{b.LeftColor} << 24);
 }
 
-uint32_t TBorder::DataWord() const {
-    return TopColor | (uint32_t{RightColor} << 8) | (uint32_t{BottomColor} << 16) |
-           (uint32_t{Spacing} << 24);
+uint32_t BorderDataWord(const TBorder& b) {
+    return b.TopColor | (uint32_t{b.RightColor} << 8) | (uint32_t{b.BottomColor} << 16) |
+           (uint32_t{b.Spacing} << 24);
 }
 
-TBorder TBorder::FromWords(uint32_t flagsWord, uint32_t dataWord) {
+TBorder BorderFromWords(uint32_t flagsWord, uint32_t dataWord) {
     TBorder b;
     b.Flags = static_cast<uint16_t>(flagsWord & 0xFFFF);
     b.Width = static_cast<uint8_t>(flagsWord >> 16);

@@ -141,13 +141,13 @@ struct TBorder {
     uint8_t Spacing = 0;  // steps of 20 twips
 
     bool operator==(const TBorder&) const = default;
-
-    // The two 32-bit words descriptions and undo steps carry: flags, width and left colour;
-    // then top, right and bottom colour and spacing.
-    uint32_t FlagsWord() const;
-    uint32_t DataWord() const;
-    static TBorder FromWords(uint32_t flagsWord, uint32_t dataWord);
 };
+
+// The two 32-bit words descriptions and undo steps carry: flags, width and left colour;
+// then top, right and bottom colour and spacing.
+uint32_t BorderFlagsWord(const TBorder& b);
+uint32_t BorderDataWord(const TBorder& b);
+TBorder BorderFromWords(uint32_t flagsWord, uint32_t dataWord);
 
 // Paragraph property numbers: bits of ExplicitMask and of ApplyParStyle's masks.
 enum TParProperty : uint8_t {

@@ -25,12 +25,7 @@ class TRtList {
         bool Hidden = false;  // a hidden item hands out no name or text
     };
 
-    // Called with an item's data when the item is freed; single deletions pass an argument.
-    std::function<void(T&, int argument)> OnFreeItem;
-    // While set, FindOrAddData and AddNamed add nothing and answer LastKey().
-    bool KeyLocked = false;
-    // Item texts are kept but handed out by GetText only while this is set.
-    bool TextsEnabled = false;
+    using FreeItemHandler = std::function<void(T&, int argument)>;
 
     TRtList() = default;
     TRtList(const TRtList&) = delete;
@@ -57,13 +52,13 @@ class TRtList {
         auto it = std::find_if(items_.begin(), items_.end(),
                                [key](const ItemNode& n) { return n.Key == key; });
         if (it == items_.end()) return;
-        if (OnFreeItem) OnFreeItem(it->Data, argument);
+        if (onFreeItem_) onFreeItem_(it->Data, argument);
         items_.erase(it);
     }
 
     void Clear() {
-        if (OnFreeItem) {
-            for (auto& item : items_) OnFreeItem(item.Data, 0);
+        if (onFreeItem_) {
+            for (auto& item : items_) onFreeItem_(item.Data, 0);
         }
         items_.clear();
         lastKey_ = 0;
@@ -88,7 +83,7 @@ class TRtList {
         for (const auto& item : items_) {
             if (item.Data == data) return item.Key;
         }
-        if (KeyLocked) return lastKey_;
+        if (keyLocked_) return lastKey_;
         lastKey_ = NextFreeKey();
         Add(lastKey_, name, data);
         return lastKey_;
@@ -103,7 +98,7 @@ class TRtList {
     }
 
     int32_t AddNamed(std::string_view name, std::string_view text, const T& data) {
-        if (KeyLocked) return lastKey_;
+        if (keyLocked_) return lastKey_;
         lastKey_ = NextFreeKey();
         AddWithText(lastKey_, name, data, text);
         return lastKey_;
@@ -139,7 +134,7 @@ class TRtList {
 
     std::string GetText(int32_t key) const {
         const ItemNode* item = Find(key);
-        return item == nullptr || item->Hidden || !TextsEnabled ? std::string() : item->Text;
+        return item == nullptr || item->Hidden || !textsEnabled_ ? std::string() : item->Text;
     }
 
     // Key of the first item with this name ignoring case; 0 when none.
@@ -157,6 +152,16 @@ class TRtList {
         return largest + 1;
     }
 
+    // Called with an item's data when the item is freed; single deletions pass an argument.
+    const FreeItemHandler& OnFreeItem() const { return onFreeItem_; }
+    void SetOnFreeItem(FreeItemHandler handler) { onFreeItem_ = std::move(handler); }
+    // While set, FindOrAddData and AddNamed add nothing and answer LastKey().
+    bool KeyLocked() const { return keyLocked_; }
+    void SetKeyLocked(bool value) { keyLocked_ = value; }
+    // Item texts are kept but handed out by GetText only while this is set.
+    bool TextsEnabled() const { return textsEnabled_; }
+    void SetTextsEnabled(bool value) { textsEnabled_ = value; }
+
     int32_t LastKey() const { return lastKey_; }
     int Count() const { return static_cast<int>(items_.size()); }
     // The items, newest first.
@@ -170,6 +175,9 @@ class TRtList {
     const ItemNode* Find(int32_t key) const { return const_cast<TRtList*>(this)->Find(key); }
 
   private:
+    FreeItemHandler onFreeItem_;
+    bool keyLocked_ = false;
+    bool textsEnabled_ = false;
     std::deque<ItemNode> items_;
     int32_t lastKey_ = 0;
 };

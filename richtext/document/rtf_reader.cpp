@@ -38,7 +38,7 @@ TRtRtfReader::TRtRtfReader() = default;
 TRtRtfReader::~TRtRtfReader() = default;
 
 void TRtRtfReader::Fail(const char* what) {
-    status_.MarkPartial(what, BytesConsumed());
+    MarkPartial(status_, what, BytesConsumed());
 }
 
 bool TRtRtfReader::InHeaderFooter() const {
@@ -863,9 +863,9 @@ int TRtRtfReader::HandleChar(char16_t c) {
         case DestinationState::CellName:
         case DestinationState::CellCommand:
             if (TParObjectTable* cell = TRtRTFText::CellDataOf(*CurrentPar)) {
-                appendUtf8(
-                    destination_ == DestinationState::CellName ? cell->CellName : cell->CellCommand,
-                    c);
+                appendUtf8(destination_ == DestinationState::CellName ? cell->CellName()
+                                                                      : cell->CellCommand(),
+                           c);
             }
             return kContinue;
         case DestinationState::ListText:
@@ -971,7 +971,7 @@ void TRtRtfReader::CompleteFontEntry() {
         fontMap_[static_cast<std::size_t>(fontEntryNr_)] = static_cast<uint8_t>(index);
         fileCharsets_[static_cast<std::size_t>(fontEntryNr_)] = fontEntryCharset_;
         if (fontEntryCharset_ > 0 &&
-            Header()->Fonts().FontCharsets[static_cast<std::size_t>(index)] < 1)
+            Header()->Fonts().FontCharsets()[static_cast<std::size_t>(index)] < 1)
             Header()->SetFontCharset(index, fontEntryCharset_);
         if (fontEntryNr_ == 0) CurrentAttr.FontNr = static_cast<uint8_t>(index);
     }
@@ -996,7 +996,7 @@ void TRtRtfReader::CompleteColorEntry() {
         ColorMap[static_cast<std::size_t>(colorEntries_)] = match.Index;
         if (red_ == 255 && green_ == 255 && blue_ == 255)
             automaticColor_[static_cast<std::size_t>(match.Index)] = true;
-        Header()->ColorTable().Entries[static_cast<std::size_t>(match.Index)].Used = true;
+        Header()->ColorTable().Entries()[static_cast<std::size_t>(match.Index)].Used = true;
     }
     ++colorEntries_;
     if (colorEntries_ < 255) red_ = green_ = blue_ = 0;
@@ -1005,7 +1005,7 @@ void TRtRtfReader::CompleteColorEntry() {
 
 bool TRtRtfReader::NearStandardColor(platform::Color color) const {
     for (int i = 0; i < 16; ++i) {
-        const ColorEntry& e = Header()->ColorTable().Entries[static_cast<std::size_t>(i)];
+        const ColorEntry& e = Header()->ColorTable().Entries()[static_cast<std::size_t>(i)];
         const int dr = e.Red - color.Red(), dg = e.Green - color.Green(),
                   db = e.Blue - color.Blue();
         if (dr * dr + dg * dg + db * db <= 256) return true;

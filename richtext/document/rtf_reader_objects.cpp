@@ -169,9 +169,9 @@ void TRtRtfReader::MarkStyleDifferences(TParagraph* first) {
                          TOneWrtStyle::afsParStyleUnderline);
                     mark(8, a.FontNr != s.FontNr, TOneWrtStyle::afsParStyleFont);
                     mark(16, a.Size != s.Size, TOneWrtStyle::afsParStyleSize);
-                    mark(32, a.TextColorIndex(mode256) != s.TextColorIndex(mode256),
+                    mark(32, TextColorIndex(a, mode256) != TextColorIndex(s, mode256),
                          TOneWrtStyle::afsParStyleColor);
-                    mark(64, a.BackColorIndex(mode256) != s.BackColorIndex(mode256),
+                    mark(64, BackColorIndex(a, mode256) != BackColorIndex(s, mode256),
                          TOneWrtStyle::afsParStyleBGColor);
                 }
             }
@@ -291,7 +291,7 @@ void TRtRtfReader::ProcessFieldInstruction() {
                 int index = Header()->AddFontName(font);
                 if (index >= kFontTableFull) index = 0;
                 CurrentAttr.FontNr = static_cast<uint8_t>(index);
-                symbolFont = Header()->Fonts().FontCharsets[static_cast<std::size_t>(index)] ==
+                symbolFont = Header()->Fonts().FontCharsets()[static_cast<std::size_t>(index)] ==
                              kCharsetSymbol;
             }
         }

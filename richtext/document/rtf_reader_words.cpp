@@ -560,7 +560,7 @@ bool TRtRtfReader::ApplyTableWord(RtfAction action, int32_t value) {
             return true;
         case RtfAction::CellFormat:
             if (TParObjectTable* cell = TRtRTFText::CellDataOf(*CurrentPar))
-                cell->CellFormat = value;
+                cell->SetCellFormat(value);
             return true;
         case RtfAction::TableLeft:
             tableDefLeft_ = value;
@@ -966,7 +966,7 @@ void TRtRtfReader::CopyTemplateInto(TParagraph& p) {
     p.SetTabSet(t.TabSet());
     p.SetBorder(t.Border());
     if (inTable_) {
-        if (TParObjectTable* cell = TRtRTFText::CellDataOf(p)) cell->TableId = tableId_;
+        if (TParObjectTable* cell = TRtRTFText::CellDataOf(p)) cell->SetTableId(tableId_);
     }
 }
 
@@ -1070,7 +1070,7 @@ void TRtRtfReader::EnterTable() {
     ParTemplate.SetShadingColor(cell.ShadingColor);
     ParTemplate.SetShadingValue(cell.ShadingValue);
     if (!inStyleSheet_) {
-        Text()->GetParTable(*CurrentPar)->TableId = tableId_;
+        Text()->GetParTable(*CurrentPar)->SetTableId(tableId_);
         CurrentPar->SetBorder(ParTemplate.Border());
         CurrentPar->SetShadingColor(ParTemplate.ShadingColor());
         CurrentPar->SetShadingValue(ParTemplate.ShadingValue());
@@ -1096,9 +1096,9 @@ void TRtRtfReader::ApplyCellEnd() {
     ParTemplate.SetShadingColor(p.ShadingColor());
     ParTemplate.SetShadingValue(p.ShadingValue());
     TParObjectTable* data = Text()->GetParTable(p);
-    data->CellLeft = ToByte(widthGiven_);
-    data->CellWidth = ToByte(width);
-    data->TableId = tableId_;
+    data->SetCellLeft(ToByte(widthGiven_));
+    data->SetCellWidth(ToByte(width));
+    data->SetTableId(tableId_);
     widthGiven_ = std::min(widthGiven_ + width, 255);
     tableRightIndent_ = page_.Width - page_.Left - page_.Right - rowRight_;
     if (p.IndentRight() < 0) p.SetIndentRight(0);

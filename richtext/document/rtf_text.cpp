@@ -52,7 +52,7 @@ void TRtRTFText::SetCharAttr(TLine& line, int32_t index, const TAttr& attr, uint
     char16_t c = line.Chars()[index];
     if (c == u'\t') c = u' ';
     const MetricRecord& plain = metrics_.Plain();
-    stored.Width = static_cast<uint16_t>(plain.WidthOf(c));
+    stored.Width = static_cast<uint16_t>(WidthOf(plain, c));
     stored.Height = static_cast<uint16_t>(plain.LineHeight);
     stored.Ascent = static_cast<uint16_t>(plain.Ascent);
     line.Attrs()[index] = stored;
@@ -301,7 +301,7 @@ std::unique_ptr<TParagraph> TRtRTFText::DetachParagraph(TParagraph* p) {
         throw std::invalid_argument("paragraph is not part of this text");
     }
     MovePositionsOffParagraph(p);
-    for (const TParObject* o = p->ParObjects().get(); o != nullptr; o = o->Next.get()) {
+    for (const TParObject* o = p->ParObjects().get(); o != nullptr; o = o->Next().get()) {
         if (o == currentCellData_) currentCellData_ = nullptr;
     }
     return UnlinkParagraph(firstPar_, p);
@@ -399,7 +399,7 @@ void TRtRTFText::SetMemoryFormat(TRtMemoryFormat format) {
                     l->Attrs().assign(l->Chars().size(), TAttr{});
                     for (int32_t i = 0; i <= l->Length() && i < l->Capacity(); ++i) {
                         l->Attrs()[i] = currentAttr_;
-                        l->Attrs()[i].Width = static_cast<uint16_t>(plain.WidthOf(l->Chars()[i]));
+                        l->Attrs()[i].Width = static_cast<uint16_t>(WidthOf(plain, l->Chars()[i]));
                     }
                     l->SetHeight(currentAttr_.Height);
                     l->SetAscent(currentAttr_.Ascent);
@@ -443,7 +443,7 @@ void TRtRTFText::SetupMetricsCache(int n) {
 }
 
 void TRtRTFText::InitPlainMetrics() {
-    metrics_.Current = 0;
+    metrics_.SetCurrent(0);
     MetricRecord& plain = metrics_.Plain();
     plain.Widths.fill(kPlainCharWidth);
     plain.LineHeight = ScreenToLayout(kPlainLineHeight);

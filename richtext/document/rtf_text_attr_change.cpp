@@ -33,13 +33,13 @@ void TRtRTFTextIo::ApplyAttrChange(TLine* line, TAttr& attr, uint32_t mask, cons
     if ((mask & (kAttrChangeSize | kAttrChangeGrow | kAttrChangeShrink)) != 0)
         attr.Style.Include(afsParStyleSize);
     if ((mask & kAttrChangeColor) != 0) {
-        attr.SetColors(change.TextColorIndex(colorMode256), attr.BackColorIndex(colorMode256),
-                       colorMode256);
+        SetColors(attr, TextColorIndex(change, colorMode256), BackColorIndex(attr, colorMode256),
+                  colorMode256);
         attr.Style.Include(afsParStyleColor);
     }
     if ((mask & kAttrChangeBackColor) != 0) {
-        attr.SetColors(attr.TextColorIndex(colorMode256), change.BackColorIndex(colorMode256),
-                       colorMode256);
+        SetColors(attr, TextColorIndex(attr, colorMode256), BackColorIndex(change, colorMode256),
+                  colorMode256);
         attr.Style.Include(afsParStyleBGColor);
     }
 

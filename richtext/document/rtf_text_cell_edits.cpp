@@ -72,13 +72,13 @@ void TRtRTFTextIo::SplitCell(TParagraph& cell) {
         cell.SetParFlags(cell.ParFlags() | kParTableCell);
         cell.Border().Flags = kNewCellBorders;
         TParObjectTable* data = GetParTable(cell);
-        data->CellLeft = 0;
-        data->CellWidth = kFullWidth;
-        data->TableId = AddTable("", 0, 0, 0);
+        data->SetCellLeft(0);
+        data->SetCellWidth(kFullWidth);
+        data->SetTableId(AddTable("", 0, 0, 0));
     }
     TParObjectTable* data = GetParTable(cell);
-    const uint8_t width = data->CellWidth;
-    data->CellWidth = static_cast<uint8_t>(width / 2);
+    const uint8_t width = data->CellWidth();
+    data->SetCellWidth(static_cast<uint8_t>(width / 2));
 
     TParagraph* added = &cell;
     InsertParagraph(added, kNewTextLineCapacity);
@@ -86,9 +86,9 @@ void TRtRTFTextIo::SplitCell(TParagraph& cell) {
                        kParNeedsFormat);
     added->SetBorder(cell.Border());
     TParObjectTable* addedData = GetParTable(*added);
-    addedData->CellLeft = static_cast<uint8_t>(data->CellLeft + data->CellWidth);
-    addedData->CellWidth = static_cast<uint8_t>(width - data->CellWidth);
-    addedData->TableId = data->TableId;
+    addedData->SetCellLeft(static_cast<uint8_t>(data->CellLeft() + data->CellWidth()));
+    addedData->SetCellWidth(static_cast<uint8_t>(width - data->CellWidth()));
+    addedData->SetTableId(data->TableId());
     cell.SetParFlags(cell.ParFlags() | kParCellHasRight);
     cell.MarkForFormat();
 }
@@ -134,8 +134,8 @@ void TRtRTFTextIo::MergeCell(TParagraph* cell) {
     if (neighbour->HasFlag(kParMarked) && markCount_ > 0) --markCount_;
     TParObjectTable* data = GetParTable(*cell);
     const TParObjectTable* gone = CellDataOf(*neighbour);
-    const int width = data->CellWidth + (gone != nullptr ? gone->CellWidth : 0);
-    data->CellWidth = static_cast<uint8_t>(std::min<int>(width, kFullWidth));
+    const int width = data->CellWidth() + (gone != nullptr ? gone->CellWidth() : 0);
+    data->SetCellWidth(static_cast<uint8_t>(std::min<int>(width, kFullWidth)));
     DeleteParagraph(neighbour);
     cell->MarkForFormat();
 }
@@ -286,13 +286,13 @@ bool TRtRTFTextIo::MoveToAdjacentRow(bool up) {
     TParagraph* target = nullptr;
     if (par->IsTableCell()) {
         const TParObjectTable* data = CellDataOf(*par);
-        const int x = data != nullptr ? data->CellLeft : 0;
+        const int x = data != nullptr ? data->CellLeft() : 0;
         TParagraph* next = up ? RowStart(par)->Prev() : RowEnd(par)->Next().get();
         if (next == nullptr) return false;
         if (next->IsTableCell()) {
             for (TParagraph* c = RowStart(next);; c = c->Next().get()) {
                 const TParObjectTable* d = CellDataOf(*c);
-                if (d != nullptr && d->CellLeft <= x && d->CellLeft + d->CellWidth > x) {
+                if (d != nullptr && d->CellLeft() <= x && d->CellLeft() + d->CellWidth() > x) {
                     target = c;
                     break;
                 }
@@ -323,14 +323,14 @@ void TRtRTFTextIo::InsertRowCopy(TParagraph* cell) {
                       kPropsBorders | kPropsTabSet | kPropsShadingColor | kPropsShadingValue |
                       kPropsAlignment | kPropsProtection;
         if (const TParObjectTable* data = CellDataOf(*c)) {
-            d.CellWidth = data->CellWidth;
-            d.CellName = data->CellName;
-            d.CellCommand = data->CellCommand;
-            d.CellFormat = data->CellFormat;
-            tableId = data->TableId;
+            d.CellWidth = data->CellWidth();
+            d.CellName = data->CellName();
+            d.CellCommand = data->CellCommand();
+            d.CellFormat = data->CellFormat();
+            tableId = data->TableId();
         }
-        d.BorderFlags = c->Border().FlagsWord();
-        d.BorderData = c->Border().DataWord();
+        d.BorderFlags = BorderFlagsWord(c->Border());
+        d.BorderData = BorderDataWord(c->Border());
         d.Attr = c->EndAttr();
         d.IndentLeft = c->IndentLeft();
         d.IndentFirst = c->IndentFirst();
@@ -353,7 +353,7 @@ void TRtRTFTextIo::InsertRowCopy(TParagraph* cell) {
     TParagraph* newFirst = p;
     for (std::size_t i = 1; i < cells.size(); ++i) newFirst = newFirst->Prev();
     for (TParagraph* c = newFirst;; c = c->Next().get()) {
-        GetParTable(*c)->TableId = tableId;
+        GetParTable(*c)->SetTableId(tableId);
         if (c == p) break;
     }
     if (cursorInCell) SetCursor({newFirst, newFirst->FirstLine().get(), 0});

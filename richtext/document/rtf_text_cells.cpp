@@ -119,13 +119,14 @@ bool TRtRTFTextIo::MarkCellRange(TParagraph* a, TParagraph* b) {
     const TParObjectTable* first = CellDataOf(*a);
     const TParObjectTable* second = CellDataOf(*b);
     if (first == nullptr || second == nullptr) return false;
-    const int lo = std::min(first->CellLeft, second->CellLeft);
+    const int lo = std::min(first->CellLeft(), second->CellLeft());
     const int hi =
-        std::max(first->CellLeft + first->CellWidth, second->CellLeft + second->CellWidth);
+        std::max(first->CellLeft() + first->CellWidth(), second->CellLeft() + second->CellWidth());
     const TParagraph* end = RowEnd(b);
     for (TParagraph* p = Mutable(RowStart(a)); p != nullptr; p = p->Next().get()) {
         const TParObjectTable* data = CellDataOf(*p);
-        if (data != nullptr && data->CellLeft >= lo && data->CellLeft + data->CellWidth <= hi) {
+        if (data != nullptr && data->CellLeft() >= lo &&
+            data->CellLeft() + data->CellWidth() <= hi) {
             p->SetParFlags(p->ParFlags() | kParMarked);
             ++markCount_;
         }
@@ -141,11 +142,12 @@ void TRtRTFTextIo::GetCellRange(const TParagraph& par, int32_t& left, int32_t& w
     const TParObjectTable* data = par.IsTableCell() ? CellDataOf(par) : nullptr;
     if (data == nullptr) return;
     TableItem table;
-    const int32_t indent =
-        TableList().GetItem(nullptr, &table, data->TableId) ? TwipsToLayoutX(table.LeftOffset) : 0;
+    const int32_t indent = TableList().GetItem(nullptr, &table, data->TableId())
+                               ? TwipsToLayoutX(table.LeftOffset)
+                               : 0;
     const int32_t usable = Header().TextWidth() - indent;
-    const int32_t start = MulDiv(usable, data->CellLeft, 255) + indent;
-    const int32_t end = MulDiv(usable, data->CellLeft + data->CellWidth, 255) + indent;
+    const int32_t start = MulDiv(usable, data->CellLeft(), 255) + indent;
+    const int32_t end = MulDiv(usable, data->CellLeft() + data->CellWidth(), 255) + indent;
     left = areaLeft + start;
     width = end - start;
 }

@@ -69,7 +69,7 @@ void TRtRTFTextIo::BuildMapsFrom(const TRtRTFTextIo* source) {
     TTextHeader& header = Header();
     const TTextHeader& from = source->Header();
     for (int i = 0; i < kFontTableSize; ++i) {
-        const std::string& name = from.Fonts().FontNames[i];
+        const std::string& name = from.Fonts().FontNames()[i];
         fontMap_[i] = name.empty() ? 0 : header.AddFontName(name);
     }
     for (int i = 0; i < kTabTableSize; ++i) {
@@ -82,8 +82,8 @@ void TRtRTFTextIo::BuildMapsFrom(const TRtRTFTextIo* source) {
     }
     const bool mode256 = Options().ColorMode256;
     for (int i = 0; i < kColorTableSize; ++i) {
-        const ColorEntry& entry = from.ColorTable().Entries[i];
-        const ColorEntry& own = header.ColorTable().Entries[i];
+        const ColorEntry& entry = from.ColorTable().Entries()[i];
+        const ColorEntry& own = header.ColorTable().Entries()[i];
         if (!entry.Used) continue;
         if (entry.Red == own.Red && entry.Green == own.Green && entry.Blue == own.Blue) continue;
         const ColorMatch match = header.ColorTable().FindOrAddColor(
@@ -108,8 +108,8 @@ void TRtRTFTextIo::AppendParagraphsFrom(TParagraph* first, TLine* line) {
 
     auto mapColors = [&](TAttr& attr) {
         if (!markColors) return;
-        attr.SetColors(colorMap_[attr.TextColorIndex(mode256)],
-                       colorMap_[attr.BackColorIndex(mode256)], mode256);
+        SetColors(attr, colorMap_[TextColorIndex(attr, mode256)],
+                  colorMap_[BackColorIndex(attr, mode256)], mode256);
     };
     auto mapAttr = [&](TAttr& attr) {
         attr.FontNr =
@@ -275,24 +275,24 @@ void TRtRTFTextIo::AppendParagraphsFrom(TParagraph* first, TLine* line) {
         if (s.IsTableCell()) {
             if (const TParObjectTable* cell = CellDataOf(s)) {
                 TParObjectTable* target = GetParTable(d);
-                target->CellWidth = cell->CellWidth;
-                target->CellLeft = s.HasFlag(kParCellHasLeft) ? cellLeft : 0;
-                target->CellName = cell->CellName;
-                target->CellCommand = cell->CellCommand;
-                target->CellFormat = cell->CellFormat;
-                target->CellLock = cell->CellLock;
-                target->TableId = cell->TableId;
-                if (source != nullptr && cell->TableId != 0) {
+                target->SetCellWidth(cell->CellWidth());
+                target->SetCellLeft(s.HasFlag(kParCellHasLeft) ? cellLeft : 0);
+                target->SetCellName(cell->CellName());
+                target->SetCellCommand(cell->CellCommand());
+                target->SetCellFormat(cell->CellFormat());
+                target->SetCellLock(cell->CellLock());
+                target->SetTableId(cell->TableId());
+                if (source != nullptr && cell->TableId() != 0) {
                     std::string name;
                     TableItem item;
-                    if (source->TableList().GetItem(&name, &item, cell->TableId)) {
+                    if (source->TableList().GetItem(&name, &item, cell->TableId())) {
                         int32_t key = TableList().FindKeyByName(name);
                         if (key == 0)
                             key = AddTable(name, item.Gap, item.LeftOffset, item.RightOffset);
-                        target->TableId = key;
+                        target->SetTableId(key);
                     }
                 }
-                cellLeft = static_cast<uint8_t>(target->CellLeft + target->CellWidth);
+                cellLeft = static_cast<uint8_t>(target->CellLeft() + target->CellWidth());
             }
         }
 
@@ -382,9 +382,9 @@ void TRtRTFTextIo::Assign(const TPersistent& source) {
             const TRtSpecialTextProperty* text = from->GetHeaderFooterText(i);
             if (text->IsEmpty()) continue;
             TRtSpecialTextProperty* copy = AddHeaderFooter();
-            copy->IsHeader = text->IsHeader;
-            copy->HFRange = text->HFRange;
-            copyOwner_ = text->IsHeader != 0 ? ooHeader : ooFooter;
+            copy->SetIsHeader(text->IsHeader());
+            copy->SetHFRange(text->HFRange());
+            copyOwner_ = text->IsHeader() != 0 ? ooHeader : ooFooter;
             copy->SetLocked(kHFLocked);
             platform::Finally unlock([copy] { copy->SetLocked(kHFUnlocked); });
             AppendParagraphsFrom(text->FirstPar(), nullptr);

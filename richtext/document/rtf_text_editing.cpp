@@ -60,19 +60,19 @@ struct LayoutProperties {
           TabSet(p.TabSet()),
           ShadingColor(p.ShadingColor()),
           ShadingValue(p.ShadingValue()) {}
-
-    void ApplyTo(TParagraph& p) const {
-        p.SetIndentFirst(IndentFirst);
-        p.SetIndentLeft(IndentLeft);
-        p.SetIndentRight(IndentRight);
-        p.SetSpaceBefore(SpaceBefore);
-        p.SetSpaceAfter(SpaceAfter);
-        p.SetLineSpacing(LineSpacing);
-        p.SetTabSet(TabSet);
-        p.SetShadingColor(ShadingColor);
-        p.SetShadingValue(ShadingValue);
-    }
 };
+
+void ApplyLayoutProperties(const LayoutProperties& l, TParagraph& p) {
+    p.SetIndentFirst(l.IndentFirst);
+    p.SetIndentLeft(l.IndentLeft);
+    p.SetIndentRight(l.IndentRight);
+    p.SetSpaceBefore(l.SpaceBefore);
+    p.SetSpaceAfter(l.SpaceAfter);
+    p.SetLineSpacing(l.LineSpacing);
+    p.SetTabSet(l.TabSet);
+    p.SetShadingColor(l.ShadingColor);
+    p.SetShadingValue(l.ShadingValue);
+}
 
 // What a paragraph takes over from the paragraph joined onto it.
 void TakeJoinedProperties(TParagraph& p, const TParagraph& q, bool withIndents) {
@@ -191,7 +191,7 @@ void TRtRTFText::ReportProtectedText(TParagraph& par, TLine& line, bool wholePar
 // ------------------------------------------------------------------ helpers
 
 TParObjectTable* TRtRTFText::CellDataOf(const TParagraph& par) {
-    for (TParObject* o = par.ParObjects().get(); o != nullptr; o = o->Next.get()) {
+    for (TParObject* o = par.ParObjects().get(); o != nullptr; o = o->Next().get()) {
         if (auto* cell = dynamic_cast<TParObjectTable*>(o)) return cell;
     }
     return nullptr;
@@ -311,7 +311,7 @@ bool TRtRTFText::InsertChar(TParagraph* par, TLine* line, char16_t c, int32_t o)
     if (IsProtectedAt(par, line, o)) return false;
     if (par->IsTableCell()) {
         const TParObjectTable* cell = CellDataOf(*par);
-        if (cell != nullptr && (cell->CellLock & kCellLockedMask) == kCellLockedMask) {
+        if (cell != nullptr && (cell->CellLock() & kCellLockedMask) == kCellLockedMask) {
             if (events_.OnBeep) events_.OnBeep();
             return false;
         }
@@ -701,7 +701,7 @@ bool TRtRTFText::InsertParagraphChain(TParagraph*& par, TLine*& line,
     if (par->IsTableCell()) {
         // The chain stays inside the cell: its paragraphs become lines closed by line feeds.
         if (offset == 0 && HasSingleEmptyLine(*par)) {
-            LayoutProperties(*first).ApplyTo(*par);
+            ApplyLayoutProperties(LayoutProperties(*first), *par);
         }
         TLine* tail = SplitLineAt(*line, offset);
         TLine* after = line;
@@ -761,7 +761,7 @@ bool TRtRTFText::InsertParagraphChain(TParagraph*& par, TLine*& line,
             MovePositionsInLine(l, 0, last, l, 0);
         }
         LinkLinesAfter(*last, LastLineOf(*last), std::move(rest));
-        if (takeAll) former.ApplyTo(*last);
+        if (takeAll) ApplyLayoutProperties(former, *last);
         for (TParagraph* p = successors.get(); p != nullptr; p = p->Next().get())
             p->MarkForFormat();
         LinkParagraphChainAfter(par, std::move(successors));

@@ -11,7 +11,7 @@ TRtSpecialTextProperty* TRtRTFText::AddHeaderFooter() {
 
 TRtSpecialTextProperty* TRtRTFText::FindHeaderFooter(uint8_t range, bool isHeader) const {
     for (const auto& hf : headerFooters_) {
-        if (hf->HFRange == range && (hf->IsHeader != 0) == isHeader) return hf.get();
+        if (hf->HFRange() == range && (hf->IsHeader() != 0) == isHeader) return hf.get();
     }
     return nullptr;
 }
@@ -19,8 +19,8 @@ TRtSpecialTextProperty* TRtRTFText::FindHeaderFooter(uint8_t range, bool isHeade
 TRtSpecialTextProperty* TRtRTFText::GetHeaderFooter(uint8_t range, bool isHeader) {
     if (TRtSpecialTextProperty* hf = FindHeaderFooter(range, isHeader)) return hf;
     TRtSpecialTextProperty* hf = AddHeaderFooter();
-    hf->HFRange = range;
-    hf->IsHeader = isHeader ? 1 : 0;
+    hf->SetHFRange(range);
+    hf->SetIsHeader(isHeader ? 1 : 0);
     return hf;
 }
 
@@ -46,8 +46,8 @@ TRtSpecialTextProperty* TRtRTFText::FindHeaderFooterForPage(int page, bool isHea
         return hf;
     }
     for (const auto& hf : headerFooters_) {
-        if ((hf->IsHeader != 0) != isHeader) continue;
-        const uint8_t r = hf->HFRange;
+        if ((hf->IsHeader() != 0) != isHeader) continue;
+        const uint8_t r = hf->HFRange();
         if (r == hfAllPages || (r == hfOddPages && odd) || (r == hfEvenPages && !odd) ||
             (r == hfFirstPage && page == 0)) {
             return hf.get();
@@ -57,8 +57,9 @@ TRtSpecialTextProperty* TRtRTFText::FindHeaderFooterForPage(int page, bool isHea
 }
 
 bool TRtRTFText::HasHeaderFooterText() const {
-    return std::any_of(headerFooters_.begin(), headerFooters_.end(),
-                       [](const auto& hf) { return hf->HFRange != hfNoContent && !hf->IsEmpty(); });
+    return std::any_of(headerFooters_.begin(), headerFooters_.end(), [](const auto& hf) {
+        return hf->HFRange() != hfNoContent && !hf->IsEmpty();
+    });
 }
 
 void TRtRTFText::SelectEditedText(uint8_t kind) {

@@ -328,7 +328,7 @@ int32_t TRtRTFTextIo::MeasureChar(const TAttr& attr, char16_t c) {
 
 platform::FontRequest TRtRTFTextIo::FontOf(const TAttr& attr) const {
     platform::FontRequest font;
-    if (attr.FontNr < kFontTableSize) font.Family = Header().Fonts().FontNames[attr.FontNr];
+    if (attr.FontNr < kFontTableSize) font.Family = Header().Fonts().FontNames()[attr.FontNr];
     font.PointSize = attr.Size != 0 ? attr.Size : 10;
     font.Bold = attr.Style.Contains(TOneWrtStyle::afsBold);
     font.Italic = attr.Style.Contains(TOneWrtStyle::afsItalic);
@@ -442,7 +442,7 @@ int32_t TRtRTFTextIo::GetTextHeight() const {
 }
 
 platform::Color TRtRTFTextIo::GetShadedColor(int index, int percent) const {
-    const ColorEntry& e = Header().ColorTable().Entries[static_cast<std::size_t>(
+    const ColorEntry& e = Header().ColorTable().Entries()[static_cast<std::size_t>(
         std::clamp(index, 0, kColorTableSize - 1))];
     auto shade = [percent](int c) {
         return static_cast<uint8_t>(std::clamp(255 - (255 - c) * percent / 100, 0, 255));
@@ -470,7 +470,7 @@ std::u16string TRtRTFTextIo::GetNumberingText(TParagraph& par) {
     const TLine* first = par.FirstLine().get();
     TAttr font = first != nullptr && first->HasAttrs() && first->Length() > 0 ? first->Attrs()[0]
                                                                               : par.EndAttr();
-    if (field.UsedStyle() != nullptr && field.UsedStyle()->StyleKind() == TRtNumberStyle::wp_bullet)
+    if (field.UsedStyle() != nullptr && StyleKind(*field.UsedStyle()) == TRtNumberStyle::wp_bullet)
         font.FontNr = field.UsedStyle()->BulletFont;
     for (char16_t c : label) numberingWidth_ += MeasureChar(font, c);
     field.SetFieldPar(nullptr);

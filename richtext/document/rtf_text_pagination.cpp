@@ -14,10 +14,10 @@ constexpr std::size_t kRectBottom = 1;
 constexpr int32_t kFallbackResolution = 96;
 
 void SetParRect(TParagraph& par, int32_t top, int32_t bottom) {
-    for (TParObject* o = par.ParObjects().get(); o != nullptr; o = o->Next.get()) {
+    for (TParObject* o = par.ParObjects().get(); o != nullptr; o = o->Next().get()) {
         if (auto* rect = dynamic_cast<TParRectObject*>(o)) {
-            rect->LayoutValues[kRectTop] = top;
-            rect->LayoutValues[kRectBottom] = bottom;
+            rect->LayoutValues()[kRectTop] = top;
+            rect->LayoutValues()[kRectBottom] = bottom;
         }
     }
 }
@@ -31,7 +31,7 @@ int32_t HeaderFooterHeight(TRtSpecialTextProperty* text, int32_t distance, int32
                            bool insideMargins) {
     if (text == nullptr || text->IsEmpty()) return 0;
     text->CalcHeight();
-    const int32_t height = distance + text->Height;
+    const int32_t height = distance + text->Height();
     return insideMargins ? std::max(0, height - margin) : height;
 }
 

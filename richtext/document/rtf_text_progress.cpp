@@ -122,7 +122,7 @@ void TRtRTFText::UpdateStatusText(int kind) {
             if (cursor_.Par != nullptr) text = std::to_string(cursor_.Par->ParIndex() + 1);
             break;
         case stFontName:
-            text = header_->Fonts().FontNames[currentAttr_.FontNr % kFontTableSize];
+            text = header_->Fonts().FontNames()[currentAttr_.FontNr % kFontTableSize];
             break;
         case stFileName:
             text = fileName_;

@@ -60,10 +60,10 @@ std::unique_ptr<TRtCustomTextWriter> CreateWriter(const std::string& name) {
 // only the used entries of a 256-colour table.
 void MarkUsedColors(TRtRTFText& text) {
     TColorTable& colors = text.Header().ColorTable();
-    for (ColorEntry& e : colors.Entries) e.Used = false;
+    for (ColorEntry& e : colors.Entries()) e.Used = false;
     const bool mode256 = text.Options().ColorMode256;
     const auto mark = [&colors](int index) {
-        colors.Entries[static_cast<std::size_t>(index & 0xFF)].Used = true;
+        colors.Entries()[static_cast<std::size_t>(index & 0xFF)].Used = true;
     };
     for (const TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next().get()) {
         mark(p->ShadingColor());
@@ -75,8 +75,8 @@ void MarkUsedColors(TRtRTFText& text) {
             if (!l->HasAttrs()) continue;
             for (int32_t i = 0; i < l->Length(); ++i) {
                 const TAttr& a = l->Attrs()[static_cast<std::size_t>(i)];
-                mark(a.TextColorIndex(mode256));
-                mark(a.BackColorIndex(mode256));
+                mark(TextColorIndex(a, mode256));
+                mark(BackColorIndex(a, mode256));
             }
         }
     }

@@ -110,14 +110,14 @@ void TRtRTFText::ReportError(int code) {
 // ------------------------------------------------------------------ cells and rows
 
 TParObjectTable* TRtRTFText::GetParTable(TParagraph& par) {
-    for (TParObject* o = par.ParObjects().get(); o != nullptr; o = o->Next.get()) {
+    for (TParObject* o = par.ParObjects().get(); o != nullptr; o = o->Next().get()) {
         if (auto* cell = dynamic_cast<TParObjectTable*>(o)) {
             currentCellData_ = cell;
             return cell;
         }
     }
     auto cell = std::make_unique<TParObjectTable>();
-    cell->Next = std::move(par.ParObjects());
+    cell->SetNext(std::move(par.ParObjects()));
     currentCellData_ = cell.get();
     par.SetParObjects(std::move(cell));
     return currentCellData_;
@@ -125,14 +125,14 @@ TParObjectTable* TRtRTFText::GetParTable(TParagraph& par) {
 
 TParBandObject* TRtRTFText::GetParBand(TParagraph& par) const {
     if (!par.HasFlag(kParMergeStart | kParMergeEnd)) return nullptr;
-    for (TParObject* o = par.ParObjects().get(); o != nullptr; o = o->Next.get()) {
+    for (TParObject* o = par.ParObjects().get(); o != nullptr; o = o->Next().get()) {
         if (auto* band = dynamic_cast<TParBandObject*>(o)) return band;
     }
     return nullptr;
 }
 
 void TRtRTFText::FreeParObjects(TParagraph& par) {
-    for (const TParObject* o = par.ParObjects().get(); o != nullptr; o = o->Next.get()) {
+    for (const TParObject* o = par.ParObjects().get(); o != nullptr; o = o->Next().get()) {
         if (o == currentCellData_) currentCellData_ = nullptr;
     }
     par.ParObjects().reset();
@@ -229,15 +229,15 @@ bool TRtRTFText::AppendTableRow(TParagraph*& p, std::span<TParProps> cells) {
         p->TabSet().Clear();
 
         TParObjectTable* cell = GetParTable(*p);
-        cell->CellLeft = ToCellUnits(lefts[i]);
-        cell->CellWidth = ToCellUnits(std::min(widths[i], 255 - lefts[i]));
-        cell->CellName = d.CellName;
-        cell->CellFormat = d.CellFormat;
-        cell->CellCommand = d.CellCommand;
-        if (i == n - 1 && !options_.KeepCellWidths && cell->CellLeft + cell->CellWidth < 255) {
-            cell->CellWidth = static_cast<uint8_t>(255 - cell->CellLeft);
+        cell->SetCellLeft(ToCellUnits(lefts[i]));
+        cell->SetCellWidth(ToCellUnits(std::min(widths[i], 255 - lefts[i])));
+        cell->SetCellName(d.CellName);
+        cell->SetCellFormat(d.CellFormat);
+        cell->SetCellCommand(d.CellCommand);
+        if (i == n - 1 && !options_.KeepCellWidths && cell->CellLeft() + cell->CellWidth() < 255) {
+            cell->SetCellWidth(static_cast<uint8_t>(255 - cell->CellLeft()));
         }
-        cell->TableId = tableList_.LastKey();
+        cell->SetTableId(tableList_.LastKey());
 
         if (d.ValidMask & kPropsByMask) {
             ApplyParProps(*p, d, *header_);
@@ -248,7 +248,7 @@ bool TRtRTFText::AppendTableRow(TParagraph*& p, std::span<TParProps> cells) {
             p->SetSpaceBefore(static_cast<int16_t>(d.SpaceBefore));
             p->SetLineSpacing(static_cast<int16_t>(d.LineSpacing));
             p->SetAlignment(d.Alignment);
-            p->SetBorder(TBorder::FromWords(d.BorderFlags, d.BorderData));
+            p->SetBorder(BorderFromWords(d.BorderFlags, d.BorderData));
             p->SetShadingValue(d.ShadingValue);
             p->SetShadingColor(d.ShadingColor);
         }

@@ -163,8 +163,8 @@ bool TRtRTFText::FillUndoStep(UndoStep& step, TParagraph& par, int32_t parIndex)
             step.SpaceAfter = par.SpaceAfter();
             step.LineSpacing = par.LineSpacing();
             step.Alignment = par.Alignment();
-            step.BorderFlags = par.Border().FlagsWord();
-            step.BorderData = par.Border().DataWord();
+            step.BorderFlags = BorderFlagsWord(par.Border());
+            step.BorderData = BorderDataWord(par.Border());
             step.TabSet = par.TabSet();
             break;
         case usSnapshot:
@@ -217,8 +217,9 @@ void TRtRTFText::CopyParagraphToStep(UndoStep& step, TParagraph& par) {
         dest.Attrs()[at] = last->Attrs()[last->Length()];
     if (par.IsTableCell()) {
         if (const TParObjectTable* cell = CellDataOf(par)) {
-            step.Cell = SavedCell{cell->CellWidth,  cell->CellLeft, cell->CellLock,   cell->TableId,
-                                  cell->CellFormat, cell->CellName, cell->CellCommand};
+            step.Cell =
+                SavedCell{cell->CellWidth(),  cell->CellLeft(), cell->CellLock(),   cell->TableId(),
+                          cell->CellFormat(), cell->CellName(), cell->CellCommand()};
         }
     }
     step.Copy = std::move(copy);
@@ -296,7 +297,7 @@ void TRtRTFText::UndoOneStep() {
             if (step.Kind == usAlignment) break;
             [[fallthrough]];
         case usBorders:
-            target->SetBorder(TBorder::FromWords(step.BorderFlags, step.BorderData));
+            target->SetBorder(BorderFromWords(step.BorderFlags, step.BorderData));
             if (step.Kind == usBorders) break;
             [[fallthrough]];
         case usTabSet:
@@ -338,13 +339,13 @@ void TRtRTFText::RestoreParagraphFromStep(TParagraph& target, UndoStep& step, bo
         CopyParagraphProperties(target, *step.Copy);
         if (step.Cell) {
             TParObjectTable* cell = GetParTable(target);
-            cell->CellWidth = step.Cell->CellWidth;
-            cell->CellLeft = step.Cell->CellLeft;
-            cell->CellLock = step.Cell->CellLock;
-            cell->TableId = step.Cell->TableId;
-            cell->CellFormat = step.Cell->CellFormat;
-            cell->CellName = step.Cell->CellName;
-            cell->CellCommand = step.Cell->CellCommand;
+            cell->SetCellWidth(step.Cell->CellWidth);
+            cell->SetCellLeft(step.Cell->CellLeft);
+            cell->SetCellLock(step.Cell->CellLock);
+            cell->SetTableId(step.Cell->TableId);
+            cell->SetCellFormat(step.Cell->CellFormat);
+            cell->SetCellName(step.Cell->CellName);
+            cell->SetCellCommand(step.Cell->CellCommand);
         }
     }
     target.MarkForFormat();

@@ -78,10 +78,10 @@ int TRtRtfWriter::WriteHeader(std::ostream& stream) {
     buffer_ += "{\\fonttbl";
     const FontTable& fonts = header.Fonts();
     for (int i = 0; i < kFontTableFull; ++i) {
-        const std::string& name = fonts.FontNames[static_cast<std::size_t>(i)];
+        const std::string& name = fonts.FontNames()[static_cast<std::size_t>(i)];
         if (name.empty()) break;
-        const int32_t charset = fonts.FontCharsets[static_cast<std::size_t>(i)];
-        buffer_ += "{\\f" + Num(i) + FamilyWord(fonts.FontFamilies[static_cast<std::size_t>(i)]);
+        const int32_t charset = fonts.FontCharsets()[static_cast<std::size_t>(i)];
+        buffer_ += "{\\f" + Num(i) + FamilyWord(fonts.FontFamilies()[static_cast<std::size_t>(i)]);
         buffer_ += charset < 1 ? std::string("\\fcharset0") : "\\fcharset" + Num(charset);
         buffer_ += " ";
         WriteEscaped(platform::Utf8ToUtf16(name), buffer_);
@@ -94,7 +94,7 @@ int TRtRtfWriter::WriteHeader(std::ostream& stream) {
     // White, for the pattern colour of shadings; the document's table is left as it is.
     int white = -1;
     for (int i = 0; i < 255 && white < 0; ++i) {
-        const ColorEntry& e = header.ColorTable().Entries[static_cast<std::size_t>(i)];
+        const ColorEntry& e = header.ColorTable().Entries()[static_cast<std::size_t>(i)];
         if ((i < 16 || (colorMode256_ && e.Used)) && e.Red == 255 && e.Green == 255 &&
             e.Blue == 255)
             white = i;
@@ -106,7 +106,7 @@ int TRtRtfWriter::WriteHeader(std::ostream& stream) {
         buffer_ += "{\\colortbl";
         int written = 0;
         for (int i = 0; i < 255; ++i) {
-            const ColorEntry& e = header.ColorTable().Entries[static_cast<std::size_t>(i)];
+            const ColorEntry& e = header.ColorTable().Entries()[static_cast<std::size_t>(i)];
             if (i < 16 || (colorMode256_ && e.Used)) {
                 buffer_ +=
                     "\\red" + Num(e.Red) + "\\green" + Num(e.Green) + "\\blue" + Num(e.Blue) + ";";
@@ -173,7 +173,7 @@ void TRtRtfWriter::WriteBackgroundBitmap() {
 }
 
 void TRtRtfWriter::WriteNumberStyleWords(const NumberStyleRec& style) {
-    switch (style.StyleKind()) {
+    switch (StyleKind(style)) {
         case TRtNumberStyle::wp_bullet:
             buffer_ += "\\pnlvlblt\\pnf" + Num(style.BulletFont);
             break;
@@ -229,7 +229,7 @@ void TRtRtfWriter::WriteNumbering(const TParagraph& par) {
     const TStoreOptions options = Source()->Header().StoreOptions();
     const bool onlyCompatibility = options.Contains(TOneStoreOption::soOnlyNumberCompatibilityText);
     if (!options.Contains(TOneStoreOption::soNoNumberCompatibilityText) || onlyCompatibility) {
-        const bool bullet = style.StyleKind() == TRtNumberStyle::wp_bullet;
+        const bool bullet = StyleKind(style) == TRtNumberStyle::wp_bullet;
         const TLine& first = *par.FirstLine();
         const int font = bullet ? style.BulletFont : first.HasAttrs() ? first.Attrs()[0].FontNr : 0;
         buffer_ += "{\\pntext\\f" + Num(font) + " ";
@@ -241,7 +241,7 @@ void TRtRtfWriter::WriteNumbering(const TParagraph& par) {
     // paragraph carries its own group.
     const int level = par.OutlineLevel() & 0x0F;
     buffer_ += "{\\*\\pn ";
-    if (style.StyleKind() != TRtNumberStyle::wp_bullet)
+    if (StyleKind(style) != TRtNumberStyle::wp_bullet)
         buffer_ += level == 0 ? std::string("\\pnlvlbody") : "\\pnlvl" + Num(level);
     WriteNumberStyleWords(style);
     buffer_ += "\\pnhang\\pnindent" + Num(style.Indent);
@@ -397,16 +397,16 @@ void TRtRtfWriter::BeginParagraph(const TParagraph& par) {
     inTableCell_ = par.IsTableCell();
     if (par.IsTableCell()) {
         const TParObjectTable* cell = TRtRTFText::CellDataOf(par);
-        if (cell != nullptr && cell->TableId != lastTableId_) {
+        if (cell != nullptr && cell->TableId() != lastTableId_) {
             std::string name;
             TableItem item;
-            if (Source()->TableList().GetItem(&name, &item, cell->TableId)) {
+            if (Source()->TableList().GetItem(&name, &item, cell->TableId())) {
                 buffer_ += "{\\*\\rttable";
                 if (item.LeftOffset != 0) buffer_ += "\\tblleft" + Num(item.LeftOffset);
                 if (item.RightOffset != 0) buffer_ += "\\tblright" + Num(item.RightOffset);
                 buffer_ += " " + EscapeName(name) + "}";
             }
-            lastTableId_ = cell->TableId;
+            lastTableId_ = cell->TableId();
         }
         if (!par.HasFlag(kParCellHasLeft)) WriteRowDefinition(par);
         buffer_ += "\\intbl";
@@ -421,7 +421,8 @@ void TRtRtfWriter::WriteRowDefinition(const TParagraph& firstCell) {
     int32_t left = 0, right = 0, gap = 0;
     const TParObjectTable* firstData = TRtRTFText::CellDataOf(firstCell);
     TableItem item;
-    if (firstData != nullptr && Source()->TableList().GetItem(nullptr, &item, firstData->TableId)) {
+    if (firstData != nullptr &&
+        Source()->TableList().GetItem(nullptr, &item, firstData->TableId())) {
         left = item.LeftOffset;
         right = item.RightOffset;
         gap = item.Gap;
@@ -432,16 +433,17 @@ void TRtRtfWriter::WriteRowDefinition(const TParagraph& firstCell) {
     for (const TParagraph* c = &firstCell; c != nullptr && c->IsTableCell() && count < 50;
          c = c->Next().get()) {
         const TParObjectTable* data = TRtRTFText::CellDataOf(*c);
-        const int32_t edge = data != nullptr ? std::max(data->CellLeft + data->CellWidth, 1) : 1;
+        const int32_t edge =
+            data != nullptr ? std::max(data->CellLeft() + data->CellWidth(), 1) : 1;
         CellLayout& cl = layout[static_cast<std::size_t>(count++)];
         cl.BorderFlags = c->Border().Flags;
-        cl.BorderData = c->Border().DataWord() ^ (uint32_t{c->Border().Width} << 24);
+        cl.BorderData = BorderDataWord(c->Border()) ^ (uint32_t{c->Border().Width} << 24);
         cl.Right = left + edge * (rowWidth - right - left) / 255;
         cl.SpaceBefore = c->SpaceBefore();
         cl.LineSpacing = c->LineSpacing();
         cl.ShadingColor = c->ShadingColor();
         cl.ShadingValue = c->ShadingValue();
-        cl.TableId = data != nullptr ? data->TableId : 0;
+        cl.TableId = data != nullptr ? data->TableId() : 0;
         if (!c->HasFlag(kParCellHasRight)) break;
     }
     if (count == rowCells_ && std::equal(layout.begin(), layout.begin() + count, row_.begin()))
@@ -574,9 +576,9 @@ void TRtRtfWriter::EndParagraph(const TParagraph& par, bool hasNext) {
                 WriteEscaped(platform::Utf8ToUtf16(value), buffer_);
                 buffer_ += "}}";
             };
-            group("{\\*\\rtcellname{", cell->CellName);
-            group("{\\*\\rtcellcom{", cell->CellCommand);
-            if (cell->CellFormat != 0) buffer_ += "\\rtcellfrm" + Num(cell->CellFormat);
+            group("{\\*\\rtcellname{", cell->CellName());
+            group("{\\*\\rtcellcom{", cell->CellCommand());
+            if (cell->CellFormat() != 0) buffer_ += "\\rtcellfrm" + Num(cell->CellFormat());
         }
         buffer_ += "\\cell";
         // Every row ends with "\row", a row of a single cell too: readers leave the row
@@ -665,13 +667,13 @@ void TRtRtfWriter::WriteAttributes(const TAttr& attr, const TAttr* next) {
     }
 
     const int32_t charset = attr.FontNr < kFontTableFull
-                                ? Source()->Header().Fonts().FontCharsets[attr.FontNr]
+                                ? Source()->Header().Fonts().FontCharsets()[attr.FontNr]
                                 : kCharsetAnsi;
     fontCodePage_ = CodePageOfCharset(charset, 1252);
     std::string words = "\\plain\\f" + Num(attr.FontNr);
     words += "\\fs" + Num(attr.Size == 0 ? 20 : 2 * attr.Size);
-    words += "\\cf" + Num(colorMap_[static_cast<std::size_t>(attr.TextColorIndex(colorMode256_))]);
-    const int back = attr.BackColorIndex(colorMode256_);
+    words += "\\cf" + Num(colorMap_[static_cast<std::size_t>(TextColorIndex(attr, colorMode256_))]);
+    const int back = BackColorIndex(attr, colorMode256_);
     if (back != 0) words += "\\cb" + Num(colorMap_[static_cast<std::size_t>(back)]);
     const TWrtStyle s = attr.Style;
     if (s.Contains(TOneWrtStyle::afsBold)) words += "\\b";

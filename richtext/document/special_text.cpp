@@ -1,5 +1,7 @@
 #include "richtext/document/special_text.h"
 
+#include <cassert>
+
 #include "richtext/document/engine_error.h"
 #include "richtext/document/rtf_text.h"
 
@@ -12,6 +14,7 @@ TRtSpecialTextProperty::~TRtSpecialTextProperty() {
 }
 
 void TRtSpecialTextProperty::SetLocked(uint8_t state) {
+    assert(LockSound());
     if (state == lock_) return;
     TRtRTFText& text = *owner_;
     if (state == kHFLocked) {
@@ -48,17 +51,19 @@ void TRtSpecialTextProperty::SetLocked(uint8_t state) {
 }
 
 void TRtSpecialTextProperty::CalcHeight() {
-    Height = 0;
+    assert(LockSound());
+    height_ = 0;
     if (IsEmpty()) return;
     for (const TParagraph* p = first_.get(); p != nullptr; p = p->Next().get()) {
         if (p->HasFlag(kParCellHasLeft)) continue;  // a row counts with its first cell
         for (const TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get()) {
-            Height += l->Height();
+            height_ += l->Height();
         }
     }
 }
 
 bool TRtSpecialTextProperty::IsEmpty() const {
+    assert(LockSound());
     const TParagraph* p = first_.get();
     return p == nullptr || (!p->Next() && p->FirstLine() && !p->FirstLine()->Next() &&
                             p->FirstLine()->Length() == 0);
@@ -69,6 +74,7 @@ void TRtSpecialTextProperty::ClearText() {
 }
 
 void TRtSpecialTextProperty::SetText(std::unique_ptr<TParagraph> first) {
+    assert(LockSound());
     ClearText();
     first_ = std::move(first);
 }

@@ -35,9 +35,12 @@ class TRtSpecialTextProperty {
     TRtSpecialTextProperty& operator=(const TRtSpecialTextProperty&) = delete;
 
     TRtRTFText& Owner() const { return *owner_; }
-    uint8_t IsHeader = 0;  // 1 header, 0 footer
-    uint8_t HFRange = hfNoContent;
-    int32_t Height = 0;  // layout units, from CalcHeight
+    uint8_t IsHeader() const { return isHeader_; }  // 1 header, 0 footer
+    void SetIsHeader(uint8_t value) { isHeader_ = value; }
+    uint8_t HFRange() const { return hfRange_; }
+    void SetHFRange(uint8_t value) { hfRange_ = value; }
+    int32_t Height() const { return height_; }  // layout units, from CalcHeight
+    void SetHeight(int32_t value) { height_ = value; }
 
     // The first paragraph of its chain; null until it is first edited or read, and while
     // the owning text edits it through SelectEditedText.
@@ -54,11 +57,17 @@ class TRtSpecialTextProperty {
     void ClearText();
     // Takes the chain that starts at first (the readers hand their texts over this way).
     void SetText(std::unique_ptr<TParagraph> first);
+    // A locked text's chain lives in its owner, which keeps its own body here meanwhile;
+    // an unlocked one keeps no body.
+    bool LockSound() const { return lock_ == kHFLocked ? !first_ : !savedBody_; }
 
   private:
     friend class TRtRTFText;
 
     TRtRTFText* owner_;
+    uint8_t isHeader_ = 0;
+    uint8_t hfRange_ = hfNoContent;
+    int32_t height_ = 0;
     uint8_t lock_ = kHFUnlocked;
     std::unique_ptr<TParagraph> first_;
     // The owner's state while it is locked to this text.

@@ -50,10 +50,10 @@ bool TRtTextFinder::MatchChar(char16_t t, char16_t p, const TAttr& reference, co
         if ((criteria & facHyperLink) && !HasStyle(*attr, TOneWrtStyle::afsHyperLink)) return false;
         if ((criteria & facBookmark) && !HasStyle(*attr, TOneWrtStyle::afsBookmark)) return false;
         if ((criteria & facTextColor) &&
-            attr->TextColorIndex(mode256) != reference.TextColorIndex(mode256))
+            TextColorIndex(*attr, mode256) != TextColorIndex(reference, mode256))
             return false;
         if ((criteria & facBackColor) &&
-            attr->BackColorIndex(mode256) != reference.BackColorIndex(mode256))
+            BackColorIndex(*attr, mode256) != BackColorIndex(reference, mode256))
             return false;
         if ((criteria & facObject) && !tagged(TOneWrtStyle::afsIsObject)) return false;
         if ((criteria & facInsertPoint) && !tagged(TOneWrtStyle::afsIsInsertpoint)) return false;

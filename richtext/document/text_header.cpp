@@ -25,10 +25,10 @@ void TTextHeader::Assign(const TPersistent& source) {
     loadOptions_ = other->loadOptions_;
     ResetPageSetup();
     for (int i = 0; i < kFontTableFull; ++i) {
-        if (other->fonts_.FontNames[i].empty()) continue;
-        fonts_.FontNames[i] = other->fonts_.FontNames[i];
-        fonts_.FontFamilies[i] = other->fonts_.FontFamilies[i];
-        fonts_.FontCharsets[i] = other->fonts_.FontCharsets[i];
+        if (other->fonts_.FontNames()[i].empty()) continue;
+        fonts_.FontNames()[i] = other->fonts_.FontNames()[i];
+        fonts_.FontFamilies()[i] = other->fonts_.FontFamilies()[i];
+        fonts_.SetFontCharset(i, other->fonts_.FontCharsets()[i]);
     }
     tabPositions_ = other->tabPositions_;
     tabLayoutPositions_ = other->tabLayoutPositions_;
@@ -108,22 +108,22 @@ void TTextHeader::SetDefaultTabstop(int32_t twips) {
 
 void TTextHeader::SetDefaultPageSize(TRtPageSettings size) {
     if (size != TRtPageSettings::wp_Custom) {
-        defaultPageWidth_ = PageSizeEntry(size).WidthTwips();
-        defaultPageHeight_ = PageSizeEntry(size).HeightTwips();
+        defaultPageWidth_ = PageWidthTwips(PageSizeEntry(size));
+        defaultPageHeight_ = PageHeightTwips(PageSizeEntry(size));
     }
     defaultPageSize_ = size;
 }
 
 void TTextHeader::SetPageSize(TRtPageSettings size) {
     if (size != TRtPageSettings::wp_Custom) {
-        SetPageWidth(PageSizeEntry(size).WidthTwips());
-        SetPageHeight(PageSizeEntry(size).HeightTwips());
+        SetPageWidth(PageWidthTwips(PageSizeEntry(size)));
+        SetPageHeight(PageHeightTwips(PageSizeEntry(size)));
     }
     pageSize_ = size;
 }
 
 void TTextHeader::ResetPageSetup() {
-    for (int i = 1; i < kFontTableFull; ++i) fonts_.FontNames[i].clear();
+    for (int i = 1; i < kFontTableFull; ++i) fonts_.FontNames()[i].clear();
     for (int i = 0; i < kTabTableSize; ++i) tabOrder_[i] = i;
     defaultPageWidth_ = std::max(defaultPageWidth_, defaultLeftMargin_ + defaultRightMargin_ + 100);
     defaultPageHeight_ =

@@ -9,11 +9,11 @@
 #include "richtext/document/rtf_text.h"
 
 namespace lks::richtext {
-void ReadStatus::MarkPartial(std::string reason, int64_t offset) {
-    if (Partial) return;
-    Partial = true;
-    Reason = std::move(reason);
-    Offset = offset;
+void MarkPartial(ReadStatus& status, std::string reason, int64_t offset) {
+    if (status.Partial) return;
+    status.Partial = true;
+    status.Reason = std::move(reason);
+    status.Offset = offset;
 }
 
 TRtTextReader::TRtTextReader() = default;
@@ -196,7 +196,7 @@ int TRtTextReader::EightBitCodePage() const {
     // A national set the text's font carries wins; else the set the text is told to read in.
     int32_t charset = Text()->Options().EightBitCharset;
     if (startAttr_.FontNr < kFontTableFull) {
-        const int32_t own = Header()->Fonts().FontCharsets[startAttr_.FontNr];
+        const int32_t own = Header()->Fonts().FontCharsets()[startAttr_.FontNr];
         if (own > kCharsetDefault) charset = own;
     }
     return CodePageOfCharset(charset, 1252);

@@ -18,10 +18,10 @@ struct ReadStatus {
     bool Partial = false;
     std::string Reason;  // the first damage met, for the user
     int64_t Offset = 0;  // its byte offset from where reading started
-
-    // Records the first damage; later ones keep it.
-    void MarkPartial(std::string reason, int64_t offset);
 };
+
+// Records the first damage in status; later ones keep it.
+void MarkPartial(ReadStatus& status, std::string reason, int64_t offset);
 
 // Reads plain text into the paragraphs and lines of a text. Valid UTF-8 is read as UTF-8,
 // anything else in the code page of its font's national character set or of the text's

@@ -32,7 +32,7 @@ void TRtFont::SetDefaults() {
 
 std::string TRtFont::GetName() const {
     if (text_ == nullptr) return name_;
-    const auto& names = text_->Header().Fonts().FontNames;
+    const auto& names = text_->Header().Fonts().FontNames();
     const std::size_t n = text_->CurrentAttr().FontNr;
     return n < names.size() ? names[n] : std::string();
 }
@@ -72,14 +72,14 @@ void TRtFont::SetStyle(TWrtStyle style) {
 platform::Color TRtFont::GetColor() const {
     if (text_ == nullptr) return color_;
     return text_->GetPaletteColor(
-        text_->CurrentAttr().TextColorIndex(text_->Options().ColorMode256));
+        TextColorIndex(text_->CurrentAttr(), text_->Options().ColorMode256));
 }
 
 void TRtFont::SetColor(platform::Color color) {
     color_ = color;
     if (text_ == nullptr || color == platform::colors::kNone) return;
     TAttr change;
-    change.SetColors(ColorIndex(*text_, color, 0), 0, text_->Options().ColorMode256);
+    SetColors(change, ColorIndex(*text_, color, 0), 0, text_->Options().ColorMode256);
     Apply(*text_, change, kAttrChangeColor);
 }
 
@@ -87,7 +87,7 @@ platform::Color TRtFont::GetBKColor() const {
     if (!useBKColor_) return platform::colors::kNone;
     if (text_ == nullptr) return bkColor_;
     return text_->GetPaletteColor(
-        text_->CurrentAttr().BackColorIndex(text_->Options().ColorMode256));
+        BackColorIndex(text_->CurrentAttr(), text_->Options().ColorMode256));
 }
 
 void TRtFont::SetBKColor(platform::Color color) {
@@ -96,7 +96,7 @@ void TRtFont::SetBKColor(platform::Color color) {
     const int index = ColorIndex(*text_, color, -1);
     if (index < 0) return;  // a full table leaves the background as it is
     TAttr change;
-    change.SetColors(0, index, text_->Options().ColorMode256);
+    SetColors(change, 0, index, text_->Options().ColorMode256);
     Apply(*text_, change, kAttrChangeBackColor);
 }
 
@@ -119,11 +119,11 @@ void ApplyFontToAttr(TRtRTFTextPaint& text, const TRtFont& font) {
     attr.Style = font.GetStyle();
     const platform::Color color = font.GetColor();
     const int textIndex = color == platform::colors::kNone ? 0 : ColorIndex(text, color, 0);
-    int backIndex = attr.BackColorIndex(colors256);
+    int backIndex = BackColorIndex(attr, colors256);
     const platform::Color back = font.GetBKColor();
     if (font.UseBKColor() && back != platform::colors::kNone)
         backIndex = ColorIndex(text, back, backIndex);
-    attr.SetColors(textIndex, backIndex, colors256);
+    SetColors(attr, textIndex, backIndex, colors256);
 }
 
 }  // namespace lks::richtext

@@ -81,7 +81,7 @@ void TRtSetModeControl::ExcludeStyle(TWrtStyle styles) {
 }
 
 int TRtSetModeControl::Color() const {
-    return attr_.TextColorIndex(ColorMode256());
+    return TextColorIndex(attr_, ColorMode256());
 }
 
 void TRtSetModeControl::SetColor(int index) {
@@ -94,7 +94,7 @@ void TRtSetModeControl::SetColor(int index) {
 }
 
 int TRtSetModeControl::BKColor() const {
-    return attr_.BackColorIndex(ColorMode256());
+    return BackColorIndex(attr_, ColorMode256());
 }
 
 void TRtSetModeControl::SetBKColor(int index) {
@@ -110,7 +110,7 @@ void TRtSetModeControl::SetBKColor(int index) {
 std::string TRtSetModeControl::FontName() const {
     const int nr = engine_.CurrentAttr().FontNr;
     if (nr > 98) return {};
-    return engine_.Header().Fonts().FontNames[static_cast<std::size_t>(nr)];
+    return engine_.Header().Fonts().FontNames()[static_cast<std::size_t>(nr)];
 }
 
 void TRtSetModeControl::SetFontName(std::string_view name) {
@@ -158,7 +158,7 @@ void TRtSetModeControl::SetOutlineLevel(int level) {
 TRtNumberStyle TRtSetModeControl::OutlineStyle() const {
     if (par_.NumberStyle == 0) return TRtNumberStyle::wp_none;
     const auto* entry = engine_.NumberStyles().Find(par_.NumberStyle);
-    return entry != nullptr ? entry->Data.StyleKind() : TRtNumberStyle::wp_none;
+    return entry != nullptr ? StyleKind(entry->Data) : TRtNumberStyle::wp_none;
 }
 
 void TRtSetModeControl::SetOutlineStyle(TRtNumberStyle style) {
@@ -179,7 +179,7 @@ void TRtSetModeControl::SetOutlineStyle(TRtNumberStyle style) {
         }
         const auto indent = static_cast<int16_t>(std::abs(engine_.Options().NumberingIndent));
         pending_->SetNumberStyle(engine_.NumberStyles().FindOrAddStyle(
-            NumberStyleRec::Make(style, before, after, indent, font)));
+            MakeNumberStyle(style, before, after, indent, font)));
     }
     SetParBit(pbNumberStyle);
     Changed();
@@ -357,7 +357,7 @@ const TParObjectTable* CaretCellData(const TRtRTFTextInput& engine) {
 
 std::string TRtSetModeControl::CellName() const {
     const TParObjectTable* cell = CaretCellData(engine_);
-    return cell != nullptr ? cell->CellName : std::string();
+    return cell != nullptr ? cell->CellName() : std::string();
 }
 
 void TRtSetModeControl::SetCellName(std::string_view name) {
@@ -366,7 +366,7 @@ void TRtSetModeControl::SetCellName(std::string_view name) {
 
 std::string TRtSetModeControl::CellCommand() const {
     const TParObjectTable* cell = CaretCellData(engine_);
-    return cell != nullptr ? cell->CellCommand : std::string();
+    return cell != nullptr ? cell->CellCommand() : std::string();
 }
 
 void TRtSetModeControl::SetCellCommand(std::string_view command) {
@@ -375,7 +375,7 @@ void TRtSetModeControl::SetCellCommand(std::string_view command) {
 
 int TRtSetModeControl::CellFormat() const {
     const TParObjectTable* cell = CaretCellData(engine_);
-    return cell != nullptr ? cell->CellFormat : 0;
+    return cell != nullptr ? cell->CellFormat() : 0;
 }
 
 void TRtSetModeControl::SetCellFormat(int format) {
@@ -390,7 +390,7 @@ void TRtSetModeControl::SetFontCharset(std::string_view fontName, int32_t charse
 
 platform::Color TRtSetModeControl::GetPaletteColor(int index) const {
     if (index < 0 || index >= kColorTableSize) return platform::Color{};
-    const ColorEntry& c = engine_.Header().ColorTable().Entries[static_cast<std::size_t>(index)];
+    const ColorEntry& c = engine_.Header().ColorTable().Entries()[static_cast<std::size_t>(index)];
     return platform::Color::Rgb(c.Red, c.Green, c.Blue);
 }
 

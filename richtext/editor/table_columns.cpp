@@ -21,11 +21,11 @@ struct CellLayout {
 
 CellLayout LayoutOf(const TParagraph& cell) {
     const TParObjectTable* data = TRtRTFTextIo::CellDataOf(cell);
-    return data != nullptr ? CellLayout{data->CellLeft, data->CellWidth} : CellLayout{};
+    return data != nullptr ? CellLayout{data->CellLeft(), data->CellWidth()} : CellLayout{};
 }
 
 bool SameLayout(const TParObjectTable* a, const CellLayout& b) {
-    return a != nullptr && a->CellLeft == b.Left && a->CellWidth == b.Width;
+    return a != nullptr && a->CellLeft() == b.Left && a->CellWidth() == b.Width;
 }
 
 TLine* LastLine(TParagraph& par) {
@@ -49,21 +49,21 @@ bool TableColumns::ShiftColumnBorder(TParagraph* cell, int32_t newWidth) {
     if (data == nullptr || next == nullptr) return false;
     const int32_t current = CellLayoutWidth(*cell);
     const int32_t change = newWidth - current;
-    const int widthByte = data->CellWidth == 0 ? 1 : data->CellWidth;
+    const int widthByte = data->CellWidth() == 0 ? 1 : data->CellWidth();
     double unit = static_cast<double>(current) / widthByte;
     if (unit <= 0) unit = 1;
     if (change > 0) {
         const int steps = static_cast<int>(change / unit);
-        if (steps == 0 || next->CellWidth <= steps) return false;
-        data->CellWidth = static_cast<uint8_t>(data->CellWidth + steps);
-        next->CellWidth = static_cast<uint8_t>(next->CellWidth - steps);
-        next->CellLeft = static_cast<uint8_t>(next->CellLeft + steps);
+        if (steps == 0 || next->CellWidth() <= steps) return false;
+        data->SetCellWidth(static_cast<uint8_t>(data->CellWidth() + steps));
+        next->SetCellWidth(static_cast<uint8_t>(next->CellWidth() - steps));
+        next->SetCellLeft(static_cast<uint8_t>(next->CellLeft() + steps));
     } else if (change < 0) {
         const int steps = static_cast<int>(std::lround(-change / unit));
-        if (steps == 0 || data->CellWidth <= steps) return false;
-        data->CellWidth = static_cast<uint8_t>(data->CellWidth - steps);
-        next->CellWidth = static_cast<uint8_t>(next->CellWidth + steps);
-        next->CellLeft = static_cast<uint8_t>(next->CellLeft - steps);
+        if (steps == 0 || data->CellWidth() <= steps) return false;
+        data->SetCellWidth(static_cast<uint8_t>(data->CellWidth() - steps));
+        next->SetCellWidth(static_cast<uint8_t>(next->CellWidth() + steps));
+        next->SetCellLeft(static_cast<uint8_t>(next->CellLeft() - steps));
     } else {
         return false;
     }

@@ -834,7 +834,7 @@ void TRtRTFTextInput::UpdateHotStyle(TParagraph* par, TLine* line, int32_t offse
         }
         const TAttr attr = line->Attrs()[at];
         const TCharacterAttr* look = GetSpecialTextAttr(attr);
-        if (look == nullptr || !look->HotStyleIsActive) {
+        if (look == nullptr || !look->HotStyleIsActive()) {
             deactivate();
             return;
         }

@@ -279,12 +279,12 @@ void TRtRTFTextInput::SetTableIndents(bool skipFormat, int32_t left, int32_t rig
         if (cell == nullptr) continue;
         TableItem item;
         std::string name;
-        if (!TableList().GetItem(&name, &item, cell->TableId)) continue;
+        if (!TableList().GetItem(&name, &item, cell->TableId())) continue;
         const TableItem old = item;
         if (Given(left)) item.LeftOffset = left;
         if (Given(right)) item.RightOffset = right;
         if (item == old) continue;
-        TableList().SetItem(nullptr, item, cell->TableId);
+        TableList().SetItem(nullptr, item, cell->TableId());
         changed = true;
     }
     if (changed) {
@@ -562,9 +562,9 @@ void TRtRTFTextInput::SetCellProperties(std::string_view name, std::string_view 
     for (TParagraph* p : targets) {
         if (!p->IsTableCell()) continue;
         TParObjectTable* cell = GetParTable(*p);
-        if ((mask & 0x1) != 0) cell->CellName = std::string(name);
-        if ((mask & 0x2) != 0) cell->CellCommand = std::string(command);
-        if ((mask & 0x4) != 0) cell->CellFormat = format;
+        if ((mask & 0x1) != 0) cell->SetCellName(std::string(name));
+        if ((mask & 0x2) != 0) cell->SetCellCommand(std::string(command));
+        if ((mask & 0x4) != 0) cell->SetCellFormat(format);
     }
 }
 

@@ -11,7 +11,7 @@ constexpr uint8_t kDefaultFontSize = 10;
 constexpr int kInvalidFontNr = 100;
 
 platform::Color TableColor(TTextHeader& header, int index) {
-    ColorEntry& e = header.ColorTable().Entries.at(static_cast<std::size_t>(index & 0xFF));
+    ColorEntry& e = header.ColorTable().Entries().at(static_cast<std::size_t>(index & 0xFF));
     e.Used = true;
     return platform::Color::Rgb(e.Red, e.Green, e.Blue);
 }
@@ -70,7 +70,7 @@ const TCharacterAttr* TRtRTFTextPaint::GetSpecialTextAttr(const TAttr& attr) con
         found = &looks.BookmarkTextAttr;
     else if (measuringFieldObject_)
         found = &looks.FieldObjectTextAttr;
-    if (found != nullptr && (outputMode_ & kOutPrinting) != 0 && !found->AlsoUseForPrintout)
+    if (found != nullptr && (outputMode_ & kOutPrinting) != 0 && !found->AlsoUseForPrintout())
         return nullptr;
     return found;
 }
@@ -82,25 +82,25 @@ const CanvasFontState& TRtRTFTextPaint::SetCanvasFont(TAttr* attr, const TParagr
     const bool colors256 = Options().ColorMode256;
     CanvasFontState& st = canvasFont_;
 
-    st.TextColor = TableColor(header, attr->TextColorIndex(colors256));
+    st.TextColor = TableColor(header, TextColorIndex(*attr, colors256));
     const TCharacterAttr* look = GetSpecialTextAttr(*attr);
     const bool hot = look != nullptr && par != nullptr && par == hotParagraph_ &&
-                     look->HotStyleIsActive && attr->Style.Contains(S::afsHotStyle);
+                     look->HotStyleIsActive() && attr->Style.Contains(S::afsHotStyle);
     st.HotEffect = TRtTextEffect::rteffNone;
     if (look != nullptr) {
-        if (hot && look->UseHotTextColor)
+        if (hot && look->UseHotTextColor())
             st.TextColor = look->HotTextColor();
         else if (look->UseTextColor())
             st.TextColor = look->TextColor();
         if (hot) {
             st.HotEffect = look->HotEffect();
-            st.HotEffectColor = look->HotEffectColor;
+            st.HotEffectColor = look->HotEffectColor();
         }
     }
 
     st.BackgroundOverridden = false;
     st.ClearBrush = false;
-    if (const int back = attr->BackColorIndex(colors256); back != 0) {
+    if (const int back = BackColorIndex(*attr, colors256); back != 0) {
         st.Brush = TableColor(header, back);
     } else if ((outputMode_ & (kOutNoBackgroundPicture | kOutPrinting)) != 0) {
         st.ClearBrush = true;
@@ -109,7 +109,7 @@ const CanvasFontState& TRtRTFTextPaint::SetCanvasFont(TAttr* attr, const TParagr
                                                          : settings_.WindowColor;
     }
     if (look != nullptr) {
-        if (hot && look->UseHotBackgroundColor) {
+        if (hot && look->UseHotBackgroundColor()) {
             st.Brush = look->HotBackgroundColor();
             st.ClearBrush = false;
             st.BackgroundOverridden = true;
@@ -126,7 +126,7 @@ const CanvasFontState& TRtRTFTextPaint::SetCanvasFont(TAttr* attr, const TParagr
         return st;
     }
 
-    const std::string& name = header.Fonts().FontNames.at(attr->FontNr);
+    const std::string& name = header.Fonts().FontNames().at(attr->FontNr);
     st.Font.Family = name.empty() ? "Arial" : name;
     const bool band = par != nullptr && par->HasFlag(kParMergeStart);
     st.Font.Bold = !band && attr->Style.Contains(S::afsBold);
@@ -150,13 +150,13 @@ const CanvasFontState& TRtRTFTextPaint::SetCanvasFont(TAttr* attr, const TParagr
         st.Font.Italic = ThreeState(look->Italic(), st.Font.Italic);
         st.Font.StrikeOut = ThreeState(look->StrikeOut(), st.Font.StrikeOut);
         TThreeState underline = look->Underline();
-        if (hot && look->HotUnderline != TThreeState::tsIgnore) underline = look->HotUnderline;
+        if (hot && look->HotUnderline() != TThreeState::tsIgnore) underline = look->HotUnderline();
         st.Underline = underline == TThreeState::tsTRUE;
         if (st.Underline) st.DoubleUnderline = look->DoubleUnderline();
         st.Raised = ThreeState(look->SuperScript(), st.Raised);
         st.Lowered = ThreeState(look->SubScript(), st.Lowered);
         if (st.Raised && st.Lowered) st.Lowered = false;
-        if (hot && look->UseHotUnderlineColor)
+        if (hot && look->UseHotUnderlineColor())
             st.PenColor = look->HotUnderlineColor();
         else if (look->UseUnderlineColor())
             st.PenColor = look->UnderlineColor();
@@ -179,13 +179,14 @@ void TRtRTFTextPaint::MeasureTableFor(TFontMetrics& entry, const TAttr& attr) {
     entry.Font = st.Font;
     entry.DotsPerInch = header.ResolutionY();
     if (copy.FontNr < kInvalidFontNr &&
-        header.Fonts().FontCharsets.at(copy.FontNr) == kCharsetUnknown && metrics != nullptr) {
+        header.Fonts().FontCharsets().at(copy.FontNr) == kCharsetUnknown && metrics != nullptr) {
         platform::FontRequest probe = st.Font;
         probe.PointSize = 10;
         header.SetFontCharset(copy.FontNr,
                               metrics->LineMetrics(probe, header.ResolutionY()).Charset);
     }
-    entry.Charset = copy.FontNr < kInvalidFontNr ? header.Fonts().FontCharsets.at(copy.FontNr) : 0;
+    entry.Charset =
+        copy.FontNr < kInvalidFontNr ? header.Fonts().FontCharsets().at(copy.FontNr) : 0;
     if (metrics == nullptr) {
         entry.Widths = plain_.Widths;
         entry.LineHeight = plain_.LineHeight;

@@ -472,7 +472,7 @@ void TRtRTFTextPaint::PaintHeaderFooterInGap(bool isHeader, LinePaint& body) {
     if (text == nullptr) return;
     FormatChain(text->FirstPar());
     text->CalcHeight();
-    const int32_t height = text->Height;
+    const int32_t height = text->Height();
     if (height <= 0) return;
     const TTextHeader& h = Header();
     int32_t top = 0;
@@ -524,7 +524,7 @@ void TRtRTFTextPaint::PaintRuns(LinePaint& lp) {
         const int32_t reserved = GetNumberingWidth(par, line);
         if (reserved > 0) {
             std::u16string label = GetNumberingText(par);
-            if (GetParNumberStyle(par).StyleKind() == TRtNumberStyle::wp_bullet) label = u"\u2022";
+            if (StyleKind(GetParNumberStyle(par)) == TRtNumberStyle::wp_bullet) label = u"\u2022";
             TAttr first = line.Attrs()[0];
             const CanvasFontState& st = SetCanvasFont(&first, &par);
             platform::FontRequest font = st.Font;
@@ -605,7 +605,7 @@ void TRtRTFTextPaint::PaintRuns(LinePaint& lp) {
         const CanvasFontState st = SetCanvasFont(&attr, &par);
         Color textColor = st.TextColor;
         bool fill = !st.ClearBrush &&
-                    (st.BackgroundOverridden || attr.BackColorIndex(Options().ColorMode256) != 0);
+                    (st.BackgroundOverridden || BackColorIndex(attr, Options().ColorMode256) != 0);
         Color brush = st.Brush;
         if (headSelected && !printing) {
             fill = true;
@@ -796,7 +796,7 @@ void TRtRTFTextPaint::PaintBorders(LinePaint& lp) {
     const bool colors256 = Options().ColorMode256;
     auto tableColor = [&](int index) {
         if (index == 0) return colors::kBlack;
-        ColorEntry& e = Header().ColorTable().Entries.at(static_cast<std::size_t>(index & 0xFF));
+        ColorEntry& e = Header().ColorTable().Entries().at(static_cast<std::size_t>(index & 0xFF));
         e.Used = true;
         return Color::Rgb(e.Red, e.Green, e.Blue);
     };

@@ -92,17 +92,17 @@ TRtRTFTextPaint::PrintedPage TRtRTFTextPaint::PrintPage(platform::Canvas& canvas
         if (text == nullptr) return nullptr;
         FormatChain(text->FirstPar());
         text->CalcHeight();
-        return text->Height > 0 ? text : nullptr;
+        return text->Height() > 0 ? text : nullptr;
     };
 
     printed.BodyTop = topMargin;
     if (TRtSpecialTextProperty* header = withHeader ? shown(true) : nullptr) {
         if (inMargins) {
             printed.HeaderTop = headerDistance;
-            printed.BodyTop += std::max(0, headerDistance + header->Height - topMargin);
+            printed.BodyTop += std::max(0, headerDistance + header->Height() - topMargin);
         } else {
             printed.HeaderTop = topMargin + headerDistance;
-            printed.BodyTop += headerDistance + header->Height;
+            printed.BodyTop += headerDistance + header->Height();
         }
         paintChain(*header, printed.HeaderTop);
     }
@@ -135,8 +135,8 @@ TRtRTFTextPaint::PrintedPage TRtRTFTextPaint::PrintPage(platform::Canvas& canvas
     }
 
     if (TRtSpecialTextProperty* footer = withFooter ? shown(false) : nullptr) {
-        printed.FooterTop = inMargins ? pageHeight - footerDistance - footer->Height
-                                      : pageHeight - bottomMargin - footer->Height;
+        printed.FooterTop = inMargins ? pageHeight - footerDistance - footer->Height()
+                                      : pageHeight - bottomMargin - footer->Height();
         paintChain(*footer, printed.FooterTop);
     }
     return printed;

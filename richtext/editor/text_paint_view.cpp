@@ -187,7 +187,7 @@ platform::Color TRtRTFTextPaint::WindowColour() const {
 
 platform::Color TRtRTFTextPaint::GetPaletteColor(int index) const {
     if (index < 0 || index > 254) return platform::Color(0);
-    const ColorEntry& e = Header().ColorTable().Entries[static_cast<std::size_t>(index)];
+    const ColorEntry& e = Header().ColorTable().Entries()[static_cast<std::size_t>(index)];
     return platform::Color::Rgb(e.Red, e.Green, e.Blue);
 }
 

@@ -221,7 +221,7 @@ TEST_F(WordDialogsTest, InsertTableIndentsTheTableByWidthAndAlignment) {
     ASSERT_NE(cell, nullptr);
     std::string name;
     richtext::TableItem item;
-    ASSERT_TRUE(editor->RtfText().TableList().GetItem(&name, &item, cell->TableId));
+    ASSERT_TRUE(editor->RtfText().TableList().GetItem(&name, &item, cell->TableId()));
     const int32_t width = editor->RtfText().TextWidthTwips();
     EXPECT_EQ(item.LeftOffset, TRtTableDialog::TableIndents(2, 50, width).first);
     EXPECT_EQ(item.RightOffset, 0);
@@ -280,7 +280,7 @@ TEST_F(WordDialogsTest, InsertTableBuildsAtMostThirtyColumns) {
     for (TParagraph* p : Paragraphs(*editor)) {
         if (!p->IsTableCell()) continue;
         ++cells;
-        widths.push_back(richtext::TRtRTFText::CellDataOf(*p)->CellWidth);
+        widths.push_back(richtext::TRtRTFText::CellDataOf(*p)->CellWidth());
     }
     EXPECT_EQ(cells, 30);
     EXPECT_EQ(widths.front(), 9);
@@ -481,7 +481,7 @@ const richtext::TAttr& AttrAt(richtext::TRtCustomRtfEdit& editor, int index) {
 }
 
 std::string FontOf(richtext::TRtCustomRtfEdit& editor, const richtext::TAttr& attr) {
-    return editor.RtfText().Header().Fonts().FontNames[attr.FontNr];
+    return editor.RtfText().Header().Fonts().FontNames()[attr.FontNr];
 }
 
 TEST_F(WordDialogsTest, SymbolIsInsertedInItsFontAndTypingGoesOnInThePreviousOne) {

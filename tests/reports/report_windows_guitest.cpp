@@ -219,7 +219,7 @@ TEST_F(ReportWindowsTest, SelectCharacterSetTagsTheReportsFontWithTheChosenSet) 
         });
         item->trigger();
         richtext::TRtCustomRtfEdit& editor = window.Editor();
-        EXPECT_EQ(editor.RtfText().Header().Fonts().FontCharsets[editor.GetCurrentAttr().FontNr],
+        EXPECT_EQ(editor.RtfText().Header().Fonts().FontCharsets()[editor.GetCurrentAttr().FontNr],
                   204);
         window.reject();
     });

@@ -66,10 +66,10 @@ TEST(AttrChange, FontSizeAndColours) {
     TRtRTFTextIo text;
     TAttr change = Attr({}, 4);
     change.FontNr = 3;
-    change.SetColors(5, 9, false);
+    SetColors(change, 5, 9, false);
 
     TAttr a = Attr({}, 10);
-    a.SetColors(1, 2, false);
+    SetColors(a, 1, 2, false);
     text.ApplyAttrChange(nullptr, a, kAttrChangeFont | kAttrChangeGrow, change, 0);
     EXPECT_EQ(a.FontNr, 3);
     EXPECT_EQ(a.Size, 14);
@@ -79,10 +79,10 @@ TEST(AttrChange, FontSizeAndColours) {
     EXPECT_EQ(a.Size, 1);  // never below 1
 
     text.ApplyAttrChange(nullptr, a, kAttrChangeColor, change, 0);
-    EXPECT_EQ(a.TextColorIndex(false), 5);
-    EXPECT_EQ(a.BackColorIndex(false), 2);  // the other nibble stays
+    EXPECT_EQ(TextColorIndex(a, false), 5);
+    EXPECT_EQ(BackColorIndex(a, false), 2);  // the other nibble stays
     text.ApplyAttrChange(nullptr, a, kAttrChangeBackColor, change, 0);
-    EXPECT_EQ(a.BackColorIndex(false), 9);
+    EXPECT_EQ(BackColorIndex(a, false), 9);
     EXPECT_TRUE(a.Style.Contains(afsParStyleColor));
     EXPECT_TRUE(a.Style.Contains(afsParStyleBGColor));
 }

@@ -13,14 +13,14 @@ namespace {
 TEST(Attr, ColourByteInSixteenColourMode) {
     TAttr a;
     a.Color = 0x31;
-    EXPECT_EQ(a.TextColorIndex(false), 1);
-    EXPECT_EQ(a.BackColorIndex(false), 3);
-    EXPECT_EQ(a.TextColorIndex(true), 0x31);  // a whole index in 256-colour mode
+    EXPECT_EQ(TextColorIndex(a, false), 1);
+    EXPECT_EQ(BackColorIndex(a, false), 3);
+    EXPECT_EQ(TextColorIndex(a, true), 0x31);  // a whole index in 256-colour mode
     a.BackColor = 200;
-    EXPECT_EQ(a.BackColorIndex(true), 200);
-    a.SetColors(12, 5, false);
+    EXPECT_EQ(BackColorIndex(a, true), 200);
+    SetColors(a, 12, 5, false);
     EXPECT_EQ(a.Color, 0x5C);
-    a.SetColors(120, 250, true);
+    SetColors(a, 120, 250, true);
     EXPECT_EQ(a.Color, 120);
     EXPECT_EQ(a.BackColor, 250);
 }
@@ -42,11 +42,11 @@ struct Callback {
 
 TCharacterAttr Watched(Callback& cb) {
     TCharacterAttr attr(TOneWrtStyle::afsHyperLink);
-    attr.OnAttrChange = [&cb](TWrtStyle style, int flag) {
+    attr.SetOnAttrChange([&cb](TWrtStyle style, int flag) {
         ++cb.calls;
         cb.flag = flag;
         cb.style = style;
-    };
+    });
     return attr;
 }
 
@@ -126,22 +126,22 @@ TEST(CharacterAttr, HoverLookNeverReports) {
     Callback cb;
     TCharacterAttr attr = Watched(cb);
     attr.SetHotTextColor(platform::colors::kRed);
-    EXPECT_TRUE(attr.UseHotTextColor && attr.HotStyleIsActive);
+    EXPECT_TRUE(attr.UseHotTextColor() && attr.HotStyleIsActive());
     TCharacterAttr b = Watched(cb);
     b.SetHotBackgroundColor(platform::colors::kRed);
-    EXPECT_TRUE(b.UseHotBackgroundColor && b.HotStyleIsActive);
+    EXPECT_TRUE(b.UseHotBackgroundColor() && b.HotStyleIsActive());
     TCharacterAttr u = Watched(cb);
     u.SetHotUnderlineColor(platform::colors::kRed);
-    EXPECT_TRUE(u.UseHotUnderlineColor && u.HotStyleIsActive);
+    EXPECT_TRUE(u.UseHotUnderlineColor() && u.HotStyleIsActive());
 
     TCharacterAttr e = Watched(cb);
     e.SetHotEffect(TRtTextEffect::rteffNone);
-    EXPECT_FALSE(e.HotStyleIsActive);
+    EXPECT_FALSE(e.HotStyleIsActive());
     e.SetHotEffect(TRtTextEffect::rteffPopup);
-    EXPECT_EQ(e.HotEffectColor, platform::colors::kBtnFace);
-    EXPECT_TRUE(e.HotStyleIsActive);
+    EXPECT_EQ(e.HotEffectColor(), platform::colors::kBtnFace);
+    EXPECT_TRUE(e.HotStyleIsActive());
     e.SetHotEffect(TRtTextEffect::rteffOutline);
-    EXPECT_EQ(e.HotEffectColor, platform::Color::Rgb(255, 255, 0));
+    EXPECT_EQ(e.HotEffectColor(), platform::Color::Rgb(255, 255, 0));
     EXPECT_EQ(cb.calls, 0);
 }
 
@@ -152,7 +152,7 @@ TEST(CharacterAttr, AssignCopiesTheLookWithoutReporting) {
     src.SetTextColor(platform::colors::kRed);
     src.SetHotTextColor(platform::colors::kBlue);
     src.SetHotEffect(TRtTextEffect::rteffOutline);
-    src.AlsoUseForPrintout = false;
+    src.SetAlsoUseForPrintout(false);
     Callback cb;
     TCharacterAttr dst = Watched(cb);
     dst.Assign(src);
@@ -163,10 +163,10 @@ TEST(CharacterAttr, AssignCopiesTheLookWithoutReporting) {
     EXPECT_EQ(dst.TextColor(), platform::colors::kRed);
     EXPECT_TRUE(dst.UseTextColor());
     EXPECT_EQ(dst.HotTextColor(), platform::colors::kBlue);
-    EXPECT_TRUE(dst.UseHotTextColor);
+    EXPECT_TRUE(dst.UseHotTextColor());
     EXPECT_EQ(dst.HotEffect(), TRtTextEffect::rteffNone);  // not copied
-    EXPECT_EQ(dst.HotEffectColor, platform::Color{});
-    EXPECT_FALSE(dst.AlsoUseForPrintout);
+    EXPECT_EQ(dst.HotEffectColor(), platform::Color{});
+    EXPECT_FALSE(dst.AlsoUseForPrintout());
     EXPECT_EQ(dst.DescribedStyle(), TOneWrtStyle::afsHyperLink);
 }
 

@@ -229,7 +229,7 @@ TEST(Editing, JoiningAcrossTableCells) {
     EXPECT_TRUE(before->IsTableCell());
     EXPECT_TRUE(before->HasFlag(kParCellHasRight));
     ASSERT_NE(before->ParObjects(), nullptr);
-    EXPECT_EQ(text.GetParTable(*before)->CellWidth, 128);
+    EXPECT_EQ(text.GetParTable(*before)->CellWidth(), 128);
 }
 
 // ------------------------------------------------------------------ splitting

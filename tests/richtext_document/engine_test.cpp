@@ -162,8 +162,8 @@ TEST_F(EngineTest, DelimiterAndHexTables) {
 TEST_F(EngineTest, UsedColorIndexes) {
     TColorTable table;
     table.ResetToDefaults();
-    table.Entries[3].Used = false;  // 0..15 count anyway
-    table.Entries[40].Used = true;
+    table.Entries()[3].Used = false;  // 0..15 count anyway
+    table.Entries()[40].Used = true;
     const auto used = UsedColorIndexes(table);
     ASSERT_EQ(used.size(), 17u);
     EXPECT_EQ(used[3], 3);
@@ -344,10 +344,10 @@ TEST_F(EngineTest, ToolControlReportsItsNewEditor) {
     FakeEditor editor;
     FakeTool tool;
     std::vector<TRtCustomRtfEditClass*> seen;
-    tool.RTFEditChanged = [&](TRtCustomToolCtrl& t, TRtCustomRtfEditClass* e) {
+    tool.SetRTFEditChanged([&](TRtCustomToolCtrl& t, TRtCustomRtfEditClass* e) {
         EXPECT_EQ(&t, &tool);
         seen.push_back(e);
-    };
+    });
     tool.AttachEditor(&editor);
     tool.AttachEditor(nullptr);
     EXPECT_EQ(seen, (std::vector<TRtCustomRtfEditClass*>{&editor, nullptr}));

@@ -61,10 +61,10 @@ TEST(HeaderFooter, SelectionPerPage) {
         for (int page = 0; page < c.pages; ++page) {
             const TRtSpecialTextProperty* hf =
                 text.FindHeaderFooterForPage(page, true, page == c.pages - 1);
-            const int range = hf == nullptr ? -1 : hf->HFRange;
+            const int range = hf == nullptr ? -1 : hf->HFRange();
             EXPECT_EQ(range, c.found[page]) << c.name << ", page " << page;
             if (hf != nullptr) {
-                EXPECT_EQ(hf->IsHeader, 1) << c.name;
+                EXPECT_EQ(hf->IsHeader(), 1) << c.name;
             }
         }
     }
@@ -77,18 +77,18 @@ TEST(HeaderFooter, SinglePageWithALastPageFooter) {
     text.GetHeaderFooter(hfLastPage, false);
     text.GetHeaderFooter(hfAllPages, true);
     // The only page is the last: its footer wins over the first-page footer...
-    EXPECT_EQ(text.FindHeaderFooterForPage(0, false, true)->HFRange, hfLastPage);
+    EXPECT_EQ(text.FindHeaderFooterForPage(0, false, true)->HFRange(), hfLastPage);
     // ...and the all-pages header is still printed on it.
-    EXPECT_EQ(text.FindHeaderFooterForPage(0, true, true)->HFRange, hfAllPages);
+    EXPECT_EQ(text.FindHeaderFooterForPage(0, true, true)->HFRange(), hfAllPages);
     text.GetHeaderFooter(hfFirstPage, true);
-    EXPECT_EQ(text.FindHeaderFooterForPage(0, true, true)->HFRange, hfFirstPage);
+    EXPECT_EQ(text.FindHeaderFooterForPage(0, true, true)->HFRange(), hfFirstPage);
 
     TRtRTFText longer;
     MakePages(longer, 2);
     longer.GetHeaderFooter(hfFirstPage, false);
     longer.GetHeaderFooter(hfLastPage, false);
-    EXPECT_EQ(longer.FindHeaderFooterForPage(0, false, false)->HFRange, hfFirstPage);
-    EXPECT_EQ(longer.FindHeaderFooterForPage(1, false, true)->HFRange, hfLastPage);
+    EXPECT_EQ(longer.FindHeaderFooterForPage(0, false, false)->HFRange(), hfFirstPage);
+    EXPECT_EQ(longer.FindHeaderFooterForPage(1, false, true)->HFRange(), hfLastPage);
 }
 
 TEST(HeaderFooter, ListAndContent) {
@@ -96,8 +96,8 @@ TEST(HeaderFooter, ListAndContent) {
     EXPECT_EQ(text.GetHeaderFooterCount(), 0);
     EXPECT_FALSE(text.HasHeaderFooterText());
     TRtSpecialTextProperty* added = text.AddHeaderFooter();
-    EXPECT_EQ(added->HFRange, hfNoContent);
-    EXPECT_EQ(added->IsHeader, 0);
+    EXPECT_EQ(added->HFRange(), hfNoContent);
+    EXPECT_EQ(added->IsHeader(), 0);
     TRtSpecialTextProperty* footer = text.GetHeaderFooter(hfEvenPages, false);
     EXPECT_EQ(text.GetHeaderFooter(hfEvenPages, false), footer);
     EXPECT_EQ(text.FindHeaderFooter(hfEvenPages, true), nullptr);
@@ -147,8 +147,8 @@ TEST(HeaderFooter, SwitchingTheEditedText) {
     EXPECT_EQ(text.Cursor().Pos, 0);
     EXPECT_EQ(record->LayoutX, -1000);
     ASSERT_EQ(text.GetHeaderFooterCount(), 1);
-    EXPECT_EQ(text.GetHeaderFooterText(0)->IsHeader, 0);
-    EXPECT_EQ(text.GetHeaderFooterText(0)->HFRange, hfAllPages);
+    EXPECT_EQ(text.GetHeaderFooterText(0)->IsHeader(), 0);
+    EXPECT_EQ(text.GetHeaderFooterText(0)->HFRange(), hfAllPages);
     text.InsertChar(text.Cursor().Par, text.Cursor().Line, u'F', 0);
 
     text.SelectEditedText(ooHeader);  // footer to header directly
@@ -235,7 +235,7 @@ TEST(HeaderFooter, HeightCountsARowWithItsFirstCell) {
     TRtRTFText text;
     TRtSpecialTextProperty* header = text.GetHeaderFooter(hfAllPages, true);
     header->CalcHeight();
-    EXPECT_EQ(header->Height, 0);
+    EXPECT_EQ(header->Height(), 0);
     header->SetLocked(kHFLocked);
     AddParagraph(text, u"title");
     std::vector<TParProps> cells(3);
@@ -250,7 +250,7 @@ TEST(HeaderFooter, HeightCountsARowWithItsFirstCell) {
     }
     testing::AddLine(text, *header->FirstPar()->Next(), u"second line")->SetHeight(20);
     header->CalcHeight();
-    EXPECT_EQ(header->Height, 100 + 101 + 20);
+    EXPECT_EQ(header->Height(), 100 + 101 + 20);
 }
 
 // ------------------------------------------------------------------ progress

@@ -41,7 +41,7 @@ TEST(RtList, FindOrAddDataDoesNotDuplicate) {
 TEST(RtList, KeyLockedAddsNothing) {
     TRtList<int> list;
     list.AddName("one", 1);
-    list.KeyLocked = true;
+    list.SetKeyLocked(true);
     EXPECT_EQ(list.AddNamed("two", "", 2), 1);
     EXPECT_EQ(list.FindOrAddData("three", 3), 1);
     EXPECT_EQ(list.FindOrAddData("one again", 1), 1);  // found items are still found
@@ -70,7 +70,7 @@ TEST(RtList, ItemsNamesAndTexts) {
     EXPECT_EQ(list.GetName(99), "");
 
     EXPECT_EQ(list.GetText(3), "");  // texts are kept but not handed out
-    list.TextsEnabled = true;
+    list.SetTextsEnabled(true);
     EXPECT_EQ(list.GetText(3), "display");
     list.SetText(3, "other");
     EXPECT_EQ(list.GetText(3), "other");
@@ -92,7 +92,7 @@ TEST(RtList, FreeItemCallbackAndAssign) {
     std::vector<std::pair<int, int>> freed;
     {
         TRtList<int> list;
-        list.OnFreeItem = [&](int& data, int argument) { freed.emplace_back(data, argument); };
+        list.SetOnFreeItem([&](int& data, int argument) { freed.emplace_back(data, argument); });
         list.AddName("a", 1);
         list.AddName("b", 2);
         list.AddName("c", 3);
@@ -116,7 +116,7 @@ TEST(NumberStyles, MissingKeyGivesZeroRecordWithKindKeyModTen) {
     TRtNumberStyleList list;
     const NumberStyleRec& r = list.GetStyle(13);
     EXPECT_EQ(r.Kind, 3);
-    EXPECT_EQ(r.StyleKind(), TRtNumberStyle::wp_a);
+    EXPECT_EQ(StyleKind(r), TRtNumberStyle::wp_a);
     EXPECT_TRUE(r.TextBefore.empty() && r.TextAfter.empty());
     EXPECT_EQ(r.Indent, 0);
     EXPECT_EQ(list.GetStyle(9).Kind, 9);
@@ -124,8 +124,8 @@ TEST(NumberStyles, MissingKeyGivesZeroRecordWithKindKeyModTen) {
 
 TEST(NumberStyles, FindOrAddStyleMatchesEveryField) {
     TRtNumberStyleList list;
-    const auto bullet = NumberStyleRec::Make(TRtNumberStyle::wp_bullet, u"", u"", 360, 2);
-    const auto numbered = NumberStyleRec::Make(TRtNumberStyle::wp_1, u"", u".", 360);
+    const auto bullet = MakeNumberStyle(TRtNumberStyle::wp_bullet, u"", u"", 360, 2);
+    const auto numbered = MakeNumberStyle(TRtNumberStyle::wp_1, u"", u".", 360);
     const uint8_t a = list.FindOrAddStyle(bullet);
     const uint8_t b = list.FindOrAddStyle(numbered);
     EXPECT_EQ(list.FindOrAddStyle(bullet), a);
@@ -136,7 +136,7 @@ TEST(NumberStyles, FindOrAddStyleMatchesEveryField) {
 }
 
 TEST(NumberStyles, AffixesAreCutTo29Characters) {
-    const auto r = NumberStyleRec::Make(TRtNumberStyle::wp_1, std::u16string(40, u'§'), u"»", 0);
+    const auto r = MakeNumberStyle(TRtNumberStyle::wp_1, std::u16string(40, u'§'), u"»", 0);
     EXPECT_EQ(r.TextBefore.size(), 29u);
     EXPECT_EQ(r.TextAfter, u"»");
 }
@@ -144,7 +144,7 @@ TEST(NumberStyles, AffixesAreCutTo29Characters) {
 TEST(NumberStyles, ParagraphNumberStyleChoice) {
     TRtRTFText text;
     const uint8_t custom = text.NumberStyles().FindOrAddStyle(
-        NumberStyleRec::Make(TRtNumberStyle::wp_lg_a, u"Part ", u":", 500));
+        MakeNumberStyle(TRtNumberStyle::wp_lg_a, u"Part ", u":", 500));
     struct Case {
         const char* name;
         uint8_t outline, numberStyle;
@@ -173,7 +173,7 @@ TEST(NumberStyles, ParagraphNumberStyleChoice) {
         p.SetOutlineLevel(c.outline);
         p.SetNumberStyle(c.numberStyle);
         const NumberStyleRec& r = text.GetParNumberStyle(p);
-        EXPECT_EQ(r.StyleKind(), c.kind) << c.name;
+        EXPECT_EQ(StyleKind(r), c.kind) << c.name;
         EXPECT_EQ(r.TextBefore, c.before) << c.name;
         EXPECT_EQ(r.TextAfter, c.after) << c.name;
     }

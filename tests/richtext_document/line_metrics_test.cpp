@@ -411,7 +411,7 @@ TEST(LineMetrics, PositionedObjectsPushTextAside) {
 
 TEST(LineMetrics, ShadedColor) {
     Fixture f;
-    f.text.Header().ColorTable().Entries[3] = {0, 100, 255, true};
+    f.text.Header().ColorTable().Entries()[3] = {0, 100, 255, true};
     EXPECT_EQ(f.text.GetShadedColor(3, 100), platform::Color::Rgb(0, 100, 255));
     EXPECT_EQ(f.text.GetShadedColor(3, 0), platform::Color::Rgb(255, 255, 255));
     EXPECT_EQ(f.text.GetShadedColor(3, 50), platform::Color::Rgb(128, 178, 255));

@@ -258,8 +258,8 @@ TEST_F(MailMerge, RtfValueKeepsItsFormattingButNotItsPageSetupOrHeaders) {
     EXPECT_TRUE(bold.Style.Contains(TOneWrtStyle::afsAutomatic));
     EXPECT_FALSE(bold.Style.Contains(TOneWrtStyle::afsIsInsertpoint));
     EXPECT_EQ(bold.Tag, text.MergeFieldList().FindKeyByName("V"));
-    EXPECT_EQ(text.Header().Fonts().FontNames[bold.FontNr], "Courier New");
-    const ColorEntry& red = text.Header().ColorTable().Entries[bold.Color];
+    EXPECT_EQ(text.Header().Fonts().FontNames()[bold.FontNr], "Courier New");
+    const ColorEntry& red = text.Header().ColorTable().Entries()[bold.Color];
     EXPECT_EQ(red.Red, 255);
     EXPECT_EQ(red.Green, 0);
     EXPECT_FALSE(AttrAt(*text.FirstPar(), 8).Style.Contains(TOneWrtStyle::afsBold));
@@ -314,8 +314,8 @@ TEST_F(MailMerge, RtfValueInATableCellStaysInTheCell) {
     cell->SetParFlags(cell->ParFlags() | (kParTableCell | kParCellHasRight));
     TParagraph* right = AddFieldParagraph(text, u"%{B}");
     right->SetParFlags(right->ParFlags() | (kParTableCell | kParCellHasLeft));
-    text.GetParTable(*cell)->CellWidth = 100;
-    text.GetParTable(*right)->CellWidth = 155;
+    text.GetParTable(*cell)->SetCellWidth(100);
+    text.GetParTable(*right)->SetCellWidth(155);
     Merge(text, {{"ADDR", {"{\\rtf1 Street\\par Town}"}}, {"B", {"{\\rtf1 b1\\par b2}"}}});
     EXPECT_EQ(MergedText(text), u"%<Street/Town>|%<b1/b2>");
     EXPECT_EQ(text.GetParagraphCount(), 2);
@@ -443,8 +443,8 @@ struct RandomLetter {
             TParagraph* b = AddFieldParagraph(text, u"%{CITY}");
             a->SetParFlags(a->ParFlags() | (kParTableCell | kParCellHasRight));
             b->SetParFlags(b->ParFlags() | (kParTableCell | kParCellHasLeft));
-            text.GetParTable(*a)->CellWidth = 127;
-            text.GetParTable(*b)->CellWidth = 128;
+            text.GetParTable(*a)->SetCellWidth(127);
+            text.GetParTable(*b)->SetCellWidth(128);
         }
     }
 

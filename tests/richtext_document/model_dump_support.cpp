@@ -21,15 +21,15 @@ void DumpParagraph(std::ostringstream& out, const TParagraph& p) {
         << " shc=" << int{p.ShadingColor()} << " shv=" << int{p.ShadingValue()}
         << " al=" << static_cast<int>(p.Alignment()) << " style=" << p.StyleNr()
         << " id=" << p.ParId() << std::hex << " tabs=" << p.TabSet().Bits()
-        << " border=" << p.Border().FlagsWord() << '/' << p.Border().DataWord()
+        << " border=" << BorderFlagsWord(p.Border()) << '/' << BorderDataWord(p.Border())
         << " flags=" << (p.ParFlags() & ~kParNeedsFormat) << " explicit=" << p.ExplicitMask()
         << std::dec << " number=" << p.ParNumber() << " end=";
     DumpAttr(out, p.EndAttr());
-    for (const TParObject* o = p.ParObjects().get(); o != nullptr; o = o->Next.get()) {
+    for (const TParObject* o = p.ParObjects().get(); o != nullptr; o = o->Next().get()) {
         if (const auto* c = dynamic_cast<const TParObjectTable*>(o)) {
-            out << " cell=" << int{c->CellWidth} << '/' << int{c->CellLeft} << '/'
-                << int{c->CellLock} << '/' << c->TableId << '/' << c->CellFormat << '/'
-                << c->CellName << '/' << c->CellCommand;
+            out << " cell=" << int{c->CellWidth()} << '/' << int{c->CellLeft()} << '/'
+                << int{c->CellLock()} << '/' << c->TableId() << '/' << c->CellFormat() << '/'
+                << c->CellName() << '/' << c->CellCommand();
         }
     }
     out << "\n  text=";
@@ -107,8 +107,8 @@ void PutChain(std::ostream& out, const TParagraph* first) {
         Put(out, props.StyleNr());
         Put(out, props.ParId());
         Put(out, props.TabSet().Bits());
-        Put(out, props.Border().FlagsWord());
-        Put(out, props.Border().DataWord());
+        Put(out, BorderFlagsWord(props.Border()));
+        Put(out, BorderDataWord(props.Border()));
         Put(out, props.ParFlags());
         Put(out, props.ExplicitMask());
         Put(out, props.ParNumber());
@@ -116,18 +116,18 @@ void PutChain(std::ostream& out, const TParagraph* first) {
         Put(out, props.ParIndex());
         const TParObjectTable* cell = nullptr;
         for (const TParObject* o = p->ParObjects().get(); o != nullptr && cell == nullptr;
-             o = o->Next.get()) {
+             o = o->Next().get()) {
             cell = dynamic_cast<const TParObjectTable*>(o);
         }
         Put(out, static_cast<uint8_t>(cell != nullptr));
         if (cell != nullptr) {
-            Put(out, cell->CellWidth);
-            Put(out, cell->CellLeft);
-            Put(out, cell->CellLock);
-            Put(out, cell->CellFormat);
-            Put(out, cell->TableId);
-            PutString(out, cell->CellName);
-            PutString(out, cell->CellCommand);
+            Put(out, cell->CellWidth());
+            Put(out, cell->CellLeft());
+            Put(out, cell->CellLock());
+            Put(out, cell->CellFormat());
+            Put(out, cell->TableId());
+            PutString(out, cell->CellName());
+            PutString(out, cell->CellCommand());
         }
         Put(out, static_cast<uint32_t>(CountLines(*p)));
         for (const TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get()) {
@@ -167,7 +167,7 @@ std::unique_ptr<TParagraph> GetChain(TRtRTFText& text, std::istream& in) {
         p->SetParId(Get<int32_t>(in));
         p->SetTabSet(TTabSet::FromBits(Get<uint64_t>(in)));
         const auto flagsWord = Get<uint32_t>(in);
-        p->SetBorder(TBorder::FromWords(flagsWord, Get<uint32_t>(in)));
+        p->SetBorder(BorderFromWords(flagsWord, Get<uint32_t>(in)));
         p->SetParFlags(Get<uint32_t>(in));
         p->SetExplicitMask(Get<uint32_t>(in));
         p->SetParNumber(Get<uint16_t>(in));
@@ -175,13 +175,13 @@ std::unique_ptr<TParagraph> GetChain(TRtRTFText& text, std::istream& in) {
         p->SetParIndex(Get<int32_t>(in));
         if (Get<uint8_t>(in) != 0) {
             TParObjectTable* cell = text.GetParTable(*p);
-            cell->CellWidth = Get<uint8_t>(in);
-            cell->CellLeft = Get<uint8_t>(in);
-            cell->CellLock = Get<uint8_t>(in);
-            cell->CellFormat = Get<int32_t>(in);
-            cell->TableId = Get<int32_t>(in);
-            cell->CellName = GetString(in);
-            cell->CellCommand = GetString(in);
+            cell->SetCellWidth(Get<uint8_t>(in));
+            cell->SetCellLeft(Get<uint8_t>(in));
+            cell->SetCellLock(Get<uint8_t>(in));
+            cell->SetCellFormat(Get<int32_t>(in));
+            cell->SetTableId(Get<int32_t>(in));
+            cell->SetCellName(GetString(in));
+            cell->SetCellCommand(GetString(in));
         }
         const auto lines = Get<uint32_t>(in);
         TLine* previous = nullptr;
@@ -243,13 +243,13 @@ std::string DumpModel(const TRtRTFText& text) {
     out << "body:\n" << DumpChain(text.FirstPar());
     for (int i = 0; i < text.GetHeaderFooterCount(); ++i) {
         const TRtSpecialTextProperty& hf = *text.GetHeaderFooterText(i);
-        out << (hf.IsHeader ? "header " : "footer ") << int{hf.HFRange} << ":\n"
+        out << (hf.IsHeader() ? "header " : "footer ") << int{hf.HFRange()} << ":\n"
             << DumpChain(hf.FirstPar());
     }
     const FontTable& fonts = text.Header().Fonts();
     out << "fonts:";
     for (int i = 0; i < kFontTableSize; ++i) {
-        if (!fonts.FontNames[i].empty()) out << ' ' << i << '=' << fonts.FontNames[i];
+        if (!fonts.FontNames()[i].empty()) out << ' ' << i << '=' << fonts.FontNames()[i];
     }
     out << '\n';
     auto& mutableText = const_cast<TRtRTFText&>(text);
@@ -263,15 +263,15 @@ void ModelSnapshotSerializer::Save(TRtRTFText& text, std::ostream& out) {
     Put(out, static_cast<uint32_t>(text.GetHeaderFooterCount()));
     for (int i = 0; i < text.GetHeaderFooterCount(); ++i) {
         const TRtSpecialTextProperty& hf = *text.GetHeaderFooterText(i);
-        Put(out, hf.IsHeader);
-        Put(out, hf.HFRange);
+        Put(out, hf.IsHeader());
+        Put(out, hf.HFRange());
         PutChain(out, hf.FirstPar());
     }
     const FontTable& fonts = text.Header().Fonts();
     for (int i = 0; i < kFontTableSize; ++i) {
-        PutString(out, fonts.FontNames[i]);
-        Put(out, fonts.FontFamilies[i]);
-        Put(out, fonts.FontCharsets[i]);
+        PutString(out, fonts.FontNames()[i]);
+        Put(out, fonts.FontFamilies()[i]);
+        Put(out, fonts.FontCharsets()[i]);
     }
     PutList(out, text.TableList());
     PutList(out, text.MergeFieldList());
@@ -286,15 +286,16 @@ void ModelSnapshotSerializer::Load(TRtRTFText& text, std::istream& in) {
     const auto headerFooters = Get<uint32_t>(in);
     for (uint32_t i = 0; i < headerFooters; ++i) {
         TRtSpecialTextProperty* hf = text.AddHeaderFooter();
-        hf->IsHeader = Get<uint8_t>(in);
-        hf->HFRange = Get<uint8_t>(in);
+        hf->SetIsHeader(Get<uint8_t>(in));
+        hf->SetHFRange(Get<uint8_t>(in));
         hf->SetText(GetChain(text, in));
     }
     FontTable& fonts = text.Header().Fonts();
     for (int i = 0; i < kFontTableSize; ++i) {
-        fonts.FontNames[i] = GetString(in);
-        fonts.FontFamilies[i] = Get<int32_t>(in);
-        fonts.FontCharsets[i] = Get<int32_t>(in);
+        fonts.FontNames()[i] = GetString(in);
+        fonts.FontFamilies()[i] = Get<int32_t>(in);
+        const int32_t charset = Get<int32_t>(in);
+        fonts.SetFontCharset(i, charset);  // the spare last entry keeps its unknown set
     }
     GetList(in, text.TableList());
     GetList(in, text.MergeFieldList());

@@ -24,8 +24,8 @@ TEST(PageSizes, TableEntriesInTwips) {
     for (const auto& c : cases) {
         const TRtPageDef& e = PageSizeEntry(c.size);
         EXPECT_EQ(e.PaperId, c.paperId) << c.name;
-        EXPECT_EQ(e.WidthTwips(), c.width) << c.name;
-        EXPECT_EQ(e.HeightTwips(), c.height) << c.name;
+        EXPECT_EQ(PageWidthTwips(e), c.width) << c.name;
+        EXPECT_EQ(PageHeightTwips(e), c.height) << c.name;
         EXPECT_EQ(e.Name, c.name);
     }
 }

@@ -56,8 +56,8 @@ struct Fixture {
             if (i > 0) cell->SetParFlags(cell->ParFlags() | kParCellHasLeft);
             if (i + 1 < n) cell->SetParFlags(cell->ParFlags() | kParCellHasRight);
             TParObjectTable* data = text.GetParTable(*cell);
-            data->CellWidth = static_cast<uint8_t>(255 / n);
-            data->CellLeft = static_cast<uint8_t>(255 / n * i);
+            data->SetCellWidth(static_cast<uint8_t>(255 / n));
+            data->SetCellLeft(static_cast<uint8_t>(255 / n * i));
             cells.push_back(cell);
         }
         return cells;

@@ -291,10 +291,10 @@ TEST(Protection, LockedCellBeepsAndRefuses) {
     TParagraph* cell = text.FirstPar();
     int beeps = 0;
     text.Events().OnBeep = [&] { ++beeps; };
-    text.GetParTable(*cell)->CellLock = 0xF0;
+    text.GetParTable(*cell)->SetCellLock(0xF0);
     EXPECT_FALSE(text.InsertChar(cell, cell->FirstLine().get(), u'x', 0));
     EXPECT_EQ(beeps, 1);
-    text.GetParTable(*cell)->CellLock = 0xE0;
+    text.GetParTable(*cell)->SetCellLock(0xE0);
     EXPECT_TRUE(text.InsertChar(cell, cell->FirstLine().get(), u'x', 0));
     EXPECT_EQ(beeps, 1);
 }

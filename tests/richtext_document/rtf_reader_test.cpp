@@ -103,7 +103,7 @@ TEST_P(RtfCharsets, HexEscapesGoThroughTheFontsCharacterSet) {
                             std::to_string(c.charset) + " Other;}}a{\\f1 " + c.bytes + "}b}";
     ReadRtf(text, rtf);
     EXPECT_EQ(Chars(text), std::u16string(u"a") + c.expected + u"b") << c.charset;
-    EXPECT_EQ(text.Header().Fonts().FontNames[1], "Other");
+    EXPECT_EQ(text.Header().Fonts().FontNames()[1], "Other");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -130,7 +130,7 @@ TEST(RtfReader, DoubleByteCharactersMayUseAPlainTrailByte) {
 TEST(RtfReader, FontNamesAreReadInTheirCharacterSet) {
     TRtRTFText text;
     ReadRtf(text, "{\\rtf1{\\fonttbl{\\f0\\fcharset204 \\'d8\\'f0\\'e8\\'f4\\'f2;}}x}");
-    EXPECT_EQ(text.Header().Fonts().FontNames[0], "Шрифт");
+    EXPECT_EQ(text.Header().Fonts().FontNames()[0], "Шрифт");
 }
 
 // ------------------------------------------------------------------ character properties
@@ -151,7 +151,7 @@ TEST(RtfReader, CharacterWordsAndTheirDefaults) {
     EXPECT_EQ(AttrAt(text, 7).Size, 50);
     EXPECT_EQ(AttrAt(text, 8).Size, 10);
     EXPECT_EQ(AttrAt(text, 9).Size, 15);
-    EXPECT_EQ(text.Header().Fonts().FontNames[AttrAt(text, 10).FontNr], "Times New Roman");
+    EXPECT_EQ(text.Header().Fonts().FontNames()[AttrAt(text, 10).FontNr], "Times New Roman");
     EXPECT_TRUE(has(11, TOneWrtStyle::afsHidden));
 }
 
@@ -160,11 +160,11 @@ TEST(RtfReader, ColoursMapThroughTheColourTable) {
     ReadRtf(text, Rtf("{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
                       "\\cf1 r\\cf2 b\\cf0 k"));
     const TColorTable& table = text.Header().ColorTable();
-    const ColorEntry& red = table.Entries[AttrAt(text, 0).TextColorIndex(false)];
+    const ColorEntry& red = table.Entries()[TextColorIndex(AttrAt(text, 0), false)];
     EXPECT_EQ(red, (ColorEntry{255, 0, 0, true}));
-    const ColorEntry& blue = table.Entries[AttrAt(text, 1).TextColorIndex(false)];
+    const ColorEntry& blue = table.Entries()[TextColorIndex(AttrAt(text, 1), false)];
     EXPECT_EQ(blue, (ColorEntry{0, 0, 255, true}));
-    EXPECT_EQ(AttrAt(text, 2).TextColorIndex(false), 0);
+    EXPECT_EQ(TextColorIndex(AttrAt(text, 2), false), 0);
 }
 
 TEST(RtfReader, SuperscriptOnlyInTheBody) {
@@ -298,14 +298,14 @@ TEST(RtfReader, TableCellsGetWidthsAndFlags) {
     ASSERT_TRUE(a->IsTableCell());
     ASSERT_TRUE(b->IsTableCell());
     EXPECT_FALSE(text.ParagraphAt(2)->IsTableCell());
-    EXPECT_EQ(TRtRTFText::CellDataOf(*a)->CellWidth, 128);
-    EXPECT_EQ(TRtRTFText::CellDataOf(*b)->CellWidth, 127);
-    EXPECT_EQ(TRtRTFText::CellDataOf(*b)->CellLeft, 128);
+    EXPECT_EQ(TRtRTFText::CellDataOf(*a)->CellWidth(), 128);
+    EXPECT_EQ(TRtRTFText::CellDataOf(*b)->CellWidth(), 127);
+    EXPECT_EQ(TRtRTFText::CellDataOf(*b)->CellLeft(), 128);
     EXPECT_TRUE(a->HasFlag(kParCellHasRight));
     EXPECT_FALSE(a->HasFlag(kParCellHasLeft));
     EXPECT_TRUE(b->HasFlag(kParCellHasLeft));
     EXPECT_FALSE(b->HasFlag(kParCellHasRight));
-    const int32_t id = TRtRTFText::CellDataOf(*a)->TableId;
+    const int32_t id = TRtRTFText::CellDataOf(*a)->TableId();
     TableItem item;
     ASSERT_TRUE(text.TableList().GetItem(nullptr, &item, id));
     EXPECT_EQ(item.Gap, 108);
@@ -316,8 +316,8 @@ TEST(RtfReader, MergedCellContinuesThePreviousCell) {
     ReadRtf(text, Rtf("\\trowd\\cellx1000\\clmrg\\cellx2000\\cellx3000\\intbl A\\cell B\\cell "
                       "C\\cell\\row\\pard"));
     EXPECT_EQ(Paragraphs(text), "AB|C|");
-    EXPECT_EQ(TRtRTFText::CellDataOf(*text.ParagraphAt(0))->CellWidth, 170);
-    EXPECT_EQ(TRtRTFText::CellDataOf(*text.ParagraphAt(1))->CellWidth, 85);
+    EXPECT_EQ(TRtRTFText::CellDataOf(*text.ParagraphAt(0))->CellWidth(), 170);
+    EXPECT_EQ(TRtRTFText::CellDataOf(*text.ParagraphAt(1))->CellWidth(), 85);
 }
 
 TEST(RtfReader, CellBorders) {
@@ -548,7 +548,7 @@ TEST(RtfReader, NumberingGroups) {
             Rtf("{\\*\\pnseclvl2\\pnlcrm{\\pntxtb (}{\\pntxta )}}"
                 "\\pard{\\*\\pn\\pnlvl3}A\\par\\pard{\\pn\\pnlvlblt\\pnindent300{\\pntxta -}}B"));
     EXPECT_EQ(Paragraphs(text), "A|B");
-    EXPECT_EQ(text.OutlineStyles()[1].StyleKind(), TRtNumberStyle::wp_i);
+    EXPECT_EQ(StyleKind(text.OutlineStyles()[1]), TRtNumberStyle::wp_i);
     EXPECT_EQ(text.OutlineStyles()[1].TextBefore, u"(");
     EXPECT_EQ(text.OutlineStyles()[1].TextAfter, u")");
     EXPECT_EQ(text.ParagraphAt(0)->OutlineLevel(), 3);
@@ -557,7 +557,7 @@ TEST(RtfReader, NumberingGroups) {
     EXPECT_EQ(b->OutlineLevel(), 0);
     ASSERT_NE(b->NumberStyle(), 0);
     const NumberStyleRec& style = text.NumberStyles().GetStyle(b->NumberStyle());
-    EXPECT_EQ(style.StyleKind(), TRtNumberStyle::wp_bullet);
+    EXPECT_EQ(StyleKind(style), TRtNumberStyle::wp_bullet);
     EXPECT_EQ(style.Indent, 300);
     EXPECT_EQ(style.TextAfter, u"-");
 }
@@ -600,12 +600,12 @@ TEST(RtfReader, CellNamesAndTableDefinitions) {
     const TParagraph* cell = text.FirstPar();
     const TParObjectTable* data = TRtRTFText::CellDataOf(*cell);
     ASSERT_NE(data, nullptr);
-    EXPECT_EQ(data->CellName, "Price");
-    EXPECT_EQ(data->CellCommand, "SUM");
-    EXPECT_EQ(data->CellFormat, 5);
+    EXPECT_EQ(data->CellName(), "Price");
+    EXPECT_EQ(data->CellCommand(), "SUM");
+    EXPECT_EQ(data->CellFormat(), 5);
     std::string name;
     TableItem item;
-    ASSERT_TRUE(text.TableList().GetItem(&name, &item, data->TableId));
+    ASSERT_TRUE(text.TableList().GetItem(&name, &item, data->TableId()));
     EXPECT_EQ(name, "Prices");
     EXPECT_EQ(item.LeftOffset, 100);
     EXPECT_EQ(item.Gap, 50);
@@ -660,9 +660,9 @@ TEST(RtfReader, LoadOptions) {
     text.Header().LoadOptions().Include(TOneLoadOption::loIgnoreFonts);
     text.Header().LoadOptions().Include(TOneLoadOption::loIgnoreFontSize);
     text.Header().LoadOptions().Include(TOneLoadOption::loIgnoreHeaderFooter);
-    const std::string before = text.Header().Fonts().FontNames[1];
+    const std::string before = text.Header().Fonts().FontNames()[1];
     ReadRtf(text, Rtf("{\\header H}\\f1\\fs48 x"));
-    EXPECT_EQ(text.Header().Fonts().FontNames[1], before);
+    EXPECT_EQ(text.Header().Fonts().FontNames()[1], before);
     EXPECT_EQ(AttrAt(text, 0).Size, text.CurrentAttr().Size);
     EXPECT_EQ(text.GetHeaderFooterCount(), 0);
 }

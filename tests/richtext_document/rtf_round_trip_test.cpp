@@ -54,7 +54,7 @@ void RoundTrip(std::string_view rtf, TRtRTFText& first, TRtRTFText& again, std::
 }
 
 ColorEntry Entry(const TRtRTFText& text, int index) {
-    return text.Header().ColorTable().Entries[static_cast<std::size_t>(index)];
+    return text.Header().ColorTable().Entries()[static_cast<std::size_t>(index)];
 }
 
 // The colour of a cell's shading background and pattern in 16-colour mode.
@@ -230,16 +230,16 @@ TEST(RtfRoundTrip, ColoursOutsideTheStandardSixteenSurviveASave) {
         SCOPED_TRACE(text == &first ? "read" : "written back");
         EXPECT_TRUE(text->Options().ColorMode256);
         const TAttr& green = testing::AttrAt(*text, 0);
-        EXPECT_EQ(Entry(*text, green.TextColorIndex(true)), (ColorEntry{31, 122, 58, true}));
-        EXPECT_EQ(Entry(*text, green.BackColorIndex(true)), (ColorEntry{255, 228, 181, true}));
+        EXPECT_EQ(Entry(*text, TextColorIndex(green, true)), (ColorEntry{31, 122, 58, true}));
+        EXPECT_EQ(Entry(*text, BackColorIndex(green, true)), (ColorEntry{255, 228, 181, true}));
         const TAttr& red = testing::AttrAt(*text, 15);
-        EXPECT_EQ(Entry(*text, red.TextColorIndex(true)), (ColorEntry{255, 0, 0, true}));
+        EXPECT_EQ(Entry(*text, TextColorIndex(red, true)), (ColorEntry{255, 0, 0, true}));
     }
     // Standard colours alone leave the text in 16-colour mode.
     TRtRTFText standard;
     ReadRtf(standard, "{\\rtf1{\\colortbl;\\red250\\green0\\blue0;}{\\cf1 x}}");
     EXPECT_FALSE(standard.Options().ColorMode256);
-    EXPECT_EQ(testing::AttrAt(standard, 0).TextColorIndex(false), 1);
+    EXPECT_EQ(TextColorIndex(testing::AttrAt(standard, 0), false), 1);
 }
 
 // ------------------------------------------------------------------ pictures

@@ -30,8 +30,8 @@ void MergeName(TRtRTFTextIo& text, std::string value) {
 
 // An editor's letter: body with fields, a header and a footer.
 void BuildLetter(TRtRTFTextIo& editor) {
-    editor.Header().Fonts().FontNames[0] = "Sans";
-    editor.Header().Fonts().FontNames[1] = "Serif";
+    editor.Header().Fonts().FontNames()[0] = "Sans";
+    editor.Header().Fonts().FontNames()[1] = "Serif";
     AddFieldParagraph(editor, u"Dear %{NAME},");
     AddParagraph(editor, u"body text")->FirstLine()->Attrs()[0].FontNr = 1;
     TRtSpecialTextProperty* header = editor.GetHeaderFooter(hfAllPages, true);

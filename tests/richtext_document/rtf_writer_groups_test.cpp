@@ -58,7 +58,7 @@ std::string BitmapFile(int32_t width, int32_t height) {
 TEST(RtfWriterGroups, OutlineTableCarriesEveryLevel) {
     TRtRTFText text;
     AddParagraph(text, u"x");
-    text.SetOutlineStyle(2, NumberStyleRec::Make(TRtNumberStyle::wp_lg_i, u"(", u")", 540));
+    text.SetOutlineStyle(2, MakeNumberStyle(TRtNumberStyle::wp_lg_i, u"(", u")", 540));
     const std::string rtf = Write(text);
     EXPECT_TRUE(Contains(rtf, "\\sectd\r\n{\\*\\pnseclvl1")) << rtf;
     EXPECT_TRUE(Contains(rtf,

@@ -66,7 +66,7 @@ TEST(RtfWriter, AFontOfANationalSetIsNamedWithItAndItsTextWrittenAsUnicode) {
     ReadRtf(text,
             "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset204 Times New Roman;}}"
             "caf\\'e9 {\\f1 \\'c6\\u233?}}");
-    ASSERT_EQ(text.Header().Fonts().FontCharsets[1], 204);
+    ASSERT_EQ(text.Header().Fonts().FontCharsets()[1], 204);
     const std::string rtf = Write(text);
     EXPECT_NE(rtf.find("{\\f1\\fnil\\fcharset204 Times\\'20New\\'20Roman;}"), std::string::npos)
         << rtf;
@@ -78,7 +78,7 @@ TEST(RtfWriter, AFontOfANationalSetIsNamedWithItAndItsTextWrittenAsUnicode) {
     TRtRTFText back;
     ReadRtf(back, rtf);
     EXPECT_EQ(testing::Paragraphs(back), "café Жé");
-    EXPECT_EQ(back.Header().Fonts().FontCharsets[1], 204);
+    EXPECT_EQ(back.Header().Fonts().FontCharsets()[1], 204);
 }
 
 TEST(RtfWriter, RegisteredByItsClassName) {
@@ -165,7 +165,7 @@ TEST(RtfWriter, RowsOfEqualLayoutShareOneDefinition) {
                       "\\trowd\\cellx2000\\cellx4000 c\\cell d\\cell\\row"
                       "\\trowd\\cellx3000 e\\cell\\row\\pard after"));
     for (TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next().get()) {
-        if (TParObjectTable* cell = TRtRTFText::CellDataOf(*p)) cell->TableId = 1;
+        if (TParObjectTable* cell = TRtRTFText::CellDataOf(*p)) cell->SetTableId(1);
     }
     const std::string rtf = Write(text);
     EXPECT_EQ(Count(rtf, "\\trowd"), 2u) << rtf;    // the third row's layout differs
@@ -328,7 +328,7 @@ TEST(RtfRoundTrip, RandomDocuments) {
                     par->SetOutlineLevel(static_cast<uint8_t>(1 + pick(9)));
                 } else {
                     const auto kind = static_cast<TRtNumberStyle>(1 + pick(6));
-                    par->SetNumberStyle(text.NumberStyles().FindOrAddStyle(NumberStyleRec::Make(
+                    par->SetNumberStyle(text.NumberStyles().FindOrAddStyle(MakeNumberStyle(
                         kind, pick(2) == 0 ? u"" : u"(", u")", static_cast<int16_t>(pick(4) * 180),
                         kind == TRtNumberStyle::wp_bullet ? 1 : 0)));
                 }

@@ -29,9 +29,10 @@ struct Grid {
                 if (c > 0) p->SetParFlags(p->ParFlags() | kParCellHasLeft);
                 if (c + 1 < columns) p->SetParFlags(p->ParFlags() | kParCellHasRight);
                 TParObjectTable* data = text.GetParTable(*p);
-                data->CellLeft = static_cast<uint8_t>(255 * c / columns);
-                data->CellWidth = static_cast<uint8_t>(255 * (c + 1) / columns - data->CellLeft);
-                data->TableId = tableId;
+                data->SetCellLeft(static_cast<uint8_t>(255 * c / columns));
+                data->SetCellWidth(
+                    static_cast<uint8_t>(255 * (c + 1) / columns - data->CellLeft()));
+                data->SetTableId(tableId);
                 cells[r].push_back(p);
             }
         }
@@ -94,7 +95,7 @@ TEST(TableCells, MarkCellRange) {
     EXPECT_TRUE(g.text.MarkCellRange(c[2][2], c[1][1]));
     EXPECT_EQ(g.Marked(), (std::vector<std::string>{"1,1", "1,2", "2,1", "2,2"}));
     // A cell only partly inside the range stays unmarked.
-    g.text.GetParTable(*c[1][1])->CellLeft = 60;
+    g.text.GetParTable(*c[1][1])->SetCellLeft(60);
     EXPECT_TRUE(g.text.MarkCellRange(c[0][0], c[2][0]));
     EXPECT_EQ(g.Marked(), (std::vector<std::string>{"0,0", "1,0", "2,0"}));
 
@@ -153,7 +154,7 @@ std::string Layout(const TRtRTFTextIo& text) {
 std::vector<int> Widths(const TRtRTFTextIo&, const TParagraph* first) {
     std::vector<int> widths;
     for (const TParagraph* p = first; p != nullptr && p->IsTableCell(); p = p->Next().get()) {
-        widths.push_back(TRtRTFTextIo::CellDataOf(*p)->CellWidth);
+        widths.push_back(TRtRTFTextIo::CellDataOf(*p)->CellWidth());
         if (!p->HasFlag(kParCellHasRight)) break;
     }
     return widths;
@@ -162,7 +163,7 @@ std::vector<int> Widths(const TRtRTFTextIo&, const TParagraph* first) {
 TEST(TableCells, SplittingTheCurrentCell) {
     Grid g(1, 1);
     TParagraph* cell = g.cells[0][0];
-    TRtRTFTextIo::CellDataOf(*cell)->CellWidth = 255;
+    TRtRTFTextIo::CellDataOf(*cell)->SetCellWidth(255);
     cell->SetParFlags(kParTableCell);  // a one-cell row
     g.text.SetCursor({cell, cell->FirstLine().get(), 1});
     g.text.SplitTableCells();
@@ -171,8 +172,8 @@ TEST(TableCells, SplittingTheCurrentCell) {
     TParagraph* added = cell->Next().get();
     EXPECT_TRUE(added->HasFlag(kParCellHasLeft | kParTableCell));
     EXPECT_FALSE(added->HasFlag(kParCellHasRight));
-    EXPECT_EQ(TRtRTFTextIo::CellDataOf(*added)->CellLeft, 127);
-    EXPECT_EQ(TRtRTFTextIo::CellDataOf(*added)->TableId, g.tableId);
+    EXPECT_EQ(TRtRTFTextIo::CellDataOf(*added)->CellLeft(), 127);
+    EXPECT_EQ(TRtRTFTextIo::CellDataOf(*added)->TableId(), g.tableId);
     EXPECT_EQ(g.text.Cursor().Par, added);
 
     // An ordinary paragraph becomes a table of two cells.
@@ -182,7 +183,7 @@ TEST(TableCells, SplittingTheCurrentCell) {
     EXPECT_EQ(g.after->Border().Flags, kBorderPresent | kBorderBetween);
     EXPECT_EQ(Widths(g.text, g.after), (std::vector<int>{127, 128}));
     EXPECT_EQ(g.after->Next()->Border().Flags, g.after->Border().Flags);
-    EXPECT_NE(TRtRTFTextIo::CellDataOf(*g.after)->TableId, g.tableId);
+    EXPECT_NE(TRtRTFTextIo::CellDataOf(*g.after)->TableId(), g.tableId);
 }
 
 TEST(TableCells, SplittingMarkedCells) {
@@ -209,7 +210,7 @@ TEST(TableCells, MergingCells) {
     g.text.MergeTableCells();
     EXPECT_EQ(Layout(g.text), "before\n0,00,10,2\nafter\n");
     EXPECT_EQ(g.text.Cursor().Par, g.cells[0][0]);
-    EXPECT_EQ(TRtRTFTextIo::CellDataOf(*g.cells[0][0])->CellWidth, 255);
+    EXPECT_EQ(TRtRTFTextIo::CellDataOf(*g.cells[0][0])->CellWidth(), 255);
     EXPECT_FALSE(g.cells[0][0]->IsTableCell());  // a row of one cell: pagination clears it
 
     // A single cell only loses its borders.
@@ -335,8 +336,8 @@ TEST(TableCells, MovingToAdjacentRows) {
     EXPECT_EQ(t.Cursor().Pos, 3);  // cut to the line's length
 
     // A row whose cells do not cover the column: no move.
-    TRtRTFTextIo::CellDataOf(*g.cells[0][1])->CellLeft = 90;
-    TRtRTFTextIo::CellDataOf(*g.cells[0][2])->CellLeft = 200;
+    TRtRTFTextIo::CellDataOf(*g.cells[0][1])->SetCellLeft(90);
+    TRtRTFTextIo::CellDataOf(*g.cells[0][2])->SetCellLeft(200);
     t.SetCursor({g.cells[1][1], g.cells[1][1]->FirstLine().get(), 0});
     EXPECT_FALSE(t.MoveToAdjacentRow(true));
     EXPECT_EQ(t.Cursor().Par, g.cells[1][1]);
@@ -346,7 +347,7 @@ TEST(TableCells, MovingToAdjacentRows) {
 
 TEST(TableCells, InsertingARowCopy) {
     Grid g(2, 3);
-    TRtRTFTextIo::CellDataOf(*g.cells[0][0])->CellName = "first";
+    TRtRTFTextIo::CellDataOf(*g.cells[0][0])->SetCellName("first");
     g.cells[0][1]->Border().Flags = kBorderPresent | kBorderLeft;
     g.cells[0][1]->SetIndentLeft(120);
     g.cells[0][1]->SetAlignment(TParAlign::paralRight);
@@ -356,8 +357,8 @@ TEST(TableCells, InsertingARowCopy) {
     TParagraph* copy = g.cells[0][2]->Next().get();
     EXPECT_EQ(g.text.Cursor().Par, copy);
     EXPECT_EQ(Widths(g.text, copy), Widths(g.text, g.cells[0][0]));
-    EXPECT_EQ(TRtRTFTextIo::CellDataOf(*copy)->CellName, "first");
-    EXPECT_EQ(TRtRTFTextIo::CellDataOf(*copy)->TableId, g.tableId);
+    EXPECT_EQ(TRtRTFTextIo::CellDataOf(*copy)->CellName(), "first");
+    EXPECT_EQ(TRtRTFTextIo::CellDataOf(*copy)->TableId(), g.tableId);
     EXPECT_EQ(copy->Next()->Border().Flags, kBorderPresent | kBorderLeft);
     EXPECT_EQ(copy->Next()->IndentLeft(), 120);
     EXPECT_EQ(copy->Next()->Alignment(), TParAlign::paralRight);

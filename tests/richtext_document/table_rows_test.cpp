@@ -25,7 +25,7 @@ std::vector<std::pair<int, int>> Geometry(TRtRTFText& text, TParagraph* first, i
     std::vector<std::pair<int, int>> g;
     for (TParagraph* p = first; p != nullptr && n-- > 0; p = p->Next().get()) {
         const TParObjectTable* cell = text.GetParTable(*p);
-        g.emplace_back(cell->CellLeft, cell->CellWidth);
+        g.emplace_back(cell->CellLeft(), cell->CellWidth());
     }
     return g;
 }
@@ -80,14 +80,14 @@ TEST(TableRows, RowFlagsTextAndTableId) {
     for (uint32_t flags : expected) {
         EXPECT_EQ(cell->ParFlags(), flags);
         EXPECT_TRUE(cell->TabSet().Empty());
-        EXPECT_EQ(text.GetParTable(*cell)->TableId, table);
+        EXPECT_EQ(text.GetParTable(*cell)->TableId(), table);
         cell = cell->Next().get();
     }
     EXPECT_EQ(p, text.ParagraphAt(3));  // p ends on the last cell
     const TParObjectTable* qty = text.GetParTable(*first->Next());
-    EXPECT_EQ(qty->CellName, "qty");
-    EXPECT_EQ(qty->CellCommand, "sum");
-    EXPECT_EQ(qty->CellFormat, 3);
+    EXPECT_EQ(qty->CellName(), "qty");
+    EXPECT_EQ(qty->CellCommand(), "sum");
+    EXPECT_EQ(qty->CellFormat(), 3);
     EXPECT_EQ(first->ParIndex(), 1);
     EXPECT_EQ(first->Next()->ParIndex(), 2);
 }
@@ -276,7 +276,7 @@ TEST(ParObjects, CellDataGoesToTheHeadAndIsFoundAgain) {
     p.SetParObjects(std::make_unique<Band>());
     TParObjectTable* cell = text.GetParTable(p);
     EXPECT_EQ(p.ParObjects().get(), cell);
-    EXPECT_NE(dynamic_cast<Band*>(cell->Next.get()), nullptr);
+    EXPECT_NE(dynamic_cast<Band*>(cell->Next().get()), nullptr);
     EXPECT_EQ(text.GetParTable(p), cell);
     EXPECT_EQ(text.CurrentCellData(), cell);
     text.FreeParObjects(p);

@@ -35,7 +35,7 @@ TEST(TextContainer, NewTextIsEmptyWithOneLine) {
     EXPECT_TRUE(text.Header().Formatted());
     EXPECT_EQ(text.MemoryFormat(), TRtMemoryFormat::fmRichText);
     EXPECT_EQ(text.MetricsCache().Capacity(), 50);
-    EXPECT_EQ(text.PlainMetrics().WidthOf(u'A'), 16);
+    EXPECT_EQ(WidthOf(text.PlainMetrics(), u'A'), 16);
     EXPECT_EQ(text.CurrentAttr().Size, 10);
     EXPECT_TRUE(text.Options().EditOptions.Contains(TRtEditOption::rtObjectDeletion));
     EXPECT_TRUE(text.Options().Inserting);
@@ -488,7 +488,7 @@ TEST(TextContainer, ClearResetsTheDocument) {
     EXPECT_TRUE(text.FirstPar()->HasFlag(kParNeedsFormat));
     EXPECT_EQ(text.Cursor().Par, text.FirstPar());
     EXPECT_EQ(undoKind, 0);
-    EXPECT_TRUE(text.Header().Fonts().FontNames[0].empty());
+    EXPECT_TRUE(text.Header().Fonts().FontNames()[0].empty());
     EXPECT_EQ(text.Header().LeftMargin(), 1880);
     EXPECT_EQ(text.TableList().Count(), 0);
     EXPECT_EQ(text.MergeFieldList().Count(), 0);
@@ -506,7 +506,7 @@ TEST(TextContainer, ClearResetsTheDocument) {
     text.SetRestoring(true);
     undoKind = -1;
     text.Clear();
-    EXPECT_EQ(text.Header().Fonts().FontNames[0], "Arial");
+    EXPECT_EQ(text.Header().Fonts().FontNames()[0], "Arial");
     EXPECT_EQ(text.Header().LeftMargin(), 100);
     EXPECT_EQ(undoKind, -1);
 

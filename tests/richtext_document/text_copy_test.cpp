@@ -122,7 +122,7 @@ TEST_F(TextCopy, BookmarksAreMappedByName) {
 }
 
 TEST_F(TextCopy, CopiedParagraphsLoseProtectionAndIdAndMapFonts) {
-    source.Header().Fonts().FontNames[3] = "Serif";
+    source.Header().Fonts().FontNames()[3] = "Serif";
     TParagraph* p = AddParagraph(source, u"abc");
     p->SetParFlags(p->ParFlags() | kParProtected);
     p->SetParId(77);
@@ -133,7 +133,7 @@ TEST_F(TextCopy, CopiedParagraphsLoseProtectionAndIdAndMapFonts) {
     p->Border().Flags = kBorderPresent | kBorderCell | kBorderTop;
     TParagraph* pageBreakPar = AddParagraph(source, u"next page");
     pageBreakPar->SetParFlags(pageBreakPar->ParFlags() | kParPageBreak);
-    target.Header().Fonts().FontNames[0] = "Sans";
+    target.Header().Fonts().FontNames()[0] = "Sans";
     target.Assign(source);
     EXPECT_EQ(target.FirstPar()->Border(), p->Border());
     EXPECT_TRUE(target.FirstPar()->Next()->HasFlag(kParPageBreak));
@@ -151,9 +151,8 @@ TEST_F(TextCopy, CopiedParagraphsLoseProtectionAndIdAndMapFonts) {
 TEST_F(TextCopy, TabsColoursAndNumberingAreTranslated) {
     source.Header().TabPositions()[5] = 1440;
     source.Header().TabKinds()[5] = tkRight;
-    source.Header().ColorTable().Entries[20] = {10, 20, 30, true};
-    source.NumberStyles().FindOrAddStyle(
-        NumberStyleRec::Make(TRtNumberStyle::wp_1, u"(", u")", 360));
+    source.Header().ColorTable().Entries()[20] = {10, 20, 30, true};
+    source.NumberStyles().FindOrAddStyle(MakeNumberStyle(TRtNumberStyle::wp_1, u"(", u")", 360));
     TParagraph* p = AddParagraph(source, u"x");
     p->TabSet().Include(5);
     p->SetShadingColor(20);
@@ -161,8 +160,7 @@ TEST_F(TextCopy, TabsColoursAndNumberingAreTranslated) {
     target.Options().ViewOptions = TRtRTFTextIo::kViewMarkColors;
     target.Options().ColorMode256 = true;
     target.Header().TabPositions()[0] = 720;  // entry 0 taken: the stop goes elsewhere
-    target.NumberStyles().FindOrAddStyle(
-        NumberStyleRec::Make(TRtNumberStyle::wp_bullet, u"", u"", 0));
+    target.NumberStyles().FindOrAddStyle(MakeNumberStyle(TRtNumberStyle::wp_bullet, u"", u"", 0));
     target.SetCopySource(&source);
     target.AppendParagraphsFrom(source.FirstPar(), nullptr);
     target.SetCopySource(nullptr);
@@ -171,7 +169,7 @@ TEST_F(TextCopy, TabsColoursAndNumberingAreTranslated) {
     const int tab = target.Header().FindTabStopAt(position, tkRight);
     ASSERT_GE(tab, 0);
     EXPECT_EQ(copy.TabSet(), TTabSet::FromBits(uint64_t{1} << tab));
-    const ColorEntry& shade = target.Header().ColorTable().Entries[copy.ShadingColor()];
+    const ColorEntry& shade = target.Header().ColorTable().Entries()[copy.ShadingColor()];
     EXPECT_EQ((std::array<int, 3>{shade.Red, shade.Green, shade.Blue}),
               (std::array<int, 3>{10, 20, 30}));
     NumberStyleRec style;
@@ -223,10 +221,10 @@ TEST_F(TextCopy, TableRowsAndCellData) {
     a->SetSpaceAfter(200);
     for (TParagraph* cell : {a, b}) {
         TParObjectTable* data = source.GetParTable(*cell);
-        data->CellWidth = cell == a ? 100 : 155;
-        data->CellLeft = cell == a ? 0 : 100;
-        data->CellName = cell == a ? "A1" : "B1";
-        data->TableId = table;
+        data->SetCellWidth(cell == a ? 100 : 155);
+        data->SetCellLeft(cell == a ? 0 : 100);
+        data->SetCellName(cell == a ? "A1" : "B1");
+        data->SetTableId(table);
     }
     // From a row's first cell at its first line the whole row comes.
     source.SetCursor({a, a->FirstLine().get(), 0});
@@ -239,12 +237,12 @@ TEST_F(TextCopy, TableRowsAndCellData) {
     const TParObjectTable* da = TRtRTFText::CellDataOf(*ca);
     const TParObjectTable* db = TRtRTFText::CellDataOf(*cb);
     ASSERT_TRUE(da && db);
-    EXPECT_EQ(da->CellWidth, 100);
-    EXPECT_EQ(db->CellWidth, 155);
-    EXPECT_EQ(db->CellLeft, 100);
-    EXPECT_EQ(db->CellName, "B1");
+    EXPECT_EQ(da->CellWidth(), 100);
+    EXPECT_EQ(db->CellWidth(), 155);
+    EXPECT_EQ(db->CellLeft(), 100);
+    EXPECT_EQ(db->CellName(), "B1");
     std::string name;
-    ASSERT_TRUE(target.TableList().GetItem(&name, nullptr, db->TableId));
+    ASSERT_TRUE(target.TableList().GetItem(&name, nullptr, db->TableId()));
     EXPECT_EQ(name, "T1");
     EXPECT_FALSE(target.AppendLineFrom(source));
     EXPECT_EQ(AllText(target), u"a|b|after");
@@ -259,7 +257,7 @@ TEST_F(TextCopy, AssignCopiesHeaderFooterAndPageSetupUnlessIgnored) {
     source.GetHeaderFooter(hfFirstPage, false);  // empty: not copied
     target.Assign(source);
     ASSERT_EQ(target.GetHeaderFooterCount(), 1);
-    EXPECT_EQ(target.GetHeaderFooterText(0)->IsHeader, 1);
+    EXPECT_EQ(target.GetHeaderFooterText(0)->IsHeader(), 1);
     EXPECT_EQ(DumpChain(target.GetHeaderFooterText(0)->FirstPar()), DumpChain(header->FirstPar()));
     EXPECT_EQ(target.Header().LeftMargin(), 999);
 

@@ -176,7 +176,7 @@ TEST(TextFields, NumberingLabelsOfTheEngine) {
     text.SetFontMetrics(&metrics);
     text.Options().ScreenResMode = TRtScreenResMode::rm1440;
     const uint8_t roman = text.NumberStyles().FindOrAddStyle(
-        NumberStyleRec::Make(TRtNumberStyle::wp_lg_i, u"(", u")", 360));
+        MakeNumberStyle(TRtNumberStyle::wp_lg_i, u"(", u")", 360));
     TParagraph* first = AddParagraph(text, u"one");
     TParagraph* second = AddParagraph(text, u"two");
     TParagraph* plain = AddParagraph(text, u"plain");

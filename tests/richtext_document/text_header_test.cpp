@@ -34,12 +34,12 @@ TEST(TextHeader, NewHeaderDefaults) {
     EXPECT_TRUE(h.PrintHeaderFooterInPageMargins());
     EXPECT_TRUE(h.Title().empty() && h.Subject().empty() && h.Comment().empty());
     int used = 0;
-    for (const auto& e : h.ColorTable().Entries) used += e.Used ? 1 : 0;
+    for (const auto& e : h.ColorTable().Entries()) used += e.Used ? 1 : 0;
     EXPECT_EQ(used, 16);
-    EXPECT_EQ(h.ColorTable().Entries[2], (ColorEntry{0, 128, 0, true}));
-    EXPECT_EQ(h.ColorTable().Entries[13], (ColorEntry{192, 192, 192, true}));
-    EXPECT_EQ(h.ColorTable().Entries[15], (ColorEntry{0, 0, 0, true}));
-    EXPECT_EQ(h.Fonts().FontCharsets[0], kCharsetUnknown);
+    EXPECT_EQ(h.ColorTable().Entries()[2], (ColorEntry{0, 128, 0, true}));
+    EXPECT_EQ(h.ColorTable().Entries()[13], (ColorEntry{192, 192, 192, true}));
+    EXPECT_EQ(h.ColorTable().Entries()[15], (ColorEntry{0, 0, 0, true}));
+    EXPECT_EQ(h.Fonts().FontCharsets()[0], kCharsetUnknown);
 }
 
 TEST(TextHeader, LandscapeSwapsOrientedSizeButNotPaperSize) {
@@ -117,13 +117,13 @@ TEST(TextHeader, ResetAppliesDefaultLandscapeAndKeepsFontZero) {
     h.AddFontName("Arial");
     h.AddFontName("Courier New");
     h.SetDefaultLandscape(true);
-    h.ColorTable().Entries[40] = {1, 2, 3, true};
+    h.ColorTable().Entries()[40] = {1, 2, 3, true};
     h.ResetPageSetup();
     EXPECT_TRUE(h.Landscape());
     EXPECT_EQ(h.OrientedWidth(), 15840);
-    EXPECT_EQ(h.Fonts().FontNames[0], "Arial");
-    EXPECT_TRUE(h.Fonts().FontNames[1].empty());
-    EXPECT_FALSE(h.ColorTable().Entries[40].Used);
+    EXPECT_EQ(h.Fonts().FontNames()[0], "Arial");
+    EXPECT_TRUE(h.Fonts().FontNames()[1].empty());
+    EXPECT_FALSE(h.ColorTable().Entries()[40].Used);
 }
 
 TEST(TextHeader, PageSizeSettersUseTheTable) {
@@ -189,22 +189,22 @@ TEST(TextHeader, AddFontName) {
     TTextHeader h;
     EXPECT_EQ(h.AddFontName("Arial"), 0);
     EXPECT_EQ(h.AddFontName("Symbol"), 1);
-    EXPECT_EQ(h.Fonts().FontCharsets[1], kCharsetSymbol);
+    EXPECT_EQ(h.Fonts().FontCharsets()[1], kCharsetSymbol);
     EXPECT_EQ(h.AddFontName("WINGDINGS"), 2);
-    EXPECT_EQ(h.Fonts().FontCharsets[2], kCharsetSymbol);
+    EXPECT_EQ(h.Fonts().FontCharsets()[2], kCharsetSymbol);
     EXPECT_EQ(h.AddFontName("Times New Roman"), 3);
-    EXPECT_EQ(h.Fonts().FontCharsets[3], kCharsetUnknown);
+    EXPECT_EQ(h.Fonts().FontCharsets()[3], kCharsetUnknown);
     EXPECT_EQ(h.AddFontName("arial"), 0);
     EXPECT_EQ(h.AddFontName("ŁÓDŹ Sans"), 4);
     EXPECT_EQ(h.AddFontName("łódź sans"), 4);  // case folding beyond ASCII
     for (int i = 5; i < 99; ++i) EXPECT_EQ(h.AddFontName("Font " + std::to_string(i)), i);
     EXPECT_EQ(h.AddFontName("One too many"), 99);
-    EXPECT_TRUE(h.Fonts().FontNames[99].empty());
+    EXPECT_TRUE(h.Fonts().FontNames()[99].empty());
     EXPECT_EQ(h.AddFontName("Font 50"), 50);
     h.SetFontCharset(99, 0);
-    EXPECT_EQ(h.Fonts().FontCharsets[99], kCharsetUnknown);
+    EXPECT_EQ(h.Fonts().FontCharsets()[99], kCharsetUnknown);
     h.SetFontCharset(98, 238);
-    EXPECT_EQ(h.Fonts().FontCharsets[98], 238);
+    EXPECT_EQ(h.Fonts().FontCharsets()[98], 238);
 }
 
 TEST(TextHeader, FindOrAddColor) {
@@ -236,24 +236,24 @@ TEST(TextHeader, FindOrAddColor) {
 TEST(TextHeader, FindOrAddColorFillsAndReusesEntries) {
     TTextHeader h;
     EXPECT_EQ(h.FindOrAddColor(platform::Color::Rgb(100, 50, 200), true).Index, 17);
-    EXPECT_EQ(h.ColorTable().Entries[17], (ColorEntry{100, 50, 200, true}));
+    EXPECT_EQ(h.ColorTable().Entries()[17], (ColorEntry{100, 50, 200, true}));
     EXPECT_EQ(h.FindOrAddColor(platform::Color::Rgb(100, 50, 200), true).Index, 17);
     EXPECT_EQ(h.FindOrAddColor(platform::Color::Rgb(110, 50, 200), true).Index,
               17);  // distance 100
     EXPECT_EQ(h.FindOrAddColor(platform::Color::Rgb(30, 200, 90), true).Index, 18);
-    EXPECT_FALSE(h.ColorTable().Entries[16].Used);  // never taken as a new entry
+    EXPECT_FALSE(h.ColorTable().Entries()[16].Used);  // never taken as a new entry
 
     // 16-colour mode with free entries takes them from 1 upward.
     TTextHeader sparse;
-    sparse.ColorTable().Entries.fill({});
-    sparse.ColorTable().Entries[0] = {0, 0, 0, true};
+    sparse.ColorTable().Entries().fill({});
+    sparse.ColorTable().Entries()[0] = {0, 0, 0, true};
     EXPECT_EQ(sparse.FindOrAddColor(platform::Color::Rgb(100, 50, 200), false).Index, 1);
-    EXPECT_EQ(sparse.ColorTable().Entries[1], (ColorEntry{100, 50, 200, true}));
+    EXPECT_EQ(sparse.ColorTable().Entries()[1], (ColorEntry{100, 50, 200, true}));
 }
 
 TEST(TextHeader, FindOrAddColorFailsWhenOnlyEntry16IsFree) {
     TTextHeader h;
-    for (int i = 17; i < 256; ++i) h.ColorTable().Entries[i] = {0, 0, 0, true};
+    for (int i = 17; i < 256; ++i) h.ColorTable().Entries()[i] = {0, 0, 0, true};
     const ColorMatch m = h.FindOrAddColor(platform::Color::Rgb(100, 50, 200), true);
     EXPECT_FALSE(m.Success);
     EXPECT_EQ(m.Index, 6);  // the nearest entry (purple) for callers that use it anyway
@@ -363,15 +363,15 @@ TEST(TextHeader, AssignCopiesTablesAndPageSetupButNotDescriptions) {
     TTextHeader src;
     src.AddFontName("Arial");
     src.AddFontName("Georgia");
-    src.Fonts().FontFamilies[1] = 0x12;
-    src.Fonts().FontCharsets[1] = 238;
+    src.Fonts().FontFamilies()[1] = 0x12;
+    src.Fonts().SetFontCharset(1, 238);
     src.SetResolutionX(96);
     src.SetUsedUnit(TRtUnit::UnitIn);
     src.AddTabStop(1000, tkRight);
     src.SetLandscape(true);
     src.SetLeftMargin(500);
     src.SetDefaultTabstop(720);
-    src.ColorTable().Entries[30] = {1, 2, 3, true};
+    src.ColorTable().Entries()[30] = {1, 2, 3, true};
     src.StoreOptions().Include(TOneStoreOption::soNoStyleTable);
     src.LoadOptions().Include(TOneLoadOption::loIgnoreFonts);
     src.SetTitle("Quarterly letter");
@@ -384,18 +384,18 @@ TEST(TextHeader, AssignCopiesTablesAndPageSetupButNotDescriptions) {
     int changes = 0;
     dst.SetOnHeaderChange([&](int) { ++changes; });
     dst.Assign(src);
-    EXPECT_EQ(dst.Fonts().FontNames[0], "Arial");
-    EXPECT_EQ(dst.Fonts().FontNames[1], "Georgia");
-    EXPECT_EQ(dst.Fonts().FontFamilies[1], 0x12);
-    EXPECT_EQ(dst.Fonts().FontCharsets[1], 238);
-    EXPECT_TRUE(dst.Fonts().FontNames[2].empty());  // cleared by the reset
+    EXPECT_EQ(dst.Fonts().FontNames()[0], "Arial");
+    EXPECT_EQ(dst.Fonts().FontNames()[1], "Georgia");
+    EXPECT_EQ(dst.Fonts().FontFamilies()[1], 0x12);
+    EXPECT_EQ(dst.Fonts().FontCharsets()[1], 238);
+    EXPECT_TRUE(dst.Fonts().FontNames()[2].empty());  // cleared by the reset
     EXPECT_EQ(dst.TabPositions()[0], 990);
     EXPECT_EQ(dst.TabKinds()[0], tkRight);
     EXPECT_TRUE(dst.Landscape());
     EXPECT_EQ(dst.OrientedWidth(), 15840);
     EXPECT_EQ(dst.LeftMargin(), 500);
     EXPECT_EQ(dst.DefaultTabstop(), 720);
-    EXPECT_TRUE(dst.ColorTable().Entries[30].Used);
+    EXPECT_TRUE(dst.ColorTable().Entries()[30].Used);
     EXPECT_TRUE(dst.StoreOptions().Contains(TOneStoreOption::soNoStyleTable));
     EXPECT_TRUE(dst.LoadOptions().Contains(TOneLoadOption::loIgnoreFonts));
     EXPECT_EQ(dst.Title(), "Kept");

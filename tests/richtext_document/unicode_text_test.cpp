@@ -66,7 +66,7 @@ TEST(UnicodeText, TableCellsAndNamesKeepTheirText) {
     TParagraph* p = text.FirstPar();
     text.AppendTableRow(p, cells);
     EXPECT_EQ(AllText(text), u"Łódź|Ωμέγα|東京");
-    EXPECT_EQ(text.GetParTable(*p)->CellName, "Straße");
+    EXPECT_EQ(text.GetParTable(*p)->CellName(), "Straße");
 
     const int32_t key = text.AddTable("Łódź", 0, 0, 0);
     TRtList<TableItem> copy;
@@ -77,9 +77,9 @@ TEST(UnicodeText, TableCellsAndNamesKeepTheirText) {
     text.Header().AddFontName("MS 明朝");
     TTextHeader header;
     header.Assign(text.Header());
-    EXPECT_EQ(header.Fonts().FontNames[0], "MS 明朝");
+    EXPECT_EQ(header.Fonts().FontNames()[0], "MS 明朝");
 
-    const auto style = NumberStyleRec::Make(TRtNumberStyle::wp_1, u"§ ", u" →", 360);
+    const auto style = MakeNumberStyle(TRtNumberStyle::wp_1, u"§ ", u" →", 360);
     EXPECT_EQ(text.NumberStyles().GetStyle(text.NumberStyles().FindOrAddStyle(style)).TextAfter,
               u" →");
 }

@@ -417,7 +417,7 @@ TEST(HotText, TheRunUnderTheMouseTurnsHotAndBackAgain) {
     e.Load(u"see www here");
     TLine& line = *e.Par(0)->FirstLine();
     for (int i = 4; i < 7; ++i) line.Attrs()[i].Style.Include(TOneWrtStyle::afsHyperLink);
-    e.text.Looks().HyperlinkTextAttr.HotStyleIsActive = true;
+    e.text.Looks().HyperlinkTextAttr.SetHotStyleIsActive(true);
     int activated = 0, deactivated = 0;
     e.text.SetOnActivateHotStyle([&](const TAttr&, TParagraph&, TLine&, int32_t) { ++activated; });
     e.text.SetOnDeactivateHotStyle([&] { ++deactivated; });

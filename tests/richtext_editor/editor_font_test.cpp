@@ -13,7 +13,7 @@ using testing::InputEngine;
 // The colour of the character at index of the first paragraph's first line.
 Color ColorAt(InputEngine& engine, int index) {
     const TAttr& attr = engine.Par(0)->FirstLine()->Attrs()[static_cast<std::size_t>(index)];
-    return engine.text.GetPaletteColor(attr.TextColorIndex(engine.text.Options().ColorMode256));
+    return engine.text.GetPaletteColor(TextColorIndex(attr, engine.text.Options().ColorMode256));
 }
 
 TEST(EditorFontTest, AFreeStandingFontKeepsItsValues) {
@@ -58,7 +58,7 @@ TEST(EditorFontTest, TheAttachedFontColoursTheNextTypedCharacters) {
     engine.Keys(u"e");
     const TAttr& e = engine.Par(0)->FirstLine()->Attrs()[4];
     EXPECT_EQ(e.Size, 20);
-    EXPECT_EQ(engine.text.Header().Fonts().FontNames[e.FontNr], "Times New Roman");
+    EXPECT_EQ(engine.text.Header().Fonts().FontNames()[e.FontNr], "Times New Roman");
     EXPECT_TRUE(e.Style.Contains(TOneWrtStyle::afsItalic));
     EXPECT_EQ(font.GetSize(), 20);
     EXPECT_EQ(font.GetName(), "Times New Roman");
@@ -76,14 +76,14 @@ TEST(EditorFontTest, ADefaultFontBecomesTheInsertAttribute) {
     font.SetColor(Color::Rgb(0, 128, 0));
     ApplyFontToAttr(engine.text, font);
     const TAttr& attr = engine.text.CurrentAttr();
-    EXPECT_EQ(engine.text.Header().Fonts().FontNames[attr.FontNr], "Courier New");
+    EXPECT_EQ(engine.text.Header().Fonts().FontNames()[attr.FontNr], "Courier New");
     EXPECT_EQ(attr.Size, 9);
-    EXPECT_EQ(engine.text.GetPaletteColor(attr.TextColorIndex(engine.text.Options().ColorMode256)),
+    EXPECT_EQ(engine.text.GetPaletteColor(TextColorIndex(attr, engine.text.Options().ColorMode256)),
               Color::Rgb(0, 128, 0));
     // Without a colour the text colour is the automatic one.
     font.SetColor(platform::colors::kNone);
     ApplyFontToAttr(engine.text, font);
-    EXPECT_EQ(engine.text.CurrentAttr().TextColorIndex(engine.text.Options().ColorMode256), 0);
+    EXPECT_EQ(TextColorIndex(engine.text.CurrentAttr(), engine.text.Options().ColorMode256), 0);
 }
 
 }  // namespace

@@ -82,15 +82,15 @@ TEST_F(FontCacheTest, FontNumberHundredResetsTheAttribute) {
 TEST_F(FontCacheTest, CharacterSetIsRecordedInTheFontTable) {
     const int symbol = text.Header().AddFontName("Symbol");
     text.Header().SetFontCharset(symbol, kCharsetUnknown);
-    EXPECT_EQ(text.Header().Fonts().FontCharsets[symbol], kCharsetUnknown);
+    EXPECT_EQ(text.Header().Fonts().FontCharsets()[symbol], kCharsetUnknown);
     text.SelectFont(Attr(static_cast<uint8_t>(symbol), 12));
-    EXPECT_EQ(text.Header().Fonts().FontCharsets[symbol], kCharsetSymbol);
+    EXPECT_EQ(text.Header().Fonts().FontCharsets()[symbol], kCharsetSymbol);
 }
 
 TEST_F(FontCacheTest, SpecialLookWithoutPrintoutIsIgnoredWhilePrinting) {
     text.Looks().HyperlinkTextAttr.SetTextColor(platform::colors::kBlue);
     text.Looks().HyperlinkTextAttr.SetUnderline(TThreeState::tsTRUE);
-    text.Looks().HyperlinkTextAttr.AlsoUseForPrintout = false;
+    text.Looks().HyperlinkTextAttr.SetAlsoUseForPrintout(false);
     TAttr a = Attr(0, 12, TWrtStyle{S::afsHyperLink});
     EXPECT_EQ(text.SetCanvasFont(&a).TextColor, platform::colors::kBlue);
     EXPECT_TRUE(text.CanvasFont().Underline);

@@ -152,15 +152,15 @@ TEST(CellProperties, SetOnTheCellsAndOnlyOnCells) {
     e.text.SetCellProperties("total", "SUM", 3, 0x1 | 0x4);
     const TParObjectTable* cell = TRtRTFText::CellDataOf(*e.Par(count - 2));
     ASSERT_NE(cell, nullptr);
-    EXPECT_EQ(cell->CellName, "total");
-    EXPECT_EQ(cell->CellCommand, "");
-    EXPECT_EQ(cell->CellFormat, 3);
-    EXPECT_EQ(TRtRTFText::CellDataOf(*e.Par(count - 1))->CellName, "");
+    EXPECT_EQ(cell->CellName(), "total");
+    EXPECT_EQ(cell->CellCommand(), "");
+    EXPECT_EQ(cell->CellFormat(), 3);
+    EXPECT_EQ(TRtRTFText::CellDataOf(*e.Par(count - 1))->CellName(), "");
     EXPECT_EQ(TRtRTFText::CellDataOf(*e.Par(0)), nullptr);
     // Read-only text keeps them.
     e.text.SetReadOnly(true);
     e.text.SetCellProperties("other", "", 0, 0x1);
-    EXPECT_EQ(cell->CellName, "total");
+    EXPECT_EQ(cell->CellName(), "total");
     // Written to RTF and read back.
     e.text.Options().TextSaveFormat = "RTF";
     std::ostringstream out;
@@ -171,8 +171,8 @@ TEST(CellProperties, SetOnTheCellsAndOnlyOnCells) {
     back.text.LoadFromStream(in);
     const TParObjectTable* read = TRtRTFText::CellDataOf(*back.Par(count - 2));
     ASSERT_NE(read, nullptr);
-    EXPECT_EQ(read->CellName, "total");
-    EXPECT_EQ(read->CellFormat, 3);
+    EXPECT_EQ(read->CellName(), "total");
+    EXPECT_EQ(read->CellFormat(), 3);
 }
 
 }  // namespace

@@ -219,8 +219,8 @@ TEST_F(LineBreakingTest, HiddenMarkersTakeNoRoomAndNeverBreak) {
 
 TEST_F(LineBreakingTest, NumberingReservesTheWidthOfItsLabel) {
     TParagraph* par = Paragraph(u"aaaa bbbb cccc");
-    par->SetNumberStyle(text.NumberStyles().FindOrAddStyle(
-        NumberStyleRec::Make(TRtNumberStyle::wp_1, u"", u".", 360)));
+    par->SetNumberStyle(
+        text.NumberStyles().FindOrAddStyle(MakeNumberStyle(TRtNumberStyle::wp_1, u"", u".", 360)));
     par->SetParNumber(12);
     text.FormatAll();
     // ".12": 50 + 100 + 100.
@@ -231,8 +231,8 @@ TEST_F(LineBreakingTest, NumberingReservesTheWidthOfItsLabel) {
     par->SetIndentFirst(-400);
     EXPECT_EQ(text.GetNumberingWidth(*par, *par->FirstLine()), 400);
     par->SetIndentFirst(0);
-    par->SetNumberStyle(text.NumberStyles().FindOrAddStyle(
-        NumberStyleRec::Make(TRtNumberStyle::wp_1, u"", u"", 360)));
+    par->SetNumberStyle(
+        text.NumberStyles().FindOrAddStyle(MakeNumberStyle(TRtNumberStyle::wp_1, u"", u"", 360)));
     EXPECT_EQ(text.GetNumberingWidth(*par, *par->FirstLine()), 360);  // the style's indent
     text.SetOutputModeFlags(text.OutputMode() | kOutNoNumbering);
     EXPECT_EQ(text.GetNumberingWidth(*par, *par->FirstLine()), 0);
@@ -339,8 +339,8 @@ TEST_F(LineBreakingTest, TextInATableCellBreaksAtTheCellsWidth) {
     EXPECT_EQ(Lengths(*par), (std::vector<int32_t>{10, 9}));
     par->SetParFlags(par->ParFlags() | kParTableCell);
     TParObjectTable* cell = text.GetParTable(*par);
-    cell->CellLeft = 0;
-    cell->CellWidth = 128;
+    cell->SetCellLeft(0);
+    cell->SetCellWidth(128);
     text.FormatAll();
     EXPECT_EQ(Lengths(*par), (std::vector<int32_t>{5, 5, 5, 4}));
 }

@@ -174,7 +174,7 @@ TEST_F(PageViewTest, WindowAndPaletteColours) {
     EXPECT_EQ(text.WindowColour(), platform::Color::Rgb(1, 2, 3));
     text.SetOutputModeFlags(text.OutputMode() | kOutPrinting);
     EXPECT_EQ(text.WindowColour(), platform::colors::kWhite);
-    text.Header().ColorTable().Entries[7] = {10, 20, 30, false};
+    text.Header().ColorTable().Entries()[7] = {10, 20, 30, false};
     EXPECT_EQ(text.GetPaletteColor(7), platform::Color::Rgb(10, 20, 30));
     EXPECT_EQ(text.GetPaletteColor(255), platform::Color(0));
 }

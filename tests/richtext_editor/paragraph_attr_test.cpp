@@ -381,7 +381,7 @@ TEST(ParagraphAttr, TableIndentsChangeTheTablesOfTheTargetCells) {
     e.text.FormatAll();
     const int count = e.text.GetParagraphCount();
     const int32_t id = e.text.AddTable("table", 0, 0, 0);
-    for (int i = count - 2; i < count; ++i) e.text.GetParTable(*e.Par(i))->TableId = id;
+    for (int i = count - 2; i < count; ++i) e.text.GetParTable(*e.Par(i))->SetTableId(id);
     e.Place({count - 1, 0});
     e.text.SetTableIndents(false, 500, U);
     TableItem item;

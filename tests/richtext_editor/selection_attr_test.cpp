@@ -57,14 +57,14 @@ TEST_F(SelectionAttrTest, ASelectedParagraphEndTakesTheChangeToo) {
     TParagraph* second = Add(1, u"cd");
     ASSERT_TRUE(text.SelectRange(1, 3));  // "b", the paragraph end and "c"
     TAttr red;
-    red.SetColors(4, 0, false);
+    SetColors(red, 4, 0, false);
     text.ApplyAttr(red, kAttrChangeColor);
-    EXPECT_EQ(first->EndAttr().TextColorIndex(false), 4);
-    EXPECT_EQ(first->FirstLine()->Attrs()[0].TextColorIndex(false), 0);
-    EXPECT_EQ(first->FirstLine()->Attrs()[1].TextColorIndex(false), 4);
-    EXPECT_EQ(second->FirstLine()->Attrs()[0].TextColorIndex(false), 4);
-    EXPECT_EQ(second->FirstLine()->Attrs()[1].TextColorIndex(false), 0);
-    EXPECT_EQ(second->EndAttr().TextColorIndex(false), 0);
+    EXPECT_EQ(TextColorIndex(first->EndAttr(), false), 4);
+    EXPECT_EQ(TextColorIndex(first->FirstLine()->Attrs()[0], false), 0);
+    EXPECT_EQ(TextColorIndex(first->FirstLine()->Attrs()[1], false), 4);
+    EXPECT_EQ(TextColorIndex(second->FirstLine()->Attrs()[0], false), 4);
+    EXPECT_EQ(TextColorIndex(second->FirstLine()->Attrs()[1], false), 0);
+    EXPECT_EQ(TextColorIndex(second->EndAttr(), false), 0);
 }
 
 TEST_F(SelectionAttrTest, WithoutSelectionOnlyTheInsertAttributeChanges) {

@@ -281,7 +281,7 @@ TEST_F(EditorInputTest, ClicksOnAPictureFireTheObjectEventsFromTheToolkitsDouble
 int CellWidth(TRtCustomRtfEdit& e, int index) {
     TParagraph* p = e.RtfText().FirstPar();
     for (int i = 0; i < index; ++i) p = p->Next().get();
-    return TRtRTFTextIo::CellDataOf(*p)->CellWidth;
+    return TRtRTFTextIo::CellDataOf(*p)->CellWidth();
 }
 
 // The client point on the right border of the first cell of row (0 or 1).

@@ -277,7 +277,7 @@ TEST_F(PaintingTest, PageViewShowsDesktopPaperAndGreyHeaderAndFooter) {
 
 TEST_F(PaintingTest, BordersUseTheirOwnColours) {
     text.Options().ColorMode256 = true;
-    auto& entries = text.Header().ColorTable().Entries;
+    auto& entries = text.Header().ColorTable().Entries();
     entries[20] = {200, 0, 0, false};
     entries[21] = {0, 160, 0, false};
     TParagraph* par = Add(u"Boxed paragraph");

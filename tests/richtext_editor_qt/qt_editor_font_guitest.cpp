@@ -59,7 +59,7 @@ TEST(QtEditorFont, AnAttachedFontSetsWhatTheNextTypedCharactersTake) {
     const TAttr& attr = editor.GetCurrentAttr();
     EXPECT_EQ(attr.Size, 18);
     EXPECT_TRUE(attr.Style.Contains(TOneWrtStyle::afsItalic));
-    EXPECT_EQ(editor.RtfText().Header().Fonts().FontNames[attr.FontNr], "Arial");
+    EXPECT_EQ(editor.RtfText().Header().Fonts().FontNames()[attr.FontNr], "Arial");
     EXPECT_EQ(font.GetColor(), Color::Rgb(255, 0, 0));
     EXPECT_EQ(ToQtFont(font).pointSize(), 18);
 }

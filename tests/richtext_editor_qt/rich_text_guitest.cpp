@@ -348,7 +348,7 @@ TEST_F(RichTextForm, AFontAddedAfterClearingLeavesTheTextsFontAlone) {
     const int added = editor_->RtfText().Header().Fonts().AddFontName("WingDings");
     const TAttr& attr = editor_->RtfText().FirstPar()->FirstLine()->Attrs()[0];
     EXPECT_NE(added, attr.FontNr);
-    EXPECT_EQ(fonts.FontNames[attr.FontNr], "Arial");
+    EXPECT_EQ(fonts.FontNames()[attr.FontNr], "Arial");
 }
 
 TEST_F(RichTextForm, FindForwardBackwardAndNotFound) {
@@ -396,7 +396,7 @@ TEST_F(RichTextForm, InsertTableLimitsColumnsAndSkipsTheLastTable) {
     for (int c = 0; c < 30; ++c) {
         const TParagraph* p = editor_->RtfText().GetCellInRow(cell, c);
         ASSERT_NE(p, nullptr);
-        EXPECT_EQ(TRtRTFText::CellDataOf(*p)->CellWidth, c < 15 ? 9 : 8) << c;
+        EXPECT_EQ(TRtRTFText::CellDataOf(*p)->CellWidth(), c < 15 ? 9 : 8) << c;
     }
     // The caret in the document's last table: nothing more goes in.
     const int paragraphs = editor_->RtfText().GetParagraphCount();
@@ -601,7 +601,7 @@ TEST(AttributeControl, BatchedWritesApplyOnceAndReadDefaults) {
     EXPECT_EQ(a.CellName(), "");
     a.SetFontCharset("Courier New", 238);
     const int courier = editor.RtfText().Header().Fonts().AddFontName("Courier New");
-    EXPECT_EQ(editor.RtfText().Header().Fonts().FontCharsets[static_cast<std::size_t>(courier)],
+    EXPECT_EQ(editor.RtfText().Header().Fonts().FontCharsets()[static_cast<std::size_t>(courier)],
               238);
     editor.SetIndents(-1000, 1440, -1000);
     EXPECT_EQ(editor.RtfText().Cursor().Par->IndentLeft(), 1440);

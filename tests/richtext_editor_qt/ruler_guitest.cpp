@@ -193,7 +193,7 @@ TEST_F(RulerTest, InATableTheTableMarkersShowAndMoveTheTablesIndents) {
     EXPECT_FALSE(ruler->Marker(M::LeftTable).isHidden());
     EXPECT_FALSE(ruler->Marker(M::RightTable).isHidden());
     const int32_t p = TwipsPerPixel();
-    const int32_t table = TRtRTFText::CellDataOf(Par())->TableId;
+    const int32_t table = TRtRTFText::CellDataOf(Par())->TableId();
     auto item = [&] {
         TableItem found;
         EXPECT_TRUE(edit->RtfText().TableList().GetItem(nullptr, &found, table));

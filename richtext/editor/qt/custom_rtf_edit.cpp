@@ -598,7 +598,7 @@ void TRtCustomRtfEdit::Clear() {
     input_.Clear();
     // The cleared text is in font 0, which paints as Arial: name it so, or the next font
     // added (a bullet's) would take its slot and change the text's font.
-    if (input_.Header().Fonts().FontNames[0].empty()) input_.Header().AddFontName("Arial");
+    if (input_.Header().Fonts().FontNames()[0].empty()) input_.Header().AddFontName("Arial");
     input_.VertScrollCommand(sbTop, 0);
     input_.HorzScrollCommand(sbTop, 0);
     UpdateVertScrollBar();

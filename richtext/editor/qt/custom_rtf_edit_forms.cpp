@@ -65,7 +65,7 @@ int TRtCustomRtfEdit::FindOrAddFont(std::string_view name) {
 
 std::string TRtCustomRtfEdit::GetFontName(int index) const {
     if (index < 0 || index >= kFontTableSize) return {};
-    return input_.Header().Fonts().FontNames[static_cast<std::size_t>(index)];
+    return input_.Header().Fonts().FontNames()[static_cast<std::size_t>(index)];
 }
 
 void TRtCustomRtfEdit::SetWorkOnText(int text) {

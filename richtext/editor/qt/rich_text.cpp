@@ -738,11 +738,11 @@ void TRtCustomRichText::ApplyToolSelection(const void*, uint8_t& kind, std::stri
             mask = 0x2;
             break;
         case selTextColor:
-            attr.SetColors(number, attr.BackColorIndex(c256), c256);
+            SetColors(attr, number, BackColorIndex(attr, c256), c256);
             mask = 0x10;
             break;
         case selBackColor:
-            attr.SetColors(attr.TextColorIndex(c256), number, c256);
+            SetColors(attr, TextColorIndex(attr, c256), number, c256);
             mask = 0x20;
             break;
         case selParColor:
@@ -1128,8 +1128,8 @@ void TRtCustomRichText::InsertTable(int columns, int rows, bool borders) {
                 b.Flags = kBorderPresent | kBorderTop | kBorderLeft;
                 if (row == rows) b.Flags |= kBorderBottom;
                 if (c == columns - 1) b.Flags |= kBorderRight;
-                d.BorderFlags = b.FlagsWord();
-                d.BorderData = b.DataWord();
+                d.BorderFlags = BorderFlagsWord(b);
+                d.BorderData = BorderDataWord(b);
             }
         }
         t.AppendTableRow(p, cells);

@@ -370,7 +370,7 @@ void TRtRuler::Sync() {
         SetTextGeometry(origin, pageWidth, origin + start, end - start);
         TableItem item;
         if (const TParObjectTable* cell = TRtRTFText::CellDataOf(*par);
-            cell != nullptr && text.TableList().GetItem(nullptr, &item, cell->TableId)) {
+            cell != nullptr && text.TableList().GetItem(nullptr, &item, cell->TableId())) {
             table.TableLeft = item.LeftOffset;
             table.TableRight = item.RightOffset;
             tableShown = &table;

@@ -483,7 +483,7 @@ void TRtToolBar::ApplyToControl(QWidget& control, uint8_t kind, const std::strin
     if (number >= 1 && number <= 255) {
         const TColorTable* table = ColorTableInForce();
         if (table != nullptr) {
-            const ColorEntry& c = table->Entries[static_cast<std::size_t>(number)];
+            const ColorEntry& c = table->Entries()[static_cast<std::size_t>(number)];
             colour = QColor(c.Red, c.Green, c.Blue);
         } else if (number < 16) {
             colour = QColor(kStandardColors[number]);

@@ -107,7 +107,7 @@ void TRtComboBox::RefillColors() {
     const QSignalBlocker quiet(this);
     clear();
     for (int n = 0; n < kColorTableSize; ++n) {
-        const ColorEntry& c = table->Entries[static_cast<std::size_t>(n)];
+        const ColorEntry& c = table->Entries()[static_cast<std::size_t>(n)];
         if (n >= 16 && !c.Used) continue;
         const QColor colour =
             n == 0 ? (style_ == TRtComboBoxStyle::cbsColor ? QColor(Qt::black) : QColor(Qt::white))
