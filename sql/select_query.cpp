@@ -873,17 +873,24 @@ void TDataQuery::BuildResultRows(JoinPlan& plan) {
     TDataCursor& result = *resultTable_;
     std::vector<std::uint8_t> row(result.GetRecordSize());
     std::int32_t inserted = 0;
-    WalkJoinedRows(plan, [&] {
-        BuildRow(row);
-        if (maxRows_ >= 0 && inserted >= maxRows_) return false;
-        AddResultRow(row);
-        ++inserted;
-        if (resultHasBlob_) {
-            result.FreeBlobBuffers(true);
-            for (const auto& source : sourceTables_) source->Cursor().FreeBlobBuffers(true);
-        }
-        return true;
-    });
+    {
+        // The rows are appended; the result's hidden index of deleted
+        // records is built once for them all.
+        result.BeginAppend();
+        const auto endAppend =
+            platform::ReleaseOnExit<tablestore::ELksEngineError>([&result] { result.EndAppend(); });
+        WalkJoinedRows(plan, [&] {
+            BuildRow(row);
+            if (maxRows_ >= 0 && inserted >= maxRows_) return false;
+            AddResultRow(row);
+            ++inserted;
+            if (resultHasBlob_) {
+                result.FreeBlobBuffers(true);
+                for (const auto& source : sourceTables_) source->Cursor().FreeBlobBuffers(true);
+            }
+            return true;
+        });
+    }
     SortResult();
 }
 

@@ -357,6 +357,12 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
         keyStepObserver_ = std::move(observer);
     }
     void InsertRecord(std::span<std::uint8_t> buffer, bool reposition = true);
+    // Between the two, inserts into a table this cursor holds alone outside
+    // a transaction, which holds no record at BeginAppend, leave the hidden
+    // index of deleted records alone; EndAppend builds it for them all at
+    // once. Every other change needs EndAppend first.
+    void BeginAppend();
+    void EndAppend();
     // The current record, whose lock the caller holds.
     void ModifyRecord(std::span<std::uint8_t> buffer, bool unlock = true, bool reposition = true);
     // err::RecordChanged when the buffer differs from the stored record (not on an exclusive
@@ -664,6 +670,7 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     bool resultTable_ = false;
     bool querySource_ = false;
     bool keepRecordIds_ = false;
+    bool appending_ = false;  // between BeginAppend and EndAppend
     bool repairMode_ = false;
 
     DataLostHandler dataLost_;

@@ -147,6 +147,8 @@ void TDataCursor::WriteChanges(bool force, bool trim, bool data, bool indexes, b
 template <typename Change>
 void TDataCursor::RunChange(bool onCurrent, const Change& change) {
     RequireWritable();
+    // A change of a record already there needs the hidden index whole.
+    if (onCurrent) EndAppend();
     WriteLockScope writeLock(*table_);
     bool written = false;
     Operate([&] {
@@ -359,6 +361,51 @@ void TDataCursor::UndoFailedChange(const std::function<void()>& undoKeys) {
     }
 }
 
+void TDataCursor::BeginAppend() {
+    RequireWritable();
+    appending_ = exclusive_ && table_->Exclusive() && !table_->TransactionActive() &&
+                 table_->DataFile().GetPhysicalRecordCount() == 0 &&
+                 table_->IndexFile().GetRoot(kDeletedRecordsSlot) == 0;
+}
+
+void TDataCursor::EndAppend() {
+    if (!std::exchange(appending_, false)) return;
+    TDataFile& data = table_->DataFile();
+    const std::int32_t count = data.GetPhysicalRecordCount();
+    if (count == 0) return;
+    // Every record is new and active: its key is (0, record ID).
+    const IndexKey& key = DeletedOrder();
+    std::vector<std::uint8_t> keys(static_cast<std::size_t>(count) * kDeletedRecordsKeySize);
+    std::vector<std::int32_t> records(static_cast<std::size_t>(count));
+    for (std::int32_t n = 1; n <= count; ++n) {
+        const TRecord* record = data.PeekRecord(nullptr, static_cast<std::uint32_t>(n), true);
+        if (record == nullptr || record->GetDeleted())
+            SignalEngineError(err::RecordBuffersCorrupt, tableName_);
+        const auto at = static_cast<std::size_t>(n - 1);
+        const std::span<const std::byte> image = record->GetImage();
+        key.BuildKey(std::span(reinterpret_cast<const std::uint8_t*>(image.data()), image.size()),
+                     std::span(keys).subspan(at * kDeletedRecordsKeySize, kDeletedRecordsKeySize));
+        records[at] = n;
+    }
+    IndexKeyWalker walker(kDeletedRecordsSlot, key);
+    IndexTree tree(table_->IndexFile(), walker);
+    const bool ascending = [&] {
+        for (std::size_t i = 1; i < records.size(); ++i)
+            if (key.CompareKeys(keys.data() + (i - 1) * kDeletedRecordsKeySize,
+                                keys.data() + i * kDeletedRecordsKeySize,
+                                kDeletedRecordsKeySize) >= 0)
+                return false;
+        return true;
+    }();
+    if (ascending) {
+        tree.BuildFromSorted(keys, records);
+    } else {
+        for (std::size_t i = 0; i < records.size(); ++i)
+            tree.InsertKey(keys.data() + i * kDeletedRecordsKeySize, records[i]);
+    }
+    table_->MarkChanged(false, true, false);
+}
+
 void TDataCursor::InsertRecord(std::span<std::uint8_t> buffer, bool reposition) {
     RunChange(false, [&](bool& ran) {
         TDataFile& data = table_->DataFile();
@@ -418,8 +465,9 @@ void TDataCursor::InsertRecord(std::span<std::uint8_t> buffer, bool reposition) 
                 changing = false;
                 SignalEngineError(err::DuplicateKey, tableName_, {}, descriptor.name);
             }
-            keys.Insert(kDeletedRecordsSlot, deletedKey,
-                        DeletedRecordsKey(deletedKey, image, false), n);
+            if (!appending_)
+                keys.Insert(kDeletedRecordsSlot, deletedKey,
+                            DeletedRecordsKey(deletedKey, image, false), n);
 
             PinnedRecord pinned{data, data.AllocateRecord(nullptr)};
             TRecord& record = *pinned.record;

@@ -228,8 +228,8 @@ bool TDataTable::PlainSharedOpen() const {
 }
 
 bool TDataTable::MayKeepOnClose() const {
-    // Only what nobody changed while this open lasted, as far as it saw.
-    return PlainSharedOpen() && !filesReadOnly_ && !indexRecreated_ && !changesWritten_ &&
+    // Only what nobody else changed while this open lasted, as far as it saw.
+    return PlainSharedOpen() && !filesReadOnly_ && !indexRecreated_ && !writtenSinceSeen_ &&
            filesSeen_ && filesSeen_->data && filesSeen_->index &&
            (!BlobFileOpen() || filesSeen_->blob) && !journal_.HasSpills() &&
            filesSeen_->dataCounter == dataFile_.GetChangeCounter() &&
@@ -286,6 +286,13 @@ void TDataTable::CloseFiles(bool keep) {
     opened_ = false;
     indexRecreated_ = false;
     changesWritten_ = false;
+    writtenSinceSeen_ = false;
+}
+
+void TDataTable::SeeOwnWrites() {
+    if (!filesSeen_ || !PlainSharedOpen() || journal_.HasSpills()) return;
+    filesSeen_ = SeeFiles();
+    writtenSinceSeen_ = false;
 }
 
 void TDataTable::Close(bool final) {
@@ -963,6 +970,7 @@ void TDataTable::Commit(bool end) {
             LockWrite();
             const auto unlock = platform::ReleaseOnExit<ELksEngineError>([this] { UnlockWrite(); });
             WriteChanges({.trim = true, .flush = true});
+            SeeOwnWrites();
         }
         UnlockTransaction();
         return;

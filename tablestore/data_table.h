@@ -92,7 +92,10 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
         return journal_.ReadSpilled(file, position, image);
     }
     bool ChangesWritten() const override { return changesWritten_; }
-    void MarkWritten() override { changesWritten_ = true; }
+    void MarkWritten() override {
+        changesWritten_ = true;
+        writtenSinceSeen_ = true;
+    }
     bool NoPrimaryIndex() const override;
     bool Encrypted() const override { return dataFile_.GetEncrypted(); }
     bool ShortReadsAllowed() const override;
@@ -298,6 +301,8 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
     bool indexRecreated_ = false;
     bool indexRebuildPending_ = false;
     bool changesWritten_ = false;
+    // Written since filesSeen_ was taken.
+    bool writtenSinceSeen_ = false;
     bool transactionActive_ = false;
     bool transactionLockHeld_ = false;
     bool writeLockHeld_ = false;
@@ -326,6 +331,9 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
     };
     // asOpened: right after the files' open, whose look serves (StampSinceOpen).
     FilesSeen SeeFiles(bool asOpened = false) const;
+    // After this open's own commit, under the locks that keep others from
+    // writing: the files as it left them, so that its caches may be kept.
+    void SeeOwnWrites();
     std::optional<FilesSeen> filesSeen_;
     // Closed keeping what was read (CloseFiles with keep).
     bool keptState_ = false;

@@ -248,7 +248,11 @@ bool EngineFileExists(std::string_view name, FileKind kind) {
 }
 
 std::string ThreadIdPrefix() {
-    return std::to_string(::gettid()).substr(0, 5);
+    // Asked once per thread: a query makes a name each time it runs. The
+    // names are reserved, so a child process that keeps its parent's prefix
+    // only takes the next free counter.
+    thread_local const std::string prefix = std::to_string(::gettid()).substr(0, 5);
+    return prefix;
 }
 
 std::string MakeTempTableName(std::string_view directory, std::string_view extension,

@@ -72,7 +72,7 @@ bool EngineFileExists(std::string_view name, FileKind kind);
 std::string MakeTempTableName(std::string_view directory, std::string_view extension,
                               FileKind kind);
 
-// The first five digits of the calling thread's id.
+// The first five digits of the calling thread's id, taken once per thread.
 std::string ThreadIdPrefix();
 
 }  // namespace lks::tablestore

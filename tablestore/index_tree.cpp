@@ -154,6 +154,56 @@ bool IndexTree::FindKey(const std::uint8_t* key, std::int32_t* record) {
     return true;
 }
 
+void IndexTree::BuildFromSorted(std::span<const std::uint8_t> keys,
+                                std::span<const std::int32_t> records) {
+    assert(file_.GetRoot(Slot()) == 0 && !records.empty() && keys.size() % records.size() == 0);
+    const std::size_t keySize = keys.size() / records.size();
+    // The entries of one level: a page's first key, its offset (a record's
+    // number on the leaves) and the keys below it.
+    struct Entry {
+        const std::uint8_t* key;
+        std::int32_t ref;
+        std::int32_t count;
+    };
+    std::vector<Entry> level(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i)
+        level[i] = {keys.data() + i * keySize, records[i], 1};
+    for (bool leaves = true;; leaves = false) {
+        const auto keyBytes = static_cast<int>(keySize);
+        const auto capacity = static_cast<std::size_t>(
+            std::max(leaves ? LeafCapacity(keyBytes) : InnerCapacity(keyBytes), 2));
+        const std::size_t pages = (level.size() + capacity - 1) / capacity;
+        const std::uint8_t type = pages == 1 ? (leaves ? kRootLeaf : kRoot)
+                                  : leaves   ? kLeaf
+                                             : kInner;
+        std::vector<Entry> above;
+        above.reserve(pages);
+        PinnedPage previous;
+        std::size_t next = 0;
+        for (std::size_t p = 0; p < pages; ++p) {
+            PinnedPage page = Allocate();
+            page->SetType(type);
+            assert(!page->IsCompressedLeaf());
+            if (previous) {
+                previous->SetNext(page->Offset());
+                page->SetPrevious(previous->Offset());
+            }
+            const std::size_t share = level.size() / pages + (p < level.size() % pages ? 1 : 0);
+            for (std::size_t i = 0; i < share; ++i, ++next) {
+                const Entry& entry = level[next];
+                page->InsertAt(page->Count() + 1, entry.key, entry.ref, entry.count);
+            }
+            above.push_back({level[next - share].key, page->Offset(), page->SubtreeCount()});
+            previous = std::move(page);
+        }
+        if (pages == 1) {
+            file_.SetRoot(Slot(), previous->Offset());
+            return;
+        }
+        level = std::move(above);
+    }
+}
+
 void IndexTree::FreeAllPages() {
     const std::int32_t root = file_.GetRoot(Slot());
     if (root == 0) return;

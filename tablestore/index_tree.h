@@ -15,6 +15,7 @@
 #include "tablestore/index_walker.h"
 
 #include <cstdint>
+#include <span>
 
 namespace lks::tablestore {
 
@@ -39,6 +40,11 @@ class IndexTree {
     // Frees every page of the index, children before their parents, onto the
     // index's free list; the index is then empty.
     void FreeAllPages();
+    // Fills an empty index whose leaves are not compressed with keys in
+    // ascending order (key size apart) pointing at the records, level by
+    // level from the leaves up, each page filled as far as an even share of
+    // its level allows: no descent and no split per key.
+    void BuildFromSorted(std::span<const std::uint8_t> keys, std::span<const std::int32_t> records);
 
     // The page steps, for a cursor that descended itself: every page of the
     // path pinned, with its parent offset and its edit position on the entry

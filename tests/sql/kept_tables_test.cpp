@@ -1,5 +1,6 @@
-// A table closed after a statement keeps what it read from its files for the
-// next statement (the session's shelf), holding no file and no lock. Another
+// A table closed after a statement keeps what it read from its files, and
+// what its own committed changes wrote there, for the next statement (the
+// session's shelf), holding no file and no lock. Another
 // process that changes the table in between - its records, its indexes, its
 // structure, or the files themselves - is seen by the next statement at once,
 // and it can have the table to itself in between.
@@ -152,6 +153,24 @@ TEST_F(KeptTablesTest, FilesOverwrittenInPlaceAreReadAnew) {
     EXPECT_EQ(sql_.Select("SELECT NAME FROM T WHERE ID = 2"), (Rows{"BOB"}));
 }
 
+TEST_F(KeptTablesTest, ATableThisProcessChangedIsKeptAsItsCommitLeftIt) {
+    // Each statement changes the table in a transaction of its own.
+    sql_.Run("UPDATE T SET NAME = 'bo' WHERE ID = 2");
+    EXPECT_EQ(sql_.Session().Shelf().Count(), 1u);
+    EXPECT_TRUE(tablestore::testing::SystemLocksOf(sql_.Folder() + "T.DAT").empty());
+    EXPECT_TRUE(tablestore::testing::SystemLocksOf(sql_.Folder() + "T.IDX").empty());
+    sql_.Run("DELETE FROM T WHERE ID = 3");
+    EXPECT_EQ(sql_.Session().Shelf().Count(), 1u);
+    EXPECT_EQ(sql_.Select("SELECT ID, NAME FROM T WHERE ID > 0"), (Rows{"1|ann", "2|bo"}));
+    // A change by another process right after, which leaves the files' sizes
+    // as they were, is seen at once.
+    ASSERT_EQ(RunInOtherProcess(sql_.Folder(), {"UPDATE T SET NAME = 'al' WHERE ID = 1"}), 0);
+    EXPECT_EQ(sql_.Select("SELECT ID, NAME FROM T WHERE ID > 0"), (Rows{"1|al", "2|bo"}));
+    sql_.Run("INSERT INTO T VALUES (3, 'cy')");
+    ASSERT_EQ(RunInOtherProcess(sql_.Folder(), {"DELETE FROM T WHERE ID = 2"}), 0);
+    EXPECT_EQ(sql_.Select("SELECT ID, NAME FROM T WHERE ID > 0"), (Rows{"1|al", "3|cy"}));
+}
+
 TEST_F(KeptTablesTest, AnotherProcessCanHaveTheTableToItselfBetweenStatements) {
     // Restructuring and packing need the table exclusively.
     EXPECT_EQ(RunInOtherProcess(sql_.Folder(), {"ALTER TABLE T DROP NAME"}), 0);
@@ -165,7 +184,6 @@ TEST_F(KeptTablesTest, ChangesByThisProcessDropTheKeptTable) {
     sql_.Run("CREATE TABLE T (ID INT, CODE CHAR(5), PRIMARY KEY (ID))");
     sql_.Run("INSERT INTO T VALUES (9, 'x')");
     EXPECT_EQ(sql_.Select("SELECT ID, CODE FROM T WHERE ID > 0"), (Rows{"9|x"}));
-    // A write closes the table without keeping it.
     sql_.Run("UPDATE T SET CODE = 'y' WHERE ID = 9");
     EXPECT_EQ(sql_.Select("SELECT CODE FROM T WHERE ID = 9"), (Rows{"y"}));
 }

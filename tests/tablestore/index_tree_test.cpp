@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -104,6 +105,48 @@ TEST_F(TreeEdges, APageWithChildrenSplitsAfter272Entries) {
     EXPECT_EQ(Page(root->RefAt(1))->Type(), kInner);
     EXPECT_EQ(static_cast<std::uint32_t>(root->SubtreeCount()), n);
     EXPECT_EQ(CheckTree(file_, walker_).size(), n);
+}
+
+// Sorted keys built level by level: a root leaf, two leaves, leaves under
+// a root, and three levels; the tree then takes inserts and deletes as any.
+TEST_F(TreeEdges, SortedKeysBuiltLevelByLevelMakeASoundTree) {
+    const struct {
+        std::uint32_t count;
+        int depth;
+    } cases[] = {{1, 1}, {371, 1}, {372, 2}, {1000, 2}, {371 * 272 + 1, 3}};
+    keySize_ = 5;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        FakeIndexOwner owner;
+        TIndexFile file{owner, FileKind::Memory};
+        file.SetFileName(testing::UniqueMemoryName("S.IDX"));
+        file.CreateFile();
+        file.AddSecondaryIndex(testing::MakeDescriptor("Sorted", 5, false, KeyCompression::None));
+        ByteWalker walker{1};
+        IndexTree tree{file, walker};
+        std::vector<std::uint8_t> keys;
+        std::vector<std::int32_t> records;
+        std::vector<testing::TreeEntry> expected;
+        for (std::uint32_t n = 1; n <= c.count; ++n) {
+            const Key key = Numbered(2 * n);
+            keys.insert(keys.end(), key.begin(), key.end());
+            records.push_back(static_cast<std::int32_t>(n));
+            expected.push_back({key, static_cast<std::int32_t>(n)});
+        }
+        tree.BuildFromSorted(keys, records);
+        EXPECT_EQ(testing::TreeDepth(file, walker), c.depth);
+        ASSERT_EQ(CheckTree(file, walker), expected);
+        // A key between two, one past the end, and the first one gone.
+        tree.InsertKey(Numbered(3).data(), -3);
+        tree.InsertKey(Numbered(2 * c.count + 1).data(), -1);
+        ASSERT_TRUE(tree.DeleteKey(Numbered(2).data()));
+        expected.erase(expected.begin());
+        expected.push_back({Numbered(3), -3});
+        expected.push_back({Numbered(2 * c.count + 1), -1});
+        std::sort(expected.begin(), expected.end(),
+                  [](const auto& a, const auto& b) { return a.key < b.key; });
+        EXPECT_EQ(CheckTree(file, walker), expected);
+    }
 }
 
 TEST_F(TreeEdges, AKeyBelowEveryKeyBecomesTheFirstKeyAllTheWayUp) {

@@ -394,5 +394,33 @@ TEST_F(TableMaintenanceTest, ATableInMemoryMadeOpenWritesItsFilesAtItsClose) {
     session.CloseDirectory(memory);
 }
 
+// Rows appended with the hidden index of deleted records built at the end:
+// a delete then finds every record's key, and a change before the end
+// builds it first.
+TEST_F(TableMaintenanceTest, RowsAppendedGetTheirDeletedRecordsKeysAtTheEnd) {
+    for (const bool changeBeforeEnd : {false, true}) {
+        SCOPED_TRACE(changeBeforeEnd);
+        auto cursor = NewCursor();
+        cursor->CreateAndOpenTable(PeopleDefinition(), true);
+        cursor->BeginAppend();
+        for (int n = 1; n <= 1000; ++n) Insert(*cursor, "P" + std::to_string(n), "C", n);
+        std::vector<std::uint8_t> record(cursor->GetRecordSize());
+        const auto deleteFirst = [&] {
+            cursor->First();
+            ASSERT_EQ(cursor->GetNextRecord(record), 0);
+            cursor->DeleteRecord(record);
+        };
+        if (changeBeforeEnd) deleteFirst();
+        cursor->EndAppend();
+        for (int i = 0; i < 10; ++i) deleteFirst();
+        EXPECT_EQ(cursor->GetRecordCount(), changeBeforeEnd ? 989 : 990);
+        EXPECT_TRUE(testing::IndexesAgree(*cursor));
+        cursor->Close();
+        auto again = Open();
+        EXPECT_EQ(again->GetRecordCount(), changeBeforeEnd ? 989 : 990);
+        EXPECT_TRUE(testing::IndexesAgree(*again));
+    }
+}
+
 }  // namespace
 }  // namespace lks::tablestore
