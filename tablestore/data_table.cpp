@@ -273,9 +273,9 @@ void TDataTable::MoveTo(TDataDirectory& directory, std::string_view name) {
 
 void TDataTable::CloseFiles(bool keep) {
     if (keep) {
-        indexFile_.TFileHandler::Close();
-        blobFile_.TFileHandler::Close();
-        dataFile_.TFileHandler::Close();
+        indexFile_.CloseKeeping();
+        blobFile_.CloseKeeping();
+        dataFile_.CloseKeeping();
     } else {
         indexFile_.Close();
         blobFile_.Close();
