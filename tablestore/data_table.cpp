@@ -160,7 +160,10 @@ void TDataTable::Open() {
     try {
         reopened = ReopenKept();
         if (!reopened) OpenFiles();
-        if (FinishUnfinishedWrite()) {
+        // Files reopened as kept are as they were when an open found no write
+        // unfinished: a writer stopped since left at most a journal, which the
+        // first read lock finds (TakeSlots) before anything is read.
+        if (!reopened && FinishUnfinishedWrite()) {
             // Read everything again from the files as they now stand.
             CloseFiles();
             Open();
@@ -273,9 +276,9 @@ void TDataTable::MoveTo(TDataDirectory& directory, std::string_view name) {
 
 void TDataTable::CloseFiles(bool keep) {
     if (keep) {
-        indexFile_.TFileHandler::Close();
-        blobFile_.TFileHandler::Close();
-        dataFile_.TFileHandler::Close();
+        indexFile_.CloseKeeping();
+        blobFile_.CloseKeeping();
+        dataFile_.CloseKeeping();
     } else {
         indexFile_.Close();
         blobFile_.Close();

@@ -22,8 +22,20 @@ void TFileHandler::Check(int result) const {
 void TFileHandler::Open() {
     if (opened_) return;
     TFileList& list = TFileList::Instance();
-    bool readOnly = readOnlyOpen_;
     TAbstractFile* file = nullptr;
+    if (kept_.fd.IsOpen()) {
+        const bool shared = kind_ == FileKind::Disk && !exclusive_ && !temporary_ && !readOnlyOpen_;
+        const int handle = shared ? list.OpenKeptFile(fileName_, kept_, file) : 0;
+        kept_ = {};
+        if (handle > 0) {
+            file_ = file;
+            handle_ = handle;
+            readOnly_ = false;
+            opened_ = true;
+            return;
+        }
+    }
+    bool readOnly = readOnlyOpen_;
     const int handle = list.OpenFile(fileName_, kind_, temporary_, exclusive_, readOnly, file);
     // A file that is not there (or is a folder) is an invalid path, whatever the open said.
     if (handle < 0 && !list.FileExists(fileName_, kind_))
@@ -36,7 +48,18 @@ void TFileHandler::Open() {
 }
 
 void TFileHandler::Close() {
+    kept_ = {};
     const int result = handle_ == 0 ? 0 : TFileList::Instance().CloseFile(file_, kind_, handle_);
+    file_ = nullptr;
+    handle_ = 0;
+    opened_ = false;
+    Check(result);
+}
+
+void TFileHandler::CloseKeeping() {
+    kept_ = {};
+    const int result =
+        handle_ == 0 ? 0 : TFileList::Instance().CloseFile(file_, kind_, handle_, &kept_);
     file_ = nullptr;
     handle_ = 0;
     opened_ = false;
@@ -54,10 +77,12 @@ void TFileHandler::CreateFile() {
 }
 
 void TFileHandler::Delete() {
+    kept_ = {};
     Check(TFileList::Instance().DeleteFile(fileName_, kind_));
 }
 
 void TFileHandler::Rename(const std::string& newName) {
+    kept_ = {};
     Check(TFileList::Instance().RenameFile(fileName_, kind_, newName));
     fileName_ = newName;
 }

@@ -4,6 +4,7 @@
 // files. Failures are raised as engine errors named after the file.
 
 #include "tablestore/abstract_file.h"
+#include "tablestore/physical_file.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -76,9 +77,16 @@ class TFileHandler {
     }
     int Handle() const { return handle_; }
 
-    // Nothing when already opened; err::InvalidPath when the file does not exist.
+    // Nothing when already opened; err::InvalidPath when the file does not
+    // exist. A shared open uses the descriptor CloseKeeping kept when the name
+    // still reaches its file.
     virtual void Open();
     virtual void Close();
+    // Closes the handler's open of the file; when it was the process's last
+    // open of a shared, writable disk file, the descriptor stays with the
+    // handler, holding no lock, for the next Open. Close or a failed Open
+    // drops it.
+    void CloseKeeping();
     // Creates the file anew; it is held exclusively until it is closed.
     virtual void CreateFile();
     virtual void Delete();
@@ -147,6 +155,7 @@ class TFileHandler {
     bool temporary_ = false;
     bool repairing_ = false;
     WriteCapture* capture_ = nullptr;
+    KeptDescriptor kept_;
 };
 
 // Holds a handler's file lock for a scope (nothing while the handler is closed).

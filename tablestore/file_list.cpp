@@ -135,10 +135,37 @@ int TFileList::OpenFile(std::string_view name, FileKind kind, bool temporary, bo
     return result;
 }
 
-int TFileList::CloseFile(TAbstractFile* file, FileKind kind, int handle) {
+int TFileList::OpenKeptFile(std::string_view name, KeptDescriptor& kept, TAbstractFile*& file) {
+    std::lock_guard lock(mutex_);
+    file = nullptr;
+    auto entry = std::make_unique<TPhysicalFile>(TrimName(name));
+    const int handle = entry->OpenKept(kept);
+    if (handle <= 0) return 0;
+    // Another open in this process shares its object instead; the kept
+    // descriptor goes, and its share byte with it (the other open holds its own).
+    for (const auto& other : files_) {
+        if (other->Kind() == FileKind::Disk &&
+            static_cast<const TPhysicalFile&>(*other).Identity() == entry->Identity()) {
+            entry->Close(handle);
+            return 0;
+        }
+    }
+    file = entry.get();
+    files_.push_back(std::move(entry));
+    return handle;
+}
+
+int TFileList::CloseFile(TAbstractFile* file, FileKind kind, int handle, KeptDescriptor* kept) {
     std::lock_guard lock(mutex_);
     if (file == nullptr || IndexOf(file) < 0 || file->OpenCount() == 0)
         return Negated(err::InvalidPath);
+    if (kept != nullptr && kind == FileKind::Disk) {
+        *kept = static_cast<TPhysicalFile&>(*file).KeepDescriptor(handle);
+        if (kept->fd.IsOpen()) {
+            Remove(file);
+            return 0;
+        }
+    }
     if (!file->Close(handle)) return Negated(err::InvalidFileHandle);
     if (file->OpenCount() > 0) return 0;
     if (kind == FileKind::Memory) {

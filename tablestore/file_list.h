@@ -5,6 +5,7 @@
 // Results are a handle or 0 for success, or a negated engine code.
 
 #include "tablestore/abstract_file.h"
+#include "tablestore/physical_file.h"
 
 #include <memory>
 #include <mutex>
@@ -27,9 +28,15 @@ class TFileList {
     // file is open for reading only.
     int OpenFile(std::string_view name, FileKind kind, bool temporary, bool exclusive,
                  bool& readOnly, TAbstractFile*& file);
+    // A shared open of a disk file on a descriptor kept by CloseFile
+    // (TPhysicalFile::OpenKept): a handle, or 0 when the kept descriptor does
+    // not serve (it is then gone) and OpenFile must open the file.
+    int OpenKeptFile(std::string_view name, KeptDescriptor& kept, TAbstractFile*& file);
     // The last close of a disk file drops its object; a temporary in-memory
-    // file is deleted, any other in-memory file keeps its data.
-    int CloseFile(TAbstractFile* file, FileKind kind, int handle);
+    // file is deleted, any other in-memory file keeps its data. With kept,
+    // the last close of a shared, writable disk file keeps its descriptor
+    // there, holding no lock (TPhysicalFile::KeepDescriptor).
+    int CloseFile(TAbstractFile* file, FileKind kind, int handle, KeptDescriptor* kept = nullptr);
     int RenameFile(std::string_view name, FileKind kind, std::string_view newName);
     int DeleteFile(std::string_view name, FileKind kind);
     bool FileExists(std::string_view name, FileKind kind);

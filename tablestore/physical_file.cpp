@@ -137,6 +137,45 @@ int TPhysicalFile::Open() {
     return TAbstractFile::Open();
 }
 
+int TPhysicalFile::OpenKept(KeptDescriptor& kept) {
+    std::lock_guard lock(mutex_);
+    platform::UniqueFd fd = std::move(kept.fd);
+    if (OpenCount() > 0 || exclusive_ || temporary_ || openReadOnly_ || !fd.IsOpen()) return 0;
+    // As an open does: the share byte first, then the look at the file. A
+    // name that now reaches another file (replaced, renamed, deleted) or one
+    // in another case (stat finds only the name as written) opens anew.
+    if (!TakeShareMode(fd.Get(), LockKind::Shared, false)) return 0;
+    const std::string path = TrimName(Name());
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || NoWriteBits(status) ||
+        platform::FileIdentity{status.st_dev, status.st_ino} != kept.identity)
+        return 0;
+    readOnlyAttribute_ = false;
+    readOnly_ = false;
+    identity_ = kept.identity;
+    stampAtOpen_ = platform::StampOfStatus(status);
+    fd_ = std::move(fd);
+    openPath_ = path;
+    deleteOnClose_ = false;
+    sizeKnowable_ = false;
+    knownSize_.reset();
+    return TAbstractFile::Open();
+}
+
+KeptDescriptor TPhysicalFile::KeepDescriptor(int handle) {
+    std::lock_guard lock(mutex_);
+    if (OpenCount() != 1 || FindHandle(handle) < 0 || exclusive_ || temporary_ || readOnly_ ||
+        !fd_.IsOpen())
+        return {};
+    // Every lock goes back now, the share byte included: between statements
+    // another user may have the file to itself.
+    if (!platform::UnlockRange(fd_.Get(), 0, 0)) return {};
+    TAbstractFile::Close(handle);
+    sizeKnowable_ = false;
+    knownSize_.reset();
+    return {std::move(fd_), identity_};
+}
+
 int TPhysicalFile::CreateFile() {
     std::lock_guard lock(mutex_);
     if (OpenCount() > 0) return -static_cast<int>(err::AccessDenied);

@@ -17,6 +17,13 @@
 
 namespace lks::tablestore {
 
+// A descriptor a closed table keeps for its next open (TPhysicalFile::KeepDescriptor),
+// holding no lock, and the file it was opened on.
+struct KeptDescriptor {
+    platform::UniqueFd fd;
+    platform::FileIdentity identity;
+};
+
 class TPhysicalFile : public TAbstractFile {
   public:
     using TAbstractFile::TAbstractFile;
@@ -29,6 +36,17 @@ class TPhysicalFile : public TAbstractFile {
     int CreateFile() override;
     int Open() override;
     bool Close(int handle) override;
+    // The first open of a shared object on a descriptor kept from an earlier
+    // open: it takes the share byte on it, then checks that the object's name
+    // still names that file and that the file may be written. A handle, or 0
+    // (the descriptor then goes, and an Open finds the file by its name).
+    int OpenKept(KeptDescriptor& kept);
+    // Closes the last handle of a shared, writable object, giving back every
+    // lock of the descriptor, and answers the descriptor for OpenKept; an
+    // empty one, with nothing done, for any other handle or object. Locks are
+    // open-file-description locks: closing the kept descriptor later gives
+    // back no lock held through another open of the file.
+    KeptDescriptor KeepDescriptor(int handle);
     int Rename(const std::string& newName) override;
     int Delete() override;
     std::size_t Read(int handle, std::span<std::byte> buffer) override;

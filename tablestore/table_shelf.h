@@ -5,8 +5,10 @@
 // same data file in any directory of the session. A table is found by the
 // path it was opened by (no look at the disk); its next open checks that its
 // files are still the same files (identity), with the same stamps and
-// headers, before it uses what it kept. A kept table holds no file and no
-// lock. The shelf holds a few tables, the least recently shelved going first.
+// headers, before it uses what it kept. A kept table holds its files'
+// descriptors but no lock (TFileHandler::CloseKeeping); another user may
+// then have, change, replace or delete the files. The shelf holds a few
+// tables, the least recently shelved going first.
 
 #include "platform/file_identity.h"
 #include "tablestore/directory_table.h"

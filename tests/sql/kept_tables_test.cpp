@@ -1,12 +1,13 @@
 // A table closed after a statement keeps what it read from its files, and
 // what its own committed changes wrote there, for the next statement (the
-// session's shelf), holding no file and no lock. Another
+// session's shelf), with its files' descriptors but no lock. Another
 // process that changes the table in between - its records, its indexes, its
 // structure, or the files themselves - is seen by the next statement at once,
 // and it can have the table to itself in between.
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -40,6 +41,41 @@ int RunInOtherProcess(const std::string& folder, const std::vector<std::string>&
         }
         return 0;
     });
+}
+
+void RunSql(tablestore::TDataDirectory& directory, const std::string& text) {
+    QueryDatabase database;
+    database.session = &directory.Session();
+    database.databaseName = "TEST";
+    database.directory = directory.Path();
+    TQueryStatement statement(database);
+    int position = 0;
+    statement.Prepare(text, position);
+    statement.Execute();
+}
+
+// Runs work on a session of its own in another process.
+int RunInOtherProcess(const std::string& folder,
+                      const std::function<void(tablestore::TDataDirectory&)>& work) {
+    return tablestore::testing::ExitStatusInChild([&] {
+        tablestore::TDataSession session(tablestore::TDataTable::Factory());
+        session.SetPrivateDirectory(folder);
+        work(*session.OpenDirectory("TEST", folder));
+        return 0;
+    });
+}
+
+// The files in the folder this process holds descriptors of, as the system
+// names them (" (deleted)" after a file that is gone).
+std::vector<std::string> DescriptorsIn(const std::string& folder) {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (!error && target.starts_with(folder)) files.push_back(target.substr(folder.size()));
+    }
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 int IndexCount(testing::SqlFixture& sql, const std::string& table) {
@@ -176,6 +212,111 @@ TEST_F(KeptTablesTest, AnotherProcessCanHaveTheTableToItselfBetweenStatements) {
     EXPECT_EQ(RunInOtherProcess(sql_.Folder(), {"ALTER TABLE T DROP NAME"}), 0);
     EXPECT_EQ(sql_.Select("SELECT ID FROM T WHERE ID = 2"), (Rows{"2"}));
     EXPECT_NE(testing::SqlErrorOf([&] { sql_.Select("SELECT NAME FROM T"); }), "no error");
+}
+
+// While the table is kept with its descriptors, another process can take it
+// exclusively, restructure, pack, rename and delete it; the next statement
+// drops what was kept, descriptors included, and finds what that process left.
+TEST_F(KeptTablesTest, AnotherProcessCanDoAnythingWhileTheDescriptorsAreKept) {
+    using Directory = tablestore::TDataDirectory;
+    const auto cursor = [](Directory& directory, const char* table) {
+        auto opened = std::make_unique<tablestore::TDataCursor>(directory);
+        opened->SetTableName(table);
+        opened->SetExclusive(true);
+        return opened;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Directory&)> work;
+        const char* query;
+        Rows rows;
+    };
+    const Case cases[] = {
+        {"held exclusively",
+         [&](Directory& directory) { cursor(directory, "T")->Open(); },
+         "SELECT NAME FROM T WHERE ID = 3",
+         {"cy"}},
+        {"restructured",
+         [&](Directory& directory) {
+             cursor(directory, "T")->Open();
+             RunSql(directory, "ALTER TABLE T ADD CITY CHAR(10)");
+             RunSql(directory, "UPDATE T SET CITY = 'Rome' WHERE ID = 1");
+         },
+         "SELECT CITY FROM T WHERE ID = 1",
+         {"Rome"}},
+        {"packed",
+         [&](Directory& directory) {
+             RunSql(directory, "DELETE FROM T WHERE ID = 1");
+             cursor(directory, "T")->OptimizeTable("", true);
+         },
+         "SELECT NAME FROM T WHERE ID > 0",
+         {"bob", "cy"}},
+        {"renamed, and another made in its place",
+         [&](Directory& directory) {
+             cursor(directory, "T")->RenameTable("OLD");
+             RunSql(directory, "CREATE TABLE T (ID INT, NAME CHAR(20), PRIMARY KEY (ID))");
+             RunSql(directory, "INSERT INTO T VALUES (7, 'new')");
+         },
+         "SELECT ID, NAME FROM T WHERE ID > 0",
+         {"7|new"}},
+        {"deleted, and another made in its place",
+         [&](Directory& directory) {
+             cursor(directory, "T")->DeleteTable();
+             RunSql(directory, "CREATE TABLE T (ID INT, NAME CHAR(20), PRIMARY KEY (ID))");
+             RunSql(directory, "INSERT INTO T VALUES (8, 'newer')");
+         },
+         "SELECT ID, NAME FROM T WHERE ID > 0",
+         {"8|newer"}},
+    };
+    const std::vector<std::string> kept{"T.DAT", "T.IDX"};
+    for (const Case& change : cases) {
+        SCOPED_TRACE(change.name);
+        ASSERT_FALSE(sql_.Select("SELECT ID FROM T WHERE ID > 0").empty());
+        ASSERT_EQ(sql_.Session().Shelf().Count(), 1u);
+        ASSERT_EQ(DescriptorsIn(sql_.Folder()), kept);
+        ASSERT_TRUE(tablestore::testing::SystemLocksOf(sql_.Folder() + "T.DAT").empty());
+        ASSERT_EQ(RunInOtherProcess(sql_.Folder(), change.work), 0);
+        EXPECT_EQ(sql_.Select(change.query), change.rows);
+        // What was kept is gone; the table now kept is the one on disk.
+        EXPECT_EQ(DescriptorsIn(sql_.Folder()), kept);
+    }
+    // Nothing of the renamed table was lost.
+    EXPECT_EQ(sql_.Select("SELECT ID, NAME FROM OLD WHERE ID > 0"), (Rows{"2|bob", "3|cy"}));
+    // A table deleted while kept leaves no descriptor behind once a statement looked for it.
+    ASSERT_FALSE(sql_.Select("SELECT ID FROM T WHERE ID > 0").empty());
+    ASSERT_EQ(RunInOtherProcess(sql_.Folder(), {"DROP TABLE T"}), 0);
+    EXPECT_NE(testing::SqlErrorOf([&] { sql_.Select("SELECT ID FROM T WHERE ID > 0"); }),
+              "no error");
+    EXPECT_EQ(DescriptorsIn(sql_.Folder()), (std::vector<std::string>{"OLD.DAT", "OLD.IDX"}));
+}
+
+// Closing a kept descriptor gives back no lock that this process holds
+// through another open of the same file (the locks belong to the open, not
+// to the process).
+TEST_F(KeptTablesTest, ClosingAKeptDescriptorLeavesTheLocksOfAnotherOpenAlone) {
+    const std::pair<const char*, std::function<void()>> closings[] = {
+        {"the shelf cleared", [&] { sql_.Session().Shelf().Clear(); }},
+        {"the table used again",
+         [&] { EXPECT_EQ(sql_.Select("SELECT NAME FROM T WHERE ID = 3"), (Rows{"cy"})); }},
+    };
+    for (const auto& [name, closing] : closings) {
+        SCOPED_TRACE(name);
+        ASSERT_FALSE(sql_.Select("SELECT ID FROM T WHERE ID > 0").empty());
+        ASSERT_EQ(DescriptorsIn(sql_.Folder()), (std::vector<std::string>{"T.DAT", "T.IDX"}));
+        tablestore::TDataSession other(tablestore::TDataTable::Factory());
+        tablestore::TDataDirectory* directory = other.OpenDirectory("TEST", sql_.Folder());
+        tablestore::TDataCursor cursor(*directory);
+        cursor.SetTableName("T");
+        cursor.Open();
+        cursor.LockRecord(2);
+        const auto locks = tablestore::testing::SystemLocksOf(sql_.Folder() + "T.DAT");
+        ASSERT_EQ(locks.size(), 2u);  // the share byte and record 2's byte
+        closing();
+        EXPECT_EQ(tablestore::testing::SystemLocksOf(sql_.Folder() + "T.DAT"), locks);
+        cursor.UnlockRecord(2);
+        cursor.Close();
+        other.CloseDirectory(directory);
+    }
 }
 
 TEST_F(KeptTablesTest, ChangesByThisProcessDropTheKeptTable) {
