@@ -184,7 +184,10 @@ void IndexTree::InsertEntry(TPage& page, const std::uint8_t* key, std::int32_t k
 
     const bool wasRoot = page.IsRoot();
     PinnedPage newPage = Allocate();
+    const bool inOrder = page.AddedOrder() != 0;
     Split(page, *newPage);
+    // Keys in order leave the page without the new entry behind for good.
+    if (inOrder) file_.WriteFinishedPage(page.LastAdded() != 0 ? *newPage : page);
     if (wasRoot) {
         PinnedPage root = Allocate();
         root->SetType(kRoot);
