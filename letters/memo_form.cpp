@@ -101,7 +101,7 @@ TMemoForm::TMemoForm(MemoFormServices services, QWidget* parent)
     ruler_->SetOptions(
         {richtext::TRtRulerOption::wrShowTabStops, richtext::TRtRulerOption::rtDrawIndentLine});
     ruler_->SetTabKind(4);
-    ruler_->ColorTabStop = Qt::blue;
+    ruler_->SetColorTabStop(Qt::blue);
     // Room below the scale for the left-indent marker's lower square.
     ruler_->setFixedHeight(25);
     layout->addWidget(ruler_);
@@ -116,13 +116,13 @@ TMemoForm::TMemoForm(MemoFormServices services, QWidget* parent)
     fileNamePopup_ = new QMenu(this);
     fileNamePopup_->setObjectName("PopupFName");
     fileNamePopup_->addAction(QString())->setObjectName("FnameItem");
-    statusBar_->OnSelection = [this](QWidget&, int, richtext::TRtStatusItemCont kind,
-                                     const std::string&, int x, int, int, Qt::MouseButton&,
-                                     Qt::KeyboardModifiers&) {
+    statusBar_->SetOnSelection([this](QWidget&, int, richtext::TRtStatusItemCont kind,
+                                      const std::string&, int x, int, int, Qt::MouseButton&,
+                                      Qt::KeyboardModifiers&) {
         if (kind != richtext::TRtStatusItemCont::stFileName || lastFileName_.empty()) return;
         fileNamePopup_->actions().front()->setText(QText(lastFileName_).replace('&', "&&"));
         fileNamePopup_->popup(statusBar_->mapToGlobal(QPoint(x, 0)));
-    };
+    });
     ApplyToolVisibility(false);
 
     editor_->SetOnChange([this] {
@@ -161,10 +161,10 @@ TMemoForm::TMemoForm(MemoFormServices services, QWidget* parent)
     RtBulletDlg1.ModalRunner = runModal;
     RtBulletDlg1.FormParent = this;
 
-    richText_->OnCharacterAttrChange = [this](richtext::TRtCustomRichText&,
-                                              richtext::TRtSetModeControl&) {
-        ApplyInternationalCharSet();
-    };
+    richText_->SetOnCharacterAttrChange(
+        [this](richtext::TRtCustomRichText&, richtext::TRtSetModeControl&) {
+            ApplyInternationalCharSet();
+        });
 
     SetUpPrintingAndFields();
     editor_->Clear();

@@ -22,12 +22,14 @@ namespace fs = std::filesystem;
 void TMemoForm::SetUpPrintingAndFields() {
     pictureFolder_ = services_.settings.LogosDir();
     richtext::TRtPrinterEngine& engine = editor_->PrinterEngine();
-    engine.PrintHeader = [this](platform::Canvas& canvas, int x, int y, int w, int, int page, int) {
-        DrawPageNumber(pageNumbers_, canvas, x, y, w, page, false);
-    };
-    engine.PrintFooter = [this](platform::Canvas& canvas, int x, int y, int w, int, int page, int) {
-        DrawPageNumber(pageNumbers_, canvas, x, y, w, page, true);
-    };
+    engine.SetPrintHeader(
+        [this](platform::Canvas& canvas, int x, int y, int w, int, int page, int) {
+            DrawPageNumber(pageNumbers_, canvas, x, y, w, page, false);
+        });
+    engine.SetPrintFooter(
+        [this](platform::Canvas& canvas, int x, int y, int w, int, int page, int) {
+            DrawPageNumber(pageNumbers_, canvas, x, y, w, page, true);
+        });
     AnswerDateField(*editor_);
     editor_->installEventFilter(this);
 }

@@ -56,8 +56,8 @@ void TMemoForm::BuildToolPanels() {
     mainTool_->SetNextToolBar(formatTool_);
     mainTool_->SetDialogs(&services_.dialogs);
     formatTool_->SetDialogs(&services_.dialogs);
-    mainTool_->AutoEnabling = false;
-    formatTool_->AutoEnabling = false;
+    mainTool_->SetAutoEnabling(false);
+    formatTool_->SetAutoEnabling(false);
 
     const auto plain = [this](const char* name, const char* text, const char* hint,
                               DocumentCommand command) {
@@ -98,14 +98,14 @@ void TMemoForm::BuildToolPanels() {
     tool(kToolOutline, 2, "RTI_NUMBERS", "1.2.3", "Numbers");
     tool(kToolTable, 1, "RTI_TABLE", "Table", "Insert a table");
     // The table button picks the table's size on the grid under itself.
-    richText_->TableSizePicker = [this](QWidget* below, int& columns, int& rows) {
+    richText_->SetTableSizePicker([this](QWidget* below, int& columns, int& rows) {
         TRtTableSelect picker(this);
         picker.Place(below);
         if (RunModal(picker) != QDialog::Accepted) return false;
         columns = picker.Columns();
         rows = std::max(picker.Rows(), 1);
         return true;
-    };
+    });
     formatTool_->AddCombo(TRtComboBoxStyle::cbsScreenFonts, "cmboFontName", 160);
     formatTool_->AddCombo(TRtComboBoxStyle::cbsFontSize, "cmboFontSize", 56);
     formatTool_->AddCombo(TRtComboBoxStyle::cbsColor, "cmboFontColor", 56);
@@ -121,14 +121,13 @@ void TMemoForm::BuildToolPanels() {
 
     // The tool buttons' print commands take the window's print road and the main window's
     // printer setup.
-    richText_->PrintDialogRunner = [this] {
-        return services_.printer != nullptr && this->PrintCMDClick();
-    };
-    richText_->PrinterSetupDialog = [this] {
+    richText_->SetPrintDialogRunner(
+        [this] { return services_.printer != nullptr && this->PrintCMDClick(); });
+    richText_->SetPrinterSetupDialog([this] {
         QAction* item = services_.menuAction ? services_.menuAction("PrinterDialog1") : nullptr;
         if (item != nullptr) item->trigger();
         return item != nullptr;
-    };
+    });
     richText_->SetRtToolBar(mainTool_);
     const LetterViewOptions view = services_.settings.ViewOptions();
     mainTool_->setVisible(view.MainToolBar);

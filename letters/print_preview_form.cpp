@@ -74,27 +74,27 @@ TPrtPreviewForm::TPrtPreviewForm(richtext::TRtCustomRtfEdit& editor, PrintPrevie
     row->addWidget(pageLabel_);
     layout->addWidget(panel);
 
-    preview_->OnChangeCurrentZooming = [this] {
+    preview_->SetOnChangeCurrentZooming([this] {
         zoomLabel_->setText(ZoomText());
         PlacePreview();
-    };
-    preview_->OnChangePagenumber = [this] { pageLabel_->setText(PageText()); };
-    preview_->OnClose = [this] { close(); };
-    preview_->OnPrint = [this] { PrintAll(); };
-    preview_->OnPrinterSetup = [this] { PrinterSetup(); };
+    });
+    preview_->SetOnChangePagenumber([this] { pageLabel_->setText(PageText()); });
+    preview_->SetOnClose([this] { close(); });
+    preview_->SetOnPrint([this] { PrintAll(); });
+    preview_->SetOnPrinterSetup([this] { PrinterSetup(); });
     // The page that holds the caret is framed in red.
-    preview_->OnDrawPage = [this](QPainter& painter, int index, const QRect& rect) {
+    preview_->SetOnDrawPage([this](QPainter& painter, int index, const QRect& rect) {
         if (index != editor_.GetCaretPage()) return;
         painter.setPen(QPen(Qt::red, 1));
         painter.drawRect(QRect(QPoint(rect.left() + 2, rect.top() + 2),
                                QPoint(rect.right() - 1, rect.bottom() - 1)));
-    };
+    });
     // A click on a page moves the caret there.
-    preview_->OnClickPage = [this](int page) {
+    preview_->SetOnClickPage([this](int page) {
         if (page > preview_->LastPage()) return;
         editor_.GotoPage(page);
         preview_->update();
-    };
+    });
     preview_->SetRtRichText(&editor_);
     preview_->SetRtToolBar(toolBar_);
     // Without a printer there is nothing to print or set up.

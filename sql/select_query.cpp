@@ -536,21 +536,18 @@ void TDataQuery::OpenResultTable(const tablestore::TableDefinition& definition, 
     resultTable_->SetTableName(name);
     resultTable_->SetExclusive(true);
     resultTable_->SetInMemory(inMemory);
-    // A temporary table in memory would go with the close that ends its
-    // creation: the query drops its memory result itself (ReleasePrepared).
+    // A result the query drops (ReleasePrepared) is temporary: its close
+    // discards its rows rather than writing them, and takes its files. In
+    // memory it is made open, with no close to take it before its use.
     dropResult_ = inMemory && !into;
-    resultTable_->SetTemporary(!into && !inMemory);
+    resultTable_->SetTemporary(!into);
     resultTable_->SetResultTable(true);
-    resultTable_->CreateTable(definition, true, true);
-    // Once made, a memory result the query drops is temporary: its close
-    // discards its rows rather than writing them, and takes its files.
-    if (dropResult_) resultTable_->SetTemporary(true);
     const bool addPassword = options_.encrypted && !session.HasPassword(options_.password);
     if (addPassword) session.AddPassword(options_.password);
     const platform::Finally removePassword([&] {
         if (addPassword) session.RemovePassword(options_.password);
     });
-    resultTable_->Open();
+    resultTable_->CreateAndOpenTable(definition, true, true);
     if (resultFieldCount_ > static_cast<int>(resultColumns_.size())) {
         std::vector<tablestore::CursorField> views;
         for (int n = 1; n <= resultFieldCount_; ++n) {

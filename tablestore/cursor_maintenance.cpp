@@ -48,8 +48,8 @@ void CursorMaintenance::RequireStructureChange() const {
 
 // ---- Tables ----
 
-void CursorMaintenance::CreateTable(TableDefinition definition, bool overwrite,
-                                    bool allowNoPrimary) {
+void CursorMaintenance::CreateTable(TableDefinition definition, bool overwrite, bool allowNoPrimary,
+                                    bool open) {
     cursor_.RequireClosed();
     if (!cursor_.exclusive_) SignalEngineError(err::NeedsExclusive, cursor_.tableName_);
     if (cursor_.readOnly_) SignalEngineError(err::AccessDenied, cursor_.tableName_);
@@ -83,6 +83,12 @@ void CursorMaintenance::CreateTable(TableDefinition definition, bool overwrite,
         for (std::size_t i = 1; i < definition.indexes.size(); ++i)
             index.AddSecondaryIndex(definition.indexes[i]);
         if (definition.lastRecordId > 0) table.DataFile().SetLastRecordId(definition.lastRecordId);
+        if (open && kind == FileKind::Memory) {
+            table.OpenCreated(cursor_.OpenSettings());
+            if (cursor_.directory_.InTransaction()) table.StartTransaction();
+            cursor_.OpenOn(table, true);
+            return;
+        }
         CheckNegatedResult(cursor_.directory_.CloseTable(created, false), cursor_.tableName_);
     } catch (...) {
         try {

@@ -28,7 +28,9 @@ class CursorMaintenance {
     CursorMaintenance(const CursorMaintenance&) = delete;
     CursorMaintenance& operator=(const CursorMaintenance&) = delete;
 
-    void CreateTable(TableDefinition definition, bool overwrite, bool allowNoPrimary);
+    // With open, a table in memory stays open on the cursor.
+    void CreateTable(TableDefinition definition, bool overwrite, bool allowNoPrimary,
+                     bool open = false);
     void DeleteTable();
     void RenameTable(std::string_view newName);
     void BackupTableFiles();

@@ -97,19 +97,28 @@ void TDataCursor::Open() {
     if (open_) return;
     fields_.clear();
     TableOpenRequest request;
-    request.settings = {exclusive_,   temporary_,  resultTable_,
-                        querySource_, repairMode_, repairMode_ && readOnly_};
+    request.settings = OpenSettings();
     request.kind = inMemory_ ? FileKind::Memory : FileKind::Disk;
     request.shareExclusive = shareExclusive_;
     DirectoryTable* opened = nullptr;
     const int result = directory_.OpenTable(tableName_, request, opened);
     if (result < 0) SignalEngineError(static_cast<EngineErrorCode>(-result), tableName_);
-    table_ = static_cast<TDataTable*>(opened);
+    OpenOn(static_cast<TDataTable&>(*opened), false);
+}
+
+TableOpenSettings TDataCursor::OpenSettings() const {
+    return {exclusive_,   temporary_,  resultTable_,
+            querySource_, repairMode_, repairMode_ && readOnly_};
+}
+
+void TDataCursor::OpenOn(TDataTable& table, bool created) {
+    fields_.clear();
+    table_ = &table;
     leafHint_ = {};
     if (table_->FilesReadOnly()) readOnly_ = true;
     open_ = true;
     try {
-        if (!repairMode_ && table_->References() == 1 &&
+        if (!created && !repairMode_ && table_->References() == 1 &&
             (!table_->TransactionActive() || !table_->ChangesWritten()) &&
             !table_->TakeVerifiedReopen()) {
             table_->LockOperation();
@@ -145,7 +154,7 @@ void TDataCursor::Open() {
         sequence_ = 0;
         bof_ = eof_ = false;
         if (repairMode_) return;
-        if (table_->TakeIndexRebuild()) RebuildDeletedRecordsIndex();
+        if (!created && table_->TakeIndexRebuild()) RebuildDeletedRecordsIndex();
         slot_ = -1;
         SelectIndex(querySource_ || table_->NoPrimaryIndex() ? kNaturalOrder : kPrimarySlot);
         {
@@ -1352,6 +1361,12 @@ std::unique_ptr<TDataCursor> TDataCursor::Clone() {
 
 void TDataCursor::CreateTable(TableDefinition definition, bool overwrite, bool allowNoPrimary) {
     CursorMaintenance(*this).CreateTable(std::move(definition), overwrite, allowNoPrimary);
+}
+
+void TDataCursor::CreateAndOpenTable(TableDefinition definition, bool overwrite,
+                                     bool allowNoPrimary) {
+    CursorMaintenance(*this).CreateTable(std::move(definition), overwrite, allowNoPrimary, true);
+    Open();
 }
 
 void TDataCursor::DeleteTable() {

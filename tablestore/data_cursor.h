@@ -386,6 +386,11 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     // setting and a writable cursor. The index operations need the table open
     // exclusively and writable.
     void CreateTable(TableDefinition definition, bool overwrite, bool allowNoPrimary = true);
+    // Creates the table as CreateTable does and opens it on this cursor: a
+    // table in memory stays open from its creation, its headers first
+    // written by its first write or its close, instead of being closed and
+    // read back.
+    void CreateAndOpenTable(TableDefinition definition, bool overwrite, bool allowNoPrimary = true);
     void DeleteTable();
     void RenameTable(std::string_view newName);
     // Renames the files to ".DBK", ".IBK" and ".BBK".
@@ -542,6 +547,10 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     void ScanIntoBitmap(TRecordsBitmap& bitmap, Test& test, bool topAnd, bool pin);
     void SetWhileClosed(bool& setting, bool value);
     void RequireOpen() const;
+    TableOpenSettings OpenSettings() const;
+    // The rest of an open once the directory gave the table; a table just
+    // created holds nothing to verify or rebuild.
+    void OpenOn(TDataTable& table, bool created);
     void ReadPasswords();
     void RebuildDeletedRecordsIndex();
     bool IndexOrder() const { return slot_ != kNaturalOrder; }

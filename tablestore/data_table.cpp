@@ -360,6 +360,17 @@ void TDataTable::CreateFiles(const TableCreateValues& values) {
     readOnly_ = false;
 }
 
+void TDataTable::OpenCreated(const TableOpenSettings& settings) {
+    assert(opened_ && references_ == 1 && settings.exclusive && settings.temporary == temporary_);
+    ApplySettings(settings);
+    indexRecreated_ = false;
+    indexRebuildPending_ = false;
+    operationLock_ = {};
+    statementLock_ = {};
+    filesSeen_ = SeeFiles();
+    verifiedReopen_ = false;
+}
+
 void TDataTable::DeleteFiles() {
     SetFileNames();
     dataFile_.Delete();

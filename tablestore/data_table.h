@@ -59,6 +59,10 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
     void AddReference() override { ++references_; }
     void Close(bool final) override;
     void CreateFiles(const TableCreateValues& values) override;
+    // Right after CreateFiles: the table stays open for its creator as an
+    // open with these (exclusive) settings leaves it; its headers reach the
+    // files with its first write.
+    void OpenCreated(const TableOpenSettings& settings);
     void RenameFiles(const std::string& newName, bool toBackup) override;
     void DeleteFiles() override;
     std::optional<platform::FileIdentity> KeptIdentity() const override;

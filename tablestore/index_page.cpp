@@ -428,13 +428,10 @@ void TPage::InsertAt(int position, const std::uint8_t* key, std::int32_t ref, st
     position = std::clamp(position, 1, count_ + 1);
     const auto k = static_cast<std::size_t>(KeySize());
     if (info_.size() == info_.capacity()) {
-        // Doubling, but a page holds at most one entry over its capacity
-        // before it splits: room for that many ends the growth.
+        // Doubling, but the full room once the page is half full.
         const int capacity = Capacity();
-        int room = capacity > 0 && 2 * count_ >= capacity ? capacity + 1 : std::max(2 * count_, 8);
-        room = std::max(room, count_ + 1);
-        keys_.reserve(static_cast<std::size_t>(room) * k);
-        info_.reserve(static_cast<std::size_t>(room));
+        Reserve(capacity > 0 && 2 * count_ >= capacity ? FullRoom(count_ + 1)
+                                                       : std::max(2 * count_, 8));
     }
     keys_.insert(keys_.begin() + static_cast<std::ptrdiff_t>(Index(position) * k), key, key + k);
     info_.insert(info_.begin() + static_cast<std::ptrdiff_t>(Index(position)),
@@ -467,6 +464,7 @@ void TPage::RemoveAt(int position) {
 void TPage::AppendFrom(const TPage& source, int first, int last) {
     if (first > last) return;
     lastAdded_ = 0;
+    Reserve(FullRoom(count_ + last - first + 1));
     const auto k = static_cast<std::size_t>(KeySize());
     keys_.insert(keys_.end(), source.KeyAt(first), source.KeyAt(last) + k);
     info_.insert(info_.end(), source.info_.begin() + static_cast<std::ptrdiff_t>(Index(first)),
@@ -480,6 +478,7 @@ void TPage::AppendFrom(const TPage& source, int first, int last) {
 void TPage::PrependFrom(const TPage& source, int first, int last) {
     if (first > last) return;
     lastAdded_ = 0;
+    Reserve(FullRoom(count_ + last - first + 1));
     const auto k = static_cast<std::size_t>(KeySize());
     keys_.insert(keys_.begin(), source.KeyAt(first), source.KeyAt(last) + k);
     info_.insert(info_.begin(), source.info_.begin() + static_cast<std::ptrdiff_t>(Index(first)),
@@ -488,6 +487,19 @@ void TPage::PrependFrom(const TPage& source, int first, int last) {
     count_ += last - first + 1;
     MarkModified();
     Recompute();
+}
+
+int TPage::FullRoom(int entries) const {
+    // A page holds at most one entry over its capacity before it splits.
+    const int capacity = Capacity();
+    return capacity > 0 ? std::max(entries, capacity + 1) : entries;
+}
+
+void TPage::Reserve(int entries) {
+    const auto room = static_cast<std::size_t>(std::max(entries, 0));
+    if (info_.capacity() >= room) return;
+    keys_.reserve(room * static_cast<std::size_t>(KeySize()));
+    info_.reserve(room);
 }
 
 void TPage::KeepRange(int first, int last) {
@@ -565,6 +577,7 @@ void TPage::Decode(std::span<const std::uint8_t, kPageSize> stored, bool discard
     const int used = ReadUInt16(s + kUsedOffset);
     const int k = KeySize();
     const auto kz = static_cast<std::size_t>(k);
+    Reserve(FullRoom(count));
     keys_.resize(static_cast<std::size_t>(count) * kz);
     info_.resize(static_cast<std::size_t>(count));
     const std::uint8_t* p = s + kHeaderSize;

@@ -265,6 +265,11 @@ class TPage : public CachedUnit {
     template <typename Compare>
     int BinarySearch(const std::uint8_t* key, bool& found, Compare compare) const;
     void RequireEntries() const;
+    // Room for at least this many entries.
+    void Reserve(int entries);
+    // At least entries, and for a page with a capacity as many as it holds
+    // before it splits, so that its edits move entries in place.
+    int FullRoom(int entries) const;
     // Lead, trail and used bytes after a change of the entries: all of them,
     // or entries first..last only (fresh: a new entry not yet counted).
     void Recompute();

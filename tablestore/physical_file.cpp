@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <system_error>
 #include <utility>
 
 namespace lks::tablestore {
@@ -53,6 +54,10 @@ int CheckNotInUse(const std::string& path) {
     return 0;
 }
 
+void UnlockRanges(int fd, const std::vector<std::pair<std::uint64_t, std::uint64_t>>& ranges) {
+    for (const auto& [first, length] : ranges) platform::UnlockRange(fd, first, length);
+}
+
 }  // namespace
 
 int MoveDiskFile(const std::string& from, const std::string& to) {
@@ -68,7 +73,12 @@ std::string TPhysicalFile::DiskPath() const {
     return DiskFileName(TrimName(Name()));
 }
 
+void TPhysicalFile::FinishGaps() {
+    if (gaps_.joinable()) gaps_.join();
+}
+
 void TPhysicalFile::CloseDescriptor() {
+    FinishGaps();
     if (!fd_.IsOpen()) return;
     if (deleteOnClose_) ::unlink(openPath_.c_str());
     fd_.Reset();
@@ -254,6 +264,7 @@ void TPhysicalFile::StartFlush(std::int64_t position, std::int64_t length) {
 
 bool TPhysicalFile::LockRegion(std::uint32_t first, std::uint32_t length) {
     std::lock_guard lock(mutex_);
+    FinishGaps();
     if (!fd_.IsOpen() || length == 0 || Overlaps(first, length)) return false;
     // A read-only descriptor cannot hold a write lock; readers take read locks,
     // which still exclude every writer.
@@ -266,6 +277,7 @@ bool TPhysicalFile::LockRegion(std::uint32_t first, std::uint32_t length) {
 
 bool TPhysicalFile::UnlockRegion(std::uint32_t first, std::uint32_t length) {
     std::lock_guard lock(mutex_);
+    FinishGaps();
     if (!fd_.IsOpen() || !RemoveLock(first, length)) return false;
     platform::UnlockRange(fd_.Get(), first, length);
     return true;
@@ -274,6 +286,8 @@ bool TPhysicalFile::UnlockRegion(std::uint32_t first, std::uint32_t length) {
 bool TPhysicalFile::UnlockBytes(std::span<const std::uint32_t> bytes) {
     std::lock_guard lock(mutex_);
     if (!fd_.IsOpen()) return false;
+    if (bytes.empty()) return true;
+    FinishGaps();
     std::vector<std::uint32_t> held;
     held.reserve(bytes.size());
     bool all = true;
@@ -301,6 +315,7 @@ bool TPhysicalFile::LockBytes(std::span<const std::uint32_t> bytes) {
     std::lock_guard lock(mutex_);
     if (!fd_.IsOpen() || readOnly_) return false;
     if (bytes.empty()) return true;
+    FinishGaps();
     std::vector<std::uint32_t> sorted(bytes.begin(), bytes.end());
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
@@ -310,13 +325,14 @@ bool TPhysicalFile::LockBytes(std::span<const std::uint32_t> bytes) {
     const std::uint32_t high = sorted.back();
     if (!platform::TryLockRange(fd_.Get(), LockKind::Exclusive, low, high - low + 1)) return false;
     // The gaps go back, except for the locks of this object inside them.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> gaps;
     const auto release = [&](std::int64_t first, std::int64_t last) {
         while (first <= last) {
             const LockEntry* inside = HighestLockIn(first, last);
             const std::int64_t from = inside != nullptr ? inside->last + 1 : first;
             if (from <= last)
-                platform::UnlockRange(fd_.Get(), static_cast<std::uint64_t>(from),
-                                      static_cast<std::uint64_t>(last - from + 1));
+                gaps.emplace_back(static_cast<std::uint64_t>(from),
+                                  static_cast<std::uint64_t>(last - from + 1));
             if (inside == nullptr) break;
             last = inside->first - 1;
         }
@@ -324,6 +340,18 @@ bool TPhysicalFile::LockBytes(std::span<const std::uint32_t> bytes) {
     for (std::size_t i = sorted.size() - 1; i > 0; --i)
         if (sorted[i] > sorted[i - 1] + 1) release(sorted[i - 1] + 1, sorted[i] - 1);
     for (std::uint32_t byte : sorted) AddLock(byte, 1);
+    // Below this many gaps a thread of their own saves less than it costs.
+    constexpr std::size_t kGapsOnTheirOwn = 512;
+    if (gaps.size() >= kGapsOnTheirOwn) {
+        try {
+            // A copy: the ranges stay for the caller's thread should this fail.
+            gaps_ = std::thread(UnlockRanges, fd_.Get(), gaps);
+            return true;
+        } catch (const std::system_error&) {
+            // Given back here instead.
+        }
+    }
+    UnlockRanges(fd_.Get(), gaps);
     return true;
 }
 

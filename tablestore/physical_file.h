@@ -13,6 +13,7 @@
 #include "tablestore/abstract_file.h"
 
 #include <optional>
+#include <thread>
 
 namespace lks::tablestore {
 
@@ -41,6 +42,9 @@ class TPhysicalFile : public TAbstractFile {
     // One lock over the whole span, then one unlock for each gap, highest
     // first: the system finds each gap at the head of this description's
     // locks, where locking each byte on its own would look through them all.
+    // Once the span is locked the bytes are held: many gaps go back on a
+    // thread of their own while the caller goes on, and every other lock
+    // operation or close of this file first waits for it.
     bool LockBytes(std::span<const std::uint32_t> bytes) override;
     bool UnlockRegion(std::uint32_t first, std::uint32_t length) override;
     // The file on disk this object stands for (whatever the case of its
@@ -59,6 +63,8 @@ class TPhysicalFile : public TAbstractFile {
     // The name as it stands on disk (found without regard to case).
     std::string DiskPath() const;
     void CloseDescriptor();
+    // Waits until the gaps of the last LockBytes are given back.
+    void FinishGaps();
 
     platform::UniqueFd fd_;
     // The open descriptor's file.
@@ -72,6 +78,8 @@ class TPhysicalFile : public TAbstractFile {
     // size then needs no look at the file.
     bool sizeKnowable_ = false;
     std::optional<std::int64_t> knownSize_;
+    // Giving back the gaps of the last LockBytes, while joinable.
+    std::thread gaps_;
 };
 
 // Moves a disk file, refusing to replace an existing one; across file systems

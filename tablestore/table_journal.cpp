@@ -35,10 +35,12 @@ constexpr std::size_t kHashSize = 8;
 constexpr std::size_t kBufferKept = 4u << 20;
 // A journal file longer than this is emptied once its write is done.
 constexpr std::uint64_t kFileKept = 32u << 20;
-// A flushed journal that would lengthen its file brings it to the next power
-// of two, at least this, with zeros after the journal, so that the writes
-// after it mostly go over bytes the file has: flushing those then has no new
-// file size to put on disk.
+// A flushed journal that would lengthen a file an earlier flushed write of
+// this open used brings it to the next power of two, at least this, with
+// zeros after the journal, so that the writes after it mostly go over bytes
+// the file has: flushing those then has no new file size to put on disk. The
+// first write into a file leaves it as long as its journal: the table may be
+// closed after it, which removes the file.
 constexpr std::uint64_t kFileLeast = 64u << 10;
 // Journals in the file are read back in parts of this size.
 constexpr std::size_t kReadChunk = 1u << 20;
@@ -651,7 +653,7 @@ void TableJournal::Commit(bool flush) {
         std::copy(header.begin(), header.end(), buffer_.begin());
         buffer_.insert(buffer_.end(), hash.begin(), hash.end());
         const std::optional<std::int64_t> size =
-            flush ? platform::FileSize(fd_.Get()) : std::nullopt;
+            flush && folderSynced_ ? platform::FileSize(fd_.Get()) : std::nullopt;
         if (size && buffer_.size() > static_cast<std::uint64_t>(*size))
             buffer_.resize(std::bit_ceil(std::max<std::uint64_t>(buffer_.size(), kFileLeast)));
         // The bytes written ahead are in the file; the header goes last.

@@ -157,26 +157,42 @@ class UnitStore {
 
         // A forward run starts at the target, a backward one ends there.
         const bool targetFirst = target == first;
-        for (int k = 0; k < count; ++k) {
-            const int i = targetFirst ? count - 1 - k : k;
+        const auto spread = [&](int i) {
             const std::uint32_t number = first + static_cast<std::uint32_t>(i) * geometry_.step;
-            if (!only.empty() && !std::binary_search(only.begin(), only.end(), number)) continue;
             const bool present = i < whole;
             const std::span<std::byte> image(
                 readBuffer_.data() + static_cast<std::size_t>(i) * geometry_.bytes,
                 geometry_.bytes);
             T* unit = cache_.Peek(number);
-            if (unit != nullptr && !unit->Idle()) continue;
+            if (unit != nullptr && !unit->Idle()) return;
             // A unit spilled in this transaction reads as it was spilled.
             const bool spilled =
                 owner_ != nullptr &&
                 owner_->ReadSpilledUnit(file_, geometry_.PositionOf(number), image);
-            if (!present && !spilled && number >= end) continue;
+            if (!present && !spilled && number >= end) return;
             if (unit == nullptr) unit = TakeSlot(number);
             if (present || spilled)
                 unit->LoadImage(image);
             else
                 unit->Reassign(number);
+        };
+        if (only.empty()) {
+            for (int k = 0; k < count; ++k) spread(targetFirst ? count - 1 - k : k);
+        } else {
+            // The named units of the run, without a look for each unit of it.
+            const std::uint32_t step = geometry_.step;
+            const std::int64_t past = first + std::int64_t{count} * step;
+            const auto from = std::lower_bound(only.begin(), only.end(), first);
+            const auto to =
+                std::find_if(from, only.end(), [&](std::uint32_t n) { return n >= past; });
+            const auto named = [&](std::uint32_t n) {
+                if ((n - first) % step == 0) spread(static_cast<int>((n - first) / step));
+            };
+            if (targetFirst)
+                std::for_each(std::make_reverse_iterator(to), std::make_reverse_iterator(from),
+                              named);
+            else
+                std::for_each(from, to, named);
         }
     }
 

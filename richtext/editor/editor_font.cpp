@@ -84,7 +84,7 @@ void TRtFont::SetColor(platform::Color color) {
 }
 
 platform::Color TRtFont::GetBKColor() const {
-    if (!UseBKColor) return platform::colors::kNone;
+    if (!useBKColor_) return platform::colors::kNone;
     if (text_ == nullptr) return bkColor_;
     return text_->GetPaletteColor(
         text_->CurrentAttr().BackColorIndex(text_->Options().ColorMode256));
@@ -101,14 +101,14 @@ void TRtFont::SetBKColor(platform::Color color) {
 }
 
 void TRtFont::Assign(const TRtFont& source) {
-    const bool use = UseBKColor;
-    UseBKColor = true;
+    const bool use = useBKColor_;
+    useBKColor_ = true;
     SetStyle(source.GetStyle());
     SetSize(source.GetSize());
     SetName(source.GetName());
     SetColor(source.GetColor());
     SetBKColor(source.GetBKColor());
-    UseBKColor = use;
+    useBKColor_ = use;
 }
 
 void ApplyFontToAttr(TRtRTFTextPaint& text, const TRtFont& font) {
@@ -121,7 +121,7 @@ void ApplyFontToAttr(TRtRTFTextPaint& text, const TRtFont& font) {
     const int textIndex = color == platform::colors::kNone ? 0 : ColorIndex(text, color, 0);
     int backIndex = attr.BackColorIndex(colors256);
     const platform::Color back = font.GetBKColor();
-    if (font.UseBKColor && back != platform::colors::kNone)
+    if (font.UseBKColor() && back != platform::colors::kNone)
         backIndex = ColorIndex(text, back, backIndex);
     attr.SetColors(textIndex, backIndex, colors256);
 }

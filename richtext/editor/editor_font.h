@@ -32,7 +32,8 @@ class TRtFont {
     // kNone whenever UseBKColor is off.
     platform::Color GetBKColor() const;
     void SetBKColor(platform::Color color);
-    bool UseBKColor = false;
+    bool UseBKColor() const { return useBKColor_; }
+    void SetUseBKColor(bool value) { useBKColor_ = value; }
 
     // Copies the values of another font (attached or not) into this one.
     void Assign(const TRtFont& source);
@@ -44,6 +45,7 @@ class TRtFont {
     platform::Color color_ = platform::colors::kNone;
     platform::Color bkColor_ = platform::colors::kNone;
     TRtRTFTextPaint* text_ = nullptr;
+    bool useBKColor_ = false;
 };
 
 // Puts font's name, size, style and colours into the engine's insert attribute.

@@ -54,8 +54,8 @@ bool FrameSizing::Move(int handle, int dx, int dy) {
     // Moving the left or top edge right or down makes the frame smaller.
     int dw = h.MovesLeft ? -dx : dx;
     int dh = h.MovesTop ? -dy : dy;
-    keepRatio_ = h.IsCorner() && ratio_ > 0;
-    if (h.IsCorner()) {
+    keepRatio_ = IsCorner(h) && ratio_ > 0;
+    if (IsCorner(h)) {
         // Both sides change by the smaller of the two changes.
         const int d = std::abs(dw) < std::abs(dh) ? dw : dh;
         dw = dh = d;

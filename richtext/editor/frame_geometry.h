@@ -20,8 +20,10 @@ struct FrameHandle {
     int VertFactor = 0;
     bool MovesLeft = false;
     bool MovesTop = false;
-    bool IsCorner() const { return HorzFactor != 0 && VertFactor != 0; }
 };
+inline bool IsCorner(const FrameHandle& h) {
+    return h.HorzFactor != 0 && h.VertFactor != 0;
+}
 const FrameHandle& HandleOf(int handle);
 
 // Where each handle lies in a frame width by height pixels (its top-left corner).

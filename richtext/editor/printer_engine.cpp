@@ -84,18 +84,18 @@ void TRtPrinterEngine::SetPrintHeaderFooter(TRtPrintHeaderFooter value) {
 }
 
 void TRtPrinterEngine::Assign(const TRtPrinterEngine& source) {
-    NumberOfCopies = source.NumberOfCopies;
-    PageRange = source.PageRange;
-    PageList = source.PageList;
-    PageSides = source.PageSides;
-    PageMirror = source.PageMirror;
-    PrintTitle = source.PrintTitle;
+    numberOfCopies_ = source.numberOfCopies_;
+    pageRange_ = source.pageRange_;
+    pageList_ = source.pageList_;
+    pageSides_ = source.pageSides_;
+    pageMirror_ = source.pageMirror_;
+    printTitle_ = source.printTitle_;
 }
 
 void TRtPrinterEngine::PreparePageRanges(int32_t fromPage, int32_t toPage) {
     ranges_ = {};
-    if (PageRange == TRtPageRange::rtrPageList) {
-        const std::vector<TRtPageRangePair> pairs = ParsePageList(PageList, kPageRangePairs);
+    if (pageRange_ == TRtPageRange::rtrPageList) {
+        const std::vector<TRtPageRangePair> pairs = ParsePageList(pageList_, kPageRangePairs);
         std::copy(pairs.begin(), pairs.end(), ranges_.begin());
     } else {
         ranges_[0] = {fromPage, toPage};
@@ -121,8 +121,8 @@ std::vector<int> TRtPrinterEngine::PagesToPrint(int32_t fromPage, int32_t toPage
         const int32_t last = pair.To != 0 ? pair.To : pair.From;
         for (int32_t number = pair.From; number <= last; ++number) {
             if (number > pageCount) return pages;  // past the end of the text
-            if (PageSides == TRtPageSides::rtsOdd && number % 2 == 0) continue;
-            if (PageSides == TRtPageSides::rtsEven && number % 2 != 0) continue;
+            if (pageSides_ == TRtPageSides::rtsOdd && number % 2 == 0) continue;
+            if (pageSides_ == TRtPageSides::rtsEven && number % 2 != 0) continue;
             pages.push_back(number - 1);
         }
     }
@@ -145,7 +145,7 @@ void TRtPrinterEngine::SetupPrinterForPage(platform::PrinterDevice& printer) {
 }
 
 std::string TRtPrinterEngine::JobTitle() {
-    std::string title = PrintTitle;
+    std::string title = printTitle_;
     if (title.empty()) {
         const std::string& file = text_.FileName();
         title = file.empty() ? "Printing " + std::to_string(jobCounter)
@@ -182,7 +182,7 @@ TRtPrintedSheet TRtPrinterEngine::RenderSheet(platform::Canvas& canvas, int page
         lastPage = !lastPage;
     }
     const TRtRTFTextPaint::PrintedPage printed = text_.PrintPage(
-        layout, page, left, !lastPage || HeaderOnLastPage, !lastPage || FooterOnLastPage, index);
+        layout, page, left, !lastPage || headerOnLastPage_, !lastPage || footerOnLastPage_, index);
     const auto twips = [&](int32_t y) {
         return y < 0 ? y
                      : static_cast<int32_t>(static_cast<int64_t>(y) * 1440 /
@@ -239,11 +239,11 @@ int TRtPrinterEngine::PrintPages(platform::PrinterDevice& printer, int32_t fromP
     SetupPrinterForPage(printer);
     const bool driverCopies = printer.DoesCopies();
     const int savedCopies = printer.Copies();
-    if (driverCopies && NumberOfCopies > 0) printer.SetCopies(NumberOfCopies);
+    if (driverCopies && numberOfCopies_ > 0) printer.SetCopies(numberOfCopies_);
     platform::Finally copiesBack([&] {
-        if (driverCopies && NumberOfCopies > 0) printer.SetCopies(savedCopies);
+        if (driverCopies && numberOfCopies_ > 0) printer.SetCopies(savedCopies);
     });
-    const int copies = driverCopies ? 1 : std::max(NumberOfCopies, 1);
+    const int copies = driverCopies ? 1 : std::max(numberOfCopies_, 1);
 
     platform::Canvas& device = printer.BeginJob(JobTitle());
     bool ended = false;
@@ -266,25 +266,26 @@ int TRtPrinterEngine::PrintPages(platform::PrinterDevice& printer, int32_t fromP
             platform::ScaledCanvas paper(device, device.DpiX(), device.DpiY());
             // Positions are measured from the paper's edge; the device's from its printable
             // area.
-            if (RespectPhysicalMargins) paper.SetOrigin(printable.left, printable.top);
-            const int32_t margin = PageMirror && page % 2 == 1 ? h.RightMargin() : h.LeftMargin();
+            if (respectPhysicalMargins_) paper.SetOrigin(printable.left, printable.top);
+            const int32_t margin = pageMirror_ && page % 2 == 1 ? h.RightMargin() : h.LeftMargin();
             const auto px = [](int32_t twips, int dpi) {
                 return static_cast<int>(static_cast<int64_t>(twips) * dpi / 1440);
             };
-            const int x = px(margin, device.DpiX()) - (RespectPhysicalMargins ? printable.left : 0);
+            const int x =
+                px(margin, device.DpiX()) - (respectPhysicalMargins_ ? printable.left : 0);
             const int width = px(h.PageWidth() - h.LeftMargin() - h.RightMargin(), device.DpiX());
-            if (PrintHeader) {
-                PrintHeader(device, x, 0, width, px(h.TopMargin(), device.DpiY()), page + 1, 0);
+            if (printHeader_) {
+                printHeader_(device, x, 0, width, px(h.TopMargin(), device.DpiY()), page + 1, 0);
                 if (!printer.Printing()) {
                     aborted = true;
                     break;
                 }
             }
-            sheets_.push_back(RenderSheet(paper, page, PageMirror, &index));
-            if (PrintFooter) {
+            sheets_.push_back(RenderSheet(paper, page, pageMirror_, &index));
+            if (printFooter_) {
                 const int top = px(h.PageHeight() - h.BottomMargin(), device.DpiY());
-                PrintFooter(device, x, top, width, px(h.BottomMargin(), device.DpiY()), page + 1,
-                            0);
+                printFooter_(device, x, top, width, px(h.BottomMargin(), device.DpiY()), page + 1,
+                             0);
             }
             ++sheets;
         }

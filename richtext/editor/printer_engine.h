@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/canvas.h"
@@ -62,18 +63,29 @@ class TRtPrinterEngine {
   public:
     explicit TRtPrinterEngine(TRtRTFTextPaint& text) : text_(text) {}
 
-    int NumberOfCopies = 1;
-    std::string PrintTitle;
-    bool PageMirror = false;
-    TRtPageRange PageRange = TRtPageRange::rtrAllPages;
-    std::string PageList;
-    TRtPageSides PageSides = TRtPageSides::rtsAll;
+    int NumberOfCopies() const { return numberOfCopies_; }
+    void SetNumberOfCopies(int copies) { numberOfCopies_ = copies; }
+    const std::string& PrintTitle() const { return printTitle_; }
+    void SetPrintTitle(std::string title) { printTitle_ = std::move(title); }
+    bool PageMirror() const { return pageMirror_; }
+    void SetPageMirror(bool mirror) { pageMirror_ = mirror; }
+    TRtPageRange PageRange() const { return pageRange_; }
+    void SetPageRange(TRtPageRange range) { pageRange_ = range; }
+    const std::string& PageList() const { return pageList_; }
+    void SetPageList(std::string list) { pageList_ = std::move(list); }
+    TRtPageSides PageSides() const { return pageSides_; }
+    void SetPageSides(TRtPageSides sides) { pageSides_ = sides; }
     // Headers and footers on the last page.
-    bool HeaderOnLastPage = true;
-    bool FooterOnLastPage = true;
-    bool RespectPhysicalMargins = true;
-    TRtPrintEvent PrintHeader;
-    TRtPrintEvent PrintFooter;
+    bool HeaderOnLastPage() const { return headerOnLastPage_; }
+    void SetHeaderOnLastPage(bool on) { headerOnLastPage_ = on; }
+    bool FooterOnLastPage() const { return footerOnLastPage_; }
+    void SetFooterOnLastPage(bool on) { footerOnLastPage_ = on; }
+    bool RespectPhysicalMargins() const { return respectPhysicalMargins_; }
+    void SetRespectPhysicalMargins(bool on) { respectPhysicalMargins_ = on; }
+    const TRtPrintEvent& PrintHeader() const { return printHeader_; }
+    void SetPrintHeader(TRtPrintEvent event) { printHeader_ = std::move(event); }
+    const TRtPrintEvent& PrintFooter() const { return printFooter_; }
+    void SetPrintFooter(TRtPrintEvent event) { printFooter_ = std::move(event); }
 
     // Kept in the text, which reads it when it lays out pages.
     TRtPrintHeaderFooter PrintHeaderFooter() const;
@@ -112,6 +124,17 @@ class TRtPrinterEngine {
     TRtPrintedSheet RenderSheet(platform::Canvas& canvas, int page, bool mirror,
                                 const TRtRTFTextPaint::PageIndex* index = nullptr);
 
+    int numberOfCopies_ = 1;
+    std::string printTitle_;
+    bool pageMirror_ = false;
+    TRtPageRange pageRange_ = TRtPageRange::rtrAllPages;
+    std::string pageList_;
+    TRtPageSides pageSides_ = TRtPageSides::rtsAll;
+    bool headerOnLastPage_ = true;
+    bool footerOnLastPage_ = true;
+    bool respectPhysicalMargins_ = true;
+    TRtPrintEvent printHeader_;
+    TRtPrintEvent printFooter_;
     TRtPageRanges ranges_{};
     std::vector<TRtPrintedSheet> sheets_;
 };

@@ -19,7 +19,7 @@ constexpr int kDefaultSize = 10;
 
 }  // namespace
 
-ParagraphState ParagraphState::Of(const TParagraph& par) {
+ParagraphState ParagraphStateOf(const TParagraph& par) {
     ParagraphState s;
     s.IndentFirst = par.IndentFirst();
     s.IndentLeft = par.IndentLeft();
@@ -41,14 +41,14 @@ ParagraphState ParagraphState::Of(const TParagraph& par) {
     return s;
 }
 
-bool ParagraphState::SameDisplay(const ParagraphState& o) const {
-    return IndentFirst == o.IndentFirst && IndentLeft == o.IndentLeft &&
-           IndentRight == o.IndentRight && SpaceBefore == o.SpaceBefore &&
-           SpaceAfter == o.SpaceAfter && LineSpacing == o.LineSpacing &&
-           NumberStyle == o.NumberStyle && OutlineLevel == o.OutlineLevel &&
-           ShadingColor == o.ShadingColor && ShadingValue == o.ShadingValue &&
-           Alignment == o.Alignment && StyleNr == o.StyleNr && ParId == o.ParId &&
-           TabSet == o.TabSet && Border == o.Border && ParFlags == o.ParFlags;
+bool SameDisplay(const ParagraphState& a, const ParagraphState& b) {
+    return a.IndentFirst == b.IndentFirst && a.IndentLeft == b.IndentLeft &&
+           a.IndentRight == b.IndentRight && a.SpaceBefore == b.SpaceBefore &&
+           a.SpaceAfter == b.SpaceAfter && a.LineSpacing == b.LineSpacing &&
+           a.NumberStyle == b.NumberStyle && a.OutlineLevel == b.OutlineLevel &&
+           a.ShadingColor == b.ShadingColor && a.ShadingValue == b.ShadingValue &&
+           a.Alignment == b.Alignment && a.StyleNr == b.StyleNr && a.ParId == b.ParId &&
+           a.TabSet == b.TabSet && a.Border == b.Border && a.ParFlags == b.ParFlags;
 }
 
 TRtSetModeControl::TRtSetModeControl(TRtRTFTextInput& engine)
@@ -396,13 +396,13 @@ platform::Color TRtSetModeControl::GetPaletteColor(int index) const {
 
 void TRtSetModeControl::SetTabStop(int position, int kind) {
     forcePar_ = true;
-    if (TabStopWriter) TabStopWriter(position, static_cast<uint8_t>(kind == 4 ? 0 : kind), false);
+    if (tabStopWriter_) tabStopWriter_(position, static_cast<uint8_t>(kind == 4 ? 0 : kind), false);
     RefreshParagraph();
 }
 
 void TRtSetModeControl::ClearTabStops() {
     forcePar_ = true;
-    if (TabStopWriter) TabStopWriter(0, 4, true);
+    if (tabStopWriter_) tabStopWriter_(0, 4, true);
     RefreshParagraph();
 }
 
@@ -441,7 +441,7 @@ void TRtSetModeControl::Apply() {
     pendingAttr_ = TAttr{};
     sides_ = {};
     sidesUnpacked_ = false;
-    if (changed && AfterApply) AfterApply();
+    if (changed && afterApply_) afterApply_();
     if (parMask != 0 || attrMask != 0) {
         forcePar_ = forceChar_ = true;
         RefreshParagraph();
@@ -479,28 +479,29 @@ void TRtSetModeControl::Assign(const TRtSetModeControl& source) {
 void TRtSetModeControl::RefreshParagraph() {
     const TParagraph* par = engine_.Cursor().Par;
     if (par == nullptr) return;
-    const ParagraphState now = ParagraphState::Of(*par);
+    const ParagraphState now = ParagraphStateOf(*par);
     const bool inCell = par->IsTableCell();
     if (inCell != inTable_) forcePar_ = true;
     inTable_ = inCell;
-    if (!forcePar_ && now.SameDisplay(par_) && (!inCell || now.ParNumber == par_.ParNumber)) return;
+    if (!forcePar_ && SameDisplay(now, par_) && (!inCell || now.ParNumber == par_.ParNumber))
+        return;
     par_ = now;
     sidesUnpacked_ = false;
     forcePar_ = false;
-    if (ShowParagraph) ShowParagraph();
+    if (showParagraph_) showParagraph_();
 }
 
 void TRtSetModeControl::RefreshCharacter() {
     if (engine_.Cursor().Par == nullptr) return;
     const TAttr& now = engine_.CurrentAttr();
-    if (ShowPosition) ShowPosition();
+    if (showPosition_) showPosition_();
     if (!forceChar_ && now.Style == attr_.Style && now.FontNr == attr_.FontNr &&
         now.Size == attr_.Size && now.Color == attr_.Color && now.BackColor == attr_.BackColor &&
         now.Tag == attr_.Tag)
         return;
     forceChar_ = false;
     attr_ = now;
-    if (ShowCharacter) ShowCharacter();
+    if (showCharacter_) showCharacter_();
 }
 
 }  // namespace lks::richtext

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/color.h"
 #include "richtext/document/attr.h"
@@ -34,11 +35,11 @@ struct ParagraphState {
     TBorder Border;
     uint32_t ParFlags = 0;
     uint16_t ParNumber = 0;
-
-    static ParagraphState Of(const TParagraph& par);
-    // Equal in what the tools show (the paragraph number aside).
-    bool SameDisplay(const ParagraphState& other) const;
 };
+
+ParagraphState ParagraphStateOf(const TParagraph& par);
+// Equal in what the tools show (the paragraph number aside).
+bool SameDisplay(const ParagraphState& a, const ParagraphState& b);
 
 // The current character attribute and paragraph properties of one editor as properties:
 // reading gives the caret's values, writing collects a pending value and a change-mask bit;
@@ -164,7 +165,8 @@ class TRtSetModeControl {
     // removes all of theirs. The editor supplies TabStopWriter (position, kind, remove).
     void SetTabStop(int position, int kind);
     void ClearTabStops();
-    std::function<bool(int32_t twips, uint8_t kind, bool remove)> TabStopWriter;
+    using TabStopWriterFn = std::function<bool(int32_t twips, uint8_t kind, bool remove)>;
+    void SetTabStopWriter(TabStopWriterFn writer) { tabStopWriter_ = std::move(writer); }
 
     // ------------------------------------------------------------ batching
     void BeginUpdate() { ++updateCount_; }
@@ -178,9 +180,11 @@ class TRtSetModeControl {
     const ParagraphState& ShownParagraph() const { return par_; }
     const TAttr& ShownAttr() const { return attr_; }
     bool InTable() const { return inTable_; }
-    bool SelectionFlag = false;
+    bool SelectionFlag() const { return selectionFlag_; }
+    void SetSelectionFlag(bool on) { selectionFlag_ = on; }
     // Skips the tool display (not the events).
-    bool NoDisplay = false;
+    bool NoDisplay() const { return noDisplay_; }
+    void SetNoDisplay(bool on) { noDisplay_ = on; }
     // Re-reads the current paragraph; shows it when it changed or a refresh is forced.
     void RefreshParagraph();
     // Re-reads the current attribute; shows it when it changed or a refresh is forced.
@@ -188,14 +192,14 @@ class TRtSetModeControl {
     void ForceRefresh() { forcePar_ = forceChar_ = true; }
 
     // The tool display of the paragraph values, then the paragraph event.
-    std::function<void()> ShowParagraph;
+    void SetShowParagraph(std::function<void()> show) { showParagraph_ = std::move(show); }
     // The position-dependent tool states (in a table or not).
-    std::function<void()> ShowPosition;
+    void SetShowPosition(std::function<void()> show) { showPosition_ = std::move(show); }
     // The tool display of the character values, then the character event.
-    std::function<void()> ShowCharacter;
+    void SetShowCharacter(std::function<void()> show) { showCharacter_ = std::move(show); }
     // Called after an application changed the text (the editor repaints and marks itself
     // changed).
-    std::function<void()> AfterApply;
+    void SetAfterApply(std::function<void()> after) { afterApply_ = std::move(after); }
     // Counts the engine calls the applications made (for diagnostics and tests).
     int ApplyCalls() const { return applyCalls_; }
     uint32_t LastParagraphMask() const { return lastParMask_; }
@@ -225,6 +229,13 @@ class TRtSetModeControl {
     int applyCalls_ = 0;
     uint32_t lastParMask_ = 0;
     uint32_t lastAttrMask_ = 0;
+    bool selectionFlag_ = false;
+    bool noDisplay_ = false;
+    TabStopWriterFn tabStopWriter_;
+    std::function<void()> showParagraph_;
+    std::function<void()> showPosition_;
+    std::function<void()> showCharacter_;
+    std::function<void()> afterApply_;
 };
 
 }  // namespace lks::richtext

@@ -10,20 +10,27 @@
 
 namespace lks::richtext {
 
-struct SpellDictionary::Handle {
-    Hunhandle* h = nullptr;
+// Owns one open dictionary.
+class SpellDictionary::Handle {
+  public:
+    explicit Handle(Hunhandle* h) : h_(h) {}
     ~Handle() {
-        if (h != nullptr) Hunspell_destroy(h);
+        if (h_ != nullptr) Hunspell_destroy(h_);
     }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    Hunhandle* Get() const { return h_; }
+
+  private:
+    Hunhandle* h_;
 };
 
-SpellDictionary::SpellDictionary(const std::string& basePath)
-    : handle_(std::make_unique<Handle>()) {
+SpellDictionary::SpellDictionary(const std::string& basePath) {
     const std::string aff = basePath + ".aff", dic = basePath + ".dic";
     if (!std::filesystem::exists(aff) || !std::filesystem::exists(dic))
         throw std::runtime_error("Dictionary not found: " + basePath);
-    handle_->h = Hunspell_create(aff.c_str(), dic.c_str());
-    if (handle_->h == nullptr) throw std::runtime_error("Dictionary not readable: " + basePath);
+    handle_ = std::make_unique<Handle>(Hunspell_create(aff.c_str(), dic.c_str()));
+    if (handle_->Get() == nullptr) throw std::runtime_error("Dictionary not readable: " + basePath);
 }
 
 SpellDictionary::~SpellDictionary() = default;
@@ -37,17 +44,17 @@ bool SpellDictionary::IsCorrect(std::u16string_view word) const {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (word[++i] - 0xDC00);
         platform::AppendUtf8(utf8, cp);
     }
-    return Hunspell_spell(handle_->h, utf8.c_str()) != 0;
+    return Hunspell_spell(handle_->Get(), utf8.c_str()) != 0;
 }
 
 std::vector<std::u16string> SpellDictionary::Suggest(std::u16string_view word,
                                                      std::size_t limit) const {
     char** list = nullptr;
-    const int count = Hunspell_suggest(handle_->h, &list, platform::Utf16ToUtf8(word).c_str());
+    const int count = Hunspell_suggest(handle_->Get(), &list, platform::Utf16ToUtf8(word).c_str());
     std::vector<std::u16string> out;
     for (int i = 0; i < count && out.size() < limit; ++i)
         out.push_back(platform::Utf8ToUtf16(list[i]));
-    if (list != nullptr) Hunspell_free_list(handle_->h, &list, count);
+    if (list != nullptr) Hunspell_free_list(handle_->Get(), &list, count);
     return out;
 }
 

@@ -26,7 +26,7 @@ class SpellDictionary {
     std::vector<std::u16string> Suggest(std::u16string_view word, std::size_t limit = 50) const;
 
   private:
-    struct Handle;
+    class Handle;
     std::unique_ptr<Handle> handle_;
 };
 

@@ -18,7 +18,7 @@ void TRtToolControl::SetNextToolBar(TRtToolControl* next) {
 
 void TRtToolControl::ReportLoop() {
     SetNextToolBar(nullptr);
-    if (OnChainLoop) OnChainLoop(kChainLoopMessage);
+    if (onChainLoop_) onChainLoop_(kChainLoopMessage);
 }
 
 bool TRtToolControl::ForwardDown(const std::function<bool(TRtToolControl&)>& call) {
@@ -41,8 +41,8 @@ void TRtToolControl::AttachEditor(TRtToolTarget* editor) {
         editor_ = editor;
         if (next_ != nullptr && next_ != this) next_->AttachEditor(editor);
     }
-    if (RTFEditChanged) RTFEditChanged(*this, editor);
-    if (AutoEnabling) {
+    if (rtfEditChanged_) rtfEditChanged_(*this, editor);
+    if (autoEnabling_) {
         SetControlEnabled(editor != nullptr);
         UpdateEnabled();
     }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace lks::richtext {
@@ -68,9 +69,17 @@ class TRtToolControl {
     // The colour table in force: the document's, else the control's own.
     const TColorTable* ColorTableInForce() const { return colors_; }
 
-    bool AutoEnabling = true;
-    std::function<void(TRtToolControl&, TRtToolTarget*)> RTFEditChanged;
-    std::function<void(std::string_view message)> OnChainLoop;
+    bool AutoEnabling() const { return autoEnabling_; }
+    void SetAutoEnabling(bool value) { autoEnabling_ = value; }
+    void SetRTFEditChanged(std::function<void(TRtToolControl&, TRtToolTarget*)> value) {
+        rtfEditChanged_ = std::move(value);
+    }
+    const std::function<void(std::string_view message)>& OnChainLoop() const {
+        return onChainLoop_;
+    }
+    void SetOnChainLoop(std::function<void(std::string_view message)> value) {
+        onChainLoop_ = std::move(value);
+    }
 
     virtual void AttachEditor(TRtToolTarget* editor);
     virtual void SetColorTable(const TColorTable* table);
@@ -97,6 +106,9 @@ class TRtToolControl {
     TRtToolTarget* editor_ = nullptr;
     const TColorTable* colors_ = nullptr;
     bool reentry_ = false;
+    bool autoEnabling_ = true;
+    std::function<void(TRtToolControl&, TRtToolTarget*)> rtfEditChanged_;
+    std::function<void(std::string_view message)> onChainLoop_;
 };
 
 }  // namespace lks::richtext

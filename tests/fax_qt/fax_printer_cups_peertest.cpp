@@ -68,7 +68,7 @@ TEST_F(FaxPrinterCupsTest, ALetterPrintedToTheQueueComesBackAsTheNamedFxf) {
     richtext::TRtCustomRtfEdit edit;
     edit.SetText(testing::FaxLetterRtf());
     const std::string title = "lks-fax-" + std::to_string(::getpid());
-    edit.PrinterEngine().PrintTitle = title;
+    edit.PrinterEngine().SetPrintTitle(title);
     platform::QtPrinterDevice printer;
     ASSERT_TRUE(printer.SelectPrinter(std::string(kFaxQueueName)));
     ASSERT_EQ(edit.PrintPages(printer, 1, 1000), 1);

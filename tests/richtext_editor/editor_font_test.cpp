@@ -32,7 +32,7 @@ TEST(EditorFontTest, AFreeStandingFontKeepsItsValues) {
     // The background shows only with UseBKColor.
     font.SetBKColor(Color::Rgb(0, 0, 255));
     EXPECT_EQ(font.GetBKColor(), platform::colors::kNone);
-    font.UseBKColor = true;
+    font.SetUseBKColor(true);
     EXPECT_EQ(font.GetBKColor(), Color::Rgb(0, 0, 255));
 }
 

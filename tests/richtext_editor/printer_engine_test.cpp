@@ -97,9 +97,9 @@ TEST_F(PrintTest, PagesFollowListsRangesAndSides) {
     };
     Pages(5);
     for (const Case& c : cases) {
-        print.PageRange = c.range;
-        print.PageList = c.list;
-        print.PageSides = c.sides;
+        print.SetPageRange(c.range);
+        print.SetPageList(c.list);
+        print.SetPageSides(c.sides);
         EXPECT_EQ(print.PagesToPrint(c.from, c.to, 5), c.pages) << c.list << " " << c.from;
     }
 }
@@ -129,10 +129,10 @@ TEST_F(PrintTest, JobsHoldTheChosenPagesAndCopies) {
     for (const Case& c : cases) {
         printer.doesCopies = c.driverCopies;
         printer.copies = 1;
-        print.PageRange = c.range;
-        print.PageList = c.list;
-        print.PageSides = c.sides;
-        print.NumberOfCopies = c.copies;
+        print.SetPageRange(c.range);
+        print.SetPageList(c.list);
+        print.SetPageSides(c.sides);
+        print.SetNumberOfCopies(c.copies);
         EXPECT_EQ(print.PrintPages(printer, 1, 4), static_cast<int>(c.sheets.size()));
         EXPECT_EQ(Sheets(), c.sheets) << c.list;
         EXPECT_EQ(printer.jobCopies.back(), c.printerCopies) << c.list;
@@ -143,10 +143,10 @@ TEST_F(PrintTest, JobsHoldTheChosenPagesAndCopies) {
 
 TEST_F(PrintTest, ThePrintTitleOrTheFileNamesTheJob) {
     Pages(1);
-    print.PrintTitle = "Letter to Lee";
+    print.SetPrintTitle("Letter to Lee");
     print.PrintPages(printer, 1, 1);
     EXPECT_EQ(printer.pageJobs.back().title, "Letter to Lee");
-    print.PrintTitle.clear();
+    print.SetPrintTitle(std::string());
     engine.text.SetFileName("/home/lee/letter.rtf");
     print.PrintPages(printer, 1, 1);
     EXPECT_EQ(printer.pageJobs.back().title.rfind("/home/lee/letter.rtf ", 0), 0u);
@@ -177,11 +177,11 @@ TEST_F(PrintTest, HeadersAndFootersFollowTheLastPageRule) {
     engine.text.FormatAll();
     print.PrintPages(printer, 1, 3);
     EXPECT_EQ(Sheets(), (std::vector<std::string>{"HEADP1FOOT", "HEADP2FOOT", "HEADP3FOOT"}));
-    print.HeaderOnLastPage = false;
-    print.FooterOnLastPage = false;
+    print.SetHeaderOnLastPage(false);
+    print.SetFooterOnLastPage(false);
     print.PrintPages(printer, 1, 3);
     EXPECT_EQ(Sheets(), (std::vector<std::string>{"HEADP1FOOT", "HEADP2FOOT", "P3"}));
-    print.FooterOnLastPage = true;
+    print.SetFooterOnLastPage(true);
     print.SetPrintHeaderFooter(TRtPrintHeaderFooter::rtrNotOnFirstPage);
     print.PrintPages(printer, 1, 3);
     EXPECT_EQ(Sheets(), (std::vector<std::string>{"P1", "HEADP2FOOT", "P3FOOT"}));
@@ -207,7 +207,7 @@ TEST_F(PrintTest, MirroredPagesTakeTheRightMarginOnEvenPages) {
     Pages(3);
     const TTextHeader& h = engine.text.Header();
     ASSERT_NE(h.LeftMargin(), h.RightMargin());
-    print.PageMirror = true;
+    print.SetPageMirror(true);
     print.PrintPages(printer, 1, 3);
     const auto& sheets = print.PrintedSheets();
     ASSERT_EQ(sheets.size(), 3u);
@@ -230,9 +230,9 @@ TEST_F(PrintTest, HeaderAndFooterEventsFireOnEverySheet) {
                             std::to_string(h));
         };
     };
-    print.PrintHeader = record("H");
-    print.PrintFooter = record("F");
-    print.NumberOfCopies = 2;
+    print.SetPrintHeader(record("H"));
+    print.SetPrintFooter(record("F"));
+    print.SetNumberOfCopies(2);
     print.PrintPages(printer, 1, 2);
     // 600 dpi: the left margin of 1000 twips is 416 pixels, the text 1000 twips wide.
     const TTextHeader& h = engine.text.Header();
@@ -248,9 +248,9 @@ TEST_F(PrintTest, HeaderAndFooterEventsFireOnEverySheet) {
 
 TEST_F(PrintTest, AnAbortedJobPrintsNoFurtherPage) {
     Pages(4);
-    print.PrintHeader = [&](platform::Canvas&, int, int, int, int, int page, int) {
+    print.SetPrintHeader([&](platform::Canvas&, int, int, int, int, int page, int) {
         if (page == 2) printer.Abort();
-    };
+    });
     EXPECT_EQ(print.PrintPages(printer, 1, 4), 1);
     EXPECT_EQ(printer.aborts, 1);
     EXPECT_TRUE(printer.pageJobs.empty());  // nothing was finished

@@ -107,7 +107,7 @@ TEST_F(ObjectFrameTest, TheEditorsOptionsChooseTheHandlesAndHowTheFrameShows) {
         if (!c.shown) continue;
         for (int i = 0; i < kFrameHandles; ++i) {
             const FrameHandle& h = HandleOf(i);
-            const bool wanted = h.IsCorner() ? c.corners : (h.HorzFactor != 0 ? c.sides : c.edges);
+            const bool wanted = IsCorner(h) ? c.corners : (h.HorzFactor != 0 ? c.sides : c.edges);
             EXPECT_EQ(frame.Handle(i).isVisible(), wanted) << i;
         }
         // The top border strip between the corner and the middle handle: black hatching or

@@ -36,7 +36,7 @@ TEST_F(CupsPrintTest, ALetterPrintedToThePdfQueueComesOutWhole) {
     platform::QtPrinterDevice printer;
     ASSERT_TRUE(printer.SelectPrinter(kQueue));
     const QString title = QString("lks-letter-%1").arg(getpid());
-    edit.PrinterEngine().PrintTitle = title.toStdString();
+    edit.PrinterEngine().SetPrintTitle(title.toStdString());
     const int sheets = edit.PrintPages(printer, 1, 1000);
     EXPECT_EQ(sheets, 4);
 

@@ -21,7 +21,7 @@ TEST(QtEditorFont, AToolkitFontAndItsColourGoIntoTheEditorFontAndBack) {
     chosen.setBold(true);
     chosen.setUnderline(true);
     TRtFont font;
-    font.UseBKColor = true;
+    font.SetUseBKColor(true);
     font.SetBKColor(Color::Rgb(1, 2, 3));
     font.SetStyle(TWrtStyle{TOneWrtStyle::afsItalic, TOneWrtStyle::afsSuper});
     AssignQtFont(font, chosen, QColor(200, 10, 20));

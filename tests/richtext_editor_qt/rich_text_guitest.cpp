@@ -460,11 +460,11 @@ TEST_F(RichTextForm, DeletingARowCanBeUndone) {
 
 TEST_F(RichTextForm, TheTableSizePickerSeamCreatesTheTable) {
     Type(u"x");
-    editor_->TableSizePicker = [](QWidget*, int& columns, int& rows) {
+    editor_->SetTableSizePicker([](QWidget*, int& columns, int& rows) {
         columns = 2;
         rows = 3;
         return true;
-    };
+    });
     Command(kToolTable, 1);
     EXPECT_TRUE(editor_->InTable());
     EXPECT_EQ(editor_->GetRowCount(), 3);
@@ -481,7 +481,7 @@ TEST_F(RichTextForm, TabInTheLastCellAddsARowOnlyWhenAsked) {
     EXPECT_EQ(editor_->GetRowCount(), 0);
     editor_->MoveCursor(ckLeft, false);
     EXPECT_EQ(editor_->GetRowCount(), 2);
-    editor_->AutoInsertRow = true;
+    editor_->SetAutoInsertRow(true);
     editor_->GotoRow(1);
     editor_->GotoColumn(1);
     QKeyEvent backTab(QEvent::KeyPress, Qt::Key_Tab, Qt::ShiftModifier);
@@ -520,17 +520,17 @@ TEST(ToolChain, ALoopIsReportedOnceAndCut) {
     a.SetNextToolBar(&b);
     b.SetNextToolBar(&a);
     int reports = 0;
-    a.OnChainLoop = [&](std::string_view m) {
+    a.SetOnChainLoop([&](std::string_view m) {
         EXPECT_EQ(m, TRtToolControl::kChainLoopMessage);
         ++reports;
-    };
-    b.OnChainLoop = a.OnChainLoop;
+    });
+    b.SetOnChainLoop(a.OnChainLoop());
     a.SelectButton(0, kToolStyle, 2);
     a.SelectButton(0, kToolStyle, 2);
     EXPECT_EQ(reports, 1);
     TRtToolPanel self;
     self.SetNextToolBar(&self);
-    self.OnChainLoop = [&](std::string_view) { ++reports; };
+    self.SetOnChainLoop([&](std::string_view) { ++reports; });
     self.SelectButton(0, kToolStyle, 2);
     EXPECT_EQ(reports, 1);
 }

@@ -77,7 +77,7 @@ TEST_F(PreviewTest, CellsDivideTheWindowAndClicksSelectTheirPage) {
     preview.SetRows(2);
     preview.SetPageNumber(4);
     int clicked = -1;
-    preview.OnClickPage = [&](int page) { clicked = page; };
+    preview.SetOnClickPage([&](int page) { clicked = page; });
     preview.show();
     QTest::mouseClick(&preview, Qt::LeftButton, {}, QPoint(150, 150));
     EXPECT_EQ(clicked, 7);
@@ -133,7 +133,7 @@ TEST_F(PreviewTest, ToolBarButtonsDriveThePreviewAndShowItsState) {
     EXPECT_TRUE(button(5)->isEnabled());
     EXPECT_EQ(preview.Zooming(), 89);
     bool closed = false;
-    preview.OnClose = [&] { closed = true; };
+    preview.SetOnClose([&] { closed = true; });
     bar.ButtonOf(kFileGroup, 1)->click();
     EXPECT_TRUE(closed);
     EXPECT_FALSE(bar.ButtonOf(kFileGroup, 1)->isChecked());

@@ -213,7 +213,7 @@ TEST_F(RulerTest, InATableTheTableMarkersShowAndMoveTheTablesIndents) {
 TEST_F(RulerTest, ARulerNoHigherThanTwiceTheUnitShowsNoNumbers) {
     ruler->SetEditor(nullptr);
     ruler->SetDrawOptions({TRtRulerDrawOption::wrShowNumbers});
-    ruler->ColorLabel = Qt::red;
+    ruler->SetColorLabel(Qt::red);
     auto redPixels = [&] {
         const QImage image = ruler->grab().toImage();
         int red = 0;
@@ -235,8 +235,8 @@ TEST(VertRulerTest, ThePageBandShowsInTheTextAreaColour) {
     testing::TestApplication();
     TRtVertRuler ruler;
     ruler.resize(20, 300);
-    ruler.ColorTextArea = Qt::white;
-    ruler.ColorRuler = Qt::darkGray;
+    ruler.SetColorTextArea(Qt::white);
+    ruler.SetColorRuler(Qt::darkGray);
     ruler.SetDrawOptions({});
     ruler.SetRange(50, 200);
     const QImage image = ruler.grab().toImage();

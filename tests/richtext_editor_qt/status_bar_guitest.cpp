@@ -54,13 +54,13 @@ TEST_F(StatusBarTest, AClickReportsTheItemUnderTheMouse) {
     TRtStatusItemCont kind = TRtStatusItemCont::stString;
     std::string name;
     int x = -1;
-    bar.OnSelection = [&](QWidget&, int i, TRtStatusItemCont k, const std::string& n, int ix, int,
-                          int, Qt::MouseButton&, Qt::KeyboardModifiers&) {
+    bar.SetOnSelection([&](QWidget&, int i, TRtStatusItemCont k, const std::string& n, int ix, int,
+                           int, Qt::MouseButton&, Qt::KeyboardModifiers&) {
         index = i;
         kind = k;
         name = n;
         x = ix;
-    };
+    });
     const TRtStatusItem* file = bar.Item(TRtStatusItemCont::stFileName);
     QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(file->X + 10, 7));
     EXPECT_EQ(index, 5);

@@ -96,7 +96,7 @@ TEST(ToolBar, AGroupThatDoesNotFitMovesWholeToTheNextRow) {
             EXPECT_GT(e.Button->y(), left->y());
         }
     EXPECT_LT(undo->x(), 20);
-    bar.KeepGroupsTogether = false;
+    bar.SetKeepGroupsTogether(false);
     bar.ArrangeButtons();
     bool someOnAlignRow = false;
     for (const auto& e : bar.Icons())
@@ -155,7 +155,7 @@ TEST(ToolBar, DrivesARealEditorAndAPlainControl) {
     EXPECT_TRUE(bar.ButtonOf(kToolStyle, 2)->isChecked());
 
     QLineEdit plain;
-    bar.UpdateObject = &plain;
+    bar.SetUpdateObject(&plain);
     bar.ButtonOf(kToolStyle, 3)->click();
     EXPECT_TRUE(plain.font().italic());
     bar.ButtonOf(kToolStyle, 3)->click();

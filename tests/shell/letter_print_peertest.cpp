@@ -70,8 +70,8 @@ TEST_P(LetterPrintTest, TheDialogsChoicesArePrinted) {
         EXPECT_TRUE(shown);
         EXPECT_TRUE(dialogs.Messages().empty());
         // The next print starts from all pages and one copy again.
-        EXPECT_EQ(memo->Editor().PrinterEngine().NumberOfCopies, 1);
-        EXPECT_EQ(memo->Editor().PrinterEngine().PageRange, richtext::TRtPageRange::rtrAllPages);
+        EXPECT_EQ(memo->Editor().PrinterEngine().NumberOfCopies(), 1);
+        EXPECT_EQ(memo->Editor().PrinterEngine().PageRange(), richtext::TRtPageRange::rtrAllPages);
     }
     qunsetenv("LARKSPUR_PRINT_TO_PDF");
 

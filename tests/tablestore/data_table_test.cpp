@@ -350,6 +350,45 @@ TEST_F(DataTableTest, ManyRecordsLockedAtOnceHoldExactlyTheirBytes) {
     EXPECT_EQ(helper.Send("lock 101"), "ok");
 }
 
+// Past a few hundred gaps between them the gaps go back while the caller
+// goes on: the records are held from the start, and the next lock of the
+// file (here another session's, in a gap) waits for the gaps, so that it
+// stays held and the bytes end as if each record had been locked on its own.
+TEST_F(DataTableTest, ManyGapsGoBackBeforeTheNextLockOfTheFile) {
+    constexpr std::uint32_t kRecords = 1'200;
+    std::vector<Row> rows;
+    for (std::uint32_t i = 1; i <= kRecords; ++i) rows.push_back({0, "n" + std::to_string(i)});
+    CreateTable(engine_, "G", Fields(), {{"", {1}}}, rows);
+    const std::string data = dir_.File("G.DAT");
+    HelperProcess helper(LKS_CURSOR_HELPER);
+    ASSERT_EQ(helper.Send("open " + dir_.Path() + " G"), "ok");
+    EngineSession other(dir_.Path());
+    auto elsewhere = other.OpenCursor("G");
+    auto cursor = engine_.OpenCursor("G");
+    TDataTable& table = cursor->Table();
+    std::vector<std::uint32_t> even;
+    for (std::uint32_t n = 2; n <= kRecords; n += 2) even.push_back(n);
+
+    table.StartTransaction();
+    ASSERT_EQ(table.LockRecords(even).size(), even.size());
+    // The gap given back last.
+    elsewhere->LockRecord(1199);
+    EXPECT_EQ(helper.Send("lock 600"), "err 10258");
+    for (std::uint32_t n = 1; n <= kRecords; ++n)
+        EXPECT_EQ(ByteLocked(data, lock_layout::RecordLockByte(n)), n % 2 == 0 || n == 1199) << n;
+    EXPECT_EQ(helper.Send("lock 3"), "ok");
+    EXPECT_EQ(helper.Send("unlock 3"), "ok");
+    for (std::uint32_t n : even) table.UnlockRecord(n);
+    table.Commit(true);
+
+    for (std::uint32_t n = 1; n <= kRecords; ++n)
+        EXPECT_EQ(ByteLocked(data, lock_layout::RecordLockByte(n)), n == 1199) << n;
+    EXPECT_EQ(helper.Send("lock 600"), "ok");
+    EXPECT_EQ(helper.Send("lock 1199"), "err 10258");
+    elsewhere->UnlockRecord(1199);
+    EXPECT_EQ(helper.Send("lock 1199"), "ok");
+}
+
 TEST_F(DataTableTest, ARollbackForgetsTheChanges) {
     auto cursor = engine_.OpenCursor("T");
     TDataTable& table = cursor->Table();

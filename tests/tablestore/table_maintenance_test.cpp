@@ -1,5 +1,6 @@
 #include "cursor_support.h"
 #include "files_support.h"
+#include "index_check_support.h"
 #include "table_definition_support.h"
 #include "tablestore/data_cursor.h"
 #include "tablestore/data_directory.h"
@@ -350,6 +351,46 @@ TEST_F(TableMaintenanceTest, DeletingAReservedNameOrATableInMemoryDeletesItsFile
     // So does one that was never there: that is still an error.
     EXPECT_NE(EngineCode([&] { inMemory->DeleteTable(); }), 0);
     EXPECT_NE(EngineCode([&] { NewCursor("NOSUCH")->DeleteTable(); }), 0);
+    session.CloseDirectory(memory);
+}
+
+TEST_F(TableMaintenanceTest, ATableInMemoryMadeOpenWritesItsFilesAtItsClose) {
+    TDataSession& session = engine_.Session();
+    TDataDirectory* memory = session.OpenDirectory("MEMORY", "");
+    const auto cursorOf = [memory](bool temporary) {
+        auto cursor = std::make_unique<TDataCursor>(*memory);
+        cursor->SetTableName("RESULT");
+        cursor->SetExclusive(true);
+        cursor->SetInMemory(true);
+        cursor->SetTemporary(temporary);
+        return cursor;
+    };
+    auto kept = cursorOf(false);
+    kept->CreateAndOpenTable(PeopleDefinition(), true);
+    ASSERT_TRUE(kept->IsOpen());
+    Insert(*kept, "B", "X", 2);
+    Insert(*kept, "A", "Y", 1);
+    EXPECT_EQ(Names(*kept), (std::vector<std::string>{"B", "A"}));
+    kept->Close();
+    // Headers, descriptors, records and index reached the files at the close.
+    auto again = cursorOf(false);
+    again->Open();
+    EXPECT_EQ(Names(*again), (std::vector<std::string>{"B", "A"}));
+    EXPECT_TRUE(testing::IndexesAgree(*again));
+    again->Close();
+    again->DeleteTable();
+
+    // A temporary one goes with its close; one made open inside a
+    // transaction joins it.
+    memory->StartTransaction();
+    auto temporary = cursorOf(true);
+    temporary->CreateAndOpenTable(PeopleDefinition(), true);
+    Insert(*temporary, "C", "Z", 3);
+    EXPECT_TRUE(EngineFileExists("RESULT.DAT", FileKind::Memory));
+    memory->Rollback();
+    EXPECT_EQ(Names(*temporary), std::vector<std::string>{});
+    temporary->Close();
+    EXPECT_FALSE(EngineFileExists("RESULT.DAT", FileKind::Memory));
     session.CloseDirectory(memory);
 }
 

@@ -433,7 +433,7 @@ class TRtCustomRtfEdit : public TextPaintView {
     std::u16string GetWordAtCaret() const;
     void ReplaceWordAtCaret(std::u16string_view text);
     virtual void StartWordScan();
-    virtual void ContinueWordScan() { scan_.Continues = true; }
+    virtual void ContinueWordScan() { scan_.SetContinues(true); }
     // The next word of the text; empty at the end.
     virtual std::u16string GetNextWord();
     virtual void SelectScannedWord();
@@ -527,15 +527,31 @@ class TRtCustomRtfEdit : public TextPaintView {
         uint16_t PressedObject = 0;  // the record id a left press went to
         std::chrono::steady_clock::time_point ObjectClickTime{};
     } keys_;
-    struct WordScanState {
-        bool Continues = false;
-        int32_t Next = 0;  // where the next word is looked for
-        int32_t Start = -1;
-        int32_t Length = 0;
+    // The spelling scan: the last word found and where the next one is looked for.
+    class WordScanState {
+      public:
+        bool Continues() const { return continues_; }
+        void SetContinues(bool on) { continues_ = on; }
+        int32_t Next() const { return next_; }
+        int32_t Start() const { return start_; }
+        int32_t Length() const { return length_; }
+        // A word of length at start (0: none); the next one is looked for after it.
+        void Found(int32_t start, int32_t length) {
+            start_ = start;
+            length_ = length;
+            next_ = start + length;
+        }
         // No word found yet, or the next word is looked for right after the last one.
         bool Sound() const {
-            return Length >= 0 && Next >= 0 && (Start == -1 ? Length == 0 : Start + Length == Next);
+            return length_ >= 0 && next_ >= 0 &&
+                   (start_ == -1 ? length_ == 0 : start_ + length_ == next_);
         }
+
+      private:
+        bool continues_ = false;
+        int32_t next_ = 0;
+        int32_t start_ = -1;
+        int32_t length_ = 0;
     } scan_;
 
     // Runs one change from the keyboard or a programmatic input; false when refused.

@@ -198,37 +198,34 @@ std::u16string TRtCustomRtfEdit::GetNextWord() {
     const int32_t caret =
         GetSelLength() > 0 ? GetSelStart() + GetSelLength() : input_.GetCursorCharPos();
     std::size_t i = static_cast<std::size_t>(std::clamp<int32_t>(
-        scan_.Continues ? caret : scan_.Next, 0, static_cast<int32_t>(text.size())));
-    scan_.Continues = false;
+        scan_.Continues() ? caret : scan_.Next(), 0, static_cast<int32_t>(text.size())));
+    scan_.SetContinues(false);
     // A scan resumed inside a word starts after it.
     while (i > 0 && i < text.size() && InWord(text, i) && InWord(text, i - 1)) ++i;
     while (i < text.size() && !InWord(text, i)) ++i;
     std::size_t end = i;
     while (end < text.size() && InWord(text, end)) ++end;
-    scan_.Start = static_cast<int32_t>(i);
-    scan_.Length = static_cast<int32_t>(end - i);
-    scan_.Next = static_cast<int32_t>(end);
+    scan_.Found(static_cast<int32_t>(i), static_cast<int32_t>(end - i));
     return text.substr(i, end - i);
 }
 
 void TRtCustomRtfEdit::SelectScannedWord() {
     assert(scan_.Sound());
-    if (scan_.Length > 0) SelectText(scan_.Start, scan_.Length);
+    if (scan_.Length() > 0) SelectText(scan_.Start(), scan_.Length());
     input_.ShowCaret();
-    scan_.Continues = true;
+    scan_.SetContinues(true);
 }
 
 void TRtCustomRtfEdit::ReplaceScannedWord(std::u16string_view text) {
     assert(scan_.Sound());
-    if (scan_.Continues || scan_.Length <= 0 || !BeginChange()) return;
-    input_.SelectRange(scan_.Start, scan_.Length);
+    if (scan_.Continues() || scan_.Length() <= 0 || !BeginChange()) return;
+    input_.SelectRange(scan_.Start(), scan_.Length());
     const TAttr attr = WithoutCheckMarks(input_.CurrentAttr());
     input_.DeleteSelection();
-    input_.SetCursorCharPos(scan_.Start);
+    input_.SetCursorCharPos(scan_.Start());
     input_.CurrentAttr() = attr;
     input_.InputText(text);
-    scan_.Next = scan_.Start + static_cast<int32_t>(text.size());
-    scan_.Length = static_cast<int32_t>(text.size());
+    scan_.Found(scan_.Start(), static_cast<int32_t>(text.size()));
     AfterEdit();
 }
 

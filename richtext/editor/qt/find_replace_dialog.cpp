@@ -98,18 +98,18 @@ TRtFindRequest TRtFindReplaceDialog::Request() const {
 }
 
 void TRtFindReplaceDialog::FindNextClick() {
-    if (OnFind && !findEdit_->text().isEmpty()) OnFind(Request());
+    if (onFind_ && !findEdit_->text().isEmpty()) onFind_(Request());
 }
 
 void TRtFindReplaceDialog::ReplaceClick() {
-    if (OnReplace && !findEdit_->text().isEmpty()) OnReplace(Request());
+    if (onReplace_ && !findEdit_->text().isEmpty()) onReplace_(Request());
 }
 
 void TRtFindReplaceDialog::ReplaceAllClick() {
-    if (!OnReplace || findEdit_->text().isEmpty()) return;
+    if (!onReplace_ || findEdit_->text().isEmpty()) return;
     TRtFindRequest request = Request();
     request.ReplaceAll = true;
-    OnReplace(request);
+    onReplace_(request);
 }
 
 }  // namespace lks::richtext

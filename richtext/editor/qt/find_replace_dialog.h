@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <utility>
 
 class QCheckBox;
 class QLineEdit;
@@ -17,6 +18,8 @@ class TRtFindReplaceDialog final : public QDialog {
     Q_OBJECT
 
   public:
+    using RequestHandler = std::function<void(const TRtFindRequest&)>;
+
     explicit TRtFindReplaceDialog(QWidget* parent = nullptr);
 
     // Find mode shows no replace text and starts searching down; replace mode shows both.
@@ -30,8 +33,8 @@ class TRtFindReplaceDialog final : public QDialog {
     void SetWholeWord(bool on);
     void SetMatchCase(bool on);
 
-    std::function<void(const TRtFindRequest&)> OnFind;
-    std::function<void(const TRtFindRequest&)> OnReplace;
+    void SetOnFind(RequestHandler value) { onFind_ = std::move(value); }
+    void SetOnReplace(RequestHandler value) { onReplace_ = std::move(value); }
 
     // The buttons, as a click on them runs.
     void FindNextClick();
@@ -50,6 +53,8 @@ class TRtFindReplaceDialog final : public QDialog {
     QPushButton* replace_;
     QPushButton* replaceAll_;
     bool replaceMode_ = false;
+    RequestHandler onFind_;
+    RequestHandler onReplace_;
 };
 
 }  // namespace lks::richtext

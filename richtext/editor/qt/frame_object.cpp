@@ -74,7 +74,7 @@ void TRtFrameObject::ShowAround(const platform::PixelRect& object, double ratio,
                 object.Width() + 2 * kFrameBorder, object.Height() + 2 * kFrameBorder);
     for (int i = 0; i < kFrameHandles; ++i) {
         const FrameHandle& h = HandleOf(i);
-        const bool shown = h.IsCorner() ? corners : (h.HorzFactor != 0 ? sides : edges);
+        const bool shown = IsCorner(h) ? corners : (h.HorzFactor != 0 ? sides : edges);
         Handle(i).setVisible(shown);
     }
     PlaceHandleWidgets();

@@ -13,10 +13,10 @@
 namespace lks::richtext {
 
 void ApplyPrintChoices(const PrintChoices& choices, TRtPrinterEngine& engine) {
-    engine.PageRange = choices.allPages ? TRtPageRange::rtrAllPages : TRtPageRange::rtrPageList;
-    engine.PageList = choices.allPages ? std::string() : choices.pageList;
-    engine.PageSides = choices.sides;
-    engine.NumberOfCopies = std::max(choices.copies, 1);
+    engine.SetPageRange(choices.allPages ? TRtPageRange::rtrAllPages : TRtPageRange::rtrPageList);
+    engine.SetPageList(choices.allPages ? std::string() : choices.pageList);
+    engine.SetPageSides(choices.sides);
+    engine.SetNumberOfCopies(std::max(choices.copies, 1));
 }
 
 TRtPrintDialog::TRtPrintDialog(const platform::PrinterDevice& printer, int pageCount,

@@ -88,8 +88,8 @@ TRtCustomRichText::TRtCustomRichText(QWidget* parent)
 TRtCustomRichText::~TRtCustomRichText() {
     if (lastFocused_ == this) lastFocused_ = nullptr;
     if (findDialog_ != nullptr) {
-        findDialog_->OnFind = nullptr;
-        findDialog_->OnReplace = nullptr;
+        findDialog_->SetOnFind(nullptr);
+        findDialog_->SetOnReplace(nullptr);
     }
     if (toolBar_ != nullptr && toolBar_->LinkedEditor() == this) {
         toolBar_->AttachEditor(nullptr);
@@ -114,27 +114,27 @@ void TRtCustomRichText::ShowMessage(const std::string& text) {
 
 void TRtCustomRichText::WireAttributes() {
     TRtSetModeControl& a = *attrs_;
-    a.ShowParagraph = [this] {
-        if (!attrs_->NoDisplay) ShowParagraphButtons();
-        if (OnParagraphAttrChange) OnParagraphAttrChange(*this, *attrs_);
-    };
-    a.ShowPosition = [this] {
-        if (!attrs_->NoDisplay) ShowPositionButtons();
-    };
-    a.ShowCharacter = [this] {
-        if (!attrs_->NoDisplay) ShowCharacterButtons();
-        if (OnCharacterAttrChange) OnCharacterAttrChange(*this, *attrs_);
-    };
-    a.TabStopWriter = [this](int32_t twips, uint8_t kind, bool remove) {
+    a.SetShowParagraph([this] {
+        if (!attrs_->NoDisplay()) ShowParagraphButtons();
+        if (onParagraphAttrChange_) onParagraphAttrChange_(*this, *attrs_);
+    });
+    a.SetShowPosition([this] {
+        if (!attrs_->NoDisplay()) ShowPositionButtons();
+    });
+    a.SetShowCharacter([this] {
+        if (!attrs_->NoDisplay()) ShowCharacterButtons();
+        if (onCharacterAttrChange_) onCharacterAttrChange_(*this, *attrs_);
+    });
+    a.SetTabStopWriter([this](int32_t twips, uint8_t kind, bool remove) {
         if (!BeginChange()) return false;
         const bool done = SetTabStop(twips, kind, remove);
         DoChange();
         return done;
-    };
-    a.AfterApply = [this] {
+    });
+    a.SetAfterApply([this] {
         Reformat();
         update();
-    };
+    });
     auto caretMoved = std::move(RtfText().InputNotify().OnCaretPosition);
     RtfText().InputNotify().OnCaretPosition = [this, caretMoved] {
         if (caretMoved) caretMoved();
@@ -179,8 +179,8 @@ void TRtCustomRichText::UpdateLinkedControls() {
     }
     UpdateAttrDisplay();
     if (findDialog_ != nullptr) {
-        findDialog_->OnFind = [this](const TRtFindRequest& r) { SearchText(r); };
-        findDialog_->OnReplace = [this](const TRtFindRequest& r) { ReplaceText(r); };
+        findDialog_->SetOnFind([this](const TRtFindRequest& r) { SearchText(r); });
+        findDialog_->SetOnReplace([this](const TRtFindRequest& r) { ReplaceText(r); });
     }
 }
 
@@ -346,7 +346,7 @@ void TRtCustomRichText::ShowCharacterButtons() {
 }
 
 void TRtCustomRichText::DoEditState(bool selection, bool clipboard) {
-    attrs_->SelectionFlag = selection;
+    attrs_->SetSelectionFlag(selection);
     if (toolBar_ == nullptr) return;
     SetButtonEnabled(kToolEdit, 3, clipboard);
     SetButtonEnabled(kToolEdit, 2, selection);
@@ -465,7 +465,7 @@ void TRtCustomRichText::ExecuteToolCommand(const void* sender, uint8_t& kind, st
                         popUp();
                         break;
                     case 8:
-                        if (!GetReadOnly() && StartSpellCheck) StartSpellCheck();
+                        if (!GetReadOnly() && startSpellCheck_) startSpellCheck_();
                         popUp();
                         break;
                     case 9:
@@ -513,12 +513,12 @@ void TRtCustomRichText::ExecuteToolCommand(const void* sender, uint8_t& kind, st
             case kToolView:
                 switch (number) {
                     case 1:
-                        if (PrintDialogRunner) PrintDialogRunner();
+                        if (printDialogRunner_) printDialogRunner_();
                         popUp();
                         consume();
                         break;
                     case 2:
-                        if (PrinterSetupDialog) PrinterSetupDialog();
+                        if (printerSetupDialog_) printerSetupDialog_();
                         popUp();
                         consume();
                         break;
@@ -551,7 +551,7 @@ void TRtCustomRichText::ExecuteToolCommand(const void* sender, uint8_t& kind, st
                         consume();
                         break;
                     case 9:
-                        if (PrintDialogRunner) PrintDialogRunner();
+                        if (printDialogRunner_) printDialogRunner_();
                         popUp();
                         consume();
                         break;
@@ -646,7 +646,8 @@ void TRtCustomRichText::RunTableCommand(const void* sender, int number, int v) {
             int rows = 0;
             // A sending widget places the picker below itself; else it opens at the mouse.
             auto* below = const_cast<QWidget*>(static_cast<const QWidget*>(sender));
-            if (TableSizePicker && TableSizePicker(below, columns, rows) && columns > 0 && rows > 0)
+            if (tableSizePicker_ && tableSizePicker_(below, columns, rows) && columns > 0 &&
+                rows > 0)
                 InsertTable(columns, rows, true);
             popUp();
             break;
@@ -768,7 +769,7 @@ void TRtCustomRichText::keyPressEvent(QKeyEvent* event) {
     const bool plainTab =
         event->key() == Qt::Key_Tab &&
         (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0;
-    if (AutoInsertRow && plainTab && cell != nullptr && cell->HasFlag(kParCellHasLeft) &&
+    if (autoInsertRow_ && plainTab && cell != nullptr && cell->HasFlag(kParCellHasLeft) &&
         !cell->HasFlag(kParCellHasRight) && (!cell->Next() || !cell->Next()->IsTableCell())) {
         TRtRTFTextInput& t = RtfText();
         TParagraph* first = t.GetCellInRow(cell, 0);
@@ -789,7 +790,7 @@ void TRtCustomRichText::keyPressEvent(QKeyEvent* event) {
 
 void TRtCustomRichText::SetLastFileName(const std::string& name) {
     lastFileName_ = name;
-    if (OnChangeLastFilename) OnChangeLastFilename();
+    if (onChangeLastFilename_) onChangeLastFilename_();
 }
 
 void TRtCustomRichText::ClearDocument() {
@@ -835,7 +836,7 @@ void TRtCustomRichText::OpenDialog() {
     fileDialogBusy_ = true;
     const platform::Finally done([this] { fileDialogBusy_ = false; });
     platform::FileRequest request;
-    request.folder = InitialDir;
+    request.folder = initialDir_;
     request.filter = kFileFilter;
     request.title = "Open";
     const std::optional<std::string> chosen = Dialogs().ChooseFile(request);
@@ -862,7 +863,7 @@ std::string TRtCustomRichText::SaveAsDialog() {
     platform::FileRequest request;
     request.save = true;
     request.title = "Save As";
-    request.folder = InitialDir;
+    request.folder = initialDir_;
     request.filter = kFileFilter;
     request.file_name = lastFileName_;
     const int filterIndex = FilterIndexOf(RtfText().Options().TextSaveFormat);
@@ -938,8 +939,8 @@ TRtTextFinder& TRtCustomRichText::GetFinder() {
 void TRtCustomRichText::FindDialog() {
     if (findDialog_ == nullptr) findDialog_ = new TRtFindReplaceDialog(window());
     findDialog_->SetReplaceMode(false);
-    findDialog_->OnFind = [this](const TRtFindRequest& r) { SearchText(r); };
-    findDialog_->OnReplace = nullptr;
+    findDialog_->SetOnFind([this](const TRtFindRequest& r) { SearchText(r); });
+    findDialog_->SetOnReplace(nullptr);
     findDialog_->show();
     findDialog_->raise();
 }
@@ -947,8 +948,8 @@ void TRtCustomRichText::FindDialog() {
 void TRtCustomRichText::ReplaceDialog() {
     if (findDialog_ == nullptr) findDialog_ = new TRtFindReplaceDialog(window());
     findDialog_->SetReplaceMode(true);
-    findDialog_->OnFind = [this](const TRtFindRequest& r) { SearchText(r); };
-    findDialog_->OnReplace = [this](const TRtFindRequest& r) { ReplaceText(r); };
+    findDialog_->SetOnFind([this](const TRtFindRequest& r) { SearchText(r); });
+    findDialog_->SetOnReplace([this](const TRtFindRequest& r) { ReplaceText(r); });
     findDialog_->show();
     findDialog_->raise();
 }
@@ -1219,7 +1220,7 @@ bool TRtCustomRichText::DeleteRow() {
     Reformat();
     update();
     DoChange();
-    if (RulerRepaint) RulerRepaint();
+    if (rulerRepaint_) rulerRepaint_();
     return true;
 }
 
@@ -1336,7 +1337,7 @@ void TRtCustomRichText::SetPageLayout(int left, int right, int top, int bottom, 
     Reformat();
     RtfText().ShowCaret();
     update();
-    if (RulerRepaint) RulerRepaint();
+    if (rulerRepaint_) rulerRepaint_();
     DoChange();
 }
 

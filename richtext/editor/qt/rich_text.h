@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "richtext/editor/set_mode_control.h"
@@ -62,18 +63,31 @@ class TRtCustomRichText : public TRtCustomRtfEdit, public TRtToolTarget {
     // ------------------------------------------------------------ links
     TRtToolControl* RtToolBar() const { return toolBar_; }
     void SetRtToolBar(TRtToolControl* toolBar);
-    std::string InitialDir;
-    std::function<void()> OnChangeLastFilename;
-    std::function<void()> StartSpellCheck;
-    std::function<void(TRtCustomRichText&, TRtSetModeControl&)> OnParagraphAttrChange;
-    std::function<void(TRtCustomRichText&, TRtSetModeControl&)> OnCharacterAttrChange;
+    using AttrChangeHandler = std::function<void(TRtCustomRichText&, TRtSetModeControl&)>;
+    using TableSizePickerFn = std::function<bool(QWidget* below, int& columns, int& rows)>;
+    const std::string& InitialDir() const { return initialDir_; }
+    void SetInitialDir(std::string value) { initialDir_ = std::move(value); }
+    void SetOnChangeLastFilename(std::function<void()> value) {
+        onChangeLastFilename_ = std::move(value);
+    }
+    void SetStartSpellCheck(std::function<void()> value) { startSpellCheck_ = std::move(value); }
+    void SetOnParagraphAttrChange(AttrChangeHandler value) {
+        onParagraphAttrChange_ = std::move(value);
+    }
+    void SetOnCharacterAttrChange(AttrChangeHandler value) {
+        onCharacterAttrChange_ = std::move(value);
+    }
     // Seams to the dialogs of the word-processor kit: the table-size picker (columns and
     // rows; false when cancelled), the printer setup and print dialogs.
-    std::function<bool(QWidget* below, int& columns, int& rows)> TableSizePicker;
-    std::function<bool()> PrinterSetupDialog;
-    std::function<bool()> PrintDialogRunner;
+    void SetTableSizePicker(TableSizePickerFn value) { tableSizePicker_ = std::move(value); }
+    void SetPrinterSetupDialog(std::function<bool()> value) {
+        printerSetupDialog_ = std::move(value);
+    }
+    void SetPrintDialogRunner(std::function<bool()> value) {
+        printDialogRunner_ = std::move(value);
+    }
     // Asks the linked horizontal ruler to repaint (table rows changed).
-    std::function<void()> RulerRepaint;
+    void SetRulerRepaint(std::function<void()> value) { rulerRepaint_ = std::move(value); }
 
     // ------------------------------------------------------------ files
     int IOResult() const { return ioResult_; }
@@ -146,7 +160,8 @@ class TRtCustomRichText : public TRtCustomRtfEdit, public TRtToolTarget {
     // Writes the selection (nothing without one).
     virtual void SelectionToStream(std::ostream& stream);
     // Tab in the last cell of a table's last row adds a row.
-    bool AutoInsertRow = false;
+    bool AutoInsertRow() const { return autoInsertRow_; }
+    void SetAutoInsertRow(bool value) { autoInsertRow_ = value; }
 
     // ------------------------------------------------------------ the tool link
     void ExecuteToolCommand(const void* sender, uint8_t& kind, std::string_view name, int group,
@@ -203,6 +218,16 @@ class TRtCustomRichText : public TRtCustomRtfEdit, public TRtToolTarget {
     std::array<uint32_t, 16> disabled_{};
     std::array<uint32_t, 16> down_{};
     static TRtCustomRichText* lastFocused_;
+    std::string initialDir_;
+    std::function<void()> onChangeLastFilename_;
+    std::function<void()> startSpellCheck_;
+    AttrChangeHandler onParagraphAttrChange_;
+    AttrChangeHandler onCharacterAttrChange_;
+    TableSizePickerFn tableSizePicker_;
+    std::function<bool()> printerSetupDialog_;
+    std::function<bool()> printDialogRunner_;
+    std::function<void()> rulerRepaint_;
+    bool autoInsertRow_ = false;
 };
 
 // The rich-text editor as forms place it.

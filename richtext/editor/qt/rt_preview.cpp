@@ -74,7 +74,7 @@ void TRtPreview::SetPageNumber(int page) {
     if (page != pageNumber_) {
         pageNumber_ = page;
         update();
-        if (OnChangePagenumber) OnChangePagenumber();
+        if (onChangePagenumber_) onChangePagenumber_();
     }
     if (toolBar_ != nullptr) {
         toolBar_->EnableButton(0, kViewPrintGroup, kNextPage, pageNumber_ < LastPage());
@@ -182,7 +182,7 @@ QSize TRtPreview::ComputedSize() const {
 void TRtPreview::NoteCurrentZoom(int zoom) {
     if (zoom == currentZoom_) return;
     currentZoom_ = zoom;
-    if (OnChangeCurrentZooming) OnChangeCurrentZooming();
+    if (onChangeCurrentZooming_) onChangeCurrentZooming_();
 }
 
 void TRtPreview::Recompute() {
@@ -192,7 +192,7 @@ void TRtPreview::Recompute() {
     const int dpi = logicalDpiX();
     pageSize_ = QSize(static_cast<int>(int64_t{header.PageWidth()} * dpi * zoom / 1440 / 100),
                       static_cast<int>(int64_t{header.PageHeight()} * dpi * zoom / 1440 / 100));
-    if (OnChangeOptions) OnChangeOptions();
+    if (onChangeOptions_) onChangeOptions_();
     NoteCurrentZoom(zoom);
 }
 
@@ -208,11 +208,11 @@ void TRtPreview::RenderCell(QImage& buffer, int page, int zoom) {
         painter.setPen(QPen(Qt::black, 1));
         painter.drawRect(paper.adjusted(0, 0, -1, -1));
     }
-    if (OnDrawPage) {
+    if (onDrawPage_) {
         painter.save();
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(Qt::black, 1));
-        OnDrawPage(painter, page, buffer.rect());
+        onDrawPage_(painter, page, buffer.rect());
         painter.restore();
     }
     platform::QtCanvas canvas(painter);
@@ -288,12 +288,12 @@ void TRtPreview::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     // A page fitted to its cell follows the cell's size.
     if ((printMode_ & kStretchBits) != 0) Recompute();
-    if (OnResize) OnResize();
+    if (onResize_) onResize_();
 }
 
 void TRtPreview::mouseReleaseEvent(QMouseEvent* event) {
     QWidget::mouseReleaseEvent(event);
-    if (OnClickPage) OnClickPage(PageAt(event->position().toPoint()));
+    if (onClickPage_) onClickPage_(PageAt(event->position().toPoint()));
 }
 
 void TRtPreview::Release(int group, int number) {
@@ -313,12 +313,12 @@ void TRtPreview::ExecuteToolCommand(int& kind, int group, int number) {
     if (kind == kButtonDown && group == kViewPrintGroup) {
         switch (number) {
             case kPrint:
-                if (OnPrint) OnPrint();
+                if (onPrint_) onPrint_();
                 Release(group, number);
                 kind = 0;
                 break;
             case kPrinterSetup:
-                if (OnPrinterSetup) OnPrinterSetup();
+                if (onPrinterSetup_) onPrinterSetup_();
                 Release(group, number);
                 kind = 0;
                 break;
@@ -351,7 +351,7 @@ void TRtPreview::ExecuteToolCommand(int& kind, int group, int number) {
     } else if (kind == kButtonDown && group == kFileGroup &&
                (number == kExit || number == kClose)) {
         Release(group, number);
-        if (OnClose) OnClose();
+        if (onClose_) onClose_();
     } else if (kind == kButtonUp && group == kViewPrintGroup &&
                (number == kFitWidth || number == kFitPage)) {
         SetPrintMode(printMode_ & ~kStretchBits);
@@ -377,7 +377,7 @@ void TRtPreview::UpdateLinkedControls() {
     toolBar_->EnableButton(0, kViewPrintGroup, kZoomOut, fixed);
     if (pageNumber_ > LastPage()) {
         pageNumber_ = LastPage();
-        if (OnChangePagenumber) OnChangePagenumber();
+        if (onChangePagenumber_) onChangePagenumber_();
     }
     toolBar_->EnableButton(0, kViewPrintGroup, kNextPage, pageNumber_ < LastPage());
     toolBar_->EnableButton(0, kViewPrintGroup, kPriorPage, pageNumber_ > 0);

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 #include "richtext/editor/tool_control.h"
 
@@ -107,17 +108,23 @@ class TRtPreview : public QWidget, public TRtToolTarget {
     // One tick of the refresh timer.
     void RefreshTick();
 
-    std::function<void()> OnClose;
-    std::function<void()> OnChangeOptions;
-    std::function<void()> OnChangePagenumber;
-    std::function<void()> OnChangeCurrentZooming;
-    std::function<void()> OnResize;
-    std::function<void(int page)> OnClickPage;
+    void SetOnClose(std::function<void()> value) { onClose_ = std::move(value); }
+    void SetOnChangeOptions(std::function<void()> value) { onChangeOptions_ = std::move(value); }
+    void SetOnChangePagenumber(std::function<void()> value) {
+        onChangePagenumber_ = std::move(value);
+    }
+    void SetOnChangeCurrentZooming(std::function<void()> value) {
+        onChangeCurrentZooming_ = std::move(value);
+    }
+    void SetOnResize(std::function<void()> value) { onResize_ = std::move(value); }
+    void SetOnClickPage(std::function<void(int page)> value) { onClickPage_ = std::move(value); }
     // Draws into a cell after its page (the cell's page index and rectangle on the painter).
-    std::function<void(QPainter&, int index, const QRect&)> OnDrawPage;
+    void SetOnDrawPage(std::function<void(QPainter&, int index, const QRect&)> value) {
+        onDrawPage_ = std::move(value);
+    }
     // Runs the linked editor's printing and printer setup for the print buttons.
-    std::function<void()> OnPrint;
-    std::function<void()> OnPrinterSetup;
+    void SetOnPrint(std::function<void()> value) { onPrint_ = std::move(value); }
+    void SetOnPrinterSetup(std::function<void()> value) { onPrinterSetup_ = std::move(value); }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -147,6 +154,15 @@ class TRtPreview : public QWidget, public TRtToolTarget {
     QSize pageSize_;
     QImage buffer_;
     QTimer timer_;
+    std::function<void()> onClose_;
+    std::function<void()> onChangeOptions_;
+    std::function<void()> onChangePagenumber_;
+    std::function<void()> onChangeCurrentZooming_;
+    std::function<void()> onResize_;
+    std::function<void(int page)> onClickPage_;
+    std::function<void(QPainter&, int index, const QRect&)> onDrawPage_;
+    std::function<void()> onPrint_;
+    std::function<void()> onPrinterSetup_;
 };
 
 }  // namespace lks::richtext

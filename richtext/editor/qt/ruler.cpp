@@ -42,9 +42,9 @@ TRtCustomRuler::TRtCustomRuler(QWidget* parent) : QWidget(parent) {
     QFont f("Arial");
     f.setPointSize(8);
     setFont(f);
-    ColorRuler = Shadow();
-    ColorTableMarker = Shadow();
-    ColorTextArea = QApplication::palette().color(QPalette::Base);
+    colorRuler_ = Shadow();
+    colorTableMarker_ = Shadow();
+    colorTextArea_ = QApplication::palette().color(QPalette::Base);
     setAutoFillBackground(false);
 }
 
@@ -169,10 +169,10 @@ void TIndentMarker::paintEvent(QPaintEvent*) {
     const int w = width() - 1;
     const int h = height() - 1;
     const QColor outline = clamped_ ? QColor(Qt::gray) : QColor(Qt::black);
-    const QColor fill = pressedLook_ ? Shadow() : ruler_.ColorMarker;
+    const QColor fill = pressedLook_ ? Shadow() : ruler_.ColorMarker();
     if (kind_ == TRulerMarker::RightTable || kind_ == TRulerMarker::LeftTable) {
         const QRect r(1, 1, w - 1, h - 1);
-        p.fillRect(r, ruler_.ColorTableMarker);
+        p.fillRect(r, ruler_.ColorTableMarker());
         p.setPen(Shadow());
         p.drawRect(r);
         p.setPen(Qt::white);
@@ -260,7 +260,7 @@ void TNewTabkind::paintEvent(QPaintEvent*) {
 
 TRtRuler::TRtRuler(QWidget* parent) : TRtCustomRuler(parent) {
     resize(200, 22);
-    ColorMarker = Face();
+    colorMarker_ = Face();
     for (int k = 0; k < 5; ++k)
         markers_[static_cast<std::size_t>(k)] =
             new TIndentMarker(*this, static_cast<TRulerMarker>(k));
@@ -560,7 +560,7 @@ void TRtRuler::ToggleTabAt(int32_t x) {
 }
 
 void TRtRuler::PaintTab(QPainter& p, int32_t x, uint8_t kind) const {
-    p.setPen(QPen(ColorTabStop, 2));
+    p.setPen(QPen(colorTabStop_, 2));
     const int top = scaleBottom_ - 4;
     const int foot = scaleBottom_;
     p.drawLine(x, top, x, foot);
@@ -584,17 +584,17 @@ void TRtRuler::paintEvent(QPaintEvent*) {
             p.drawLine(x0, y + 2, width(), y + 2);
         }
     }
-    p.fillRect(QRect(QPoint(x0, 4), QPoint(width() - 1, scaleBottom_)), ColorRuler);
-    if (ColorTextArea != ColorRuler) {
+    p.fillRect(QRect(QPoint(x0, 4), QPoint(width() - 1, scaleBottom_)), ColorRuler());
+    if (ColorTextArea() != ColorRuler()) {
         const int left = std::max(areaLeft_ + xOffset_, x0);
         const int right = areaLeft_ + xOffset_ + areaWidth_;
         if (right > left)
-            p.fillRect(QRect(QPoint(left, 4), QPoint(right, scaleBottom_)), ColorTextArea);
+            p.fillRect(QRect(QPoint(left, 4), QPoint(right, scaleBottom_)), ColorTextArea());
     }
     const int c = (height() - 2) / 2;
     const int32_t zero = origin_ + xOffset_;
     if (drawOptions_.Contains(TRtRulerDrawOption::wrShowLines)) {
-        p.setPen(ColorTextArea == Qt::black ? Qt::white : Qt::black);
+        p.setPen(ColorTextArea() == Qt::black ? Qt::white : Qt::black);
         ForEachTick(zero, 0, width(), [&](int32_t at, int half) {
             if (at > x0 && at < width() - 1) p.drawLine(at, c - half, at, c + half);
         });
@@ -602,7 +602,7 @@ void TRtRuler::paintEvent(QPaintEvent*) {
     const int32_t unit = UnitStep();
     if (drawOptions_.Contains(TRtRulerDrawOption::wrShowNumbers) && height() / 2 < unit &&
         unit > 0) {
-        p.setPen(ColorLabel);
+        p.setPen(ColorLabel());
         const QFontMetrics metrics(font());
         const int top = c - 1 - metrics.height() / 2;
         for (int n = 1;; ++n) {
@@ -677,9 +677,9 @@ void TRtVertRuler::paintEvent(QPaintEvent*) {
                 p.drawLine(x + i, 0, x + i, height());
             }
     }
-    p.fillRect(QRect(QPoint(4, 0), QPoint(limit, height() - 1)), ColorRuler);
-    if (ColorTextArea != ColorRuler && rangeEnd_ > rangeStart_)
-        p.fillRect(QRect(QPoint(4, rangeStart_), QPoint(limit, rangeEnd_ + 4)), ColorTextArea);
+    p.fillRect(QRect(QPoint(4, 0), QPoint(limit, height() - 1)), ColorRuler());
+    if (ColorTextArea() != ColorRuler() && rangeEnd_ > rangeStart_)
+        p.fillRect(QRect(QPoint(4, rangeStart_), QPoint(limit, rangeEnd_ + 4)), ColorTextArea());
     const int c = (width() - 2) / 2;
     if (drawOptions_.Contains(TRtRulerDrawOption::wrShowLines)) {
         p.setPen(Qt::black);
@@ -692,7 +692,7 @@ void TRtVertRuler::paintEvent(QPaintEvent*) {
         QFont f("Arial");
         f.setPixelSize(std::max(width() / 2, 6));
         p.setFont(f);
-        p.setPen(ColorLabel);
+        p.setPen(ColorLabel());
         const double step = units_ == TRtRulerUnit::wrInch ? scale_ : scale_ * kInchesPerCm;
         for (int n = -98; n < 99; ++n) {
             const int y = rangeStart_ + static_cast<int>(std::lround(n * step));

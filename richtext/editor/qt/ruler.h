@@ -59,10 +59,14 @@ class TRtCustomRuler : public QWidget {
     // Reads the linked editor's state again.
     virtual void Sync() {}
 
-    QColor ColorRuler;
-    QColor ColorTextArea;
-    QColor ColorLabel = Qt::black;
-    QColor ColorTableMarker;
+    const QColor& ColorRuler() const { return colorRuler_; }
+    void SetColorRuler(QColor value) { colorRuler_ = value; }
+    const QColor& ColorTextArea() const { return colorTextArea_; }
+    void SetColorTextArea(QColor value) { colorTextArea_ = value; }
+    const QColor& ColorLabel() const { return colorLabel_; }
+    void SetColorLabel(QColor value) { colorLabel_ = value; }
+    const QColor& ColorTableMarker() const { return colorTableMarker_; }
+    void SetColorTableMarker(QColor value) { colorTableMarker_ = value; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -80,6 +84,12 @@ class TRtCustomRuler : public QWidget {
     int32_t rangeStart_ = 0;
     int32_t rangeEnd_ = 0;
     int32_t quarterStep_ = 6;
+
+  private:
+    QColor colorRuler_;
+    QColor colorTextArea_;
+    QColor colorLabel_ = Qt::black;
+    QColor colorTableMarker_;
 };
 
 class TRtRuler;
@@ -142,8 +152,10 @@ class TRtRuler final : public TRtCustomRuler {
     void SetTabKind(uint8_t kind);
     int32_t MarkerWidth() const { return markerWidth_; }
     void SetMarkerWidth(int32_t width);
-    QColor ColorTabStop = Qt::black;
-    QColor ColorMarker;
+    const QColor& ColorTabStop() const { return colorTabStop_; }
+    void SetColorTabStop(QColor value) { colorTabStop_ = value; }
+    const QColor& ColorMarker() const { return colorMarker_; }
+    void SetColorMarker(QColor value) { colorMarker_ = value; }
 
     void SetXOffset(int32_t offset) override;
     void RebuildScale() override;
@@ -195,6 +207,8 @@ class TRtRuler final : public TRtCustomRuler {
     bool geometryKnown_ = false;
     QPointer<QWidget> indentLine_;
     TTabSet shownTabs_;
+    QColor colorTabStop_ = Qt::black;
+    QColor colorMarker_;
 };
 
 // The vertical ruler: a scale along the page height.

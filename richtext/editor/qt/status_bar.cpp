@@ -86,7 +86,7 @@ void TRtStatusBarBasic::ReadItems() {
         showGauge_, gaugeWidth_);
     const bool fromLines = std::any_of(items_.begin(), items_.end(),
                                        [](const TRtStatusItem& i) { return i.Line >= 0; });
-    if (fromLines && OnUpdate) OnUpdate(*this);
+    if (fromLines && onUpdate_) onUpdate_(*this);
     Changed();
     update();
 }
@@ -108,7 +108,7 @@ const TRtStatusItem* TRtStatusBarBasic::Item(TRtStatusItemCont kind) const {
 }
 
 void TRtStatusBarBasic::UpdateItems() {
-    if (OnUpdate) OnUpdate(*this);
+    if (onUpdate_) onUpdate_(*this);
     update();
 }
 
@@ -124,15 +124,15 @@ void TRtStatusBarBasic::changeEvent(QEvent* event) {
 
 void TRtStatusBarBasic::mousePressEvent(QMouseEvent* event) {
     QWidget::mousePressEvent(event);
-    if (!OnSelection) return;
+    if (!onSelection_) return;
     const QPoint at = event->position().toPoint();
     for (const TRtStatusItem& item : items_) {
         if (at.x() < item.X || at.x() > item.X + item.Width) continue;
         if (at.y() < bandTop_ || at.y() > bandBottom_) continue;
         Qt::MouseButton button = event->button();
         Qt::KeyboardModifiers shift = event->modifiers();
-        OnSelection(*this, item.Line, item.Kind, item.Text, item.X, y() + bandTop_, item.Width,
-                    button, shift);
+        onSelection_(*this, item.Line, item.Kind, item.Text, item.X, y() + bandTop_, item.Width,
+                     button, shift);
         return;
     }
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "richtext/editor/status_items.h"
@@ -40,8 +41,8 @@ class TRtStatusBarBasic : public QWidget {
     int32_t GaugeWidth() const { return gaugeWidth_; }
     void SetGaugeWidth(int32_t width);
 
-    TRtStatusBarSelectEvent OnSelection;
-    std::function<void(QWidget& bar)> OnUpdate;
+    void SetOnSelection(TRtStatusBarSelectEvent value) { onSelection_ = std::move(value); }
+    void SetOnUpdate(std::function<void(QWidget& bar)> value) { onUpdate_ = std::move(value); }
 
     // Gives the first item of the kind the text (when one is given); false when no item has
     // that kind.
@@ -89,6 +90,8 @@ class TRtStatusBarBasic : public QWidget {
     bool showSizer_ = false;
     int32_t gaugeValue_ = 0;
     int32_t gaugeWidth_ = 100;
+    TRtStatusBarSelectEvent onSelection_;
+    std::function<void(QWidget& bar)> onUpdate_;
 };
 
 class TRtStatusBar : public TRtStatusBarBasic {

@@ -53,7 +53,7 @@ TRtToolBar::TRtToolBar(QWidget* parent) : QFrame(parent), alignGroup_(new QButto
     resize(300, 31);
     alignGroup_->setExclusive(true);
     for (std::string_view line : DefaultToolHints())
-        Hints << QString::fromUtf8(line.data(), static_cast<int>(line.size()));
+        hints_ << QString::fromUtf8(line.data(), static_cast<int>(line.size()));
     using L = TRtTbListbox;
     using I = TRtTbIcon;
     using A = TRtTbIcon2;
@@ -129,7 +129,7 @@ int TRtToolBar::ButtonSize() const {
 
 QString TRtToolBar::HintOf(const QString& key) const {
     const QString head = "RTI_" + key + "=";
-    for (const QString& line : Hints)
+    for (const QString& line : hints_)
         if (line.startsWith(head, Qt::CaseInsensitive)) return line.mid(head.size());
     return {};
 }
@@ -238,7 +238,7 @@ void TRtToolBar::Rebuild() {
             connect(button, &QToolButton::clicked, this, [this, button] { ItemClick(button); });
         }
         alignGroup_->removeButton(button);
-        button->setAutoRaise(FlatButtons);
+        button->setAutoRaise(flatButtons_);
         button->setCheckable(true);
         button->setChecked(false);
         if (e.Group == kToolAlign) {
@@ -261,7 +261,7 @@ void TRtToolBar::Rebuild() {
     for (std::size_t i = icons_.size(); i < old.size(); ++i)
         if (!old[i].isNull()) delete old[i].data();
     arranged_ = true;
-    if (AutoEnabling) {
+    if (AutoEnabling()) {
         setEnabled(LinkedEditor() != nullptr);
         UpdateEnabled();
     }
@@ -334,7 +334,7 @@ void TRtToolBar::BuildCombos() {
                 break;
             case kTagFontSize:
                 box->clear();
-                for (int n = std::max(1, FontSizeFrom); n <= FontSizeTo; ++n)
+                for (int n = std::max(1, fontSizeFrom_); n <= fontSizeTo_; ++n)
                     box->addItem(QString(" %1").arg(n));
                 box->setFixedWidth(3 * metrics.horizontalAdvance("8") + 40);
                 break;
@@ -386,7 +386,7 @@ void TRtToolBar::ArrangeButtons() {
         bool startsGroup = icons_[i].Group != currentGroup;
         if (x + (startsGroup && x > 10 ? widthBetweenGroups_ : 2) + b->width() > limit && x > 4) {
             newRow();
-            if (KeepGroupsTogether && !startsGroup && groupStart != 0 && groupStart != movedBack) {
+            if (keepGroupsTogether_ && !startsGroup && groupStart != 0 && groupStart != movedBack) {
                 movedBack = groupStart;
                 i = groupStart;
                 b = icons_[i].Button;
@@ -449,8 +449,8 @@ void TRtToolBar::ItemClick(QObject* sender) {
                 return;
         }
         const std::string chosen = text.toStdString();
-        if (UpdateObject != nullptr) ApplyToControl(*UpdateObject, kind, chosen, number);
-        if (OnSelection) OnSelection(*this, kind, chosen, number);
+        if (updateObject_ != nullptr) ApplyToControl(*updateObject_, kind, chosen, number);
+        if (onSelection_) onSelection_(*this, kind, chosen, number);
         if (editor != nullptr && kind != selNone)
             editor->ApplyToolSelection(this, kind, chosen, number);
         return;
@@ -462,14 +462,14 @@ void TRtToolBar::ItemClick(QObject* sender) {
     uint8_t kind = button->isChecked() ? selIconDown : selIconUp;
     int group = e.Group;
     int number = e.Number;
-    if (OnIconSelection) OnIconSelection(*this, kind, e.Name, group, number, e.Id);
+    if (onIconSelection_) onIconSelection_(*this, kind, e.Name, group, number, e.Id);
     if (editor != nullptr && kind != selNone) {
         MapIconCommand(group, number);
         editor->ExecuteToolCommand(static_cast<const QWidget*>(button), kind, e.Name, group, number,
                                    e.Id);
     }
-    if (e.Group == kToolStyle && UpdateObject != nullptr)
-        ApplyToControl(*UpdateObject, button->isChecked() ? selIconDown : selIconUp, {}, e.Number);
+    if (e.Group == kToolStyle && updateObject_ != nullptr)
+        ApplyToControl(*updateObject_, button->isChecked() ? selIconDown : selIconUp, {}, e.Number);
 }
 
 void TRtToolBar::ApplyToControl(QWidget& control, uint8_t kind, const std::string& text,

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/small_set.h"
@@ -141,6 +142,11 @@ class TRtToolBar final : public QFrame, public TRtToolControl {
         QPointer<QToolButton> Button;
     };
 
+    using SelectionHandler =
+        std::function<void(TRtToolBar&, uint8_t& kind, const std::string& text, int number)>;
+    using IconSelectionHandler = std::function<void(
+        TRtToolBar&, uint8_t& kind, const std::string& name, int group, int number, int id)>;
+
     explicit TRtToolBar(QWidget* parent = nullptr);
     ~TRtToolBar() override;
 
@@ -162,25 +168,28 @@ class TRtToolBar final : public QFrame, public TRtToolControl {
     // The icons a print preview shows.
     void InitButtons();
 
-    bool KeepGroupsTogether = true;
+    bool KeepGroupsTogether() const { return keepGroupsTogether_; }
+    void SetKeepGroupsTogether(bool value) { keepGroupsTogether_ = value; }
     int WidthBetweenGroups() const { return widthBetweenGroups_; }
     void SetWidthBetweenGroups(int pixels);
     // Each font of the font box drawn in its own face.
     bool ShowFont() const { return showFont_; }
     void SetShowFont(bool on);
-    int FontSizeFrom = 8;
-    int FontSizeTo = 72;
-    bool FlatButtons = true;
+    int FontSizeFrom() const { return fontSizeFrom_; }
+    void SetFontSizeFrom(int value) { fontSizeFrom_ = value; }
+    int FontSizeTo() const { return fontSizeTo_; }
+    void SetFontSizeTo(int value) { fontSizeTo_ = value; }
+    bool FlatButtons() const { return flatButtons_; }
+    void SetFlatButtons(bool value) { flatButtons_ = value; }
     // Lines "RTI_" + key + "=" + text; an empty text turns the hint off.
-    QStringList Hints;
+    const QStringList& Hints() const { return hints_; }
+    void SetHints(QStringList value) { hints_ = std::move(value); }
     // The plain control the choices are applied to as well.
-    QPointer<QWidget> UpdateObject;
+    const QPointer<QWidget>& UpdateObject() const { return updateObject_; }
+    void SetUpdateObject(QPointer<QWidget> value) { updateObject_ = std::move(value); }
 
-    std::function<void(TRtToolBar&, uint8_t& kind, const std::string& text, int number)>
-        OnSelection;
-    std::function<void(TRtToolBar&, uint8_t& kind, const std::string& name, int group, int number,
-                       int id)>
-        OnIconSelection;
+    void SetOnSelection(SelectionHandler value) { onSelection_ = std::move(value); }
+    void SetOnIconSelection(IconSelectionHandler value) { onIconSelection_ = std::move(value); }
 
     // ------------------------------------------------------------ built state
     const std::vector<IconEntry>& Icons() const { return icons_; }
@@ -232,6 +241,14 @@ class TRtToolBar final : public QFrame, public TRtToolControl {
     QButtonGroup* alignGroup_;
     bool rebuilding_ = false;
     bool arranged_ = false;
+    bool keepGroupsTogether_ = true;
+    int fontSizeFrom_ = 8;
+    int fontSizeTo_ = 72;
+    bool flatButtons_ = true;
+    QStringList hints_;
+    QPointer<QWidget> updateObject_;
+    SelectionHandler onSelection_;
+    IconSelectionHandler onIconSelection_;
 };
 
 }  // namespace lks::richtext

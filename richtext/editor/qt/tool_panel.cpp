@@ -171,7 +171,7 @@ void TRtComboBox::ApplyChoice() {
 }
 
 void TRtComboBox::ApplyChoice(int index) {
-    if (DontApplyChanges || editor_ == nullptr) return;
+    if (dontApplyChanges_ || editor_ == nullptr) return;
     const QString text = index >= 0 ? itemText(index) : QString();
     const int number = text.trimmed().toInt();
     uint8_t kind = selNone;
@@ -215,11 +215,11 @@ TRtToolPanel::TRtToolPanel(QWidget* parent) : QFrame(parent) {
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setLineWidth(1);
     setAutoFillBackground(true);
-    OnChainLoop = [this](std::string_view message) {
+    SetOnChainLoop([this](std::string_view message) {
         if (dialogs_ != nullptr)
             dialogs_->ShowMessage(
                 {platform::MessageKind::Plain, platform::Buttons::Ok, std::string(message)});
-    };
+    });
 }
 
 TRtToolButton* TRtToolPanel::AddButton(int group, int number, const QString& text,
@@ -265,14 +265,14 @@ void TRtToolPanel::changeEvent(QEvent* event) {
 void TRtToolPanel::UpdateEnabled() {
     const bool on = isEnabled();
     const auto follow = [&](auto* child, bool restoreAlways) {
-        if (!child->SavedFlag) {
+        if (!child->SavedFlag()) {
             // Its own state: a disabled panel greys every child whatever the child's state.
-            child->SavedEnabled = !child->testAttribute(Qt::WA_ForceDisabled);
-            child->SavedFlag = true;
+            child->SetSavedEnabled(!child->testAttribute(Qt::WA_ForceDisabled));
+            child->SetSavedFlag(true);
         }
         if (on) {
-            child->setEnabled(restoreAlways || AutoEnabling ? child->SavedEnabled : true);
-            child->SavedFlag = false;
+            child->setEnabled(restoreAlways || AutoEnabling() ? child->SavedEnabled() : true);
+            child->SetSavedFlag(false);
         } else {
             child->setEnabled(false);
         }
@@ -313,8 +313,8 @@ bool TRtToolPanel::EnableButton(int id, int group, int number, bool enable) {
     bool found = false;
     for (auto* b : findChildren<TRtToolButton*>(Qt::FindDirectChildrenOnly)) {
         if (b->StyleGroup() == group && (number <= 0 || b->StyleNumber() == number)) {
-            if (b->SavedFlag)
-                b->SavedEnabled = enable;
+            if (b->SavedFlag())
+                b->SetSavedEnabled(enable);
             else
                 b->setEnabled(enable);
             found = true;
@@ -353,7 +353,7 @@ void TRtToolPanel::resizeEvent(QResizeEvent* event) {
 }
 
 void TRtToolPanel::ArrangeControls() {
-    if (!Autoalign || arranging_) return;
+    if (!autoalign_ || arranging_) return;
     arranging_ = true;
     const platform::Finally done([this] { arranging_ = false; });
     std::vector<QWidget*> children;
@@ -361,22 +361,22 @@ void TRtToolPanel::ArrangeControls() {
         if (!w->isHidden() && !w->isWindow()) children.push_back(w);
     const int margin = frameWidth();
     const int limit = std::max(width(), 200) - margin;
-    int x = XGap + margin;
-    int y = YGap + margin;
+    int x = xGap_ + margin;
+    int y = yGap_ + margin;
     int line = 0;
     for (QWidget* w : children) {
         const int cw = w->width();
-        const bool fits = x + cw + XGap <= limit || x <= XGap + margin;
+        const bool fits = x + cw + xGap_ <= limit || x <= xGap_ + margin;
         if (!fits) {
-            x = XGap + margin;
-            y += line + YGap;
+            x = xGap_ + margin;
+            y += line + yGap_;
             line = 0;
         }
         w->move(x, y);
-        x += cw + XGap;
+        x += cw + xGap_;
         line = std::max(line, w->height());
     }
-    setFixedHeight(y + line + YGap + margin);
+    setFixedHeight(y + line + yGap_ + margin);
 }
 
 }  // namespace lks::richtext

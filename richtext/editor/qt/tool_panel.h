@@ -45,8 +45,10 @@ class TRtToolButton final : public QToolButton {
     int StyleNumber() const { return number_; }
     void SetEditor(TRtToolTarget* editor) { editor_ = editor; }
     // The state kept while the panel is disabled.
-    bool SavedEnabled = true;
-    bool SavedFlag = false;
+    bool SavedEnabled() const { return savedEnabled_; }
+    void SetSavedEnabled(bool value) { savedEnabled_ = value; }
+    bool SavedFlag() const { return savedFlag_; }
+    void SetSavedFlag(bool value) { savedFlag_ = value; }
 
   private:
     void Clicked();
@@ -54,6 +56,8 @@ class TRtToolButton final : public QToolButton {
     int group_;
     int number_;
     TRtToolTarget* editor_ = nullptr;
+    bool savedEnabled_ = true;
+    bool savedFlag_ = false;
 };
 
 // A format combo box: fonts, sizes, colours or alignments; a choice goes to the editor once,
@@ -65,9 +69,12 @@ class TRtComboBox final : public QComboBox {
     explicit TRtComboBox(TRtComboBoxStyle style, QWidget* parent = nullptr);
     TRtComboBoxStyle ComboBoxStyle() const { return style_; }
     void SetEditor(TRtToolTarget* editor) { editor_ = editor; }
-    bool DontApplyChanges = false;
-    bool SavedEnabled = true;
-    bool SavedFlag = false;
+    bool DontApplyChanges() const { return dontApplyChanges_; }
+    void SetDontApplyChanges(bool value) { dontApplyChanges_ = value; }
+    bool SavedEnabled() const { return savedEnabled_; }
+    void SetSavedEnabled(bool value) { savedEnabled_ = value; }
+    bool SavedFlag() const { return savedFlag_; }
+    void SetSavedFlag(bool value) { savedFlag_ = value; }
     // Shows the number: selects its item, or inserts " N" in order where it is missing.
     void SelectNumberItem(int number);
     // Shows the text: selects the item equal to it (ignoring case), adding it when missing.
@@ -86,6 +93,9 @@ class TRtComboBox final : public QComboBox {
     TRtComboBoxStyle style_;
     TRtToolTarget* editor_ = nullptr;
     bool chosenSinceDrop_ = false;
+    bool dontApplyChanges_ = false;
+    bool savedEnabled_ = true;
+    bool savedFlag_ = false;
 };
 
 // A panel of tool buttons and format combo boxes linked to an editor; it passes every
@@ -96,9 +106,12 @@ class TRtToolPanel final : public QFrame, public TRtToolControl {
   public:
     explicit TRtToolPanel(QWidget* parent = nullptr);
 
-    int XGap = 2;
-    int YGap = 2;
-    bool Autoalign = true;
+    int XGap() const { return xGap_; }
+    void SetXGap(int value) { xGap_ = value; }
+    int YGap() const { return yGap_; }
+    void SetYGap(int value) { yGap_ = value; }
+    bool Autoalign() const { return autoalign_; }
+    void SetAutoalign(bool value) { autoalign_ = value; }
     // Where the chain-loop message shows; none: it is only reported through OnChainLoop.
     void SetDialogs(platform::Dialogs* dialogs) { dialogs_ = dialogs; }
 
@@ -123,6 +136,9 @@ class TRtToolPanel final : public QFrame, public TRtToolControl {
   private:
     platform::Dialogs* dialogs_ = nullptr;
     bool arranging_ = false;
+    int xGap_ = 2;
+    int yGap_ = 2;
+    bool autoalign_ = true;
 };
 
 }  // namespace lks::richtext
