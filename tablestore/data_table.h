@@ -87,6 +87,9 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
                    std::span<const std::byte> image) override {
         journal_.Spill(file, position, image);
     }
+    bool SpillsIntoFile(const TFileHandler& file, std::int64_t position) const override {
+        return SpillLimit() > 0 && journal_.WritesAtOnce(file, position);
+    }
     bool ReadSpilledUnit(const TFileHandler& file, std::int64_t position,
                          std::span<std::byte> image) override {
         return journal_.ReadSpilled(file, position, image);

@@ -415,21 +415,29 @@ TPage* TIndexFile::TakeCacheSlot(int slot, std::int32_t offset) {
 void TIndexFile::SpillOldestPages(IndexPageCache& cache) {
     const int batch = std::max(1, cache.Size() / kSpillFraction);
     int spilled = 0;
-    std::array<std::uint8_t, kPageSize> stored{};
     for (TPage* page = cache.Oldest(); page != nullptr && spilled < batch;) {
         TPage* next = IndexPageCache::Newer(page);
         if (page->Modified() && !page->Pinned()) {
-            page->Encode(stored);
-            if (owner_.Encrypted()) ScrambleBytes(AsBytes(stored), kDataSeeds);
-            try {
-                owner_.SpillUnit(*this, page->Offset(), std::as_bytes(std::span(stored)));
-            } catch (...) {
-                page->SetModified(true);
-                throw;
-            }
+            SpillPage(*page);
             ++spilled;
         }
         page = next;
+    }
+}
+
+void TIndexFile::WriteFinishedPage(TPage& page) {
+    if (page.Modified() && owner_.SpillsIntoFile(*this, page.Offset())) SpillPage(page);
+}
+
+void TIndexFile::SpillPage(TPage& page) {
+    std::array<std::uint8_t, kPageSize> stored{};
+    page.Encode(stored);
+    if (owner_.Encrypted()) ScrambleBytes(AsBytes(stored), kDataSeeds);
+    try {
+        owner_.SpillUnit(*this, page.Offset(), std::as_bytes(std::span(stored)));
+    } catch (...) {
+        page.SetModified(true);
+        throw;
     }
 }
 

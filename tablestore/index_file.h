@@ -119,6 +119,11 @@ class TIndexFile : public TFileHandler {
     // bytes around it as they were, even when it is cut short. True when
     // anything was written.
     bool WriteChangedPages(bool flush);
+    // Within a transaction, writes a changed page that lies past the file's
+    // end as the transaction began into the file now rather than at the
+    // commit: a page that keys arriving in order have left behind, which
+    // then reaches the disk while the transaction runs.
+    void WriteFinishedPage(TPage& page);
     // After a write that may have stopped half-way: each cached page is
     // written whole next time, whatever the file holds of it.
     void ForgetStoredImages();
@@ -173,6 +178,8 @@ class TIndexFile : public TFileHandler {
     // Keeps the oldest changed, unpinned pages of a full cache aside in the
     // journal; they are then idle and can leave the cache.
     void SpillOldestPages(IndexPageCache& cache);
+    // Keeps the image of a changed page aside; it is then unchanged.
+    void SpillPage(TPage& page);
     void ReturnToPool(std::vector<std::unique_ptr<TPage>> pages);
     // Every cache of the slots written, dropped and trimmed.
     template <typename Visit>

@@ -36,6 +36,12 @@ class IndexFileOwner {
     // aside until the transaction's changes are written.
     virtual void SpillUnit(const TFileHandler& /*file*/, std::int64_t /*position*/,
                            std::span<const std::byte> /*image*/) {}
+    // Whether a unit kept aside at the position goes into the file at once
+    // (it lies past the file's end as the transaction began) rather than
+    // into the journal.
+    virtual bool SpillsIntoFile(const TFileHandler& /*file*/, std::int64_t /*position*/) const {
+        return false;
+    }
     // Reads the image last kept aside at the position; false when none was.
     virtual bool ReadSpilledUnit(const TFileHandler& /*file*/, std::int64_t /*position*/,
                                  std::span<std::byte> /*image*/) {

@@ -30,6 +30,8 @@ void TPage::Clear() {
     previous_ = 0;
     next_ = 0;
     free_ = false;
+    lastAdded_ = 0;
+    addedOrder_ = 0;
     imageKnown_ = false;
     storedEnd_ = 0;
     ClearChangeNotes();
@@ -101,6 +103,7 @@ void TPage::SetFree(bool free) {
 void TPage::SetEntryCount(int n) {
     n = std::max(n, 0);
     if (n == count_) return;
+    lastAdded_ = 0;
     NoteEntriesFrom(IsCompressedLeaf() ? 1 : std::min(n, count_) + 1);
     keys_.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(KeySize()), 0);
     info_.resize(static_cast<std::size_t>(n));
@@ -434,6 +437,11 @@ void TPage::InsertAt(int position, const std::uint8_t* key, std::int32_t ref, st
     info_.insert(info_.begin() + static_cast<std::ptrdiff_t>(Index(position)),
                  EntryInfo{ref, count, 0, 0});
     ++count_;
+    addedOrder_ = lastAdded_ == 0              ? 0
+                  : position == lastAdded_ + 1 ? 1
+                  : position == lastAdded_     ? -1
+                                               : 0;
+    lastAdded_ = position;
     NoteEntriesFrom(position);
     MarkModified();
     Restate(position, position + 1, position);
@@ -441,6 +449,7 @@ void TPage::InsertAt(int position, const std::uint8_t* key, std::int32_t ref, st
 
 void TPage::RemoveAt(int position) {
     if (!ValidPosition(position)) return;
+    lastAdded_ = 0;
     if (IsCompressedLeaf()) used_ -= StoredLeafEntrySize(settings_, LeadTrailAt(position));
     const auto k = static_cast<std::size_t>(KeySize());
     const auto at = static_cast<std::ptrdiff_t>(Index(position) * k);
@@ -454,6 +463,7 @@ void TPage::RemoveAt(int position) {
 
 void TPage::AppendFrom(const TPage& source, int first, int last) {
     if (first > last) return;
+    lastAdded_ = 0;
     Reserve(FullRoom(count_ + last - first + 1));
     const auto k = static_cast<std::size_t>(KeySize());
     keys_.insert(keys_.end(), source.KeyAt(first), source.KeyAt(last) + k);
@@ -467,6 +477,7 @@ void TPage::AppendFrom(const TPage& source, int first, int last) {
 
 void TPage::PrependFrom(const TPage& source, int first, int last) {
     if (first > last) return;
+    lastAdded_ = 0;
     Reserve(FullRoom(count_ + last - first + 1));
     const auto k = static_cast<std::size_t>(KeySize());
     keys_.insert(keys_.begin(), source.KeyAt(first), source.KeyAt(last) + k);
@@ -492,6 +503,7 @@ void TPage::Reserve(int entries) {
 }
 
 void TPage::KeepRange(int first, int last) {
+    lastAdded_ = 0;
     first = std::max(first, 1);
     last = std::min(last, count_);
     NoteEntriesFrom(first > 1 || IsCompressedLeaf() ? 1 : last + 1);
@@ -545,6 +557,7 @@ void TPage::Decode(std::span<const std::uint8_t, kPageSize> stored, bool discard
     keys_.clear();
     info_.clear();
     count_ = 0;
+    lastAdded_ = 0;
     type_ = type;
     previous_ = ReadInt32(s + kPreviousOffset);
     next_ = ReadInt32(s + kNextOffset);

@@ -214,6 +214,14 @@ class TPage : public CachedUnit {
     void PrependFrom(const TPage& source, int first, int last);
     // Keeps entries first..last only.
     void KeepRange(int first, int last);
+    // Where InsertAt last put an entry (0: unknown, or other edits moved the
+    // entries since), and whether that entry went right after the one added
+    // before it (1) or right before it (-1), as keys arriving in ascending or
+    // descending order do; 0 otherwise.
+    int LastAdded() const { return lastAdded_; }
+    int AddedOrder() const { return addedOrder_; }
+    // A split moved the entry last added to that position of this page.
+    void SetLastAdded(int position) { lastAdded_ = position; }
 
     // Reads the stored page (already unscrambled); with discardEntries the
     // header's links and type are kept and the entries dropped. Raises err::IndexBuffersCorrupt for
@@ -297,6 +305,8 @@ class TPage : public CachedUnit {
     int edit_ = 1;
     int scan_ = 1;
     bool free_ = false;
+    int lastAdded_ = 0;
+    int addedOrder_ = 0;
     // count_ keys of KeySize() bytes
     std::vector<std::uint8_t, DefaultInitAllocator<std::uint8_t>> keys_;
     std::vector<EntryInfo> info_;

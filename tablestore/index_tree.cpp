@@ -234,7 +234,10 @@ void IndexTree::InsertEntry(TPage& page, const std::uint8_t* key, std::int32_t k
 
     const bool wasRoot = page.IsRoot();
     PinnedPage newPage = Allocate();
+    const bool inOrder = page.AddedOrder() != 0;
     Split(page, *newPage);
+    // Keys in order leave the page without the new entry behind for good.
+    if (inOrder) file_.WriteFinishedPage(page.LastAdded() != 0 ? *newPage : page);
     if (wasRoot) {
         PinnedPage root = Allocate();
         root->SetType(kRoot);
@@ -266,9 +269,15 @@ void IndexTree::PropagateFirstKey(TPage& page, const std::uint8_t* key) {
 void IndexTree::Split(TPage& page, TPage& newPage) {
     assert(page.Pinned() && newPage.Pinned());
     const int count = page.Count();
-    const int moved = count / 2;
-    newPage.AppendFrom(page, count - moved + 1, count);
-    page.KeepRange(1, count - moved);
+    // Keys arriving in order (an entry added right after or right before the
+    // one added before it) split the page right after the new entry (before
+    // it when it is the last), so that the next keys in that order find room
+    // beside it and a table filled in key order gets full pages; any other
+    // split halves the page.
+    const int added = page.LastAdded();
+    const int kept = page.AddedOrder() != 0 ? std::clamp(added, 1, count - 1) : count - count / 2;
+    newPage.AppendFrom(page, kept + 1, count);
+    page.KeepRange(1, kept);
     const std::uint8_t type = page.HasChildren() ? kInner : kLeaf;
     page.SetType(type);
     newPage.SetType(type);
@@ -283,17 +292,23 @@ void IndexTree::Split(TPage& page, TPage& newPage) {
     page.SetNext(newPage.Offset());
     newPage.SetParentOffset(page.ParentOffset());
 
-    if (!page.IsCompressedLeaf()) return;
-    // Halves by count may still leave one side above the page's room.
-    while (page.UsedBytes() > kEntryRoom && page.Count() > 1) {
-        newPage.PrependFrom(page, page.Count(), page.Count());
-        page.RemoveAt(page.Count());
+    if (page.IsCompressedLeaf()) {
+        // A split by count may still leave one side above the page's room.
+        while (page.UsedBytes() > kEntryRoom && page.Count() > 1) {
+            newPage.PrependFrom(page, page.Count(), page.Count());
+            page.RemoveAt(page.Count());
+        }
+        while (newPage.UsedBytes() > kEntryRoom && newPage.Count() > 1) {
+            page.AppendFrom(newPage, 1, 1);
+            newPage.RemoveAt(1);
+        }
+        if (page.UsedBytes() > kEntryRoom || newPage.UsedBytes() > kEntryRoom) page.Corrupt();
     }
-    while (newPage.UsedBytes() > kEntryRoom && newPage.Count() > 1) {
-        page.AppendFrom(newPage, 1, 1);
-        newPage.RemoveAt(1);
-    }
-    if (page.UsedBytes() > kEntryRoom || newPage.UsedBytes() > kEntryRoom) page.Corrupt();
+    // The next key in order comes after the new entry, on the page that holds it.
+    if (added <= page.Count())
+        page.SetLastAdded(added);
+    else
+        newPage.SetLastAdded(added - page.Count());
 }
 
 // ---- Deletion ----

@@ -107,6 +107,9 @@ class TableJournal final : public WriteCapture {
     void ClearDirect();
     // Where writes to the file start going into it at once.
     std::int64_t DirectFrom(int file) const { return directFrom_[static_cast<std::size_t>(file)]; }
+    bool WritesAtOnce(const TFileHandler& file, std::int64_t position) const {
+        return OwnsFile(file) && position >= DirectFrom(FileIndex(file));
+    }
 
     // Keeps the image of a changed unit at a byte position of a file in the
     // journal, in place of one spilled there before, until the next write

@@ -528,18 +528,19 @@ TEST_F(IndexFileTest, PagesForgettingAWriteThatWasLostAreWrittenWhole) {
         key[2] = 1;  // after key n
         tree.InsertKey(key.data(), 1000 + n);
     };
-    insert(10);
+    // The keys in order filled the first leaf; the second has room for both.
+    insert(160);
     file_.SetCapture(&lost);
     file_.WriteChangedPages(false);
     file_.SetCapture(nullptr);
     file_.ForgetStoredImages();
-    insert(70);  // the same leaf, entries well after the first
+    insert(250);  // the same leaf, entries well after the first
     file_.WriteChangedPages(false);
     file_.DropPages(true);
     const std::vector<testing::TreeEntry> entries = testing::CheckTree(file_, walker);
     ASSERT_EQ(entries.size(), 302u);
     EXPECT_TRUE(std::any_of(entries.begin(), entries.end(),
-                            [](const testing::TreeEntry& e) { return e.record == 1010; }));
+                            [](const testing::TreeEntry& e) { return e.record == 1160; }));
 }
 
 TEST_F(IndexFileTest, PagesPastTheFilesEndReadShortOnlyWhenAllowed) {

@@ -61,33 +61,109 @@ class TreeEdges : public ::testing::Test {
     int keySize_ = 0;
 };
 
-TEST_F(TreeEdges, AFullRootLeafOfKeySizeFiveSplitsInHalvesUnderANewRoot) {
+// A full root leaf of key size five (371 entries) that one more key overflows,
+// the keys given in each order.
+struct RootSplitCase {
+    const char* name;
+    std::vector<std::uint32_t> keys;
+    int left;              // entries left on the old page
+    std::uint32_t second;  // the first key of the new page
+};
+
+std::vector<std::uint32_t> KeysFromTo(std::uint32_t from, std::uint32_t to) {
+    std::vector<std::uint32_t> keys;
+    for (std::uint32_t n = from; n != to; n += from < to ? 1 : -1) keys.push_back(n);
+    keys.push_back(to);
+    return keys;
+}
+
+std::vector<std::uint32_t> EvenKeysThenThree() {
+    std::vector<std::uint32_t> keys;
+    for (std::uint32_t n = 1; n <= 371; ++n) keys.push_back(2 * n);
+    keys.push_back(3);
+    return keys;
+}
+
+class RootSplits : public TreeEdges, public ::testing::WithParamInterface<RootSplitCase> {};
+
+TEST_P(RootSplits, AFullRootLeafSplitsUnderANewRoot) {
+    const RootSplitCase& c = GetParam();
     Open(5, false, KeyCompression::None);
-    for (std::uint32_t n = 1; n <= 371; ++n) tree_.InsertKey(Numbered(n).data(), n);
+    for (std::size_t i = 0; i + 1 < c.keys.size(); ++i)
+        tree_.InsertKey(Numbered(c.keys[i]).data(), static_cast<std::int32_t>(c.keys[i]));
     {
         PinnedPage root = Root();
         EXPECT_EQ(root->Type(), kRootLeaf);
         EXPECT_EQ(root->Count(), 371);
     }
-    tree_.InsertKey(Numbered(372).data(), 372);
+    tree_.InsertKey(Numbered(c.keys.back()).data(), static_cast<std::int32_t>(c.keys.back()));
     PinnedPage root = Root();
     EXPECT_EQ(root->Type(), kRoot);
     ASSERT_EQ(root->Count(), 2);
     PinnedPage left = Page(root->RefAt(1));
     PinnedPage right = Page(root->RefAt(2));
-    EXPECT_EQ(left->Count(), 186);
-    EXPECT_EQ(right->Count(), 186);
+    EXPECT_EQ(left->Count(), c.left);
+    EXPECT_EQ(right->Count(), 372 - c.left);
     EXPECT_EQ(left->Type(), kLeaf);
-    EXPECT_EQ(root->CountAt(1), 186);
-    EXPECT_EQ(Key(root->KeyAt(2), root->KeyAt(2) + 5), Numbered(187));
+    EXPECT_EQ(root->CountAt(1), c.left);
+    EXPECT_EQ(Key(root->KeyAt(2), root->KeyAt(2) + 5), Numbered(c.second));
     EXPECT_EQ(left->NextPage(), right->Offset());
     EXPECT_EQ(right->PreviousPage(), left->Offset());
     EXPECT_EQ(CheckTree(file_, walker_).size(), 372u);
 }
 
+// Keys in order leave the full page whole and start the new one with the key
+// that overflowed it; a key out of order halves the page.
+INSTANTIATE_TEST_SUITE_P(
+    EachOrder, RootSplits,
+    ::testing::Values(RootSplitCase{"Ascending", KeysFromTo(1, 372), 371, 372},
+                      RootSplitCase{"Descending", KeysFromTo(372, 1), 1, 2},
+                      RootSplitCase{"OutOfOrder", EvenKeysThenThree(), 186, 372}),
+    [](const ::testing::TestParamInfo<RootSplitCase>& info) { return info.param.name; });
+
+// Pages a level of the tree holds, from its first page along the chain.
+int PagesOnLevel(TIndexFile& file, IndexWalker& walker, std::int32_t first) {
+    int pages = 0;
+    for (std::int32_t offset = first; offset != 0; ++pages)
+        offset = PinnedPage(file, file.GetPage(walker, offset, false))->NextPage();
+    return pages;
+}
+
+TEST_F(TreeEdges, KeysArrivingInOrderFillTheirLeaves) {
+    // 371 keys of size five fill a leaf (27 for 10,000 keys). Duplicates appended to two runs at
+    // once, as records of two cities are, fill theirs too, whereas keys in
+    // random order leave about two thirds of each leaf in use.
+    struct Case {
+        const char* name;
+        std::function<std::uint32_t(std::uint32_t)> key;
+        int leastLeaves;
+        int mostLeaves;
+    };
+    std::mt19937 random(3);
+    const std::vector<Case> cases{
+        {"ascending", [](std::uint32_t n) { return n; }, 27, 27},
+        {"descending", [](std::uint32_t n) { return 20000 - n; }, 27, 27},
+        {"two runs", [](std::uint32_t n) { return (n % 2) << 24 | n; }, 27, 29},
+        {"random", [&random](std::uint32_t) { return static_cast<std::uint32_t>(random()); }, 35,
+         45},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(5, false, KeyCompression::None);
+        for (std::uint32_t n = 0; n < 10000; ++n)
+            tree_.InsertKey(Numbered(c.key(n)).data(), static_cast<std::int32_t>(n + 1));
+        std::int32_t first = file_.GetRoot(1);
+        while (Page(first)->HasChildren()) first = Page(first)->RefAt(1);
+        const int leaves = PagesOnLevel(file_, walker_, first);
+        EXPECT_GE(leaves, c.leastLeaves);
+        EXPECT_LE(leaves, c.mostLeaves);
+        EXPECT_EQ(CheckTree(file_, walker_).size(), 10000u);
+    }
+}
+
 TEST_F(TreeEdges, APageWithChildrenSplitsAfter272Entries) {
     Open(5, false, KeyCompression::None);
-    // Ascending keys leave every leaf but the last with 186 entries; 273
+    // Ascending keys leave every leaf but the last with 371 entries; 273
     // leaves overflow the root with children.
     std::uint32_t n = 0;
     while (true) {
@@ -100,8 +176,8 @@ TEST_F(TreeEdges, APageWithChildrenSplitsAfter272Entries) {
     }
     PinnedPage root = Root();
     ASSERT_EQ(root->Count(), 2);
-    EXPECT_EQ(Page(root->RefAt(1))->Count(), 137);
-    EXPECT_EQ(Page(root->RefAt(2))->Count(), 136);
+    EXPECT_EQ(Page(root->RefAt(1))->Count(), 272);
+    EXPECT_EQ(Page(root->RefAt(2))->Count(), 1);
     EXPECT_EQ(Page(root->RefAt(1))->Type(), kInner);
     EXPECT_EQ(static_cast<std::uint32_t>(root->SubtreeCount()), n);
     EXPECT_EQ(CheckTree(file_, walker_).size(), n);
@@ -287,15 +363,16 @@ INSTANTIATE_TEST_SUITE_P(EachMode, LargestKeys,
 
 TEST_F(TreeEdges, ASplitByCountThatLeavesOneHalfTooFullMovesEntriesOver) {
     Open(kMaxKeySize, true, KeyCompression::TrailingBytes);
-    // 101 short keys (8 stored bytes each), then 7 that fill 524 bytes: the
-    // seventh splits 108 entries, and the second 54 take 4086 bytes.
+    // 101 short keys (8 stored bytes each), then 7 that fill 524 bytes, the
+    // last out of order: it splits 108 entries in halves, and the second 54
+    // take 4086 bytes.
     for (int i = 0; i < 101; ++i) {
         Key key(kMaxKeySize, 0);
         key[0] = 'a';
         key[1] = static_cast<std::uint8_t>(i);
         tree_.InsertKey(key.data(), i + 1);
     }
-    for (int i = 0; i < 7; ++i) {
+    for (int i : {0, 1, 2, 3, 5, 6, 4}) {
         Key key(kMaxKeySize, static_cast<std::uint8_t>('b' + i));
         tree_.InsertKey(key.data(), 200 + i);
     }
@@ -351,7 +428,8 @@ TEST_F(TreeEdges, FreeingAllPagesPutsEveryPageOnTheFreeList) {
 
 TEST_F(TreeEdges, DamagedTreesAre8965AndNeverLoop) {
     Open(30, true, KeyCompression::None);
-    for (std::uint32_t n = 0; n < 8000; ++n) tree_.InsertKey(Numbered(n).data(), n + 1);
+    // Enough keys in order for three levels.
+    for (std::uint32_t n = 0; n < 12000; ++n) tree_.InsertKey(Numbered(n).data(), n + 1);
     const std::int32_t root = file_.GetRoot(1);
     {
         // A leaf entry's child that leads back to an inner page of its level.
