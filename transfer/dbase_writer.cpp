@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -84,16 +85,19 @@ class MemoFile {
 
 std::string ToWindows1252Lossy(std::string_view utf8) {
     std::string text(utf8);
-    while (const auto bad = platform::FindUnmappableInWindows1252(text)) {
+    while (true) {
+        const auto bad = platform::FindUnmappableInWindows1252(text);
+        if (!bad) break;
+        const std::size_t at = bad->position;
         std::size_t length = 1;
-        const auto lead = static_cast<unsigned char>(text[bad->position]);
+        const auto lead = static_cast<unsigned char>(text[at]);
         if (lead >= 0xF0)
             length = 4;
         else if (lead >= 0xE0)
             length = 3;
         else if (lead >= 0xC0)
             length = 2;
-        text.replace(bad->position, std::min(length, text.size() - bad->position), "?");
+        text.replace(at, std::min(length, text.size() - at), "?");
     }
     try {
         return platform::Utf8ToWindows1252(text);
@@ -116,7 +120,8 @@ std::vector<std::string> DbaseFieldNames(const std::vector<ExportColumn>& column
         name.resize(std::min<std::size_t>(name.size(), 10));
         for (int n = 1; std::find(names.begin(), names.end(), name) != names.end(); ++n) {
             const std::string suffix = std::to_string(n);
-            name = name.substr(0, std::min<std::size_t>(name.size(), 10 - suffix.size())) + suffix;
+            name.resize(std::min<std::size_t>(name.size(), 10 - suffix.size()));
+            name += suffix;
         }
         names.push_back(name);
     }
@@ -167,8 +172,10 @@ int WriteDbaseExport(const std::filesystem::path& file, const std::vector<Export
 
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     if (!out) throw std::runtime_error("Can't make " + file.string());
-    std::optional<MemoFile> memo;
-    if (memos) memo.emplace(std::filesystem::path(file).replace_extension(".dbt"));
+    // Only a table with memo fields has a memo file.
+    std::unique_ptr<MemoFile> memo;
+    if (memos)
+        memo = std::make_unique<MemoFile>(std::filesystem::path(file).replace_extension(".dbt"));
 
     std::string header(headerLength, '\0');
     header[0] = memos ? '\x83' : '\x03';

@@ -237,6 +237,7 @@ void Beside(benchmark::State& state, const std::string& ours, const std::string&
     std::mt19937 random(3);
     for (auto _ : state) {
         std::vector<std::int32_t> parameters;
+        parameters.reserve(static_cast<std::size_t>(repeat));
         for (int i = 0; i < repeat; ++i) parameters.push_back(static_cast<std::int32_t>(random()));
         auto start = std::chrono::steady_clock::now();
         double cpuStart = CpuSeconds();

@@ -4,8 +4,11 @@
 // runs beside these.
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tablestore/field_descriptor.h"
@@ -28,6 +31,12 @@ RecordLayout Addresses() {
                                      field(FieldType::Integer, 0)});
 }
 
+std::string Encoded(const CodePage& cp, const char* name) {
+    std::optional<std::string> bytes = cp.EncodeFromUtf8(name);
+    if (!bytes) throw std::runtime_error(std::string("Not in the code page: ") + name);
+    return std::move(*bytes);
+}
+
 std::vector<std::vector<std::uint8_t>> Records(const RecordLayout& layout, int count) {
     static const char* kNames[] = {"Müller", "Meyer",  "Schmidt", "Schneider", "Fischer", "Weber",
                                    "Wagner", "Becker", "Schulz",  "Hoffmann",  "Schäfer", "Koch"};
@@ -42,8 +51,8 @@ std::vector<std::vector<std::uint8_t>> Records(const RecordLayout& layout, int c
             r[f.offset] = 1;
             std::copy(text.begin(), text.end(), r.begin() + f.offset + 1);
         };
-        put(1, *cp.EncodeFromUtf8(kNames[random() % 12]) + std::to_string(random() % 100));
-        put(2, *cp.EncodeFromUtf8(kNames[random() % 12]));
+        put(1, Encoded(cp, kNames[random() % 12]) + std::to_string(random() % 100));
+        put(2, Encoded(cp, kNames[random() % 12]));
         put(3, std::to_string(10000 + random() % 90000));
         const FieldDescriptor& date = layout.Field(4);
         r[date.offset] = 1;

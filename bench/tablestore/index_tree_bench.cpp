@@ -66,7 +66,7 @@ const std::vector<Key>& AddressKeys() {
             std::memcpy(&key[1], text.data(), std::min<std::size_t>(text.size(), kTextSize - 1));
             const auto id = static_cast<std::uint32_t>(i + 1);
             for (int b = 0; b < 4; ++b)
-                key[static_cast<std::size_t>(kTextSize + b)] =
+                key[static_cast<std::size_t>(kTextSize) + static_cast<std::size_t>(b)] =
                     static_cast<std::uint8_t>(id >> (24 - 8 * b));
             out.push_back(std::move(key));
         }
@@ -138,7 +138,8 @@ void BM_IndexInsert(benchmark::State& state) {
         OurIndex index(ModeOf(state));
         index.InsertAll();
         state.PauseTiming();
-        state.counters["pages"] = static_cast<double>(index.file.GetNextPageOffset() / 4096 - 1);
+        const auto pages = index.file.GetNextPageOffset() / 4096 - 1;  // whole pages
+        state.counters["pages"] = static_cast<double>(pages);
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kKeys);

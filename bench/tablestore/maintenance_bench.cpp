@@ -53,7 +53,7 @@ TableDefinition AddressDefinition(std::uint16_t blockSize) {
 }
 
 std::string Folder(const std::string& name) {
-    const std::string path = fs::current_path().string() + "/maintenance-bench-data/" + name + "/";
+    std::string path = fs::current_path().string() + "/maintenance-bench-data/" + name + "/";
     fs::create_directories(path);
     return path;
 }
@@ -168,7 +168,7 @@ void BM_Repair(benchmark::State& state) {
 
 const std::string& SqliteOriginal() {
     static const std::string path = [] {
-        const std::string file = Folder("sqlite") + "original.db";
+        std::string file = Folder("sqlite") + "original.db";
         fs::remove(file);
         SqliteDatabase db(file);
         db.Exec("PRAGMA journal_mode=DELETE; PRAGMA synchronous=OFF;");

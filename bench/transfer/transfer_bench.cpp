@@ -45,7 +45,7 @@ double PeakKilobytes() {
 // The CSV file: the 29 importable fields of each address, in mapping order, no header.
 const fs::path& Source() {
     static const fs::path file = [] {
-        const fs::path made = fs::temp_directory_path() / "lks-transfer-bench.csv";
+        fs::path made = fs::temp_directory_path() / "lks-transfer-bench.csv";
         std::ofstream out(made, std::ios::binary);
         std::vector<std::string> row(kImportTargets.size());
         for (int i = 0; i < kRecords; ++i) {
@@ -75,7 +75,7 @@ ImportMapping AllColumns() {
 }
 
 void BM_ImportCsv(benchmark::State& state) {
-    const fs::path source = Source();
+    const fs::path& source = Source();
     for (auto _ : state) {
         state.PauseTiming();
         auto fixture = std::make_unique<addresses::testing::ModuleFixture>();
@@ -188,7 +188,7 @@ std::string SqliteSchema(int& indexes) {
 }
 
 void BM_SqliteImportCsv(benchmark::State& state) {
-    const fs::path source = Source();
+    const fs::path& source = Source();
     const fs::path folder = fs::temp_directory_path() / "lks-transfer-bench-sqlite";
     fs::create_directories(folder);
     int indexes = 0;

@@ -207,10 +207,10 @@ class TParagraph {
     void SetParId(int32_t value) { parId_ = value; }
     const TTabSet& TabSet() const { return tabSet_; }
     TTabSet& TabSet() { return tabSet_; }
-    void SetTabSet(TTabSet value) { tabSet_ = std::move(value); }
+    void SetTabSet(TTabSet value) { tabSet_ = value; }
     const TBorder& Border() const { return border_; }
     TBorder& Border() { return border_; }
-    void SetBorder(TBorder value) { border_ = std::move(value); }
+    void SetBorder(TBorder value) { border_ = value; }
     uint32_t ParFlags() const { return parFlags_; }
     void SetParFlags(uint32_t value) { parFlags_ = value; }
     const std::unique_ptr<TLine>& FirstLine() const { return firstLine_; }
@@ -230,7 +230,7 @@ class TParagraph {
     void SetParObjects(std::unique_ptr<TParObject> value) { parObjects_ = std::move(value); }
     const TAttr& EndAttr() const { return endAttr_; }
     TAttr& EndAttr() { return endAttr_; }
-    void SetEndAttr(TAttr value) { endAttr_ = std::move(value); }
+    void SetEndAttr(TAttr value) { endAttr_ = value; }
     int32_t ParIndex() const { return parIndex_; }
     void SetParIndex(int32_t value) { parIndex_ = value; }
 

@@ -219,7 +219,7 @@ class TRtRTFTextIo : public TRtRTFText {
     void SetCurrentPage(int32_t value) { currentPage_ = value; }
     const PrintedPageList& PrintedPages() const { return printedPages_; }
     PrintedPageList& PrintedPages() { return printedPages_; }
-    void SetPrintedPages(PrintedPageList value) { printedPages_ = std::move(value); }
+    void SetPrintedPages(PrintedPageList value) { printedPages_ = value; }
     const TRtGetFieldTextEvent& OnTextFieldGetText() const { return onTextFieldGetText_; }
     TRtGetFieldTextEvent& OnTextFieldGetText() { return onTextFieldGetText_; }
     void SetOnTextFieldGetText(TRtGetFieldTextEvent value) {
@@ -356,7 +356,7 @@ class TRtRTFTextIo : public TRtRTFText {
     };
     const InsertOptions& PasteOptions() const { return pasteOptions_; }
     InsertOptions& PasteOptions() { return pasteOptions_; }
-    void SetPasteOptions(InsertOptions value) { pasteOptions_ = std::move(value); }
+    void SetPasteOptions(InsertOptions value) { pasteOptions_ = value; }
     // How completely the last load read its stream. A partial load leaves the document
     // marked, so SaveToFile does not write it over the file it came from unasked.
     const ReadStatus& LastReadStatus() const { return lastReadStatus_; }

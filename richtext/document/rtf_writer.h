@@ -30,6 +30,11 @@ class TRtRtfWriter : public TRtTextWriter {
     // outside Windows-1252 as "\uN?".
     void WriteEscaped(std::u16string_view text, std::string& out) override;
 
+  protected:
+    // The plain writer's line and paragraph ends stay beside the RTF ones below.
+    using TRtTextWriter::EndLine;
+    using TRtTextWriter::EndParagraph;
+
   private:
     // A cell's layout as the row definition writes it; rows of equal layout share one.
     struct CellLayout {

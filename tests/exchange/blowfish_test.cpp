@@ -72,7 +72,7 @@ TEST(BlowFish, DecryptsThePublishedCbcVector) {
     cipher.SetInputLength(data.size());
     cipher.Decrypt();
     EXPECT_EQ(std::string(out.begin(), out.begin() + 29),
-              std::string("7654321 Now is the time for ", 29));
+              std::string("7654321 Now is the time for \0", 29));
 }
 
 TEST(BlowFish, RefusesKeysOfTheWrongLength) {

@@ -206,11 +206,12 @@ TEST_P(Class2DialogueTest, CommandTableAgainstTheModem) {
     std::string model;
     std::function<void()> next = [&] {
         if (answers.size() == commands.size()) return;
-        dialogue.fax_modem.Exchange(commands[answers.size()], [&](bool ok, std::string answer) {
-            answers.push_back(ok);
-            if (!answer.empty()) model = answer;
-            next();
-        });
+        dialogue.fax_modem.Exchange(commands[answers.size()],
+                                    [&](bool ok, const std::string& answer) {
+                                        answers.push_back(ok);
+                                        if (!answer.empty()) model = answer;
+                                        next();
+                                    });
     };
     next();
     ASSERT_TRUE(RunEventsUntil([&] { return answers.size() == commands.size(); }, 5s));

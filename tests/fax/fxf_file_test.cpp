@@ -23,7 +23,7 @@ class FxfFileTest : public ::testing::Test {
     std::string Path(std::string_view name) const { return (folder_ / name).string(); }
     // A file with two pages of 3 and 5 image bytes.
     std::string TwoPages(std::uint32_t firstPage = 64) {
-        const std::string path = Path("two.fxf");
+        std::string path = Path("two.fxf");
         testing::WriteFxfBytes(path, {{kFxfFine, {1, 2, 3}}, {kFxfWide, {4, 5, 6, 7, 8}}},
                                firstPage);
         return path;
@@ -144,7 +144,7 @@ TEST_F(FxfFileTest, DamagedLengthsAndOffsetsAreRefused) {
     };
     for (const Case& c : cases) {
         const std::string path = Path("damaged.fxf");
-        testing::WriteFxfBytes(path, c.pages, c.firstPage < 64 ? 64 : 64, c.pageCount);
+        testing::WriteFxfBytes(path, c.pages, 64, c.pageCount);
         if (c.firstPage != 64) {
             auto bytes = testing::ReadBytes(path);
             for (int i = 0; i < 4; ++i)

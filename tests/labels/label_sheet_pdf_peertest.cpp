@@ -79,7 +79,7 @@ class LabelSheetPdfTest : public ::testing::Test {
 
     // Prints 31 addresses on 5160 sheets into a PDF of its own.
     QString PrintThirtyOne(int dpiX, int dpiY) {
-        const QString pdf = dir.filePath(QString("labels%1x%2.pdf").arg(dpiX).arg(dpiY));
+        QString pdf = dir.filePath(QString("labels%1x%2.pdf").arg(dpiX).arg(dpiY));
         auto printer = dpiX > 0 ? std::make_unique<platform::QtPrinterDevice>(pdf, dpiX, dpiY)
                                 : std::make_unique<platform::QtPrinterDevice>(pdf);
         printer->SetPaperSize(platform::paper::kLetter);

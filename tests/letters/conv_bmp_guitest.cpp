@@ -37,7 +37,7 @@ class PictureLoaderTest : public ::testing::Test {
     std::string Save(const std::string& name, const char* format, QSize size = {40, 20}) {
         QImage image(size, QImage::Format_ARGB32);
         image.fill(QColor(200, 30, 30));
-        const std::string file = (scratch.path() / name).string();
+        std::string file = (scratch.path() / name).string();
         EXPECT_TRUE(image.save(QString::fromStdString(file), format)) << name;
         return file;
     }

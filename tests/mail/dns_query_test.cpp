@@ -23,7 +23,7 @@ TEST(DnsQueryPacket, QuestionIsLabelsTypeAndClass) {
 }
 
 TEST(DnsQueryPacket, InvalidNamesAreRefused) {
-    for (std::string name :
+    for (const std::string& name :
          {std::string(""), std::string("a..b"), std::string(".a"), std::string(64, 'x') + ".test",
           std::string("a b.test"), std::string("x\r\n.test")}) {
         SCOPED_TRACE(name);

@@ -96,7 +96,9 @@ TEST_F(EmailServerPeerTest, RequiredEncryptionRefusesAServerWithoutIt) {
 
 TEST_F(EmailServerPeerTest, AReportGoesOnlyOverAnEncryptedSession) {
     std::vector<std::pair<bool, std::string>> results;
-    const auto done = [&](bool sent, std::string error) { results.emplace_back(sent, error); };
+    const auto done = [&](bool sent, const std::string& error) {
+        results.emplace_back(sent, error);
+    };
     SendReport(*server, "support@tls.test", "LKS: x", {"Error", "-----"}, done);
     ASSERT_TRUE(testing::RunEventsUntil([&] { return results.size() == 1; }, 20000));
     EXPECT_EQ(results[0], std::make_pair(true, std::string()));
@@ -238,7 +240,7 @@ TEST_F(EmailServerPeerTest, NoticesFollowTheirCodesAndTheExtraHeadersParseCleanl
         QJsonDocument::fromJson(QByteArray::fromStdString(received[0])).object();
     EXPECT_TRUE(mail["defects"].toArray().isEmpty());
     QStringList names;
-    for (const QJsonValue& name : mail["header_names"].toArray()) names << name.toString();
+    for (const auto& name : mail["header_names"].toArray()) names << name.toString();
     for (const char* name : {"Sender", "Message-ID", "Disposition-Notification-To", "X-Priority",
                              "Priority", "X-MSMail-Priority", "X-Mailer"}) {
         EXPECT_TRUE(names.contains(name)) << name;

@@ -29,6 +29,7 @@ std::exception_ptr Error(const std::string& message) {
 
 class ExceptionLogTest : public ::testing::Test {
   protected:
+    // NOLINTNEXTLINE(bugprone-throw-keyword-missing): the log is no exception, only named like one
     ExceptionLogTest() : log(folder.path().string() + "/state/Larkspur") {
         log.Active = true;
         log.ShowMessage = [this](std::string_view text) { shown.emplace_back(text); };
@@ -163,7 +164,8 @@ TEST_F(ExceptionLogTest, InactiveLogOnlyShows) {
 }
 
 int* NullPointer() {
-    return reinterpret_cast<int*>(std::strtoul("0", nullptr, 10));
+    static int* volatile null = nullptr;  // read at run time: the compiler cannot see the null
+    return null;
 }
 constexpr int kCrashLine = __LINE__ + 2;
 [[gnu::noinline]] void Crash() {

@@ -55,7 +55,8 @@ class RelayTest : public ::testing::Test {
         question.socket->events().OnDatagram(reply.bytes());
         network.RunPosted();
     }
-    void AnswerMx(std::string_view domain, std::vector<std::pair<int, std::string>> exchangers) {
+    void AnswerMx(std::string_view domain,
+                  const std::vector<std::pair<int, std::string>>& exchangers) {
         const auto q = QuestionFor(domain);
         ReplyBuilder reply = ReplyBuilder::For(q.bytes);
         for (const auto& [preference, host] : exchangers) {
@@ -89,7 +90,7 @@ class RelayTest : public ::testing::Test {
         Server(s, rcpt_reply);
         if (!rcpt_reply.starts_with("250")) return {};  // the connection has dropped the socket
         Server(s, "354 go\r\n");
-        const std::string data = s.TakeWritten();
+        std::string data = s.TakeWritten();
         Server(s, "250 queued\r\n");
         Server(s, "221 bye\r\n");
         return data;

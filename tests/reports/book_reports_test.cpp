@@ -13,8 +13,8 @@ namespace {
 using testing::ReportEngine;
 
 // Entry i: "Entry i", two lines, and extra fields as given.
-void Add(addresses::TBookList& book, int i, std::array<std::string, 5> extras = {}, int tag = 0,
-         int lines = 2) {
+void Add(addresses::TBookList& book, int i, const std::array<std::string, 5>& extras = {},
+         int tag = 0, int lines = 2) {
     std::vector<std::string> text;
     for (int l = 0; l < lines; ++l)
         text.push_back("E" + std::to_string(i) + " L" + std::to_string(l + 1));

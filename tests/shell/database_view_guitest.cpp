@@ -40,6 +40,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -105,7 +106,7 @@ class DatabaseView : public ::testing::Test {
         previousHandler_ =
             platform::SetApplicationExceptionHandler([this](std::exception_ptr error) {
                 try {
-                    std::rethrow_exception(error);
+                    std::rethrow_exception(std::move(error));
                 } catch (const std::exception& e) {
                     errors.push_back(e.what());
                 }
@@ -617,11 +618,14 @@ TEST_F(DatabaseView, PrintingTheGridCopiesItsColumnsAndEveryRow) {
     form->RunCommand("PrintGrid1Click");
     auto* printing = form->findChild<QDialog*>();
     QTableWidget* copy = nullptr;
-    for (QDialog* dialog : form->findChildren<QDialog*>())
-        if (dialog->isVisible() && (copy = dialog->findChild<QTableWidget*>()) != nullptr) {
+    for (QDialog* dialog : form->findChildren<QDialog*>()) {
+        if (!dialog->isVisible()) continue;
+        copy = dialog->findChild<QTableWidget*>();
+        if (copy != nullptr) {
             printing = dialog;
             break;
         }
+    }
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->columnCount(), 8);
     EXPECT_EQ(copy->rowCount(), kRecords);

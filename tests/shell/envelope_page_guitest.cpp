@@ -207,13 +207,14 @@ TEST_F(EnvelopePageTest, AMovedItemAddsItsMoveInInchesAndTheRealAddressComesBack
     EXPECT_TRUE(address->toPlainText().contains("This is Line number 2"));
     EXPECT_TRUE(form->MenuAction("OutlineTextAreas2")->isChecked());
 
-    address->move(address->x() + scale / 2, address->y() + scale);
+    const int halfStep = scale / 2;  // whole pixels
+    address->move(address->x() + halfStep, address->y() + scale);
     page->FinishMove();
     EXPECT_EQ(page->MovingItem(), Item::None);
     EXPECT_FALSE(page->Frame().IsAttached());
     EXPECT_EQ(address->toPlainText(), "Ann Smith\n10 Elm Street");
     const labels::EnvelopeTypeRecord after = Stored(1);
-    EXPECT_NEAR(after.addressBlock.x - before.addressBlock.x, (scale / 2) / double(scale), 1e-4);
+    EXPECT_NEAR(after.addressBlock.x - before.addressBlock.x, halfStep / double(scale), 1e-4);
     EXPECT_NEAR(after.addressBlock.y - before.addressBlock.y, 1.0, 1e-4);
     EXPECT_EQ(after.returnBlock, before.returnBlock);
 }

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QTimer>
 #include <memory>
+#include <utility>
 #include "tests/qt_test_application.h"
 
 namespace lks::shell::testing {
@@ -31,17 +32,19 @@ void OnNextModalWhere(std::function<bool(QWidget&)> accepts, std::function<void(
                       int tries) {
     auto* timer = new QTimer(QCoreApplication::instance());  // deletes itself when done
     auto polls = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, polls, accepts, action, tries] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal != nullptr && modal->isVisible() && accepts(*modal)) {
-            timer->stop();
-            timer->deleteLater();
-            action(*modal);
-        } else if (++*polls > tries) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
+    QObject::connect(
+        timer, &QTimer::timeout,
+        [timer, polls, accepts = std::move(accepts), action = std::move(action), tries] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal != nullptr && modal->isVisible() && accepts(*modal)) {
+                timer->stop();
+                timer->deleteLater();
+                action(*modal);
+            } else if (++*polls > tries) {
+                timer->stop();
+                timer->deleteLater();
+            }
+        });
     timer->start(5);
 }
 

@@ -44,7 +44,7 @@ class CopyToBook : public ::testing::Test {
                      Row{{"FIRST", "Bob"}, {"LAST", "Ray"}, {"ORG", "Acme"}, {"CITY", "Troy"}}});
         f.Dbi().OpenAddressTable(f.File("people.dat"), false);
     }
-    int CopyAll(BookCopyOptions options) {
+    int CopyAll(const BookCopyOptions& options) {
         return CopyTableToBook(f.Module(), book, true, options);
     }
 

@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, WizardRoundTrip,
 
 // A CSV whose ENTDATE column holds `bad` values that are no dates, then good ones.
 fs::path BadDates(const ModuleFixture& f, int bad, int good) {
-    const fs::path file = fs::path(f.ProgramDir) / "dates.csv";
+    fs::path file = fs::path(f.ProgramDir) / "dates.csv";
     std::ofstream out(file, std::ios::binary);
     out << "LAST,ENTDATE\r\n";
     for (int i = 0; i < bad; ++i) out << "Bad" << i << ",not a date\r\n";

@@ -94,9 +94,9 @@ class UpdatePeerTest : public ::testing::Test {
         WriteFile(Served() / "pkg" / "lksupgr.zip", packageBytes);
         const fs::path hashed = scratch.path() / "hashed.zip";
         WriteFile(hashed, packageBytes);
-        const std::string descriptor =
-            "https://" + Server() + "/pkg/\n" + name + "\n" + std::to_string(packageBytes.size()) +
-            "\n" + version + "\nThe spring release\nSHA-256: " + Sha256OfFile(hashed) + "\n";
+        std::string descriptor = "https://" + Server() + "/pkg/\n" + name + "\n" +
+                                 std::to_string(packageBytes.size()) + "\n" + version +
+                                 "\nThe spring release\nSHA-256: " + Sha256OfFile(hashed) + "\n";
         WriteFile(Served() / "direct" / "lksupgr.inf", descriptor);
         fs::remove(Served() / "direct" / "lksupgr.inf.sig");
         if (sign) WriteFile(Served() / "direct" / "lksupgr.inf.sig", Sign(descriptor) + "\n");
