@@ -164,7 +164,7 @@ std::string DefaultCoverPageRtf() {
 fs::path EnsureDefaultCoverPage(const fs::path& folder) {
     std::error_code ec;
     fs::create_directories(folder, ec);
-    const fs::path file = platform::ResolveFileCase(folder / kDefaultCoverPageName);
+    fs::path file = platform::ResolveFileCase(folder / kDefaultCoverPageName);
     if (!fs::exists(file, ec)) platform::WriteFileAtomically(file, DefaultCoverPageRtf());
     return file;
 }

@@ -26,6 +26,7 @@ namespace {
 // Runs the program with its output and errors on /dev/null; its exit status, or -1.
 int Run(const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);

@@ -14,7 +14,7 @@ void TrimLineEnd(std::string& line) {
 
 }  // namespace
 
-Thesaurus::Thesaurus(std::string basePath) : dataFile_(basePath + ".dat") {
+Thesaurus::Thesaurus(const std::string& basePath) : dataFile_(basePath + ".dat") {
     const std::string indexFile = basePath + ".idx";
     std::ifstream index(indexFile, std::ios::binary);
     std::ifstream data(dataFile_, std::ios::binary);

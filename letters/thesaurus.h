@@ -33,7 +33,7 @@ class Thesaurus {
     };
 
     // Reads the index; throws std::runtime_error when it cannot be read.
-    explicit Thesaurus(std::string basePath = std::string(kDefaultPath));
+    explicit Thesaurus(const std::string& basePath = std::string(kDefaultPath));
 
     // The meanings of a word (found as written, else in lower case); empty when unknown.
     std::vector<Meaning> Lookup(const QString& word) const;

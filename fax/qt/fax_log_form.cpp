@@ -205,6 +205,7 @@ void TFaxLogVuForm::SetPrintLines(std::function<void(const std::vector<std::stri
 void TFaxLogVuForm::PrintCMDClick() {
     if (!printLines_) return;
     std::vector<std::string> lines;
+    lines.reserve(static_cast<std::size_t>(lbFaxName_->count()));
     for (int i = 0; i < lbFaxName_->count(); ++i)
         lines.push_back(lbFaxName_->item(i)->text().toStdString());
     printLines_(lines);

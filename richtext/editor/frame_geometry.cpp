@@ -32,7 +32,7 @@ const FrameHandle& HandleOf(int handle) {
 
 std::array<platform::PixelRect, kFrameHandles> PlaceHandles(int width, int height) {
     const int w = kFrameHandleSize;
-    const auto at = [w](int x, int y) { return platform::PixelRect{x, y, x + w, y + w}; };
+    const auto at = [](int x, int y) { return platform::PixelRect{x, y, x + w, y + w}; };
     return {at(0, 0),
             at((width - w) / 2, 0),
             at(width - w, 0),

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "platform/scope_guard.h"
@@ -81,7 +82,7 @@ uint16_t TRtObjectEnv::InsertObjectEx(std::shared_ptr<TRtObjectBase> obj, const 
     uint16_t id = 0;
     const int32_t width = obj->WidthTW();
     const int32_t height = obj->HeightTW();
-    TTextObj* record = InsertTextObject(id, obj, height, width);
+    TTextObj* record = InsertTextObject(id, std::move(obj), height, width);
     if (record == nullptr) return 0;
     record->ExtraText =
         object != nullptr ? object->Extra().substr(0, TRtObject::kMaxExtraText) : std::string();
@@ -93,7 +94,7 @@ TTextObj* TRtObjectEnv::InsertTextObject(uint16_t& id, std::shared_ptr<TRtObject
                                          int32_t heightTW, int32_t widthTW) {
     if (!obj) return nullptr;
     obj->SetOwnerText(&text_);
-    TTextObj* record = text_.AddTextObject(obj);
+    TTextObj* record = text_.AddTextObject(std::move(obj));
     if (record == nullptr) return nullptr;
     record->Width = widthTW;
     record->Height = heightTW;

@@ -184,10 +184,8 @@ void TRtRTFTextInput::CursorCommand(int kind, bool extend) {
         case ckLineEnd: {
             wantedX_ = kWantedLineEnd;
             int32_t end = cur.Line->Length();
-            if (end > 0 && cur.Line->Chars()[end - 1] == kLineFeedChar)
-                --end;
-            else if (cur.Line->Next() && end > 0)
-                --end;  // a wrapped line ends before its last blank
+            // A line ends before its line feed; a wrapped line before its last blank.
+            if (end > 0 && (cur.Line->Chars()[end - 1] == kLineFeedChar || cur.Line->Next())) --end;
             place(cur.Par, cur.Line, end);
             break;
         }

@@ -18,7 +18,6 @@ using platform::Color;
 namespace colors = platform::colors;
 
 constexpr int kMaxRun = 200;
-constexpr int32_t kWholeWidth = 32000;
 constexpr int32_t kDefaultBorderTwips = 15;
 constexpr int kMarkNone = 0;
 constexpr int kMarkDotted = 1;

@@ -905,7 +905,8 @@ bool TRtCustomRtfEdit::event(QEvent* event) {
 }
 
 void TRtCustomRtfEdit::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
+    // Not the view's handler: that one sizes the text without room for the scroll bars.
+    QWidget::resizeEvent(event);  // NOLINT(bugprone-parent-virtual-call)
     if (autoZoom_ == TRtAutoZoom::rtAutoZoomOff || input_.WrapToWindow()) {
         AdjustToClientArea();
     } else {

@@ -437,9 +437,10 @@ void TRtRuler::MarkerPressed(TIndentMarker& marker, QMouseEvent& event) {
     marker.SetPressedLook(true);
     marker.lastX_ = static_cast<int>(event.globalPosition().x());
     marker.moveBoth_ = false;
+    // The lower half of the left marker (whole pixels) moves both indents.
+    const int lowerHalf = marker.height() - markerWidth_ / 2;
     if (marker.kind_ == TRulerMarker::LeftIndent &&
-        (event.position().y() >= marker.height() - markerWidth_ / 2 ||
-         (event.modifiers() & Qt::ShiftModifier) != 0)) {
+        (event.position().y() >= lowerHalf || (event.modifiers() & Qt::ShiftModifier) != 0)) {
         marker.moveBoth_ = true;
         Marker(TRulerMarker::FirstIndent).SetPressedLook(true);
     }

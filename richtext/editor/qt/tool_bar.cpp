@@ -151,6 +151,7 @@ void TRtToolBar::Rebuild() {
     const platform::Finally done([this] { rebuilding_ = false; });
     // Buttons made before are kept for the positions that stay.
     std::vector<QPointer<QToolButton>> old;
+    old.reserve(icons_.size());
     for (IconEntry& e : icons_) old.push_back(e.Button);
     icons_.clear();
     arranged_ = false;
