@@ -192,6 +192,8 @@ void FaxReceiveEngine::OnMainTimeoutInResponseState() {
 }
 
 bool FaxReceiveEngine::ReadLine() {
+    // The loop's condition checks the response; the optional-access check does not see it.
+    // NOLINTBEGIN(bugprone-unchecked-optional-access)
     while (auto response = modem_.ReadResponse()) {
         if (!response->IsLine()) {
             const ReceiveState before = state_;
@@ -215,6 +217,7 @@ bool FaxReceiveEngine::ReadLine() {
         }
         return true;
     }
+    // NOLINTEND(bugprone-unchecked-optional-access)
     return false;
 }
 

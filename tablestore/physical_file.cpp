@@ -139,6 +139,7 @@ int TPhysicalFile::Open() {
 
 int TPhysicalFile::OpenKept(KeptDescriptor& kept) {
     std::lock_guard lock(mutex_);
+    FinishGaps();
     platform::UniqueFd fd = std::move(kept.fd);
     if (OpenCount() > 0 || exclusive_ || temporary_ || openReadOnly_ || !fd.IsOpen()) return 0;
     // As an open does: the share byte first, then the look at the file. A
@@ -167,6 +168,8 @@ KeptDescriptor TPhysicalFile::KeepDescriptor(int handle) {
     if (OpenCount() != 1 || FindHandle(handle) < 0 || exclusive_ || temporary_ || readOnly_ ||
         !fd_.IsOpen())
         return {};
+    // The descriptor leaves this object: no thread may still give back gaps on it.
+    FinishGaps();
     // Every lock goes back now, the share byte included: between statements
     // another user may have the file to itself.
     if (!platform::UnlockRange(fd_.Get(), 0, 0)) return {};

@@ -611,7 +611,7 @@ void TRtRtfWriter::WriteLine(const TParagraph& par, const TLine& line, int32_t f
         }
         const TAttr& attr = line.Attrs()[static_cast<std::size_t>(i)];
         const TAttr* next =
-            i + 1 < line.Length() ? &line.Attrs()[static_cast<std::size_t>(i + 1)] : nullptr;
+            i + 1 < line.Length() ? &line.Attrs()[static_cast<std::size_t>(i) + 1] : nullptr;
         if (hideMarkers && attr.Style.Contains(TOneWrtStyle::afsIsInsertpoint)) continue;
         if (hideAutomatic && attr.Style.Contains(TOneWrtStyle::afsAutomatic)) continue;
         WriteAttributes(attr, next);

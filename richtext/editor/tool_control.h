@@ -9,7 +9,7 @@
 
 namespace lks::richtext {
 
-struct TColorTable;
+class TColorTable;
 
 // Command groups of the tool link; a command is a group value and a number within it.
 inline constexpr int kToolStyle = 256;       // 1 normal, 2 bold ... 11 protected

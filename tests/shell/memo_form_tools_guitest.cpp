@@ -160,7 +160,7 @@ TEST_F(LetterToolsTest, TheTableButtonInsertsATableOfThePickedSize) {
 TEST_F(LetterToolsTest, TheFontDialogAndThePreviewSetTheSelectionsFont) {
     const QStringList families = QFontDatabase::families();
     ASSERT_FALSE(families.isEmpty());
-    const QString family = families.back();
+    const QString& family = families.back();
     Editor().InputString(u"Dear Ann");
     Editor().SelectText(0, 4);
     Memo().SetModalRunner([&](QDialog& dialog) {
@@ -176,7 +176,7 @@ TEST_F(LetterToolsTest, TheFontDialogAndThePreviewSetTheSelectionsFont) {
     EXPECT_EQ(Editor().GetCurrentAttr().Size, 18);
     EXPECT_TRUE(Editor().GetCurrentAttr().Style.Contains(richtext::TOneWrtStyle::afsItalic));
 
-    const QString other = families.front();
+    const QString& other = families.front();
     Editor().SelectText(5, 3);
     Memo().SetModalRunner([&](QDialog& dialog) {
         auto* list = dialog.findChild<QListWidget*>("FontList");

@@ -168,11 +168,12 @@ TEST_F(PopupFormTest, SampleHintIsOneModelessWindow) {
     EXPECT_FALSE(first->isModal());
     EXPECT_EQ(first->windowTitle(), "Larkspur");
     const QString text = first->RtRichText1->toPlainText();
+    const char* const ready =
+        "Select New Database from the File Menu, When you are ready to start your own address "
+        "list:";
     for (const char* part :
          {"Greetings!", "This is a sample address list", "Experiment with it as much as you like.",
-          "Select New Database from the File Menu, When you are ready to start your own address "
-          "list:",
-          "Or, select Import from the file menu to import addresses from an external file."})
+          ready, "Or, select Import from the file menu to import addresses from an external file."})
         EXPECT_TRUE(text.contains(part)) << part;
 
     ShowSampleDatabaseHint(onShowChanged, nullptr);

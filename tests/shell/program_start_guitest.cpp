@@ -65,7 +65,7 @@ class ProgramStart : public ::testing::Test {
     // Starts `program` with a dialog script ("" answers nothing: any dialog ends it).
     std::unique_ptr<ChildProcess> Start(const std::string& script,
                                         const std::vector<std::string>& args = {},
-                                        std::vector<std::string> extra_env = {},
+                                        const std::vector<std::string>& extra_env = {},
                                         const fs::path& program = kProgram) {
         std::vector<std::string> env = {
             "HOME=" + Home().string(),

@@ -552,7 +552,8 @@ class TRtCustomRtfEdit : public TextPaintView {
         int32_t next_ = 0;
         int32_t start_ = -1;
         int32_t length_ = 0;
-    } scan_;
+    };
+    WordScanState scan_;
 
     // Runs one change from the keyboard or a programmatic input; false when refused.
     bool TypeKeys(std::u16string_view text);
