@@ -244,13 +244,16 @@ struct EncoderTables {
                 }
             }
             int i = 1;
-            for (; i < kLookAhead; ++i)
-                if ((cmp = key[i] - ring[p + i]) != 0) break;
+            for (; i < kLookAhead; ++i) {
+                cmp = key[i] - ring[p + i];
+                if (cmp != 0) break;
+            }
             if (i > kThreshold) {
                 const int distance = ((r - p) & kRingMask) - 1;
                 if (i > matchLength) {
                     matchPosition = distance;
-                    if ((matchLength = i) >= kLookAhead) break;
+                    matchLength = i;
+                    if (matchLength >= kLookAhead) break;
                 } else if (i == matchLength && distance < matchPosition) {
                     matchPosition = distance;
                 }

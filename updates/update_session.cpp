@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <system_error>
 
 #include "exchange/zip_archive.h"
@@ -52,20 +53,25 @@ const UpdateDescriptor& UpdateSession::FetchDescriptor(const std::string& descri
     return *descriptor_;
 }
 
+const UpdateDescriptor& UpdateSession::Descriptor() const {
+    if (!descriptor_) throw std::logic_error("The update information has not been fetched.");
+    return *descriptor_;
+}
+
 VersionVerdict UpdateSession::Verdict() const {
-    return CompareVersions(descriptor_->version, source_.currentVersion);
+    return CompareVersions(Descriptor().version, source_.currentVersion);
 }
 
 void UpdateSession::RefuseDowngrade() const {
     if (Verdict() == VersionVerdict::CurrentNewer)
-        throw UpdateRefused("The update's version (" + descriptor_->version +
+        throw UpdateRefused("The update's version (" + Descriptor().version +
                             ") is older than your current version (" + source_.currentVersion +
                             ")." + std::string(kNothingInstalled));
 }
 
 fs::path UpdateSession::FetchPackage(const FetchProgress& progress) {
-    const UpdateDescriptor& d = *descriptor_;
-    const fs::path file = source_.staging / d.fileName;
+    const UpdateDescriptor& d = Descriptor();
+    fs::path file = source_.staging / d.fileName;
     fetcher_.Fetch(d.PackageAddress(), file, progress);
     std::error_code error;
     if (!fs::exists(file, error)) throw FetchError("The package did not arrive.");

@@ -62,7 +62,8 @@ class UpdateSession {
     // another refusal for a wrong SHA-256 (the file is then removed), or FetchError.
     std::filesystem::path FetchPackage(const FetchProgress& progress = {});
 
-    const UpdateDescriptor& Descriptor() const { return *descriptor_; }
+    // The update information FetchDescriptor read; a logic error before it has.
+    const UpdateDescriptor& Descriptor() const;
 
   private:
     Fetcher& fetcher_;

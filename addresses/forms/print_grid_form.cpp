@@ -130,6 +130,7 @@ PrintGrid TPrintGridForm::Contents() const {
     const int columns = grid_->columnCount();
     // Columns in the order they are shown, the user's moves included.
     std::vector<int> order;
+    order.reserve(static_cast<std::size_t>(columns));
     for (int visual = 0; visual < columns; ++visual)
         order.push_back(grid_->horizontalHeader()->logicalIndex(visual));
     std::vector<std::string> captions;

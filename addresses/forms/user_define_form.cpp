@@ -33,6 +33,7 @@ constexpr int kBoxWidth = 260;
 
 std::vector<std::string> Items(const QListWidget& box) {
     std::vector<std::string> items;
+    items.reserve(static_cast<std::size_t>(box.count()));
     for (int i = 0; i < box.count(); ++i) items.push_back(box.item(i)->text().toStdString());
     return items;
 }
@@ -290,6 +291,7 @@ void TUserDefineForm::AcceptCMDClick() {
         return;
     }
     std::vector<std::vector<std::string>> boxes;
+    boxes.reserve(boxes_.size());
     for (TFormatListBox* box : boxes_) boxes.push_back(Items(*box));
     FormatCopy = StoreUserFormat(formats_.Format(FormatNo - 1), boxes, LineCount(), fieldNames_);
     accept();

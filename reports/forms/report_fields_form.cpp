@@ -137,6 +137,7 @@ TReptFieldsForm::TReptFieldsForm(const addresses::TFldObj& names, platform::Dial
 
 std::vector<std::string> TReptFieldsForm::ChosenFields() const {
     std::vector<std::string> chosen;
+    chosen.reserve(static_cast<std::size_t>(destList_->count()));
     for (int i = 0; i < destList_->count(); ++i)
         chosen.push_back(destList_->item(i)->text().toStdString());
     return chosen;
@@ -186,6 +187,7 @@ void TReptFieldsForm::ExportCMDClick() {
         return;
     }
     std::vector<std::string> available;
+    available.reserve(static_cast<std::size_t>(srcList_->count()));
     for (int i = 0; i < srcList_->count(); ++i)
         available.push_back(srcList_->item(i)->text().toStdString());
     const std::filesystem::path dir(configDir_);

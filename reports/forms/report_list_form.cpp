@@ -243,6 +243,7 @@ void TUserReptForm::RebuildPreview() {
 
 void TUserReptForm::Remap() {
     std::vector<std::string> entries;
+    entries.reserve(static_cast<std::size_t>(reportFields_->count()));
     for (int i = 0; i < reportFields_->count(); ++i)
         entries.push_back(reportFields_->item(i)->text().toStdString());
     if (names_ != nullptr) definition_.RemapColumns(entries, *names_);
