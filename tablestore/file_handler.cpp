@@ -48,18 +48,17 @@ void TFileHandler::Open() {
 }
 
 void TFileHandler::Close() {
-    kept_ = {};
-    const int result = handle_ == 0 ? 0 : TFileList::Instance().CloseFile(file_, kind_, handle_);
-    file_ = nullptr;
-    handle_ = 0;
-    opened_ = false;
-    Check(result);
+    CloseHandle(nullptr);
 }
 
 void TFileHandler::CloseKeeping() {
+    CloseHandle(&kept_);
+}
+
+void TFileHandler::CloseHandle(KeptDescriptor* keep) {
     kept_ = {};
     const int result =
-        handle_ == 0 ? 0 : TFileList::Instance().CloseFile(file_, kind_, handle_, &kept_);
+        handle_ == 0 ? 0 : TFileList::Instance().CloseFile(file_, kind_, handle_, keep);
     file_ = nullptr;
     handle_ = 0;
     opened_ = false;

@@ -143,6 +143,8 @@ class TFileHandler {
   private:
     [[noreturn]] void Fail(int negatedCode) const;
     void Check(int result) const;
+    // Closes this handler's open; with keep, the descriptor may stay there.
+    void CloseHandle(KeptDescriptor* keep);
 
     FileKind kind_;
     TAbstractFile* file_ = nullptr;

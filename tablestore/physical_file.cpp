@@ -139,7 +139,6 @@ int TPhysicalFile::Open() {
 
 int TPhysicalFile::OpenKept(KeptDescriptor& kept) {
     std::lock_guard lock(mutex_);
-    FinishGaps();
     platform::UniqueFd fd = std::move(kept.fd);
     if (OpenCount() > 0 || exclusive_ || temporary_ || openReadOnly_ || !fd.IsOpen()) return 0;
     // As an open does: the share byte first, then the look at the file. A
