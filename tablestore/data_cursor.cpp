@@ -115,16 +115,21 @@ void TDataCursor::OpenOn(TDataTable& table, bool created) {
     fields_.clear();
     table_ = &table;
     leafHint_ = {};
+    countersJustRead_ = false;
     if (table_->FilesReadOnly()) readOnly_ = true;
     open_ = true;
     try {
         if (!created && !repairMode_ && table_->References() == 1 &&
-            (!table_->TransactionActive() || !table_->ChangesWritten()) &&
-            !table_->TakeVerifiedReopen()) {
-            table_->LockOperation();
-            const auto unlock =
-                platform::ReleaseOnExit<ELksEngineError>([this] { table_->UnlockOperation(); });
-            table_->VerifyHeaders();
+            (!table_->TransactionActive() || !table_->ChangesWritten())) {
+            // A kept table's reopen compared its headers with the files;
+            // any other first open reads and checks them here.
+            if (!table_->TakeVerifiedReopen()) {
+                table_->LockOperation();
+                const auto unlock =
+                    platform::ReleaseOnExit<ELksEngineError>([this] { table_->UnlockOperation(); });
+                table_->VerifyHeaders();
+            }
+            countersJustRead_ = true;
         }
         ReadPasswords();
         const TDataFile& data = table_->DataFile();
@@ -457,9 +462,11 @@ void TDataCursor::Begin(bool alreadyLocked) {
     ++operationDepth_;
     if (operationDepth_ > 1 || alreadyLocked) return;
     bool changed = false;
+    const bool countersJustRead = std::exchange(countersJustRead_, false);
     // Without strict change detection, pages cached here may be stale when
     // another user moved the counters: reload before anything is read.
-    if (table_->StrictChangeDetection() || (SharedWithOthers() && table_->CountersMovedInFiles()))
+    if (table_->StrictChangeDetection() ||
+        (SharedWithOthers() && !countersJustRead && table_->CountersMovedInFiles()))
         changed = table_->LockOperation();
     if (CountersChanged()) changed = true;
     if (changed) {

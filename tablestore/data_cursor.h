@@ -758,6 +758,9 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     ChangeBuffers changeBuffers_;
 
     std::array<std::int32_t, 3> savedCounters_{};
+    // The open read the files' counters just now: its first operation
+    // need not read them again.
+    bool countersJustRead_ = false;
     int operationDepth_ = 0;
     bool restarting_ = false;
     IndexNavigator* navigator_ = nullptr;

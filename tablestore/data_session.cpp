@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace lks::tablestore {
 namespace {
@@ -79,17 +80,20 @@ TDataDirectory* TDataSession::OpenDirectory(std::string_view databaseName, std::
         folder = TrimName(path).empty() ? defaultDirectory_ : AddTrailingBackslash(path);
         universal = UniversalPathOf(folder);
     }
-    // One folder is one directory: by identity when it exists, else by its name.
+    // One folder is one directory: by its canonical name, else by identity
+    // when it exists (looked up only when another directory is open).
     std::optional<platform::FileIdentity> identity;
-    if (lastUniversal_ && !universal.empty() && lastUniversal_->universal == universal)
-        identity = lastUniversal_->identity;
-    else if (!universal.empty())
-        identity = platform::IdentityOf(universal);
+    bool identityLooked = false;
     for (const auto& directory : directories_) {
-        const bool same = directory->InMemory() || universal.empty()
-                              ? directory->InMemory() && universal.empty()
-                          : identity ? platform::IdentityOf(directory->UniversalPath()) == identity
-                                     : directory->UniversalPath() == universal;
+        bool same = false;
+        if (directory->InMemory() || universal.empty()) {
+            same = directory->InMemory() && universal.empty();
+        } else if (directory->UniversalPath() == universal) {
+            same = true;
+        } else {
+            if (!std::exchange(identityLooked, true)) identity = platform::IdentityOf(universal);
+            same = identity && platform::IdentityOf(directory->UniversalPath()) == identity;
+        }
         if (same) {
             directory->AddReference();
             return directory.get();
@@ -102,14 +106,18 @@ TDataDirectory* TDataSession::OpenDirectory(std::string_view databaseName, std::
 }
 
 std::string TDataSession::UniversalPathOf(const std::string& folder) {
-    // The last folder's canonical name serves again while the folder and
-    // that name still reach one folder (a folder named canonically is one
-    // look-up).
+    // A folder last found named canonically is taken at its name with no
+    // look-up: a link since put in its path leaves a name that still reaches
+    // a folder, and a kept table checks that its name reaches its files
+    // before it uses them (TPhysicalFile::OpenKept). Another folder's last
+    // canonical name serves again while the folder and that name still
+    // reach one folder.
+    if (lastUniversal_ && lastUniversal_->folder == folder && lastUniversal_->universal == folder)
+        return folder;
     const std::optional<platform::FileIdentity> identity = platform::IdentityOf(folder);
     if (identity && lastUniversal_ && lastUniversal_->folder == folder &&
         lastUniversal_->identity == *identity &&
-        (lastUniversal_->universal == folder ||
-         platform::IdentityOf(lastUniversal_->universal) == identity))
+        platform::IdentityOf(lastUniversal_->universal) == identity)
         return lastUniversal_->universal;
     std::string universal = GetUniversalPath(folder);
     if (universal.empty()) universal = folder;

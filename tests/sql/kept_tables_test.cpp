@@ -319,6 +319,44 @@ TEST_F(KeptTablesTest, ClosingAKeptDescriptorLeavesTheLocksOfAnotherOpenAlone) {
     }
 }
 
+// The folder itself replaced between statements, by a new folder or by a
+// link to another folder, each holding another table T: the next statement
+// reads that table.
+TEST_F(KeptTablesTest, AFolderReplacedBetweenStatementsIsReadAnew) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(sql_.Folder()).parent_path();
+    const fs::path moved = folder.string() + ".moved";
+    const fs::path other = folder.string() + ".other";
+    const std::pair<const char*, std::function<void()>> replacements[] = {
+        {"a new folder", [&] { fs::create_directory(folder); }},
+        {"a link to another folder",
+         [&] {
+             fs::create_directory(other);
+             fs::create_directory_symlink(other, folder);
+         }},
+    };
+    int id = 10;
+    for (const auto& [name, replace] : replacements) {
+        SCOPED_TRACE(name);
+        ASSERT_FALSE(sql_.Select("SELECT ID FROM T WHERE ID > 0").empty());
+        ASSERT_EQ(sql_.Session().Shelf().Count(), 1u);
+        fs::rename(folder, moved);
+        replace();
+        ++id;
+        const std::string row = std::to_string(id);
+        ASSERT_EQ(RunInOtherProcess(sql_.Folder(),
+                                    {"CREATE TABLE T (ID INT, NAME CHAR(20), PRIMARY KEY (ID))",
+                                     "INSERT INTO T VALUES (" + row + ", 'new')"}),
+                  0);
+        EXPECT_EQ(sql_.Select("SELECT ID, NAME FROM T WHERE ID > 0"), (Rows{row + "|new"}));
+        // The first folder comes back for the next case.
+        sql_.Session().Shelf().Clear();
+        fs::remove_all(folder);
+        fs::remove_all(other);
+        fs::rename(moved, folder);
+    }
+}
+
 TEST_F(KeptTablesTest, ChangesByThisProcessDropTheKeptTable) {
     sql_.Run("DROP TABLE T");
     EXPECT_EQ(sql_.Session().Shelf().Count(), 0u);
