@@ -64,6 +64,18 @@ void StoreImage(TRecord& record, std::span<const std::uint8_t> image) {
     record.MarkModified();
 }
 
+std::span<std::uint8_t> MutableImageOf(TRecord& record) {
+    const std::span<std::byte> image = record.GetImage();
+    return {reinterpret_cast<std::uint8_t*>(image.data()), image.size()};
+}
+
+// No index holds the table's records and no field is a blob: an append
+// changes no key.
+bool AppendsWithoutKeys(const TDataTable& table) {
+    return !table.HasBlobFields() && table.NoPrimaryIndex() &&
+           table.IndexFile().GetSecondaryCount() == 0;
+}
+
 // A pinned record given back however the change ends.
 struct PinnedRecord {
     TDataFile& file;
@@ -407,6 +419,42 @@ void TDataCursor::EndAppend() {
 }
 
 void TDataCursor::InsertRecord(std::span<std::uint8_t> buffer, bool reposition) {
+    if (appending_ && !reposition && AppendsWithoutKeys(*table_)) {
+        RunChange(false, [&](bool& ran) {
+            TDataFile& data = table_->DataFile();
+            CheckValidity(buffer);
+            const std::int32_t nextId =
+                data.GetLastRecordId() == 2147483647 ? 1 : data.GetLastRecordId() + 1;
+            std::int32_t id = keepRecordIds_ ? ReadInt32(buffer.data() + kRecordIdOffset) : 0;
+            if (id == 0) id = nextId;
+            // Without keys to build or a lock to take (the cursor holds the
+            // table alone), the image goes straight into the new record.
+            PinnedRecord pinned{data, data.AllocateRecord(nullptr)};
+            TRecord& record = *pinned.record;
+            const std::span<std::uint8_t> image = MutableImageOf(record);
+            const std::size_t fields = std::min(buffer.size(), image.size());
+            std::fill_n(image.begin(), kRecordData, 0);
+            std::copy(buffer.begin() + kRecordData, buffer.begin() + fields,
+                      image.begin() + kRecordData);
+            std::fill(image.begin() + fields, image.end(), 0);
+            WriteInt32(image.data() + kRecordNumberOffset,
+                       static_cast<std::int32_t>(record.Number()));
+            WriteInt32(image.data() + kRecordIdOffset, id);
+            record.MarkModified();
+            if (keepRecordIds_ && id > nextId)
+                data.SetLastRecordId(id);
+            else
+                data.NextRecordId();
+            WriteInt32(buffer.data() + kRecordIdOffset, id);
+            table_->IndexFile().IncActiveCount();
+            record_.assign(image.begin(), image.end());
+            record_.resize(std::max<std::size_t>(record_.size(), recordSize_), 0);
+            pinned.Release();
+            WriteChanges(false, false, true, true, false);
+            ran = true;
+        });
+        return;
+    }
     RunChange(false, [&](bool& ran) {
         TDataFile& data = table_->DataFile();
         const std::uint32_t n = data.GetNextSlot();

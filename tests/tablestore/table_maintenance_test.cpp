@@ -422,5 +422,45 @@ TEST_F(TableMaintenanceTest, RowsAppendedGetTheirDeletedRecordsKeysAtTheEnd) {
     }
 }
 
+// Rows appended to a table that no index holds and that has no blob go
+// straight into their records: the table reads back as the one that
+// inserting the rows one by one makes, and each row's buffer gets its record ID.
+TEST_F(TableMaintenanceTest, RowsAppendedWithoutKeysMatchRowsInserted) {
+    TableDefinition d = PeopleDefinition();
+    d.fields.pop_back();  // the memo
+    d.indexes.clear();
+    std::vector<std::vector<std::string>> tables;
+    for (const bool append : {false, true}) {
+        SCOPED_TRACE(append);
+        const std::string name = append ? "APPENDED" : "INSERTED";
+        auto cursor = NewCursor(name);
+        cursor->CreateAndOpenTable(d, true);
+        if (append) cursor->BeginAppend();
+        for (int n = 1; n <= 300; ++n) {
+            std::vector<std::uint8_t> buffer =
+                RecordOf(*cursor, Row{0, "P" + std::to_string(n), "C", n});
+            cursor->InsertRecord(buffer, false);
+            EXPECT_EQ(IntField(*cursor, 1, buffer), n);
+        }
+        cursor->EndAppend();
+        cursor->Close();
+        auto again = Open(name);
+        EXPECT_EQ(again->GetRecordCount(), 300);
+        EXPECT_TRUE(testing::IndexesAgree(*again));
+        std::vector<std::string> rows;
+        std::vector<std::uint8_t> record(again->GetRecordSize());
+        again->First();
+        while (again->GetNextRecord(record) == 0)
+            rows.push_back(std::to_string(IntField(*again, 1, record).value_or(-1)) + "/" +
+                           TextField(*again, 2, record).value_or("<null>") + "/" +
+                           TextField(*again, 3, record).value_or("<null>") + "/" +
+                           std::to_string(IntField(*again, 4, record).value_or(-1)));
+        ASSERT_EQ(rows.size(), 300u);
+        EXPECT_EQ(rows.back(), "300/P300/C/300");
+        tables.push_back(std::move(rows));
+    }
+    EXPECT_EQ(tables[0], tables[1]);
+}
+
 }  // namespace
 }  // namespace lks::tablestore
