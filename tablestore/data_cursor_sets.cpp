@@ -240,9 +240,8 @@ bool IsWholeColumnComparison(const TExpToken& node) {
 
 // Deleted records stay marked: the active set removes them.
 template <typename Test>
-bool KeptByTest(const TRecord& record, Test& test, std::uint32_t n) {
-    if (record.GetDeleted()) return true;
-    const auto image = record.GetImage();
+bool KeptByTest(std::span<const std::byte> image, Test& test, std::uint32_t n) {
+    if (image[record_layout::kDeletedFlag] != std::byte{0}) return true;
     return test({reinterpret_cast<const std::uint8_t*>(image.data()), image.size()}, n);
 }
 
@@ -255,17 +254,22 @@ void TDataCursor::ScanIntoBitmap(TRecordsBitmap& bitmap, Test& test, bool topAnd
         bitmap.SetCount(count);
         if (!topAnd) bitmap.SetAll();
         TDataFile& data = table_->DataFile();
+        TDataFile::Scan scan(data, this);
         bitmap.KeepMarked([&](std::int32_t n) {
             const auto number = static_cast<std::uint32_t>(n);
             if (pin) {
                 TRecord* record = data.FetchRecord(this, number, true);
                 if (record == nullptr) throw IndexNavigator::TableChanged{};
                 const platform::Finally release([&] { data.ReleaseRecord(record); });
-                return KeptByTest(*record, test, number);
+                return KeptByTest(record->GetImage(), test, number);
             }
-            const TRecord* record = data.PeekRecord(this, number, true);
-            if (record == nullptr) throw IndexNavigator::TableChanged{};
-            return KeptByTest(*record, test, number);
+            // The test reads only the record's bytes: records are tested where
+            // they were read, and only those kept join the cache.
+            const std::optional<std::span<const std::byte>> image = scan.Image(number);
+            if (!image) throw IndexNavigator::TableChanged{};
+            const bool kept = KeptByTest(*image, test, number);
+            if (kept) scan.Keep(number);
+            return kept;
         });
     });
 }

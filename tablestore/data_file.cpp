@@ -515,16 +515,58 @@ const TRecord* TDataFile::PeekRecord(TableFileCursor* cursor, std::uint32_t n, b
     return LocateRecord(cursor, n, readAhead, false, 1);
 }
 
+bool TDataFile::ChangedBeforeRead(TableFileCursor* cursor) const {
+    const TableFileOwner* owner = Owner();
+    return cursor != nullptr && !(owner != nullptr && owner->StrictChangeDetection()) &&
+           cursor->LockOperationForFetch();
+}
+
+std::optional<std::span<const std::byte>> TDataFile::Scan::Image(std::uint32_t n) {
+    given_ = 0;
+    const auto peek = [&]() -> std::optional<std::span<const std::byte>> {
+        const TRecord* record = file_.PeekRecord(cursor_, n, true);
+        if (record == nullptr) return std::nullopt;
+        return record->GetImage();
+    };
+    // The record of the next record number is appended; an encrypted
+    // table's records are unscrambled as they join the cache.
+    if (n == 0 || static_cast<std::int64_t>(n) >= file_.header_.NextRecordNumber() ||
+        file_.GetEncrypted())
+        return peek();
+    if (const TRecord* cached = file_.store_.Cache().FindInWalk(n); cached != nullptr)
+        return cached->GetImage();
+    const std::size_t bytes = file_.GetRecordSize();
+    if (n < first_ || n - first_ >= count_) {
+        file_.lastLocated_ = n;
+        if (file_.ChangedBeforeRead(cursor_)) return std::nullopt;
+        const int count = file_.RunLength(nullptr, n, true, false, 1);
+        if (buffer_ == nullptr)
+            buffer_ = std::make_unique_for_overwrite<std::byte[]>(
+                static_cast<std::size_t>(std::max(file_.readAheadLimit_, 1)) * bytes);
+        first_ = n;
+        count_ = 0;
+        count_ = static_cast<std::uint32_t>(file_.store_.ReadRunAside(
+            n, count, std::span(buffer_.get(), static_cast<std::size_t>(count) * bytes)));
+        // Records appended in memory may lie past the end of the file.
+        if (count_ == 0) return peek();
+    }
+    given_ = n;
+    return std::span<const std::byte>(buffer_.get() + (n - first_) * bytes, bytes);
+}
+
+void TDataFile::Scan::Keep(std::uint32_t n) {
+    if (n == 0 || n != given_) return;
+    const std::size_t bytes = file_.GetRecordSize();
+    file_.store_.AddIfRoom(n, std::span(buffer_.get() + (n - first_) * bytes, bytes));
+}
+
 TRecord* TDataFile::LocateRecord(TableFileCursor* cursor, std::uint32_t n, bool readAhead,
                                  bool cursorRule, int direction) {
     if (n == 0) Fail(err::RecordBuffersCorrupt);
     const std::uint32_t previous = std::exchange(lastLocated_, n);
     TRecord* record = store_.Cache().Find(n);
     if (record == nullptr) {
-        const TableFileOwner* owner = Owner();
-        if (cursor != nullptr && !(owner != nullptr && owner->StrictChangeDetection()) &&
-            cursor->LockOperationForFetch())
-            return nullptr;
+        if (ChangedBeforeRead(cursor)) return nullptr;
         // Reading ahead, a cursor takes the records its order visits next;
         // walking the records of a key, each alone or its block (ReadScattered).
         const bool byCursor = cursorRule && cursor != nullptr;

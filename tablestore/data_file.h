@@ -18,6 +18,8 @@
 #include "tablestore/unit_store.h"
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -130,6 +132,30 @@ class TDataFile : public TFileHandler {
     // Returns how many bytes were copied through copied.
     bool CopyRecord(TableFileCursor* cursor, std::uint32_t n, bool readAhead, bool cursorRule,
                     int direction, std::span<std::byte> out, std::size_t& copied);
+    // A test of records once each in ascending order that keeps few of them
+    // (a filter's scan): a record the cache holds is read there, the others
+    // in runs of the read-ahead size read into the scan's own buffer, so that
+    // only the records kept join the cache. The table changed by another
+    // user is found as FetchRecord finds it.
+    class Scan {
+      public:
+        Scan(TDataFile& file, TableFileCursor* cursor) : file_(file), cursor_(cursor) {}
+        // The image of n as PeekRecord gives it; empty where PeekRecord gives
+        // nullptr. Valid until the next call.
+        std::optional<std::span<const std::byte>> Image(std::uint32_t n);
+        // Caches n, which Image last gave from the buffer, while the cache has
+        // room for it.
+        void Keep(std::uint32_t n);
+
+      private:
+        TDataFile& file_;
+        TableFileCursor* cursor_;
+        std::unique_ptr<std::byte[]> buffer_;
+        std::uint32_t first_ = 0;  // the records in the buffer: first_ on,
+        std::uint32_t count_ = 0;  // read whole
+        std::uint32_t given_ = 0;  // the record Image last gave from the buffer
+    };
+
     // Hints for a walk that knows the records it reads next: the cache
     // starts loading, for a record further ahead, where it finds the record
     // (Slot), for a nearer one the record with its image (Record), which
@@ -206,6 +232,9 @@ class TDataFile : public TFileHandler {
     const std::string& ErrorName() const { return store_.ErrorName(); }
 
   private:
+    // Whether the cursor found the table changed by another user before a
+    // read from the file.
+    bool ChangedBeforeRead(TableFileCursor* cursor) const;
     // FetchRecord's record, not pinned.
     TRecord* LocateRecord(TableFileCursor* cursor, std::uint32_t n, bool readAhead, bool cursorRule,
                           int direction);

@@ -32,6 +32,9 @@ std::unique_ptr<TRecord> TRecord::Make(TDataFile& file) {
     const std::size_t room = (bytes + kImageStep - 1) / kImageStep * kImageStep;
     const std::size_t head = HeadBytes();
     auto* block = static_cast<std::byte*>(file.Arena().Take(head + room));
+    // The arena's memory is not zero-filled: the room past the image is
+    // cleared, so that an image grown into it finds zeros.
+    std::memset(block + head + bytes, 0, room - bytes);
     return std::unique_ptr<TRecord>(::new (block) TRecord(file, std::span(block + head, room)));
 }
 

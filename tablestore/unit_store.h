@@ -149,11 +149,8 @@ class UnitStore {
         readBuffer_.Reserve(static_cast<std::int64_t>(length), kFileBufferStep);
         WindowScope window(*this, position, static_cast<std::int64_t>(length));
         const std::size_t got = ReadUpTo(position, std::span(readBuffer_.data(), length));
-        const bool shortAllowed = owner_ != nullptr &&
-                                  (owner_->Exclusive() || owner_->TransactionActive()) &&
-                                  owner_->ChangesWritten();
         const int whole = geometry_.bytes == 0 ? count : static_cast<int>(got / geometry_.bytes);
-        if (got < length && !shortAllowed) SignalEngineError(err::ReadError, ErrorName());
+        if (got < length && !ShortReadAllowed()) SignalEngineError(err::ReadError, ErrorName());
 
         // A forward run starts at the target, a backward one ends there.
         const bool targetFirst = target == first;
@@ -194,6 +191,36 @@ class UnitStore {
             else
                 std::for_each(from, to, named);
         }
+    }
+
+    // Reads count units from the first one in one read into out, which the
+    // cache does not take, with ReadRun's rule for a short read; the number
+    // of units read whole. A unit spilled in this transaction reads as it was
+    // spilled.
+    int ReadRunAside(std::uint32_t first, int count, std::span<std::byte> out) {
+        const std::size_t length = static_cast<std::size_t>(count) * geometry_.bytes;
+        const std::size_t got = ReadUpTo(geometry_.PositionOf(first), out.first(length));
+        if (got < length && !ShortReadAllowed()) SignalEngineError(err::ReadError, ErrorName());
+        const int whole = geometry_.bytes == 0 ? count : static_cast<int>(got / geometry_.bytes);
+        if (owner_ != nullptr)
+            for (int i = 0; i < whole; ++i)
+                owner_->ReadSpilledUnit(
+                    file_,
+                    geometry_.PositionOf(first + static_cast<std::uint32_t>(i) * geometry_.step),
+                    out.subspan(static_cast<std::size_t>(i) * geometry_.bytes, geometry_.bytes));
+        return whole;
+    }
+
+    // Caches a unit the cache lacks, loaded from the image, while the cache
+    // has room for it without evicting, writing or spilling; false when it
+    // did not.
+    bool AddIfRoom(std::uint32_t number, std::span<std::byte> image) {
+        if (Room() <= 0 || SpillDue() || cache_.Full() || cache_.Peek(number) != nullptr)
+            return false;
+        if (changeLimit_ > 0 && DeferWrites() && cache_.BusyCount() >= changeLimit_)
+            owner_->CacheGrown();
+        AddLoaded(number, image);
+        return true;
     }
 
     // Reads the units from first up to end in one read, then hands those
@@ -337,6 +364,14 @@ class UnitStore {
       private:
         UnitStore& store_;
     };
+
+    // A read that ends short of what was asked is no error when the file is
+    // ours alone or inside a transaction and has been written since it was
+    // opened: units appended in memory may lie beyond the end of the file.
+    bool ShortReadAllowed() const {
+        return owner_ != nullptr && (owner_->Exclusive() || owner_->TransactionActive()) &&
+               owner_->ChangesWritten();
+    }
 
     // Inside a transaction, once the cache holds its share of memory.
     bool SpillDue() const {

@@ -641,6 +641,42 @@ TEST_F(FilterTest, FiltersCombineAndFollowInsertsChangesAndDeletes) {
     EXPECT_EQ(ShownSet(*cursor), Expected(people, accepts));
 }
 
+// A scan on a table just opened keeps only the records it shows in the
+// cache: another user's changes to any record are seen by the next scan.
+TEST_F(FilterTest, AScanOnATableJustOpenedSeesAnotherUsersChanges) {
+    std::vector<Person> people = People(300, 13);
+    auto writer = Create("T", {{"", {kId}}}, people);
+    EngineSession other(dir_.Path());
+    auto reader = other.OpenCursor("T");
+    const auto accepts = [](const Person& p) { return p.n && *p.n == 3; };
+    TFilter* filter = Filter(*reader, "N = 3");
+    ASSERT_FALSE(Expected(people, accepts).empty());
+    EXPECT_EQ(ShownSet(*reader), Expected(people, accepts));
+
+    // A record the scan left out now passes, one it kept no longer does.
+    std::vector<std::uint8_t> record(writer->GetRecordSize());
+    writer->First();
+    while (writer->GetNextRecord(record) == 0) {
+        const std::int32_t id = IdOf(record);
+        Person& p = people[static_cast<std::size_t>(id - 1)];
+        const bool passes = accepts(p);
+        if (!passes && id < 200) continue;
+        ASSERT_EQ(writer->GetCurrentRecord(record, true), 0);
+        const std::int32_t n = passes ? 4 : 3;
+        writer->SetTableFieldValue(kN, record, BytesOf(n));
+        writer->ModifyRecord(record);
+        p.n = n;
+        if (!passes) break;
+    }
+    Person added;
+    added.n = 3;
+    people.push_back(added);
+    Insert(*writer, added);
+    reader->DropFilter(filter);
+    Filter(*reader, "N = 3");
+    EXPECT_EQ(ShownSet(*reader), Expected(people, accepts));
+}
+
 // The randomised walk: with a filter active, moves in natural and index
 // order agree with a filtered, sorted copy.
 TEST_F(FilterTest, NavigationWithAFilterAgreesWithAFilteredSortedCopy) {

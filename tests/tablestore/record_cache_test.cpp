@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <memory>
+#include <optional>
+#include <span>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -246,6 +249,52 @@ TEST_F(RecordCacheTest, ATableChangedByAnotherUserIsFetchedAgain) {
     owner_.strict = true;
     Touch(*file, 4, false, &cursor);
     EXPECT_EQ(cursor.lockCalls, 2);
+}
+
+TEST_F(RecordCacheTest, AScanReadsRunsAsideAndCachesOnlyTheRecordsItKeeps) {
+    auto file = Open();
+    // A changed record is tested as the cache holds it.
+    TRecord* changed = file->FetchRecord(nullptr, 70);
+    changed->SetRecordId(-70);
+    changed->MarkModified();
+    file->ReleaseRecord(changed);
+    ASSERT_EQ(file->CachedRecordCount(), 1);
+    const auto before = file->Counts();
+    TDataFile::Scan scan(*file, nullptr);
+    for (std::uint32_t n = 1; n <= kRecords; ++n) {
+        const std::optional<std::span<const std::byte>> image = scan.Image(n);
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->size(), static_cast<std::size_t>(kRecordSize));
+        std::int32_t id = 0;
+        std::memcpy(&id, image->data() + record_layout::kRecordId, sizeof id);
+        EXPECT_EQ(id, n == 70 ? -70 : static_cast<std::int32_t>(n)) << n;
+        if (n % 50 == 0) scan.Keep(n);
+    }
+    // Runs of 65 from each record the runs before did not reach.
+    EXPECT_EQ(file->Counts().reads - before.reads, 4u);
+    EXPECT_EQ(file->Counts().bytesRead - before.bytesRead,
+              static_cast<std::uint64_t>(kRecords) * kRecordSize);
+    EXPECT_EQ(file->CachedRecordCount(), 5);
+    const std::uint64_t reads = file->Counts().reads;
+    for (const std::uint32_t n : {50u, 100u, 150u, 200u})
+        EXPECT_EQ(Touch(*file, n), static_cast<int>(n));
+    EXPECT_EQ(file->Counts().reads, reads);
+}
+
+TEST_F(RecordCacheTest, AScanFindsATableChangedByAnotherUserAsAFetchDoes) {
+    auto file = Open();
+    FakeFileCursor cursor;
+    cursor.changedFetches = 1;
+    const std::uint64_t reads = file->Counts().reads;
+    TDataFile::Scan scan(*file, &cursor);
+    EXPECT_FALSE(scan.Image(3));
+    EXPECT_EQ(file->Counts().reads, reads);
+    EXPECT_TRUE(scan.Image(3));
+    EXPECT_EQ(cursor.lockCalls, 2);
+    // Records read with it need no lock.
+    EXPECT_TRUE(scan.Image(4));
+    EXPECT_EQ(cursor.lockCalls, 2);
+    EXPECT_EQ(file->Counts().reads, reads + 1);
 }
 
 TEST_F(RecordCacheTest, RecordsBeyondTheEndOfTheFileAreAnErrorUnlessAppendedHere) {
