@@ -13,6 +13,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <system_error>
 
@@ -38,7 +39,8 @@ std::optional<std::string> ReadFileBytes(const fs::path& path) {
 // The entries of the archive that the restore takes, by extension; refuses an archive that
 // is not wholly safe to unpack.
 RestoreOutcome FindTableEntries(zip_t* archive, const std::string& stem,
-                                std::array<std::optional<zip_uint64_t>, 3>& found) {
+                                std::array<zip_uint64_t, 3>& found) {
+    std::array<bool, 3> seen{};
     const zip_int64_t count = zip_get_num_entries(archive, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
@@ -47,11 +49,13 @@ RestoreOutcome FindTableEntries(zip_t* archive, const std::string& stem,
         if (!exchange::IsSafeEntryName(name) || !exchange::IsRegularEntry(archive, index))
             return RestoreOutcome::UnsafeEntry;
         for (std::size_t e = 0; e < kTableFileExtensions.size(); ++e) {
-            if (platform::FileNamesMatch(name, stem + std::string(kTableFileExtensions[e])))
+            if (platform::FileNamesMatch(name, stem + std::string(kTableFileExtensions[e]))) {
                 found[e] = index;
+                seen[e] = true;
+            }
         }
     }
-    for (const auto& entry : found)
+    for (const bool entry : seen)
         if (!entry) return RestoreOutcome::MissingEntry;
     return RestoreOutcome::Restored;
 }
@@ -61,6 +65,64 @@ void SetModified(const fs::path& file, std::time_t when) {
     fs::last_write_time(
         file, fs::file_time_type::clock::from_sys(std::chrono::system_clock::from_time_t(when)),
         ignored);
+}
+
+// Unpacks the entries into the work folder, each checked against its CRC and given its
+// stored time.
+RestoreOutcome UnpackEntries(zip_t* archive, const std::array<zip_uint64_t, 3>& entries,
+                             const platform::PrivateFolder& work,
+                             std::array<fs::path, 3>& unpacked) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(archive, entries[i], 0, &st) != 0) return RestoreOutcome::Damaged;
+        const std::optional<std::string> contents =
+            exchange::ReadWholeEntry(archive, entries[i], st.size);
+        if (!contents) return RestoreOutcome::Damaged;
+        unpacked[i] = work.File("new" + std::to_string(i));
+        try {
+            platform::WriteFileAtomicallyOwnerOnly(unpacked[i], *contents);
+        } catch (const platform::FileWriteError&) {
+            return RestoreOutcome::WriteFailed;
+        }
+        if (st.valid & ZIP_STAT_MTIME) SetModified(unpacked[i], st.mtime);
+    }
+    return RestoreOutcome::Restored;
+}
+
+// Renames the unpacked files over the targets, the old ones kept in the work folder; on a
+// failure the files already moved go back.
+RestoreOutcome PlaceUnpackedFiles(const std::array<fs::path, 3>& unpacked,
+                                  const std::array<fs::path, 3>& targets,
+                                  const platform::PrivateFolder& work) {
+    std::array<fs::path, 3> kept;
+    std::size_t placed = 0;
+    const auto rollBack = [&] {
+        std::error_code ignored;
+        for (std::size_t i = 0; i < placed; ++i) {
+            fs::remove(targets[i], ignored);
+            if (!kept[i].empty()) fs::rename(kept[i], targets[i], ignored);
+        }
+    };
+    for (; placed < targets.size(); ++placed) {
+        std::error_code error;
+        const std::size_t i = placed;
+        if (fs::exists(fs::symlink_status(targets[i], error))) {
+            kept[i] = work.File("old" + std::to_string(i));
+            fs::rename(targets[i], kept[i], error);
+            if (error) {
+                kept[i].clear();
+                rollBack();
+                return RestoreOutcome::WriteFailed;
+            }
+        }
+        fs::rename(unpacked[i], targets[i], error);
+        if (error) {
+            if (!kept[i].empty()) fs::rename(kept[i], targets[i], error);
+            rollBack();
+            return RestoreOutcome::WriteFailed;
+        }
+    }
+    return RestoreOutcome::Restored;
 }
 
 }  // namespace
@@ -147,7 +209,7 @@ RestoreOutcome RestoreTableFiles(const fs::path& archivePath, const fs::path& fo
     const ZipArchive archive(opened);
     if (exchange::ZipArchiveComment(opened) != kTableBackupComment) return RestoreOutcome::NotOurs;
     const std::string stem = archivePath.stem().string();
-    std::array<std::optional<zip_uint64_t>, 3> entries;
+    std::array<zip_uint64_t, 3> entries{};
     if (const RestoreOutcome check = FindTableEntries(opened, stem, entries);
         check != RestoreOutcome::Restored)
         return check;
@@ -159,58 +221,18 @@ RestoreOutcome RestoreTableFiles(const fs::path& archivePath, const fs::path& fo
         const fs::file_status status = fs::symlink_status(target, error);
         if (fs::exists(status) && !fs::is_regular_file(status)) return RestoreOutcome::WriteFailed;
     }
-    std::optional<platform::PrivateFolder> work;
+    std::unique_ptr<platform::PrivateFolder> work;
     try {
-        work.emplace(folder, ".~lks-restore-");
+        work = std::make_unique<platform::PrivateFolder>(folder, ".~lks-restore-");
     } catch (const fs::filesystem_error&) {
         return RestoreOutcome::WriteFailed;
     }
     // Unpack and check every file before any of the table's files is touched.
     std::array<fs::path, 3> unpacked;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        zip_stat_t st;
-        if (zip_stat_index(opened, *entries[i], 0, &st) != 0) return RestoreOutcome::Damaged;
-        const std::optional<std::string> contents =
-            exchange::ReadWholeEntry(opened, *entries[i], st.size);
-        if (!contents) return RestoreOutcome::Damaged;
-        unpacked[i] = work->File("new" + std::to_string(i));
-        try {
-            platform::WriteFileAtomicallyOwnerOnly(unpacked[i], *contents);
-        } catch (const platform::FileWriteError&) {
-            return RestoreOutcome::WriteFailed;
-        }
-        if (st.valid & ZIP_STAT_MTIME) SetModified(unpacked[i], st.mtime);
-    }
-    // Put them in place; on a failure the files already moved go back.
-    std::array<fs::path, 3> kept;
-    std::size_t placed = 0;
-    const auto rollBack = [&] {
-        std::error_code ignored;
-        for (std::size_t i = 0; i < placed; ++i) {
-            fs::remove(targets[i], ignored);
-            if (!kept[i].empty()) fs::rename(kept[i], targets[i], ignored);
-        }
-    };
-    for (; placed < targets.size(); ++placed) {
-        std::error_code error;
-        const std::size_t i = placed;
-        if (fs::exists(fs::symlink_status(targets[i], error))) {
-            kept[i] = work->File("old" + std::to_string(i));
-            fs::rename(targets[i], kept[i], error);
-            if (error) {
-                kept[i].clear();
-                rollBack();
-                return RestoreOutcome::WriteFailed;
-            }
-        }
-        fs::rename(unpacked[i], targets[i], error);
-        if (error) {
-            if (!kept[i].empty()) fs::rename(kept[i], targets[i], error);
-            rollBack();
-            return RestoreOutcome::WriteFailed;
-        }
-    }
-    return RestoreOutcome::Restored;
+    if (const RestoreOutcome unpack = UnpackEntries(opened, entries, *work, unpacked);
+        unpack != RestoreOutcome::Restored)
+        return unpack;
+    return PlaceUnpackedFiles(unpacked, targets, *work);
 }
 
 std::optional<std::uint64_t> FreeSpaceOf(const fs::path& folder) {

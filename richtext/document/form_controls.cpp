@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <optional>
@@ -451,12 +452,12 @@ void TRtOMemo::Paint() {
 }
 
 int32_t TRtOMemo::RowTwips() const {
-    const auto size = static_cast<int32_t>(Font().PointSize + 0.5);
+    const auto size = static_cast<int32_t>(std::lround(Font().PointSize));
     return (size >= 1 ? size : kFallbackFontSize) * kRowTwipsPerPoint;
 }
 
 int32_t TRtOMemo::ColumnTwips() const {
-    const auto size = static_cast<int32_t>(Font().PointSize + 0.5);
+    const auto size = static_cast<int32_t>(std::lround(Font().PointSize));
     return (size >= 1 ? size : kFallbackFontSize) * kColumnTwipsPerPoint;
 }
 

@@ -227,11 +227,11 @@ class ParagraphMerge {
             request_.Control.reset();
         }
         if (!value) return;
-        if ((options & mmValueIsHTML) != 0) {
-            valueFormat_ = ValueFormat::Html;
-        } else if ((options & mmValueIsRTF) != 0 || value->starts_with("{\\rtf")) {
+        // The HTML option wins over the RTF option and over what the value starts with.
+        const bool html = (options & mmValueIsHTML) != 0;
+        if (!html && ((options & mmValueIsRTF) != 0 || value->starts_with("{\\rtf"))) {
             valueFormat_ = ValueFormat::Rtf;
-        } else if (value->starts_with("<html>")) {
+        } else if (html || value->starts_with("<html>")) {
             valueFormat_ = ValueFormat::Html;
         } else {
             valueFormat_ = ValueFormat::Plain;

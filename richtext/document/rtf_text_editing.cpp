@@ -578,11 +578,8 @@ TParagraph* TRtRTFText::InsertParagraphText(int n, std::u16string_view text, con
             p = firstPar_.get();
             while (p != nullptr && p->Next()) p = p->Next().get();
         }
-        if (p == nullptr) {
+        if (p == nullptr || p->Prev() != nullptr || ParagraphTextLength(*p) > 0)
             InsertParagraph(p, length + 4);
-        } else if (p->Prev() != nullptr || ParagraphTextLength(*p) > 0) {
-            InsertParagraph(p, length + 4);
-        }
     }
     TLine* line = p->FirstLine().get();
     if (line->HasAttrs()) line->Attrs()[0] = currentAttr_;

@@ -10,34 +10,41 @@ namespace lks::richtext {
 TRtSpecialTextProperty::TRtSpecialTextProperty(TRtRTFText& owner) : owner_(&owner) {}
 
 TRtSpecialTextProperty::~TRtSpecialTextProperty() {
-    SetLocked(kHFUnlocked);
+    Unlock(kHFUnlocked);
 }
 
 void TRtSpecialTextProperty::SetLocked(uint8_t state) {
+    if (state != kHFLocked) {
+        Unlock(state);
+        return;
+    }
     assert(LockSound());
     if (state == lock_) return;
     TRtRTFText& text = *owner_;
-    if (state == kHFLocked) {
-        if (text.locked_) throw ERtEngineError("Editor is already locked!");
-        lock_ = state;
-        savedSelectionA_ = text.selection_.A;
-        savedSelectionB_ = text.selection_.B;
-        savedSelectionAFirst_ = text.selection_.AFirst;
-        savedCursorPar_ = text.cursor_.Par;
-        savedCursorLine_ = text.cursor_.Line;
-        savedCursorPos_ = text.cursor_.Pos;
-        if (!first_) first_ = text.NewStandaloneParagraph(kNewTextLineCapacity);
-        savedBody_ = std::move(text.firstPar_);
-        text.firstPar_ = std::move(first_);
-        text.selection_.A = {};
-        text.selection_.B = {};
-        text.cursor_.Par = text.firstPar_.get();
-        text.cursor_.Line = text.cursor_.Par->FirstLine().get();
-        text.cursor_.Pos = 0;
-        text.locked_ = true;
-        return;
-    }
+    if (text.locked_) throw ERtEngineError("Editor is already locked!");
     lock_ = state;
+    savedSelectionA_ = text.selection_.A;
+    savedSelectionB_ = text.selection_.B;
+    savedSelectionAFirst_ = text.selection_.AFirst;
+    savedCursorPar_ = text.cursor_.Par;
+    savedCursorLine_ = text.cursor_.Line;
+    savedCursorPos_ = text.cursor_.Pos;
+    if (!first_) first_ = text.NewStandaloneParagraph(kNewTextLineCapacity);
+    savedBody_ = std::move(text.firstPar_);
+    text.firstPar_ = std::move(first_);
+    text.selection_.A = {};
+    text.selection_.B = {};
+    text.cursor_.Par = text.firstPar_.get();
+    text.cursor_.Line = text.cursor_.Par->FirstLine().get();
+    text.cursor_.Pos = 0;
+    text.locked_ = true;
+}
+
+void TRtSpecialTextProperty::Unlock(uint8_t state) noexcept {
+    assert(LockSound());
+    if (state == lock_) return;
+    lock_ = state;
+    TRtRTFText& text = *owner_;
     if (!text.locked_) return;
     first_ = std::move(text.firstPar_);
     text.firstPar_ = std::move(savedBody_);

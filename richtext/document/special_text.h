@@ -64,6 +64,10 @@ class TRtSpecialTextProperty {
   private:
     friend class TRtRTFText;
 
+    // Any state but kHFLocked: gives a locked owner its body back. Cannot throw, so the
+    // destructor unlocks through it.
+    void Unlock(uint8_t state) noexcept;
+
     TRtRTFText* owner_;
     uint8_t isHeader_ = 0;
     uint8_t hfRange_ = hfNoContent;
