@@ -84,7 +84,7 @@ inline FaxPageRaster GoldenLetterPage(FaxResolution resolution,
     }
     if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("no golden page");
     const QByteArray pbm = qUncompress(file.readAll());
-    const FaxPageRaster fine = FaxPageRaster::FromPbm(
+    FaxPageRaster fine = FaxPageRaster::FromPbm(
         std::string_view(pbm.constData(), static_cast<std::size_t>(pbm.size())),
         FaxResolution::Fine);
     if (resolution == FaxResolution::Fine) return fine;

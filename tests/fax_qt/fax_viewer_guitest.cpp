@@ -32,7 +32,7 @@ QApplication& App() {
 // bar n * 10 pixels wide at the top left and a black pixel at the bottom right.
 std::string WriteFax(const lks::testing::ScratchFolder& folder, std::string_view name, int pages,
                      int height = 400) {
-    const std::string path = (folder / name).string();
+    std::string path = (folder / name).string();
     FxfWriter writer(path, "TEST", 0);
     for (int n = 1; n <= pages; ++n) {
         FaxBitmap page = testing::MakeBitmap(kFaxLineWidth, height);

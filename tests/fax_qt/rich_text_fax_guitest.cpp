@@ -51,9 +51,12 @@ TEST(RichTextFaxTest, TheDefaultCoverPageIsOnePageWithItsTitleCentred) {
         std::ofstream(dump, std::ios::binary) << fax::testing::ToPbm(page);
     }
     ASSERT_LT(titleLeft, titleRight);
-    EXPECT_NEAR((titleLeft + titleRight) / 2,
-                1880 * 204 / 1440 + (12240 - 2 * 1880) * 204 / 1440 / 2, 40);
-    EXPECT_NEAR(bodyLeft, 1880 * 204 / 1440, 10);
+    // Whole pixels at 204 an inch, as the page is drawn.
+    constexpr int kMargin = 1880 * 204 / 1440;
+    constexpr int kLineMiddle = kMargin + (12240 - 2 * 1880) * 204 / 1440 / 2;
+    const int titleMiddle = (titleLeft + titleRight) / 2;
+    EXPECT_NEAR(titleMiddle, kLineMiddle, 40);
+    EXPECT_NEAR(bodyLeft, kMargin, 10);
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ FakeNmcli::FakeNmcli(const fs::path& folder)
     const fs::path script = folder_ / "bin" / "nmcli";
     std::ofstream(script) << kScript;
     fs::permissions(script, fs::perms::owner_all);
-    std::ofstream(folder_ / "connections");
+    std::ofstream connections(folder_ / "connections");
     qputenv("FAKE_NMCLI_DIR", QByteArray::fromStdString(folder_.string()));
     qputenv("PATH", QByteArray::fromStdString((folder_ / "bin").string()) + ":" + oldPath_);
 }

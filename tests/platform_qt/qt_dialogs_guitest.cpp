@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lks::platform {
@@ -30,7 +31,7 @@ class QtDialogsTest : public ::testing::Test {
 
     // Shows `request` and lets `act` handle the box while it is open.
     DialogResult Show(const MessageRequest& request, std::function<void(QMessageBox&)> act) {
-        QTimer::singleShot(0, [act] {
+        QTimer::singleShot(0, [act = std::move(act)] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             ASSERT_NE(box, nullptr);
             act(*box);

@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <functional>
+#include <utility>
+
 #include "platform/qt/qt_dialogs.h"
 
 namespace lks::platform {
@@ -23,7 +26,7 @@ void EnsureApp() {
 
 // Runs `act` on the folder dialog once it is open.
 void WhenOpen(std::function<void(QFileDialog&)> act) {
-    QTimer::singleShot(0, [act] {
+    QTimer::singleShot(0, [act = std::move(act)] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         act(*dialog);

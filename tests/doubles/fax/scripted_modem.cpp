@@ -68,8 +68,8 @@ ScriptedModem& ScriptedModem::Send(std::string bytes, Milliseconds pause) {
     return *this;
 }
 
-ScriptedModem& ScriptedModem::Answer(std::string line, Milliseconds pause) {
-    return Send("\r\n" + line + "\r\n", pause);
+ScriptedModem& ScriptedModem::Answer(std::string_view line, Milliseconds pause) {
+    return Send(std::string("\r\n").append(line).append("\r\n"), pause);
 }
 
 ScriptedModem& ScriptedModem::Capture() {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -30,7 +31,7 @@ class ScriptedModem {
     // Sends bytes after a pause.
     ScriptedModem& Send(std::string bytes, Milliseconds pause = Milliseconds{0});
     // Sends "\r\n" + line + "\r\n" after a pause, as a modem in verbose mode answers.
-    ScriptedModem& Answer(std::string line, Milliseconds pause = Milliseconds{0});
+    ScriptedModem& Answer(std::string_view line, Milliseconds pause = Milliseconds{0});
     // Takes page data or a frame up to its end, DLE ETX (or DLE "," ";" "." of a Class 2.0
     // page), with every doubled DLE undone, and keeps it.
     ScriptedModem& Capture();
