@@ -192,10 +192,10 @@ class ParamBuffer {
         descriptors.push_back(d);
     }
     template <typename T>
-    void AddValue(std::string name, std::uint8_t type, T value, std::uint8_t subtype = 0) {
+    void AddValue(const std::string& name, std::uint8_t type, T value, std::uint8_t subtype = 0) {
         std::array<std::uint8_t, sizeof(T)> raw{};
         std::memcpy(raw.data(), &value, sizeof(T));
-        Add(std::move(name), type, subtype, raw);
+        Add(name, type, subtype, raw);
     }
     void AddBlob(std::string name, std::span<const std::uint8_t> data, std::uint8_t subtype) {
         ParamDescriptor d;

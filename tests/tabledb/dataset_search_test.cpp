@@ -175,7 +175,7 @@ TEST_F(DataSetSearchTest, AFailingFilterHandlerGoesToTheApplicationAndKeepsItsAn
     std::vector<std::string> reported;
     auto previous = platform::SetApplicationExceptionHandler([&](std::exception_ptr error) {
         try {
-            std::rethrow_exception(error);
+            std::rethrow_exception(std::move(error));
         } catch (const std::exception& e) {
             reported.push_back(e.what());
         }

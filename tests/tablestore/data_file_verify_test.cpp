@@ -111,6 +111,8 @@ struct Damage {
 
 std::vector<Damage> Damages() {
     const std::string thirty(30, 'A');
+    const std::string unknownAgeType =
+        "Invalid field data type (unknown) for field AGE in table header, error cannot be fixed";
     return {
         {"an intact file", {}, 0, {}},
         {"another format version", {SetByte(8, 3)}, err::WrongVersion, {}},
@@ -149,15 +151,11 @@ std::vector<Damage> Damages() {
         {"an unknown type",
          {SetByte(FieldAt(3, 84), 0)},
          err::HeaderCorrupt,
-         {"Invalid field data type (unknown) for field AGE in table header, error cannot be "
-          "fixed",
-          "Invalid field offset for field PRICE in table header, error not fixed",
+         {unknownAgeType, "Invalid field offset for field PRICE in table header, error not fixed",
           "Invalid field offset for field NOTES in table header, error not fixed",
           "Invalid physical record length in table header, error not fixed",
           "Physical records not aligned on even record size boundaries, error not fixed"},
-         {"Invalid field data type (unknown) for field AGE in table header, error cannot be "
-          "fixed",
-          "Invalid field offset for field PRICE in table header, error fixed",
+         {unknownAgeType, "Invalid field offset for field PRICE in table header, error fixed",
           "Invalid field offset for field NOTES in table header, error fixed",
           "Invalid physical record length in table header, error fixed",
           "Physical records not aligned on even record size boundaries, error fixed"},

@@ -94,6 +94,7 @@ TEST(EngineHeap, EngineBufferKeepsItsBytesWhenItGrows) {
     EXPECT_EQ(buffer.data()[4095], std::byte{7});
     EXPECT_EQ(buffer.data()[8191], std::byte{0});
     EngineBuffer moved = std::move(buffer);
+    // NOLINTNEXTLINE(bugprone-use-after-move): the moved-from buffer's state is under test
     EXPECT_EQ(buffer.capacity(), 0u);
     EXPECT_EQ(moved.capacity(), 8192u);
 }

@@ -32,7 +32,7 @@ std::string EngineErrorOf(const std::function<void()>& action, int expectedCode)
 }
 
 std::string FilterErrorOf(const std::function<void()>& action) {
-    const std::string message = EngineErrorOf(action, err::FilterError);
+    std::string message = EngineErrorOf(action, err::FilterError);
     const std::string prefix =
         "Table Engine Error # 10051 Filter error for table '" + std::string(kTestTable) + "' - ";
     if (message.rfind(prefix, 0) != 0) {

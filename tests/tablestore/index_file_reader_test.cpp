@@ -95,9 +95,8 @@ TEST_P(IndexFileReader, ReadsEveryPageWeWrite) {
                                      std::to_string(i % 7 == 0 ? 0 : random() % 10000);
             std::copy(text.begin(), text.end(), key.begin());
             if (!layout.unique) {
-                for (int b = 0; b < 4; ++b)
-                    key[static_cast<std::size_t>(k - 4 + b)] =
-                        static_cast<std::uint8_t>((i + 1) >> (24 - 8 * b));
+                for (std::size_t b = 0; b < 4; ++b)
+                    key[key.size() - 4 + b] = static_cast<std::uint8_t>((i + 1) >> (24 - 8 * b));
             } else if (std::any_of(expected.begin(), expected.end(),
                                    [&key](const TreeEntry& e) { return e.key == key; })) {
                 continue;

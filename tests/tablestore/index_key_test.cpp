@@ -157,7 +157,7 @@ TEST(IndexKey, DefinitionsAreChecked) {
     };
     for (const Case& c : cases) {
         try {
-            IndexKey(layout, c.def, TableLanguage::Ansi(), "T.DAT");
+            (void)IndexKey(layout, c.def, TableLanguage::Ansi(), "T.DAT");
             ADD_FAILURE() << c.label;
         } catch (const ELksEngineError& e) {
             EXPECT_EQ(e.Code(), c.code) << c.label;
@@ -169,7 +169,7 @@ TEST(IndexKey, DefinitionsAreChecked) {
     // 524 bytes of fields fit a unique index; the record-ID suffix counts too.
     EXPECT_EQ(IndexKey(wide, Def({{1}, {2}, {3}}), TableLanguage::Ansi()).KeySize(), 524);
     try {
-        IndexKey(wide, Def({{1}, {2}, {3}}, false), TableLanguage::Ansi(), "T.DAT");
+        (void)IndexKey(wide, Def({{1}, {2}, {3}}, false), TableLanguage::Ansi(), "T.DAT");
         ADD_FAILURE();
     } catch (const ELksEngineError& e) {
         EXPECT_EQ(e.Code(), err::InvalidKeySize);

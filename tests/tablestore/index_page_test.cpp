@@ -30,8 +30,8 @@ Key KeyFrom(const std::string& text, int size) {
 // A non-unique key: the text, zero padded, then a 4-byte record ID.
 Key KeyWithId(const std::string& text, int size, std::uint32_t id) {
     Key key = KeyFrom(text, size);
-    for (int i = 0; i < 4; ++i)
-        key[static_cast<std::size_t>(size - 4 + i)] = static_cast<std::uint8_t>(id >> (24 - 8 * i));
+    for (std::size_t i = 0; i < 4; ++i)
+        key[key.size() - 4 + i] = static_cast<std::uint8_t>(id >> (24 - 8 * i));
     return key;
 }
 

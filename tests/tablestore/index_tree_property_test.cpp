@@ -67,8 +67,8 @@ class TreeProperty : public ::testing::TestWithParam<Config> {
         }
         if (!c.unique) {
             const std::uint32_t id = ++lastId_;
-            for (int i = 0; i < 4; ++i)
-                key[static_cast<std::size_t>(body + i)] =
+            for (std::size_t i = 0; i < 4; ++i)
+                key[static_cast<std::size_t>(body) + i] =
                     static_cast<std::uint8_t>(id >> (24 - 8 * i));
         }
         return key;

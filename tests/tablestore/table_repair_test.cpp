@@ -248,14 +248,17 @@ TEST_F(TableRepairTest, ADuplicateOfAUniqueKeyIsSetAside) {
     EXPECT_EQ(Run(true),
               Framed(true, {"Invalid key size of 14 for index ByCity, error not fixed"}));
     EXPECT_EQ(Changed(SnapshotOf(dir_.Path()), before), std::set<std::string>{});
-    EXPECT_EQ(Run(false),
-              Framed(false, {"Invalid key size of 14 for index ByCity, error fixed",
-                             "Error rebuilding index keys for physical record # 4, error fixed "
-                             "but physical record deleted",
-                             "Error rebuilding index keys for physical record # 5, error fixed "
-                             "but physical record deleted",
-                             "Physical record # 4 set aside in table PEOPLE_SetAside.DAT",
-                             "Physical record # 5 set aside in table PEOPLE_SetAside.DAT"}));
+    const std::string record4Deleted =
+        "Error rebuilding index keys for physical record # 4, error fixed but physical record "
+        "deleted";
+    const std::string record5Deleted =
+        "Error rebuilding index keys for physical record # 5, error fixed but physical record "
+        "deleted";
+    EXPECT_EQ(
+        Run(false),
+        Framed(false, {"Invalid key size of 14 for index ByCity, error fixed", record4Deleted,
+                       record5Deleted, "Physical record # 4 set aside in table PEOPLE_SetAside.DAT",
+                       "Physical record # 5 set aside in table PEOPLE_SetAside.DAT"}));
     EXPECT_EQ(NamesBy("ByCity"), (std::vector<std::string>{"Ann", "Bob", "Cid"}));
     {
         auto aside = std::make_unique<TDataCursor>(engine_.Directory());

@@ -76,10 +76,12 @@ TEST(UnitCache, TheVersionStepsWhenAUnitJoinsOrLeaves) {
     const std::uint64_t before = std::max(cache.Version(), other.Version());
     cache = std::move(other);
     EXPECT_GT(cache.Version(), before);
+    // NOLINTNEXTLINE(bugprone-use-after-move): the moved-from cache's version is under test
     EXPECT_GT(other.Version(), before);
     version = cache.Version();
     UnitCache<Unit> built = std::move(cache);
     EXPECT_GT(built.Version(), version);
+    // NOLINTNEXTLINE(bugprone-use-after-move): the moved-from cache's version is under test
     EXPECT_GT(cache.Version(), version);
     version = built.Version();
     EXPECT_EQ(built.RemoveAll().size(), 5u);
