@@ -22,7 +22,7 @@ using testing::AllText;
 using testing::DumpModel;
 using testing::MergedText;
 
-void MergeName(TRtRTFTextIo& text, std::string value) {
+void MergeName(TRtRTFTextIo& text, const std::string& value) {
     text.SetOnMailMergeGetText(
         [value](const std::string&, TRtMMInsertTextContents& c) { c.Value = value; });
     text.MergeText();

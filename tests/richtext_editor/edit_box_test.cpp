@@ -231,7 +231,8 @@ TEST(EditBox, AutoWidthFollowsTheWidestParagraph) {
     e.Load(u"ab|abcd");
     e.text.SetEditBoxModes({M::rtemAutoSizeWidth});
     // Four letters of 100 twips at 15 twips a pixel, and 16 pixels more.
-    EXPECT_NEAR(e.text.BoxWidth(), 400 / 15 + 16, 1);
+    const int widthPx = 400 / 15 + 16;
+    EXPECT_NEAR(e.text.BoxWidth(), widthPx, 1);
 }
 
 // Two boxes of two lines each; overflowing lines of the first go to the start of the second.

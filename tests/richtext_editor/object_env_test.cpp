@@ -182,7 +182,8 @@ TEST_F(ObjectEnvTest, AnObjectMadePositionedReportsWhereItStoodInLine) {
         objects.SetObjectPosition(fresh.text.FindTextObject(id), omParagraph, 0);
         ASSERT_EQ(reports.size(), 1u) << c.at;
         EXPECT_EQ(reports[0].id, id);
-        EXPECT_NEAR(reports[0].y + 600 * ppi / 1440, baseline, 1) << c.at;
+        const int32_t heightPx = 600 * ppi / 1440;
+        EXPECT_NEAR(reports[0].y + heightPx, baseline, 1) << c.at;
         if (c.right)
             EXPECT_GT(reports[0].x, 0);
         else
@@ -256,7 +257,9 @@ TEST_F(ObjectEnvTest, APositionedObjectDroppedIsAnchoredToTheParagraphAboveIt) {
         EXPECT_GE(r.YOffset, 0);
         const TParagraph* anchor = engine.text.ParagraphAt(c.anchor);
         const int32_t topTW = anchor->FirstLine()->Y() * 1440 / resY + r.YOffset;
-        EXPECT_NEAR(topTW, std::max(c.y, 0) * 1440 / ppi, 1440 / ppi + 1) << c.y;
+        const int32_t wantTW = std::max(c.y, 0) * 1440 / ppi;
+        const int32_t slackTW = 1440 / ppi + 1;
+        EXPECT_NEAR(topTW, wantTW, slackTW) << c.y;
     }
     EXPECT_EQ(Text(), before);
 }

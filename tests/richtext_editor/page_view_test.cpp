@@ -22,7 +22,7 @@ class PageViewTest : public ::testing::Test {
     }
 
     // count one-line paragraphs "a"; breaks names paragraphs that start with a page break.
-    void Paragraphs(int count, std::vector<int> breaks = {}) {
+    void Paragraphs(int count, const std::vector<int>& breaks = {}) {
         text.SetParagraphText(0, u"a", &attr);
         for (int i = 1; i < count; ++i) text.InsertParagraphText(i, u"a", &attr);
         for (int n : breaks)

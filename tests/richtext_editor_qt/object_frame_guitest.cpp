@@ -213,9 +213,11 @@ TEST_F(ObjectFrameTest, DraggingTheFrameMovesTheObject) {
         } else if (c.moves) {
             // The offsets follow the mouse, in twips at the screen's pixels per inch.
             const int ppi = edit->RtfText().ScreenPixelsPerInch();
-            EXPECT_NEAR(record->XOffset - xBefore, c.by.x() * 1440 / ppi, 1440 / ppi + 1);
-            EXPECT_NEAR(ObjectTopTW(edit->RtfText(), *record) - yBefore, c.by.y() * 1440 / ppi,
-                        1440 / ppi + 1);
+            const int32_t dxTW = c.by.x() * 1440 / ppi;
+            const int32_t dyTW = c.by.y() * 1440 / ppi;
+            const int32_t slackTW = 1440 / ppi + 1;
+            EXPECT_NEAR(record->XOffset - xBefore, dxTW, slackTW);
+            EXPECT_NEAR(ObjectTopTW(edit->RtfText(), *record) - yBefore, dyTW, slackTW);
         } else {
             EXPECT_EQ(record->XOffset, xBefore);
             EXPECT_EQ(ObjectTopTW(edit->RtfText(), *record), yBefore);

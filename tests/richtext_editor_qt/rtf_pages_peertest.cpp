@@ -28,7 +28,7 @@ int PdfPages(const fs::path& pdf) {
 TEST(RtfPages, OurPageCountIsLibreOfficesForWhatTheLayoutLaysOut) {
     lks::testing::TestApplication();
     testing::LibreOffice office;
-    const fs::path dir = office.Folder();
+    const fs::path& dir = office.Folder();
     std::vector<testing::CorpusSource> laidOut;
     for (testing::CorpusSource& s : testing::OfficeCorpus())
         if (s.NotLaidOut.empty()) laidOut.push_back(std::move(s));
