@@ -91,7 +91,7 @@ class BookForms : public ::testing::Test {
     ~BookForms() override { BookSearchCriterion = kStartsWith; }
 
     void Add(std::vector<std::string> lines, const std::string& description,
-             std::array<std::string, 5> extras = {}, const std::string& note = "") {
+             const std::array<std::string, 5>& extras = {}, const std::string& note = "") {
         book.AddEntry(lines, description, 0, note, extras);
     }
     std::vector<std::string> Descriptions() const {

@@ -52,7 +52,7 @@ std::map<QString, double> WordLefts(const QString& pdf) {
 // Prints the grid of `rows` rows to a PDF file of the folder at the printer resolution.
 QString PrintToPdf(const QTemporaryDir& folder, int rows, std::string_view title, int dpi) {
     EnsureGuiApp();
-    const QString pdf = folder.filePath("grid.pdf");
+    QString pdf = folder.filePath("grid.pdf");
     platform::QtPrinterDevice printer(pdf, dpi, dpi);
     PrintStringGrid(Grid(rows), title, 10, printer, 96, 96);
     return pdf;

@@ -28,6 +28,7 @@
 
 #include <fstream>
 #include <memory>
+#include <utility>
 
 namespace lks::addresses {
 namespace {
@@ -87,7 +88,7 @@ class FakeModule : public TOpenAddressTable {
 // Presses buttons of the next modal window, in order, once it shows.
 void PressInNextModal(QStringList buttons) {
     auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, buttons] {
+    QObject::connect(timer, &QTimer::timeout, [timer, buttons = std::move(buttons)] {
         QWidget* modal = QApplication::activeModalWidget();
         if (modal == nullptr) return;
         timer->stop();

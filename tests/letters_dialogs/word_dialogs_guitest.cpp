@@ -9,6 +9,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "letters/dialogs/bullet_dialog.h"
@@ -39,7 +40,7 @@ std::unique_ptr<richtext::TRtCustomRtfEdit> MakeEditor() {
 // Runs a dialog's form through answer instead of exec().
 template <typename Form>
 std::function<int(QDialog&)> Answer(std::function<void(Form&)> answer) {
-    return [answer](QDialog& dialog) {
+    return [answer = std::move(answer)](QDialog& dialog) {
         auto* form = dynamic_cast<Form*>(&dialog);
         EXPECT_NE(form, nullptr);
         if (form == nullptr) return int(QDialog::Rejected);

@@ -74,6 +74,7 @@ TEST(TagCommands, OnAFilteredViewTagAllAndUnTagAllTouchOnlyTheVisibleRecords) {
     t.Choose("TagAllRecords1");
     t.Table().SetFiltered(false);
     std::vector<int> expected;
+    expected.reserve(101);
     for (int i = 0; i < 100; ++i) expected.push_back(i);
     expected.push_back(250);
     EXPECT_EQ(t.Column("TAG"), Marks(kRecords, expected));

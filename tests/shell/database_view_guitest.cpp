@@ -182,9 +182,10 @@ class DatabaseView : public ::testing::Test {
     }
 
     std::vector<std::string> ColumnFields() {
+        const addresses::TGridColumns& columns = Columns().Columns();
         std::vector<std::string> fields;
-        for (const addresses::TGridColumn& column : Columns().Columns())
-            fields.push_back(column.FieldName);
+        fields.reserve(columns.size());
+        for (const addresses::TGridColumn& column : columns) fields.push_back(column.FieldName);
         return fields;
     }
 

@@ -250,7 +250,7 @@ TEST_F(EmailFormRoadTest, RecordsSharingAnAddressEachGetTheirOwnDataAndHeadersSt
         EXPECT_TRUE(m["headers_ascii"].toBool());
         EXPECT_TRUE(m["defects"].toArray().isEmpty());
         EXPECT_FALSE(m["header_names"].toArray().contains("Bcc"));
-        for (const QJsonValue& to : m["rcpt_tos"].toArray())
+        for (const auto& to : m["rcpt_tos"].toArray())
             EXPECT_NE(to.toString(), "spy@mx.test");
         EXPECT_EQ(m["subject"].toString(), QString::fromUtf8("Grüße Bcc: spy@mx.test"));
         if (m["rcpt_tos"].toArray().at(0).toString() == "eve@mx.test") {

@@ -46,7 +46,7 @@ class EnvelopeSetupTest : public ::testing::Test {
     }
     // Runs the menu command with `drive` acting on its dialog.
     template <typename Form>
-    void Run(const char* handler, std::function<void(Form&)> drive) {
+    void Run(const char* handler, const std::function<void(Form&)>& drive) {
         bool shown = false;
         page->DriveDialog = [&](QDialog& dialog) {
             auto* typed = dynamic_cast<Form*>(&dialog);

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <utility>
 
 namespace lks::shell::testing {
 
@@ -20,8 +21,9 @@ void OnNextModalWhere(std::function<bool(QWidget&)> accepts, std::function<void(
 // Runs action on the next modal window of type T as soon as it is shown.
 template <typename T>
 void OnModal(std::function<void(T&)> action) {
-    OnNextModalWhere([](QWidget& modal) { return dynamic_cast<T*>(&modal) != nullptr; },
-                     [action](QWidget& modal) { action(dynamic_cast<T&>(modal)); }, 2000);
+    OnNextModalWhere(
+        [](QWidget& modal) { return dynamic_cast<T*>(&modal) != nullptr; },
+        [action = std::move(action)](QWidget& modal) { action(dynamic_cast<T&>(modal)); }, 2000);
 }
 
 // Types text into w one key event per character (any character, not only ASCII).

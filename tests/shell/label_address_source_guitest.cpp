@@ -57,8 +57,10 @@ TEST(LabelAddressSource, TaggedRecordsPrintWithTheirDatesStampedAndThePositionKe
               "Print all 3 tagged addresses from Clients.dat?\n\r\n\rLoad 1 label sheet.");
 
     ASSERT_EQ(printer.pageJobs.size(), 1U);
+    const auto& texts = printer.pageJobs[0].canvas->texts;
     std::vector<std::string> printed;
-    for (const auto& text : printer.pageJobs[0].canvas->texts) printed.push_back(text.text);
+    printed.reserve(texts.size());
+    for (const auto& text : texts) printed.push_back(text.text);
     for (const char* last : {"Last003", "Last017", "Last040"})
         EXPECT_TRUE(std::any_of(printed.begin(), printed.end(), [&](const std::string& line) {
             return line.find(last) != std::string::npos;
@@ -98,8 +100,10 @@ TEST(LabelAddressSource, AddressBookEntriesPrintWithoutSortOrDates) {
     Host host;
     labels::LabelPrintJobs jobs(sheetPrinter, dialogs, host);
     EXPECT_EQ(jobs.PrintTaggedAddresses(source, sheet, {}), labels::LabelJobResult::Printed);
+    const auto& texts = printer.pageJobs.at(0).canvas->texts;
     std::vector<std::string> printed;
-    for (const auto& text : printer.pageJobs.at(0).canvas->texts) printed.push_back(text.text);
+    printed.reserve(texts.size());
+    for (const auto& text : texts) printed.push_back(text.text);
     EXPECT_EQ(printed, (std::vector<std::string>{"Friend 1", "Town", "Friend 3", "Town"}));
 }
 

@@ -424,6 +424,7 @@ struct SpellAnswers {
         while (form != nullptr && !changes.empty()) {
             words.push_back(form->NotFound->text().toStdU16String());
             std::vector<std::u16string> offered;
+            offered.reserve(static_cast<std::size_t>(form->Suggestions->count()));
             for (int i = 0; i < form->Suggestions->count(); ++i)
                 offered.push_back(form->Suggestions->item(i)->text().toStdU16String());
             suggestions.push_back(offered);

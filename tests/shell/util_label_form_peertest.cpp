@@ -33,7 +33,7 @@ class UtilLabelPrintTest : public ::testing::Test {
     // Kind 0 (3 x 3 disk labels): positions 0, 4 and 8 each get their own text and a
     // sequential-number field; numbers start at 7 with 3 digits.
     QString PrintThreePositions(int dpiX, int dpiY) {
-        const QString pdf = office.Pdf(QString("office%1x%2.pdf").arg(dpiX).arg(dpiY));
+        QString pdf = office.Pdf(QString("office%1x%2.pdf").arg(dpiX).arg(dpiY));
         TUtilLabelForm& form = office.Open(0, pdf, dpiX, dpiY);
         const struct {
             int position;

@@ -49,7 +49,7 @@ class WordDialogsProgramTest : public testing::ProgramTest {
 
     // Chooses the menu item and answers the modal form of type Form that it opens.
     template <typename Form>
-    bool ChooseAndAnswer(const char* item, std::function<void(Form&)> answer) {
+    bool ChooseAndAnswer(const char* item, const std::function<void(Form&)>& answer) {
         bool answered = false;
         QTimer poll;
         poll.setInterval(5);

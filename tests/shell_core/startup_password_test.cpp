@@ -143,7 +143,7 @@ TEST_F(StartupPasswordTest, AReadOnlyScrambledFileStillOpensAndTheFailedRewriteI
 TEST_F(StartupPasswordTest, ADamagedFileOpensOnlyToTheMasterPassword) {
     password_.Save("mine");
     const std::vector<std::string> saved = Lines(ReadText(File()));
-    const std::string hash = saved[1];
+    const std::string& hash = saved[1];
     const std::vector<std::string> damaged = {
         hash.substr(0, hash.size() / 2),  // cut short
         "$argon2i$" + hash.substr(10),    // another kind of hash
@@ -175,7 +175,7 @@ TEST_F(StartupPasswordTest, ADamagedFileOpensOnlyToTheMasterPassword) {
 TEST_F(StartupPasswordTest, AHashWithCostsBeyondThoseWrittenIsDamage) {
     password_.Save("mine");
     const std::vector<std::string> saved = Lines(ReadText(File()));
-    const std::string hash = saved[1];
+    const std::string& hash = saved[1];
     const std::size_t costs = hash.find("$m=");
     const std::size_t salt = hash.find('$', costs + 1);
     ASSERT_NE(salt, std::string::npos);
