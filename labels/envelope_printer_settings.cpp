@@ -105,6 +105,30 @@ std::string FormatPrinterSettings(const EnvelopePrinterSettings& settings) {
     return text;
 }
 
+namespace {
+
+// Takes one checked key and its value into settings.
+void TakeSetting(EnvelopePrinterSettings& settings, std::string_view key, std::string_view value) {
+    if (key == "printer") {
+        if (!ValidQueueName(value)) Invalid("the printer name is not allowed");
+        settings.printer = value;
+    } else if (key == "media") {
+        if (!ValidName(value) || (value.starts_with("Custom.") && !ParseCustomMedia(value)))
+            Invalid("the media \"" + std::string(value) + "\" is not allowed");
+        settings.media = value;
+    } else if (key == "InputSlot") {
+        if (!ValidName(value)) Invalid("the tray name is not allowed");
+        settings.inputSlot = value;
+    } else if (key == "orientation-requested") {
+        if (value != "3" && value != "4") Invalid("the orientation must be 3 or 4");
+        settings.orientation = value[0] - '0';
+    } else {
+        Invalid("the option \"" + std::string(key) + "\" is not known");
+    }
+}
+
+}  // namespace
+
 EnvelopePrinterSettings ParsePrinterSettings(std::string_view text) {
     if (text.size() > kMaxFileSize) Invalid("the file is larger than 4096 bytes");
     std::vector<std::string_view> lines;
@@ -126,22 +150,7 @@ EnvelopePrinterSettings ParsePrinterSettings(std::string_view text) {
         if (!seen.insert(key).second) Invalid("\"" + std::string(key) + "\" is repeated");
         if (value.empty() || value.size() > kMaxValueSize || HasControlCharacters(value))
             Invalid("the value of \"" + std::string(key) + "\" is not allowed");
-        if (key == "printer") {
-            if (!ValidQueueName(value)) Invalid("the printer name is not allowed");
-            settings.printer = value;
-        } else if (key == "media") {
-            if (!ValidName(value) || (value.starts_with("Custom.") && !ParseCustomMedia(value)))
-                Invalid("the media \"" + std::string(value) + "\" is not allowed");
-            settings.media = value;
-        } else if (key == "InputSlot") {
-            if (!ValidName(value)) Invalid("the tray name is not allowed");
-            settings.inputSlot = value;
-        } else if (key == "orientation-requested") {
-            if (value != "3" && value != "4") Invalid("the orientation must be 3 or 4");
-            settings.orientation = value[0] - '0';
-        } else {
-            Invalid("the option \"" + std::string(key) + "\" is not known");
-        }
+        TakeSetting(settings, key, value);
     }
     return settings;
 }
