@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -34,12 +35,13 @@ class TextSource final : public RecordSource {
     explicit TextSource(const std::filesystem::path& file) : in_(file, std::ios::binary) {
         if (!in_) throw std::runtime_error("Can't open " + file.string());
         layout_.lineEnd = DetectFileLineEnds(file.string()).value_or(LineEndMode::CrLf);
-        reader_.emplace(in_, layout_);
-        while (auto record = reader_->Next()) {
-            if (record->empty()) continue;
+        reader_ = std::make_unique<RecordReader>(in_, layout_);
+        std::string record;
+        while (NextRecord(record)) {
+            if (record.empty()) continue;
             // A byte-order mark (spreadsheet programs write one) is no part of the first name.
-            if (record->starts_with("\xEF\xBB\xBF")) record->erase(0, 3);
-            for (std::string& name : SplitFields(*record, layout_))
+            if (record.starts_with("\xEF\xBB\xBF")) record.erase(0, 3);
+            for (std::string& name : SplitFields(record, layout_))
                 columns_.push_back(Trim(AsUtf8(std::move(name))));
             break;
         }
@@ -47,13 +49,14 @@ class TextSource final : public RecordSource {
     }
     const std::vector<std::string>& Columns() const override { return columns_; }
     bool Next(std::vector<SourceValue>& row) override {
-        while (auto record = reader_->Next()) {
-            if (record->empty()) {
+        std::string record;
+        while (NextRecord(record)) {
+            if (record.empty()) {
                 ++skipped_;
                 continue;
             }
             row.clear();
-            for (std::string& text : SplitFields(*record, layout_))
+            for (std::string& text : SplitFields(record, layout_))
                 row.push_back({AsUtf8(std::move(text))});
             return true;
         }
@@ -62,9 +65,17 @@ class TextSource final : public RecordSource {
     int Skipped() const override { return skipped_; }
 
   private:
+    // The reader's next record into record; false at the end of the file.
+    bool NextRecord(std::string& record) {
+        std::optional<std::string> next = reader_->Next();
+        if (!next.has_value()) return false;
+        record = std::move(next).value();
+        return true;
+    }
+
     std::ifstream in_;
     TextLayout layout_;
-    std::optional<RecordReader> reader_;
+    std::unique_ptr<RecordReader> reader_;
     std::vector<std::string> columns_;
     int skipped_ = 0;
 };
