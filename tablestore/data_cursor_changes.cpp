@@ -76,6 +76,29 @@ bool AppendsWithoutKeys(const TDataTable& table) {
            table.IndexFile().GetSecondaryCount() == 0;
 }
 
+// The ID a new record takes: with IDs kept, the one its buffer gives unless
+// that is 0; else the table's next one.
+struct NewRecordId {
+    std::int32_t next;  // the table's next ID (after 2147483647, 1 again)
+    std::int32_t id;
+};
+
+NewRecordId ChooseRecordId(const TDataFile& data, std::span<const std::uint8_t> buffer,
+                           bool keepIds) {
+    const std::int32_t last = data.GetLastRecordId();
+    const std::int32_t next = last == 2147483647 ? 1 : last + 1;
+    const std::int32_t given = keepIds ? ReadInt32(buffer.data() + kRecordIdOffset) : 0;
+    return {next, given != 0 ? given : next};
+}
+
+// The table's last ID moves to an ID taken beyond its next one, else on by one.
+void TakeRecordId(TDataFile& data, NewRecordId ids) {
+    if (ids.id > ids.next)
+        data.SetLastRecordId(ids.id);
+    else
+        data.NextRecordId();
+}
+
 // A pinned record given back however the change ends.
 struct PinnedRecord {
     TDataFile& file;
@@ -423,10 +446,7 @@ void TDataCursor::InsertRecord(std::span<std::uint8_t> buffer, bool reposition) 
         RunChange(false, [&](bool& ran) {
             TDataFile& data = table_->DataFile();
             CheckValidity(buffer);
-            const std::int32_t nextId =
-                data.GetLastRecordId() == 2147483647 ? 1 : data.GetLastRecordId() + 1;
-            std::int32_t id = keepRecordIds_ ? ReadInt32(buffer.data() + kRecordIdOffset) : 0;
-            if (id == 0) id = nextId;
+            const NewRecordId ids = ChooseRecordId(data, buffer, keepRecordIds_);
             // Without keys to build or a lock to take (the cursor holds the
             // table alone), the image goes straight into the new record.
             PinnedRecord pinned{data, data.AllocateRecord(nullptr)};
@@ -439,13 +459,10 @@ void TDataCursor::InsertRecord(std::span<std::uint8_t> buffer, bool reposition) 
             std::fill(image.begin() + fields, image.end(), 0);
             WriteInt32(image.data() + kRecordNumberOffset,
                        static_cast<std::int32_t>(record.Number()));
-            WriteInt32(image.data() + kRecordIdOffset, id);
+            WriteInt32(image.data() + kRecordIdOffset, ids.id);
             record.MarkModified();
-            if (keepRecordIds_ && id > nextId)
-                data.SetLastRecordId(id);
-            else
-                data.NextRecordId();
-            WriteInt32(buffer.data() + kRecordIdOffset, id);
+            TakeRecordId(data, ids);
+            WriteInt32(buffer.data() + kRecordIdOffset, ids.id);
             table_->IndexFile().IncActiveCount();
             record_.assign(image.begin(), image.end());
             record_.resize(std::max<std::size_t>(record_.size(), recordSize_), 0);
@@ -471,11 +488,8 @@ void TDataCursor::InsertRecord(std::span<std::uint8_t> buffer, bool reposition) 
         try {
             const int slot = slot_;
             CheckValidity(buffer);
-            const std::int32_t nextId =
-                data.GetLastRecordId() == 2147483647 ? 1 : data.GetLastRecordId() + 1;
-            if (!keepRecordIds_) WriteInt32(buffer.data() + kRecordIdOffset, nextId);
-            std::int32_t id = ReadInt32(buffer.data() + kRecordIdOffset);
-            if (!keepRecordIds_ || id == 0) id = nextId;
+            const NewRecordId ids = ChooseRecordId(data, buffer, keepRecordIds_);
+            if (!keepRecordIds_) WriteInt32(buffer.data() + kRecordIdOffset, ids.next);
 
             BorrowedBuffer imageBuffer(changeBuffers_.image);
             std::vector<std::uint8_t>& image = imageBuffer.Bytes();
@@ -484,7 +498,7 @@ void TDataCursor::InsertRecord(std::span<std::uint8_t> buffer, bool reposition) 
                         std::min(buffer.size(), image.size()) - kRecordData,
                         image.begin() + kRecordData);
             WriteInt32(image.data() + kRecordNumberOffset, static_cast<std::int32_t>(n));
-            WriteInt32(image.data() + kRecordIdOffset, id);
+            WriteInt32(image.data() + kRecordIdOffset, ids.id);
 
             changing = true;
             const IndexKey& deletedKey = DeletedOrder();
@@ -519,15 +533,8 @@ void TDataCursor::InsertRecord(std::span<std::uint8_t> buffer, bool reposition) 
 
             PinnedRecord pinned{data, data.AllocateRecord(nullptr)};
             TRecord& record = *pinned.record;
-            if (keepRecordIds_) {
-                if (id > nextId)
-                    data.SetLastRecordId(id);
-                else
-                    data.NextRecordId();
-            } else {
-                data.NextRecordId();
-            }
-            WriteInt32(buffer.data() + kRecordIdOffset, id);
+            TakeRecordId(data, ids);
+            WriteInt32(buffer.data() + kRecordIdOffset, ids.id);
             const bool blobs = StoreChangedBlobs(image, buffer);
             StoreImage(record, image);
             record.SetDeleted(false);
