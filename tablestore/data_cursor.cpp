@@ -167,7 +167,9 @@ void TDataCursor::OpenOn(TDataTable& table, bool created) {
             ComputeRangeBounds(nav);
         }
         SetRecordSetActive(!IndexOrder());
-        First();
+        // The first record alone: what the cursor reads next depends on the
+        // order and range its user sets after the open.
+        MoveFirst(false);
     } catch (...) {
         try {
             Close(true);
@@ -739,11 +741,15 @@ std::int32_t TDataCursor::CopyRecordOut(std::span<std::uint8_t> buffer) const {
 }
 
 void TDataCursor::First() {
+    MoveFirst(true);
+}
+
+void TDataCursor::MoveFirst(bool readAhead) {
     Operate([&] {
         IndexNavigator nav = Navigator();
         if (MoveToFirstVisible(nav)) {
             MoveBy(nav, -1);
-            ReadCurrent(nav, 1, true);
+            ReadCurrent(nav, 1, readAhead);
         }
     });
 }

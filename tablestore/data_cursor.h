@@ -590,6 +590,8 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     void RepositionOnCurrentRecord(IndexNavigator& nav);
     void AlignNatural();
     // Moves read the records ahead that the order visits next; searches read one.
+    // First(), reading the records ahead or the first alone.
+    void MoveFirst(bool readAhead);
     void ReadCurrent(IndexNavigator& nav, int direction, bool readAhead = false);
     // In index order, starts loading the cached records the next moves in
     // the direction read, so that the memory's latency overlaps this one.

@@ -587,11 +587,14 @@ TRecord* TDataFile::LocateRecord(TableFileCursor* cursor, std::uint32_t n, bool 
 }
 
 bool TDataFile::ReadScattered(std::uint32_t n, std::uint32_t previous) {
-    // Forward within two pages of the record before, the walk is dense
-    // enough here for the block to pay for itself; otherwise the record alone.
+    // Forward within two pages of the record before, twice running, the walk
+    // is dense enough here for the block to pay for itself; otherwise the
+    // record alone. One close pair in a walk scattered otherwise would bring
+    // a block for a record or two of it.
     const bool dense = previous != 0 && n > previous &&
                        static_cast<std::int64_t>(n - previous) * GetRecordSize() <= 2 * kPageBytes;
-    return dense && ReadBlockAround(n);
+    const bool denseBefore = std::exchange(lastReadDense_, dense);
+    return dense && denseBefore && ReadBlockAround(n);
 }
 
 bool TDataFile::ReadBlockAround(std::uint32_t n) {

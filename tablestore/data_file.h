@@ -247,8 +247,8 @@ class TDataFile : public TFileHandler {
                   int direction) const;
     // Reads a record that a walk over the records of a key needs with the
     // aligned block around it when the walk goes forward through the file
-    // densely from the previous record; false, with nothing read, for a
-    // record to be read alone.
+    // densely from the previous record, as it did the step before; false,
+    // with nothing read, for a record to be read alone.
     bool ReadScattered(std::uint32_t n, std::uint32_t previous);
     // Reads the aligned block of read-ahead size around n while the cache
     // has room for all of it, so that a walk over scattered records fills a
@@ -280,6 +280,9 @@ class TDataFile : public TFileHandler {
     int maxCachedRecords_ = kMaxCachedRecords;
     // The record looked for last, in the cache or the file.
     std::uint32_t lastLocated_ = 0;
+    // Whether the last record a key walk read from the file lay densely
+    // after the one before it.
+    bool lastReadDense_ = false;
     std::vector<std::uint32_t> named_;  // records a cursor named for read-ahead
     std::vector<std::uint32_t> order_;  // the records of a whole-table read, in cursor order
     const platform::Clock* clock_;

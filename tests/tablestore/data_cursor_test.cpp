@@ -309,6 +309,53 @@ TEST_F(CursorTest, WalkingTheRecordsOfAKeyReadsTheirBlocksOnce) {
     EXPECT_EQ(data.CachedRecordCount(), count);
 }
 
+// A key whose records lie far apart but for one close pair: each record
+// is read alone, none brings the block around it.
+TEST_F(CursorTest, AKeyWalkScatteredButForOneClosePairReadsNoBlock) {
+    CreateTable(engine_, "PROBE", PeopleFields(), {}, {});
+    const int limit = engine_.OpenCursor("PROBE")->Table().DataFile().ReadAheadLimit();
+    ASSERT_GT(limit, 8);
+    const int count = 6 * limit;
+    const std::vector<int> keyed = {0, 2 * limit, 3 * limit, 3 * limit + 2, 5 * limit, count - 1};
+    std::vector<Row> rows;
+    for (int i = 0; i < count; ++i)
+        rows.push_back({0, "n" + std::to_string(i), "", std::ranges::count(keyed, i) != 0 ? 1 : 2});
+    CreateTable(engine_, "T", PeopleFields(), {{"", {kId}}, {"ByN", {kN}}}, rows);
+    auto cursor = engine_.OpenCursor("T");
+    cursor->SetIndexName("ByN");
+    const TDataFile& data = cursor->Table().DataFile();
+    std::vector<std::uint8_t> out(cursor->GetRecordSize());
+    const auto key = testing::RecordOf(*cursor, {0, "", "", 1});
+    std::vector<std::string> names;
+    for (bool found = cursor->FindKey({key, false, 1}, false, out); found;
+         found = cursor->GetNextRecordOfKey({key, false, 1}, out))
+        names.push_back(testing::TextField(*cursor, kName, out).value_or(""));
+    std::vector<std::string> expected;
+    for (const int i : keyed) expected.push_back("n" + std::to_string(i));
+    EXPECT_EQ(names, expected);
+    // The key's records and the first record of the file, read at the open.
+    EXPECT_LE(data.CachedRecordCount(), static_cast<int>(keyed.size()) + 1);
+}
+
+// The open reads the first record alone: what its user reads next depends
+// on the order and range set after it.
+TEST_F(CursorTest, AnOpenReadsTheFirstRecordAlone) {
+    CreateTable(engine_, "PROBE", PeopleFields(), {}, {});
+    const int limit = engine_.OpenCursor("PROBE")->Table().DataFile().ReadAheadLimit();
+    std::vector<Row> rows;
+    for (int i = 0; i < 3 * limit; ++i) rows.push_back({0, "n" + std::to_string(i), "", i});
+    CreateTable(engine_, "T", PeopleFields(), {{"", {kId}}}, rows);
+    auto cursor = engine_.OpenCursor("T");
+    EXPECT_EQ(cursor->Table().DataFile().CachedRecordCount(), 1);
+    // The walk from there reads ahead as before.
+    std::vector<std::uint8_t> out(cursor->GetRecordSize());
+    ASSERT_EQ(cursor->GetNextRecord(out), 0);
+    EXPECT_EQ(testing::TextField(*cursor, kName, out), "n0");
+    ASSERT_EQ(cursor->GetNextRecord(out), 0);
+    EXPECT_EQ(testing::TextField(*cursor, kName, out), "n1");
+    EXPECT_GT(cursor->Table().DataFile().CachedRecordCount(), 2);
+}
+
 // Records added in a transaction lie beyond the end of the file until it
 // ends: a key walk reading the last block finds the older records in the
 // file and the added ones in the cache.
