@@ -46,8 +46,26 @@ std::vector<std::uint32_t> ScanBackward(TDataCursor& cursor) {
     return seen;
 }
 
+// The names of the records of the key n in the cursor's index, found with
+// FindKey and walked with GetNextRecordOfKey.
+std::vector<std::string> NamesOfKey(TDataCursor& cursor, int n) {
+    std::vector<std::uint8_t> out(cursor.GetRecordSize());
+    const auto key = testing::RecordOf(cursor, {0, "", "", n});
+    std::vector<std::string> names;
+    for (bool found = cursor.FindKey({key, false, 1}, false, out); found;
+         found = cursor.GetNextRecordOfKey({key, false, 1}, out))
+        names.push_back(testing::TextField(cursor, kName, out).value_or(""));
+    return names;
+}
+
 class CursorTest : public ::testing::Test {
   protected:
+    // Records of a table of people that one read ahead takes.
+    int PeopleReadAheadLimit() {
+        CreateTable(engine_, "PROBE", PeopleFields(), {}, {});
+        return engine_.OpenCursor("PROBE")->Table().DataFile().ReadAheadLimit();
+    }
+
     ScratchDir dir_;
     EngineSession engine_{dir_.Path()};
 };
@@ -269,8 +287,7 @@ TEST_F(CursorTest, NextRecordOfKeySearchesTheKeyItIsGivenEachTime) {
 }
 
 TEST_F(CursorTest, WalkingTheRecordsOfAKeyReadsTheirBlocksOnce) {
-    CreateTable(engine_, "PROBE", PeopleFields(), {}, {});
-    const int limit = engine_.OpenCursor("PROBE")->Table().DataFile().ReadAheadLimit();
+    const int limit = PeopleReadAheadLimit();
     // Six blocks of records; each key's records spread over all of them.
     constexpr int kKeys = 50;
     const int count = 6 * limit;
@@ -280,15 +297,10 @@ TEST_F(CursorTest, WalkingTheRecordsOfAKeyReadsTheirBlocksOnce) {
     auto cursor = engine_.OpenCursor("T");
     cursor->SetIndexName("ByN");
     const TDataFile& data = cursor->Table().DataFile();
-    std::vector<std::uint8_t> out(cursor->GetRecordSize());
     // The names of the key's records; the file reads taken through reads.
     const auto walk = [&](int n, std::uint64_t& reads) {
         const std::uint64_t before = data.Counts().reads;
-        const auto key = testing::RecordOf(*cursor, {0, "", "", n});
-        std::vector<std::string> names;
-        for (bool found = cursor->FindKey({key, false, 1}, false, out); found;
-             found = cursor->GetNextRecordOfKey({key, false, 1}, out))
-            names.push_back(testing::TextField(*cursor, kName, out).value_or(""));
+        std::vector<std::string> names = NamesOfKey(*cursor, n);
         reads = data.Counts().reads - before;
         return names;
     };
@@ -312,8 +324,7 @@ TEST_F(CursorTest, WalkingTheRecordsOfAKeyReadsTheirBlocksOnce) {
 // A key whose records lie far apart but for one close pair: each record
 // is read alone, none brings the block around it.
 TEST_F(CursorTest, AKeyWalkScatteredButForOneClosePairReadsNoBlock) {
-    CreateTable(engine_, "PROBE", PeopleFields(), {}, {});
-    const int limit = engine_.OpenCursor("PROBE")->Table().DataFile().ReadAheadLimit();
+    const int limit = PeopleReadAheadLimit();
     ASSERT_GT(limit, 8);
     const int count = 6 * limit;
     const std::vector<int> keyed = {0, 2 * limit, 3 * limit, 3 * limit + 2, 5 * limit, count - 1};
@@ -323,25 +334,17 @@ TEST_F(CursorTest, AKeyWalkScatteredButForOneClosePairReadsNoBlock) {
     CreateTable(engine_, "T", PeopleFields(), {{"", {kId}}, {"ByN", {kN}}}, rows);
     auto cursor = engine_.OpenCursor("T");
     cursor->SetIndexName("ByN");
-    const TDataFile& data = cursor->Table().DataFile();
-    std::vector<std::uint8_t> out(cursor->GetRecordSize());
-    const auto key = testing::RecordOf(*cursor, {0, "", "", 1});
-    std::vector<std::string> names;
-    for (bool found = cursor->FindKey({key, false, 1}, false, out); found;
-         found = cursor->GetNextRecordOfKey({key, false, 1}, out))
-        names.push_back(testing::TextField(*cursor, kName, out).value_or(""));
     std::vector<std::string> expected;
     for (const int i : keyed) expected.push_back("n" + std::to_string(i));
-    EXPECT_EQ(names, expected);
+    EXPECT_EQ(NamesOfKey(*cursor, 1), expected);
     // The key's records and the first record of the file, read at the open.
-    EXPECT_LE(data.CachedRecordCount(), static_cast<int>(keyed.size()) + 1);
+    EXPECT_LE(cursor->Table().DataFile().CachedRecordCount(), static_cast<int>(keyed.size()) + 1);
 }
 
 // The open reads the first record alone: what its user reads next depends
 // on the order and range set after it.
 TEST_F(CursorTest, AnOpenReadsTheFirstRecordAlone) {
-    CreateTable(engine_, "PROBE", PeopleFields(), {}, {});
-    const int limit = engine_.OpenCursor("PROBE")->Table().DataFile().ReadAheadLimit();
+    const int limit = PeopleReadAheadLimit();
     std::vector<Row> rows;
     for (int i = 0; i < 3 * limit; ++i) rows.push_back({0, "n" + std::to_string(i), "", i});
     CreateTable(engine_, "T", PeopleFields(), {{"", {kId}}}, rows);
@@ -360,8 +363,7 @@ TEST_F(CursorTest, AnOpenReadsTheFirstRecordAlone) {
 // ends: a key walk reading the last block finds the older records in the
 // file and the added ones in the cache.
 TEST_F(CursorTest, AKeyWalkReadsOnlyTheBlockTheFileHolds) {
-    CreateTable(engine_, "PROBE", PeopleFields(), {}, {});
-    const int limit = engine_.OpenCursor("PROBE")->Table().DataFile().ReadAheadLimit();
+    const int limit = PeopleReadAheadLimit();
     constexpr int kKeys = 50;
     const int count = 2 * limit + limit / 2;
     std::vector<Row> rows;
@@ -377,13 +379,7 @@ TEST_F(CursorTest, AKeyWalkReadsOnlyTheBlockTheFileHolds) {
         cursor->InsertRecord(added, false);
         expected.push_back("added" + std::to_string(i));
     }
-    std::vector<std::uint8_t> out(cursor->GetRecordSize());
-    const auto key = testing::RecordOf(*cursor, {0, "", "", 0});
-    std::vector<std::string> names;
-    for (bool found = cursor->FindKey({key, false, 1}, false, out); found;
-         found = cursor->GetNextRecordOfKey({key, false, 1}, out))
-        names.push_back(testing::TextField(*cursor, kName, out).value_or(""));
-    EXPECT_EQ(names, expected);
+    EXPECT_EQ(NamesOfKey(*cursor, 0), expected);
     engine_.Directory().Rollback();
 }
 
