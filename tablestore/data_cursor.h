@@ -589,9 +589,9 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     void Reposition(IndexNavigator& nav, std::span<const std::uint8_t> key, bool keepEnds);
     void RepositionOnCurrentRecord(IndexNavigator& nav);
     void AlignNatural();
-    // Moves read the records ahead that the order visits next; searches read one.
     // First(), reading the records ahead or the first alone.
     void MoveFirst(bool readAhead);
+    // Moves read the records ahead that the order visits next; searches read one.
     void ReadCurrent(IndexNavigator& nav, int direction, bool readAhead = false);
     // In index order, starts loading the cached records the next moves in
     // the direction read, so that the memory's latency overlaps this one.

@@ -85,8 +85,7 @@ struct NewRecordId {
 
 NewRecordId ChooseRecordId(const TDataFile& data, std::span<const std::uint8_t> buffer,
                            bool keepIds) {
-    const std::int32_t last = data.GetLastRecordId();
-    const std::int32_t next = last == 2147483647 ? 1 : last + 1;
+    const std::int32_t next = data.RecordIdAfterLast();
     const std::int32_t given = keepIds ? ReadInt32(buffer.data() + kRecordIdOffset) : 0;
     return {next, given != 0 ? given : next};
 }

@@ -781,8 +781,12 @@ void TDataFile::TrimCache() {
     store_.Trim();
 }
 
+std::int32_t TDataFile::RecordIdAfterLast() const {
+    return IdAfter(header_.LastRecordId());
+}
+
 std::int32_t TDataFile::NextRecordId() {
-    const std::int32_t id = IdAfter(header_.LastRecordId());
+    const std::int32_t id = RecordIdAfterLast();
     header_.SetLastRecordId(id);
     MarkHeaderChanged();
     return id;

@@ -178,6 +178,8 @@ class TDataFile : public TFileHandler {
 
     // IDs: after 2147483647 they start again at 1.
     std::int32_t NextRecordId();
+    // The ID NextRecordId would give, not taken.
+    std::int32_t RecordIdAfterLast() const;
     std::int32_t GetLastRecordId() const { return header_.LastRecordId(); }
     void SetLastRecordId(std::int32_t id);
     std::int32_t NextBlobId();

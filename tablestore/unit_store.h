@@ -107,8 +107,7 @@ class UnitStore {
     // the changed units are written first; inside a transaction they are
     // spilled once the cache holds its share of memory, else the cache grows.
     T* TakeSlot(std::uint32_t number) {
-        if (changeLimit_ > 0 && DeferWrites() && cache_.BusyCount() >= changeLimit_)
-            owner_->CacheGrown();
+        NoteChangesHeldBack();
         const bool spill = SpillDue();
         if (!cache_.Full() && !spill) return AddPooled(number);
         T* victim = cache_.OldestIdle();
@@ -215,10 +214,9 @@ class UnitStore {
     // has room for it without evicting, writing or spilling; false when it
     // did not.
     bool AddIfRoom(std::uint32_t number, std::span<std::byte> image) {
-        if (Room() <= 0 || SpillDue() || cache_.Full() || cache_.Peek(number) != nullptr)
-            return false;
-        if (changeLimit_ > 0 && DeferWrites() && cache_.BusyCount() >= changeLimit_)
-            owner_->CacheGrown();
+        // Room() counts the cache's capacity and its share of memory both.
+        if (Room() <= 0 || cache_.Peek(number) != nullptr) return false;
+        NoteChangesHeldBack();
         AddLoaded(number, image);
         return true;
     }
@@ -254,8 +252,7 @@ class UnitStore {
         // Clean units leave the count of busy ones as it is, and outside a
         // transaction nothing spills: while the cache has room, a unit joins
         // it loaded, with nothing to evict or write first.
-        if (changeLimit_ > 0 && DeferWrites() && cache_.BusyCount() >= changeLimit_)
-            owner_->CacheGrown();
+        NoteChangesHeldBack();
         const bool spills = owner_ != nullptr && owner_->SpillLimit() > 0;
         for (std::size_t i = 0; i < order.size(); ++i) {
             if (i + kAhead < order.size()) {
@@ -371,6 +368,13 @@ class UnitStore {
     bool ShortReadAllowed() const {
         return owner_ != nullptr && (owner_->Exclusive() || owner_->TransactionActive()) &&
                owner_->ChangesWritten();
+    }
+
+    // Changed units held back beyond the change limit make the owner write
+    // them once the change is done (SetChangeLimit).
+    void NoteChangesHeldBack() {
+        if (changeLimit_ > 0 && DeferWrites() && cache_.BusyCount() >= changeLimit_)
+            owner_->CacheGrown();
     }
 
     // Inside a transaction, once the cache holds its share of memory.
