@@ -13,7 +13,8 @@
 // Ours commits its statement transaction with the files on disk; SQLite runs
 // with journal_mode=DELETE and synchronous=FULL, each UPDATE in its own
 // transaction, its page cache as large as the caches of our open table
-// (records and index pages). The counter ours_over_sqlite is SQLite's time over ours:
+// (records and index pages). Both caches start warm: each side reads every
+// row once before anything is timed. The counter ours_over_sqlite is SQLite's time over ours:
 // above 1, ours is faster. The cpu_ counters give the same for the
 // processor time of each side, steadier than the clock on a busy machine
 // (it leaves out waits for the disk).
@@ -82,6 +83,7 @@ class Databases {
         Load();
         Run("CREATE INDEX ByRegion ON Addr (REGION)");
         sqlite_.Exec("CREATE INDEX ByRegion ON Addr (REGION)");
+        WarmCaches();
         // The memory the load freed goes back to the system before anything
         // is timed, not in the middle of the first benchmark.
         tablestore::TrimEngineHeap();
@@ -102,6 +104,23 @@ class Databases {
     SqliteDatabase& Sqlite() { return sqlite_; }
 
   private:
+    // Both sides start with every row in their caches: SQLite's holds the
+    // pages its load wrote, ours is filled by reading each table once.
+    void WarmCaches() {
+        tablestore::TDataDirectory* directory = session_.OpenDirectory("", folder_);
+        for (const char* name : {"Addr", "Region"}) {
+            TDataCursor cursor(*directory);
+            cursor.SetTableName(name);
+            cursor.Open();
+            std::vector<std::uint8_t> record(cursor.GetRecordSize());
+            cursor.First();
+            while (cursor.GetNextRecord(record) == 0) {
+            }
+        }
+        session_.CloseDirectory(directory);
+        sqlite_.Exec("SELECT SUM(LENGTH(NAME)) FROM Addr; SELECT SUM(LENGTH(NAME)) FROM Region;");
+    }
+
     void Load() {
         const std::vector<tablestore::Address> addresses = tablestore::MakeAddresses(kAddresses);
         std::mt19937 random(11);
