@@ -1,17 +1,20 @@
 #pragma once
 
 // What the SQL benchmarks beside SQLite share: the sizes of their address tables, the clocks,
-// the field setters and SQLite's cache set to the memory of one open table of ours.
+// the field setters, SQLite's cache set to the memory of one open table of ours, and the
+// walk that fills our caches before anything is timed.
 
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <ctime>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "tablestore/data_cursor.h"
+#include "tablestore/data_directory.h"
 #include "tablestore/data_file.h"
 #include "tablestore/index_file.h"
 #include "tablestore/index_page_format.h"
@@ -53,6 +56,27 @@ inline std::string SqliteCacheSize() {
          tablestore::TIndexFile::kTablePageCacheSize * tablestore::index_page::kPageSize) /
         1024;
     return "PRAGMA cache_size=-" + std::to_string(kib);
+}
+
+// Reads every record of a table of ours in its natural order and every key
+// of the named indexes, so that our caches start as warm as SQLite's, which
+// holds the pages its load wrote.
+inline void WarmTable(tablestore::TDataDirectory& directory, const std::string& table,
+                      std::initializer_list<const char*> indexes = {}) {
+    tablestore::TDataCursor cursor(directory);
+    cursor.SetTableName(table);
+    cursor.Open();
+    std::vector<std::uint8_t> record(cursor.GetRecordSize());
+    const auto walk = [&] {
+        cursor.First();
+        while (cursor.GetNextRecord(record) == 0) {
+        }
+    };
+    walk();
+    for (const char* index : indexes) {
+        cursor.SetIndexName(index);
+        walk();
+    }
 }
 
 }  // namespace lks::sql::beside_sqlite

@@ -12,7 +12,8 @@
 // Both sides keep their tables in files on the disk the build lives on and
 // sync every commit: ours commits its directory's transaction, SQLite runs
 // with journal_mode=DELETE and synchronous=FULL, its page cache as large as
-// the caches of an open table of ours. The runs alternate between the two
+// the caches of an open table of ours; both sides read every row and key
+// once before anything is timed. The runs alternate between the two
 // sides. ours_over_sqlite is SQLite's time over ours: above 1, ours is
 // faster; the cpu_ counters give the same for the processor time of each
 // side (it leaves out waits for the disk).
@@ -118,7 +119,19 @@ class Databases {
             Run(index);
             sqlite_.Exec(index);
         }
+        WarmCaches();
         tablestore::TrimEngineHeap();
+    }
+
+    // Both sides start with every row and key in their caches.
+    void WarmCaches() {
+        tablestore::TDataDirectory* directory = session_.OpenDirectory("", folder_);
+        WarmTable(*directory, "Addr", {"ByRegion", "ByName"});
+        WarmTable(*directory, "Region");
+        session_.CloseDirectory(directory);
+        sqlite_.Exec(
+            "SELECT SUM(LENGTH(NAME)) FROM Addr; SELECT COUNT(*) FROM Addr WHERE REGION >= 0; "
+            "SELECT COUNT(*) FROM Addr WHERE NAME >= ''; SELECT SUM(LENGTH(NAME)) FROM Region;");
     }
 
     QueryDatabase Database() { return Database(session_); }

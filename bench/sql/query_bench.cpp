@@ -104,21 +104,15 @@ class Databases {
     SqliteDatabase& Sqlite() { return sqlite_; }
 
   private:
-    // Both sides start with every row in their caches: SQLite's holds the
-    // pages its load wrote, ours is filled by reading each table once.
+    // Both sides start with every row in their caches.
     void WarmCaches() {
         tablestore::TDataDirectory* directory = session_.OpenDirectory("", folder_);
-        for (const char* name : {"Addr", "Region"}) {
-            TDataCursor cursor(*directory);
-            cursor.SetTableName(name);
-            cursor.Open();
-            std::vector<std::uint8_t> record(cursor.GetRecordSize());
-            cursor.First();
-            while (cursor.GetNextRecord(record) == 0) {
-            }
-        }
+        WarmTable(*directory, "Addr", {"ByRegion"});
+        WarmTable(*directory, "Region");
         session_.CloseDirectory(directory);
-        sqlite_.Exec("SELECT SUM(LENGTH(NAME)) FROM Addr; SELECT SUM(LENGTH(NAME)) FROM Region;");
+        sqlite_.Exec(
+            "SELECT SUM(LENGTH(NAME)) FROM Addr; SELECT COUNT(*) FROM Addr WHERE REGION >= 0; "
+            "SELECT SUM(LENGTH(NAME)) FROM Region;");
     }
 
     void Load() {
