@@ -536,6 +536,8 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     // does not run it again.
     template <typename Change>
     void RunChange(bool onCurrent, const Change& change);
+    // An insert between BeginAppend and EndAppend into a table without keys.
+    void AppendRecord(std::span<std::uint8_t> buffer);
     // GetCurrentKey into a buffer the caller keeps.
     void CurrentKeyInto(std::vector<std::uint8_t>& key) const;
     // Slots that hold a key of every active record (the primary one only when there is one).

@@ -440,35 +440,38 @@ void TDataCursor::EndAppend() {
     table_->MarkChanged(false, true, false);
 }
 
+void TDataCursor::AppendRecord(std::span<std::uint8_t> buffer) {
+    // The cursor holds the table alone (BeginAppend): no other user can
+    // change it, so the record goes in without the locks and the change
+    // check of an operation.
+    RequireWritable();
+    assert(appending_ && exclusive_ && table_->Exclusive() && ChangesGuarded());
+    TDataFile& data = table_->DataFile();
+    CheckValidity(buffer);
+    const NewRecordId ids = ChooseRecordId(data, buffer, keepRecordIds_);
+    // Without keys to build, the image goes straight into the new record.
+    PinnedRecord pinned{data, data.AllocateRecord(nullptr)};
+    TRecord& record = *pinned.record;
+    const std::span<std::uint8_t> image = MutableImageOf(record);
+    const std::size_t fields = std::min(buffer.size(), image.size());
+    std::fill_n(image.begin(), kRecordData, 0);
+    std::copy(buffer.begin() + kRecordData, buffer.begin() + fields, image.begin() + kRecordData);
+    std::fill(image.begin() + fields, image.end(), 0);
+    WriteInt32(image.data() + kRecordNumberOffset, static_cast<std::int32_t>(record.Number()));
+    WriteInt32(image.data() + kRecordIdOffset, ids.id);
+    record.MarkModified();
+    TakeRecordId(data, ids);
+    WriteInt32(buffer.data() + kRecordIdOffset, ids.id);
+    table_->IndexFile().IncActiveCount();
+    record_.assign(image.begin(), image.end());
+    record_.resize(std::max<std::size_t>(record_.size(), recordSize_), 0);
+    pinned.Release();
+    WriteChanges(false, false, true, true, false);
+}
+
 void TDataCursor::InsertRecord(std::span<std::uint8_t> buffer, bool reposition) {
     if (appending_ && !reposition && AppendsWithoutKeys(*table_)) {
-        RunChange(false, [&](bool& ran) {
-            TDataFile& data = table_->DataFile();
-            CheckValidity(buffer);
-            const NewRecordId ids = ChooseRecordId(data, buffer, keepRecordIds_);
-            // Without keys to build or a lock to take (the cursor holds the
-            // table alone), the image goes straight into the new record.
-            PinnedRecord pinned{data, data.AllocateRecord(nullptr)};
-            TRecord& record = *pinned.record;
-            const std::span<std::uint8_t> image = MutableImageOf(record);
-            const std::size_t fields = std::min(buffer.size(), image.size());
-            std::fill_n(image.begin(), kRecordData, 0);
-            std::copy(buffer.begin() + kRecordData, buffer.begin() + fields,
-                      image.begin() + kRecordData);
-            std::fill(image.begin() + fields, image.end(), 0);
-            WriteInt32(image.data() + kRecordNumberOffset,
-                       static_cast<std::int32_t>(record.Number()));
-            WriteInt32(image.data() + kRecordIdOffset, ids.id);
-            record.MarkModified();
-            TakeRecordId(data, ids);
-            WriteInt32(buffer.data() + kRecordIdOffset, ids.id);
-            table_->IndexFile().IncActiveCount();
-            record_.assign(image.begin(), image.end());
-            record_.resize(std::max<std::size_t>(record_.size(), recordSize_), 0);
-            pinned.Release();
-            WriteChanges(false, false, true, true, false);
-            ran = true;
-        });
+        AppendRecord(buffer);
         return;
     }
     RunChange(false, [&](bool& ran) {
