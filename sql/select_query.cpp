@@ -793,7 +793,6 @@ void TDataQuery::BuildRow(std::span<std::uint8_t> row) {
     TDataCursor& result = *resultTable_;
     result.ClearRecordBuffer(row);
     const tablestore::LanguageSettings& settings = FormatSettings();
-    std::array<std::uint8_t, kFieldValueRoom> value{};
     for (std::size_t i = 0; i < resultColumns_.size(); ++i) {
         const TResultField& column = resultColumns_[i];
         const int field = column.resultNumber;
@@ -807,6 +806,7 @@ void TDataQuery::BuildRow(std::span<std::uint8_t> row) {
                                 copy.width, copy.text);
                 continue;
             }
+            std::array<std::uint8_t, kFieldValueRoom> value{};
             if (!source->Cursor().GetTableFieldValue(column.sourceField, source->Record(), value))
                 result.SetTableFieldValue(field, row, std::span<const std::uint8_t>(value));
             continue;
