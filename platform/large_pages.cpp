@@ -16,7 +16,7 @@ struct LargeBlockShelf {
     std::mutex mutex;
     std::array<void*, kKeptLargeBlocks> blocks{};
     std::size_t count = 0;
-    LargeBuffer buffer;
+    std::array<LargeBuffer, kKeptLargeBuffers> buffers{};
 };
 constinit LargeBlockShelf gShelf;
 
@@ -66,9 +66,14 @@ std::size_t KeptLargeBlockCount() {
 
 LargeBuffer TakeLargeBuffer(std::size_t bytes) {
     {
+        // The smallest kept buffer large enough.
         const std::lock_guard lock(gShelf.mutex);
-        if (gShelf.buffer.data != nullptr && gShelf.buffer.bytes >= bytes)
-            return std::exchange(gShelf.buffer, {});
+        LargeBuffer* best = nullptr;
+        for (LargeBuffer& kept : gShelf.buffers)
+            if (kept.data != nullptr && kept.bytes >= bytes &&
+                (best == nullptr || kept.bytes < best->bytes))
+                best = &kept;
+        if (best != nullptr) return std::exchange(*best, {});
     }
     return {AllocateLargePageBlock(bytes), bytes};
 }
@@ -76,9 +81,13 @@ LargeBuffer TakeLargeBuffer(std::size_t bytes) {
 void GiveLargeBuffer(LargeBuffer buffer) {
     if (buffer.data == nullptr) return;
     if (buffer.bytes <= kKeptLargeBufferBytes) {
-        // The larger of the two stays.
+        // It takes an empty place or the smallest kept one's, if larger.
         const std::lock_guard lock(gShelf.mutex);
-        if (gShelf.buffer.bytes < buffer.bytes) std::swap(gShelf.buffer, buffer);
+        LargeBuffer* place = &gShelf.buffers.front();
+        for (LargeBuffer& kept : gShelf.buffers)
+            if (kept.data == nullptr || (place->data != nullptr && kept.bytes < place->bytes))
+                place = &kept;
+        if (place->data == nullptr || place->bytes < buffer.bytes) std::swap(*place, buffer);
     }
     FreeLargePageBlock(buffer.data);
 }
@@ -87,7 +96,7 @@ void DiscardKeptLargePages() {
     const std::lock_guard lock(gShelf.mutex);
     for (std::size_t i = 0; i < gShelf.count; ++i)
         DiscardLargePageBlock(gShelf.blocks[i], kLargePageBytes);
-    DiscardLargePageBlock(gShelf.buffer.data, gShelf.buffer.bytes);
+    for (const LargeBuffer& kept : gShelf.buffers) DiscardLargePageBlock(kept.data, kept.bytes);
 }
 
 }  // namespace lks::platform

@@ -38,11 +38,13 @@ void GiveLargeBlock(void* block);
 std::size_t KeptLargeBlockCount();
 
 // A buffer of large pages for one large piece of work (a whole file read at
-// once), bytes long (a multiple of a large page), not zero-filled. One given
-// back, up to kKeptLargeBufferBytes, is kept for the next taker it is large
-// enough for: the same work again finds its memory in place.
-// DiscardKeptLargePages gives the kept buffer's memory back too.
+// once, a write's journal), bytes long (a multiple of a large page), not
+// zero-filled. Up to kKeptLargeBuffers given back, each up to
+// kKeptLargeBufferBytes, are kept for the next takers they are large enough
+// for (the largest when more come back): the same work again finds its
+// memory in place. DiscardKeptLargePages gives the kept buffers' memory back too.
 inline constexpr std::size_t kKeptLargeBufferBytes = std::size_t{64} << 20;
+inline constexpr std::size_t kKeptLargeBuffers = 2;
 struct LargeBuffer {
     void* data = nullptr;  // nullptr when the memory is not there
     std::size_t bytes = 0;
@@ -50,8 +52,43 @@ struct LargeBuffer {
 LargeBuffer TakeLargeBuffer(std::size_t bytes);
 void GiveLargeBuffer(LargeBuffer buffer);
 
-// Gives the memory of the kept blocks and buffer back to the system.
+// Gives the memory of the kept blocks and buffers back to the system.
 void DiscardKeptLargePages();
+
+// An allocator for containers that one piece of work after another fills
+// and empties: an allocation of a large page or more is a large buffer
+// (TakeLargeBuffer), given back to be kept for the next; a smaller one
+// comes from the heap.
+template <typename T>
+struct KeptBufferAllocator {
+    using value_type = T;
+
+    KeptBufferAllocator() = default;
+    template <typename U>
+    KeptBufferAllocator(const KeptBufferAllocator<U>& /*other*/) noexcept {}
+
+    T* allocate(std::size_t count) {
+        if (!Large(count)) return std::allocator<T>().allocate(count);
+        void* block = TakeLargeBuffer(Bytes(count)).data;
+        if (block == nullptr) throw std::bad_alloc();
+        return static_cast<T*>(block);
+    }
+    void deallocate(T* block, std::size_t count) noexcept {
+        if (Large(count))
+            GiveLargeBuffer({block, Bytes(count)});
+        else
+            std::allocator<T>().deallocate(block, count);
+    }
+    friend bool operator==(const KeptBufferAllocator& /*a*/, const KeptBufferAllocator& /*b*/) {
+        return true;
+    }
+
+  private:
+    static bool Large(std::size_t count) { return count >= kLargePageBytes / sizeof(T); }
+    static std::size_t Bytes(std::size_t count) {
+        return (count * sizeof(T) + kLargePageBytes - 1) / kLargePageBytes * kLargePageBytes;
+    }
+};
 
 // An allocator for containers that grow large: an allocation of a large
 // page or more lies on large pages, a smaller one comes from the heap.

@@ -30,9 +30,11 @@ constexpr std::size_t kHeaderSize = 40;
 constexpr std::size_t kEntryHead = 13;
 constexpr std::size_t kHashSize = 8;
 // A collection buffer larger than this is given back after a write; one up
-// to this size is kept for the next, so that a run of writes of this size
-// neither regrows nor faults in a fresh buffer each time. Closing gives it back.
-constexpr std::size_t kBufferKept = 4u << 20;
+// to this size (the image a write holds in memory by default) is kept for the
+// next, so that a run of writes of this size neither regrows nor faults in a
+// fresh buffer each time. Closing gives it back to the engine's kept large
+// buffers, where the next table's write finds it.
+constexpr std::size_t kBufferKept = 8u << 20;
 // A journal file longer than this is emptied once its write is done.
 constexpr std::uint64_t kFileKept = 32u << 20;
 // A flushed journal that would lengthen a file an earlier flushed write of
@@ -66,7 +68,8 @@ constexpr std::size_t kDirectBytes = 1u << 20;
 // between writes in one step, instead of faulting in and copying each size
 // on the way there (only the pages it comes to use are faulted in), and
 // beyond that it grows by powers of two.
-void Reserve(std::vector<std::byte>& buffer, std::size_t need) {
+template <typename Bytes>
+void Reserve(Bytes& buffer, std::size_t need) {
     if (need <= buffer.capacity()) return;
     buffer.reserve(need > kGrowWhole && need <= kBufferKept ? kBufferKept : std::bit_ceil(need));
 }
@@ -79,8 +82,8 @@ void PutAt(std::span<std::byte> out, std::size_t at, T value) {
         out[at + i] = static_cast<std::byte>(static_cast<std::uint64_t>(value) >> (8 * i));
 }
 
-template <typename T>
-void Put(std::vector<std::byte>& out, T value) {
+template <typename T, typename Bytes>
+void Put(Bytes& out, T value) {
     out.resize(out.size() + sizeof(T));
     PutAt(out, out.size() - sizeof(T), value);
 }

@@ -59,6 +59,7 @@
 // dropped. One found when a file's counter is neither the one it held before nor the one the
 // journal writes is older than what the files hold, and is dropped too.
 
+#include "platform/large_pages.h"
 #include "platform/unique_fd.h"
 #include "tablestore/file_handler.h"
 #include "tablestore/spilled_units.h"
@@ -219,7 +220,10 @@ class TableJournal final : public WriteCapture {
 
     // The image being made: its bytes from bufferAt_ on are in buffer_,
     // those before it in the journal file.
-    std::vector<std::byte> buffer_;
+    // A write's image and blocks grow to megabytes: their memory is the
+    // engine's kept large buffers, so that the next write finds it in place.
+    using KeptBytes = std::vector<std::byte, platform::KeptBufferAllocator<std::byte>>;
+    KeptBytes buffer_;
     std::uint64_t bufferAt_ = 0;
     // The bytes of buffer_ before this are in the journal file too.
     std::size_t writtenAhead_ = 0;
@@ -227,7 +231,7 @@ class TableJournal final : public WriteCapture {
     // buffer_: the entries, or for pieces of a block the block whole.
     std::vector<Entry> entries_;
     // The blocks those writes give whole.
-    std::vector<std::byte> blocks_;
+    KeptBytes blocks_;
     std::uint32_t count_ = 0;
     // Spilled units by file and position: the offset of their image.
     SpilledUnits spilled_;

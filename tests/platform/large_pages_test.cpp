@@ -37,5 +37,37 @@ TEST(LargePagesTest, AContainerGrowsOntoLargePages) {
     EXPECT_EQ(values.back(), 63u);
 }
 
+using KeptBytes = std::vector<std::uint8_t, KeptBufferAllocator<std::uint8_t>>;
+
+// Two containers given back one after the other are both kept: the next two
+// of their sizes take their memory again, the smallest that fits first.
+TEST(LargePagesTest, ContainersOfKeptBuffersFindTheirMemoryAgain) {
+    // Whatever another test left kept goes first.
+    for (std::size_t i = 0; i < kKeptLargeBuffers; ++i) {
+        const LargeBuffer taken = TakeLargeBuffer(kLargePageBytes);
+        FreeLargePageBlock(taken.data);
+    }
+    const void* small = nullptr;
+    const void* large = nullptr;
+    {
+        KeptBytes first(kLargePageBytes);
+        KeptBytes second(3 * kLargePageBytes);
+        EXPECT_TRUE(OnLargePageBoundary(first.data()));
+        std::memset(second.data(), 0x5A, second.size());
+        small = first.data();
+        large = second.data();
+    }
+    KeptBytes wide;
+    wide.reserve(2 * kLargePageBytes);
+    EXPECT_EQ(wide.data(), large);
+    EXPECT_EQ(wide.capacity(), 2 * kLargePageBytes);
+    KeptBytes narrow(kLargePageBytes, 7);
+    EXPECT_EQ(narrow.data(), small);
+    EXPECT_EQ(narrow.back(), 7);
+    // A small one comes from the heap and is not kept.
+    KeptBytes little(100, 1);
+    EXPECT_EQ(little.size(), 100u);
+}
+
 }  // namespace
 }  // namespace lks::platform

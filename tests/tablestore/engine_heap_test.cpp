@@ -124,38 +124,48 @@ TEST(EngineHeap, LargeBlocksGivenBackServeTheNextTaker) {
     EXPECT_EQ(KeptLargeBlockCount(), kKeptLargeBlocks);
 }
 
-TEST(EngineHeap, TheLargerBufferGivenBackServesTheNextTakerItIsLargeEnoughFor) {
+TEST(EngineHeap, TheLargestBuffersGivenBackServeTheNextTakersTheyAreLargeEnoughFor) {
     constexpr std::size_t kPage = platform::kLargePageBytes;
-    const LargeBuffer earlier = TakeLargeBuffer(0);  // whatever was kept before
+    std::vector<LargeBuffer> earlier;  // whatever was kept before
+    for (std::size_t i = 0; i < platform::kKeptLargeBuffers; ++i)
+        earlier.push_back(TakeLargeBuffer(0));
     const LargeBuffer small = TakeLargeBuffer(kPage);
+    const LargeBuffer medium = TakeLargeBuffer(2 * kPage);
     const LargeBuffer large = TakeLargeBuffer(3 * kPage);
     ASSERT_NE(small.data, nullptr);
+    ASSERT_NE(medium.data, nullptr);
     ASSERT_NE(large.data, nullptr);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(large.data) % kPage, 0u);
     std::memset(large.data, 0x5A, large.bytes);
     GiveLargeBuffer(large);
-    GiveLargeBuffer(small);  // the larger stays
+    GiveLargeBuffer(small);
+    GiveLargeBuffer(medium);  // the two larger stay
     TrimEngineHeap();
 
+    // The smallest kept one that is large enough.
     const LargeBuffer again = TakeLargeBuffer(2 * kPage);
-    EXPECT_EQ(again.data, large.data);
-    EXPECT_EQ(again.bytes, 3 * kPage);
+    EXPECT_EQ(again.data, medium.data);
+    EXPECT_EQ(again.bytes, 2 * kPage);
     std::memset(again.data, 0x33, again.bytes);
     EXPECT_EQ(static_cast<unsigned char*>(again.data)[again.bytes - 1], 0x33);
-    // Taken, it is not kept for another taker.
+    const LargeBuffer wide = TakeLargeBuffer(kPage);
+    EXPECT_EQ(wide.data, large.data);
+    // Taken, they are not kept for another taker.
     const LargeBuffer other = TakeLargeBuffer(kPage);
     EXPECT_NE(other.data, again.data);
+    EXPECT_NE(other.data, wide.data);
     GiveLargeBuffer(other);
     GiveLargeBuffer(again);
+    GiveLargeBuffer(wide);
 
     // Too large for a taker, and one past the largest kept is not kept.
     const LargeBuffer huge = TakeLargeBuffer(kKeptLargeBufferBytes + kPage);
-    EXPECT_NE(huge.data, again.data);
+    EXPECT_NE(huge.data, wide.data);
     GiveLargeBuffer(huge);
-    const LargeBuffer last = TakeLargeBuffer(kPage);
-    EXPECT_EQ(last.data, again.data);
+    const LargeBuffer last = TakeLargeBuffer(3 * kPage);
+    EXPECT_EQ(last.data, wide.data);
     GiveLargeBuffer(last);
-    GiveLargeBuffer(earlier);
+    for (const LargeBuffer& kept : earlier) GiveLargeBuffer(kept);
 }
 
 }  // namespace
