@@ -610,11 +610,16 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
 
     // Record sets.
     void BuildRangeSet(IndexNavigator& nav);
-    void BuildActiveSet();
+    // The records not deleted; answers how many.
+    std::int32_t BuildActiveSet();
     void ClearRecordSets();
     void SetRecordSetActive(bool active);
-    // Sizes the visible set and builds the range and active sets; false for an empty table.
-    bool BuildRangeAndActiveSets();
+    // Sizes the visible set and builds the range and active sets; the records
+    // in the active set, none for an empty table.
+    std::optional<std::int32_t> BuildRangeAndActiveSets();
+    // CountVisible, told how many records the active set holds when the
+    // caller just built it: without a range or a filter that is the count.
+    void CountVisible(std::optional<std::int32_t> activeCount);
 
     // Filters and index-served conditions.
     bool AnyFilterActive() const;

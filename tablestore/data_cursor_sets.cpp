@@ -35,13 +35,13 @@ void TDataCursor::SetRecordSetActive(bool active) {
     BuildRecordSets();
 }
 
-bool TDataCursor::BuildRangeAndActiveSets() {
+std::optional<std::int32_t> TDataCursor::BuildRangeAndActiveSets() {
     const std::int32_t count = GetPhysicalRecordCount();
     visible_.SetCount(count);
     if (count == 0) {
         inRange_.SetCount(0);
         active_.SetCount(0);
-        return false;
+        return std::nullopt;
     }
     if (rangeActive_ && IndexOrder()) {
         IndexNavigator nav = Navigator();
@@ -49,21 +49,22 @@ bool TDataCursor::BuildRangeAndActiveSets() {
     } else {
         inRange_.SetCount(0);
     }
-    BuildActiveSet();
-    return true;
+    return BuildActiveSet();
 }
 
 void TDataCursor::BuildRecordSets() {
     if (buildingSets_ || !recordSetActive_) return;
+    std::optional<std::int32_t> activeCount;
     {
         buildingSets_ = true;
         const platform::Finally done([this] { buildingSets_ = false; });
-        if (BuildRangeAndActiveSets()) {
+        activeCount = BuildRangeAndActiveSets();
+        if (activeCount) {
             for (auto& filter : filters_)
                 if (filter->Active()) RebuildFilterSet(*filter);
         }
     }
-    CountVisible();
+    CountVisible(activeCount);
 }
 
 void TDataCursor::RefreshFilterSet(TFilter& filter) {
@@ -106,7 +107,7 @@ void TDataCursor::BuildRangeSet(IndexNavigator& nav) {
     }
 }
 
-void TDataCursor::BuildActiveSet() {
+std::int32_t TDataCursor::BuildActiveSet() {
     // The hidden index holds (deleted flag, record ID) for every record: the
     // records under flag 1 are the deleted ones.
     active_.SetCount(GetPhysicalRecordCount());
@@ -114,6 +115,7 @@ void TDataCursor::BuildActiveSet() {
     std::array<std::uint8_t, kDeletedRecordsKeySize> from{1, 0, 0, 0, 0};
     std::array<std::uint8_t, kDeletedRecordsKeySize> to{1, 255, 255, 255, 255};
     static const IndexKey deletedRecords = IndexKey::DeletedRecords();
+    std::int32_t deleted = 0;
     const int slot = walkSlot_;
     const IndexKey* key = walkKey_;
     walkSlot_ = kDeletedRecordsSlot;
@@ -122,7 +124,11 @@ void TDataCursor::BuildActiveSet() {
         IndexNavigator nav(table_->IndexFile(), *this, kDeletedRecordsKeySize);
         IndexEntry entry = nav.LowerBound(from.data());
         while (entry.Valid() && nav.CompareEntry(entry, to.data()) <= 0) {
-            active_.Mark(nav.Record(entry));
+            const std::int32_t record = nav.Record(entry);
+            if (record >= 1 && record <= active_.RecordCount() && !active_.IsMarked(record)) {
+                active_.Mark(record);
+                ++deleted;
+            }
             if (!nav.Next(entry)) break;
         }
     } catch (...) {
@@ -133,9 +139,14 @@ void TDataCursor::BuildActiveSet() {
     walkSlot_ = slot;
     walkKey_ = key;
     active_.Invert();
+    return active_.RecordCount() - deleted;
 }
 
 void TDataCursor::CountVisible() {
+    CountVisible(std::nullopt);
+}
+
+void TDataCursor::CountVisible(std::optional<std::int32_t> activeCount) {
     if (buildingSets_ || !recordSetActive_) return;
     const std::int32_t count = GetPhysicalRecordCount();
     if (count == 0) {
@@ -144,13 +155,19 @@ void TDataCursor::CountVisible() {
         return;
     }
     visible_.Assign(active_);
-    if (rangeActive_ && IndexOrder()) visible_.AndWith(inRange_);
+    bool narrowed = false;
+    if (rangeActive_ && IndexOrder()) {
+        visible_.AndWith(inRange_);
+        narrowed = true;
+    }
     for (auto& filter : filters_) {
         if (!filter->Active()) continue;
         filter->Records().SetCount(count);
         visible_.AndWith(filter->Records());
+        narrowed = true;
     }
-    visibleCount_ = visible_.CountMarked();
+    assert(!activeCount || *activeCount == active_.CountMarked());
+    visibleCount_ = activeCount && !narrowed ? *activeCount : visible_.CountMarked();
 }
 
 void TDataCursor::AddRecordToSets(std::uint32_t n, std::span<const std::uint8_t> record) {
