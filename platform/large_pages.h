@@ -55,31 +55,40 @@ void GiveLargeBuffer(LargeBuffer buffer);
 // Gives the memory of the kept blocks and buffers back to the system.
 void DiscardKeptLargePages();
 
-// An allocator for containers that one piece of work after another fills
-// and empties: an allocation of a large page or more is a large buffer
-// (TakeLargeBuffer), given back to be kept for the next; a smaller one
-// comes from the heap.
-template <typename T>
-struct KeptBufferAllocator {
+// Where an allocator of large pages takes its blocks: fresh ones, or the
+// kept large buffers.
+struct FreshLargePages {
+    static void* Take(std::size_t bytes) { return AllocateLargePageBlock(bytes); }
+    static void Give(void* block, std::size_t /*bytes*/) { FreeLargePageBlock(block); }
+};
+struct KeptLargePages {
+    static void* Take(std::size_t bytes) { return TakeLargeBuffer(bytes).data; }
+    static void Give(void* block, std::size_t bytes) { GiveLargeBuffer({block, bytes}); }
+};
+
+// An allocator for containers that grow large: an allocation of a large
+// page or more is whole large pages from Pages, a smaller one comes from the heap.
+template <typename T, typename Pages>
+struct LargeAllocator {
     using value_type = T;
 
-    KeptBufferAllocator() = default;
+    LargeAllocator() = default;
     template <typename U>
-    KeptBufferAllocator(const KeptBufferAllocator<U>& /*other*/) noexcept {}
+    LargeAllocator(const LargeAllocator<U, Pages>& /*other*/) noexcept {}
 
     T* allocate(std::size_t count) {
         if (!Large(count)) return std::allocator<T>().allocate(count);
-        void* block = TakeLargeBuffer(Bytes(count)).data;
+        void* block = Pages::Take(Bytes(count));
         if (block == nullptr) throw std::bad_alloc();
         return static_cast<T*>(block);
     }
     void deallocate(T* block, std::size_t count) noexcept {
         if (Large(count))
-            GiveLargeBuffer({block, Bytes(count)});
+            Pages::Give(block, Bytes(count));
         else
             std::allocator<T>().deallocate(block, count);
     }
-    friend bool operator==(const KeptBufferAllocator& /*a*/, const KeptBufferAllocator& /*b*/) {
+    friend bool operator==(const LargeAllocator& /*a*/, const LargeAllocator& /*b*/) {
         return true;
     }
 
@@ -90,36 +99,13 @@ struct KeptBufferAllocator {
     }
 };
 
-// An allocator for containers that grow large: an allocation of a large
-// page or more lies on large pages, a smaller one comes from the heap.
+// For containers that grow large and stay: their large allocations lie on large pages.
 template <typename T>
-struct LargePageAllocator {
-    using value_type = T;
-
-    LargePageAllocator() = default;
-    template <typename U>
-    LargePageAllocator(const LargePageAllocator<U>& /*other*/) noexcept {}
-
-    T* allocate(std::size_t count) {
-        if (!OnLargePages(count)) return std::allocator<T>().allocate(count);
-        const std::size_t bytes =
-            (count * sizeof(T) + kLargePageBytes - 1) / kLargePageBytes * kLargePageBytes;
-        void* block = AllocateLargePageBlock(bytes);
-        if (block == nullptr) throw std::bad_alloc();
-        return static_cast<T*>(block);
-    }
-    void deallocate(T* block, std::size_t count) noexcept {
-        if (OnLargePages(count))
-            FreeLargePageBlock(block);
-        else
-            std::allocator<T>().deallocate(block, count);
-    }
-    friend bool operator==(const LargePageAllocator& /*a*/, const LargePageAllocator& /*b*/) {
-        return true;
-    }
-
-  private:
-    static bool OnLargePages(std::size_t count) { return count >= kLargePageBytes / sizeof(T); }
-};
+using LargePageAllocator = LargeAllocator<T, FreshLargePages>;
+// For containers that one piece of work after another fills and empties:
+// their large allocations are the kept large buffers, given back to be kept
+// for the next.
+template <typename T>
+using KeptBufferAllocator = LargeAllocator<T, KeptLargePages>;
 
 }  // namespace lks::platform
