@@ -276,8 +276,11 @@ namespace {
 // A tape of recorded blocks; an empty record is a file mark.
 class FakeTape : public TapeDevice {
   public:
-    explicit FakeTape(std::vector<std::string> records, int open_result = 0)
-        : records_(std::move(records)), open_result_(open_result) {}
+    // The restore destroys its tape when it ends: an unload is told to a flag
+    // the test keeps.
+    explicit FakeTape(std::vector<std::string> records, int open_result = 0,
+                      bool* unloaded = nullptr)
+        : records_(std::move(records)), open_result_(open_result), unloaded_(unloaded) {}
     int Open() override { return open_result_; }
     int Rewind(bool) override {
         at_ = 0;
@@ -298,15 +301,15 @@ class FakeTape : public TapeDevice {
         return 0;
     }
     int Unload() override {
-        unloaded_ = true;
+        if (unloaded_ != nullptr) *unloaded_ = true;
         return 0;
     }
     int blocks_read_ = 0;
-    bool unloaded_ = false;
 
   private:
     std::vector<std::string> records_;
     int open_result_;
+    bool* unloaded_;
     std::size_t at_ = 0;
 };
 
@@ -323,18 +326,18 @@ TEST(LegacyTape, SkipsExcludedFilesOverTheirFileMarks) {
     s.RedirectRestore = true;
     s.RestoreTo = restore_folder.path().string();
     TUBackPro reader(s);
-    FakeTape* tape = nullptr;
+    bool made = false;
+    bool unloaded = false;
     reader.SetTapeFactory([&] {
-        auto made = std::make_unique<FakeTape>(testing::BuildLegacyTape(files, {}));
-        tape = made.get();
-        return made;
+        made = true;
+        return std::make_unique<FakeTape>(testing::BuildLegacyTape(files, {}), 0, &unloaded);
     });
     EXPECT_EQ(reader.Restore(), BackupResult::Ok);
     EXPECT_EQ(ReadText(restore_folder / "A.DAT"), Noise(9000, 3));
     EXPECT_EQ(ReadText(restore_folder / "C.DAT"), Noise(5000, 5));
     EXPECT_FALSE(fs::exists(restore_folder / "B.TXT"));
-    ASSERT_NE(tape, nullptr);
-    EXPECT_TRUE(tape->unloaded_);
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(unloaded);
 }
 
 TEST(LegacyTape, OpenFailuresAreTapeErrors) {
