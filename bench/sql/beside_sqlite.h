@@ -7,15 +7,17 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
 #include <ctime>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "sqlite_database.h"
 #include "tablestore/data_cursor.h"
 #include "tablestore/data_directory.h"
 #include "tablestore/data_file.h"
+#include "tablestore/data_session.h"
 #include "tablestore/index_file.h"
 #include "tablestore/index_page_format.h"
 
@@ -77,6 +79,19 @@ inline void WarmTable(tablestore::TDataDirectory& directory, const std::string& 
         cursor.SetIndexName(index);
         walk();
     }
+}
+
+// Both sides start with every row of the address and region tables and every
+// key of the named address indexes in their caches: ours reads them, SQLite
+// runs sqliteReads (a scan of each table and a count through each index).
+inline void WarmCaches(tablestore::TDataSession& session, const std::string& folder,
+                       tablestore::SqliteDatabase& sqlite,
+                       std::initializer_list<const char*> addressIndexes, const char* sqliteReads) {
+    tablestore::TDataDirectory* directory = session.OpenDirectory("", folder);
+    WarmTable(*directory, "Addr", addressIndexes);
+    WarmTable(*directory, "Region");
+    session.CloseDirectory(directory);
+    sqlite.Exec(sqliteReads);
 }
 
 }  // namespace lks::sql::beside_sqlite

@@ -119,19 +119,11 @@ class Databases {
             Run(index);
             sqlite_.Exec(index);
         }
-        WarmCaches();
-        tablestore::TrimEngineHeap();
-    }
-
-    // Both sides start with every row and key in their caches.
-    void WarmCaches() {
-        tablestore::TDataDirectory* directory = session_.OpenDirectory("", folder_);
-        WarmTable(*directory, "Addr", {"ByRegion", "ByName"});
-        WarmTable(*directory, "Region");
-        session_.CloseDirectory(directory);
-        sqlite_.Exec(
+        WarmCaches(
+            session_, folder_, sqlite_, {"ByRegion", "ByName"},
             "SELECT SUM(LENGTH(NAME)) FROM Addr; SELECT COUNT(*) FROM Addr WHERE REGION >= 0; "
             "SELECT COUNT(*) FROM Addr WHERE NAME >= ''; SELECT SUM(LENGTH(NAME)) FROM Region;");
+        tablestore::TrimEngineHeap();
     }
 
     QueryDatabase Database() { return Database(session_); }

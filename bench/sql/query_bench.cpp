@@ -83,7 +83,10 @@ class Databases {
         Load();
         Run("CREATE INDEX ByRegion ON Addr (REGION)");
         sqlite_.Exec("CREATE INDEX ByRegion ON Addr (REGION)");
-        WarmCaches();
+        WarmCaches(
+            session_, folder_, sqlite_, {"ByRegion"},
+            "SELECT SUM(LENGTH(NAME)) FROM Addr; SELECT COUNT(*) FROM Addr WHERE REGION >= 0; "
+            "SELECT SUM(LENGTH(NAME)) FROM Region;");
         // The memory the load freed goes back to the system before anything
         // is timed, not in the middle of the first benchmark.
         tablestore::TrimEngineHeap();
@@ -104,17 +107,6 @@ class Databases {
     SqliteDatabase& Sqlite() { return sqlite_; }
 
   private:
-    // Both sides start with every row in their caches.
-    void WarmCaches() {
-        tablestore::TDataDirectory* directory = session_.OpenDirectory("", folder_);
-        WarmTable(*directory, "Addr", {"ByRegion"});
-        WarmTable(*directory, "Region");
-        session_.CloseDirectory(directory);
-        sqlite_.Exec(
-            "SELECT SUM(LENGTH(NAME)) FROM Addr; SELECT COUNT(*) FROM Addr WHERE REGION >= 0; "
-            "SELECT SUM(LENGTH(NAME)) FROM Region;");
-    }
-
     void Load() {
         const std::vector<tablestore::Address> addresses = tablestore::MakeAddresses(kAddresses);
         std::mt19937 random(11);
