@@ -111,7 +111,7 @@ std::int32_t TDataCursor::BuildActiveSet() {
     // The hidden index holds (deleted flag, record ID) for every record: the
     // records under flag 1 are the deleted ones.
     active_.SetCount(GetPhysicalRecordCount());
-    active_.ClearAll();
+    active_.SetAll();
     std::array<std::uint8_t, kDeletedRecordsKeySize> from{1, 0, 0, 0, 0};
     std::array<std::uint8_t, kDeletedRecordsKeySize> to{1, 255, 255, 255, 255};
     static const IndexKey deletedRecords = IndexKey::DeletedRecords();
@@ -125,8 +125,8 @@ std::int32_t TDataCursor::BuildActiveSet() {
         IndexEntry entry = nav.LowerBound(from.data());
         while (entry.Valid() && nav.CompareEntry(entry, to.data()) <= 0) {
             const std::int32_t record = nav.Record(entry);
-            if (record >= 1 && record <= active_.RecordCount() && !active_.IsMarked(record)) {
-                active_.Mark(record);
+            if (record >= 1 && record <= active_.RecordCount() && active_.IsMarked(record)) {
+                active_.Unmark(record);
                 ++deleted;
             }
             if (!nav.Next(entry)) break;
@@ -138,7 +138,6 @@ std::int32_t TDataCursor::BuildActiveSet() {
     }
     walkSlot_ = slot;
     walkKey_ = key;
-    active_.Invert();
     return active_.RecordCount() - deleted;
 }
 
