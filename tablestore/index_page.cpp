@@ -461,6 +461,22 @@ void TPage::RemoveAt(int position) {
     Restate(position, position, 0);
 }
 
+void TPage::AppendEntries(std::span<const NewEntry> entries) {
+    if (entries.empty()) return;
+    lastAdded_ = 0;
+    const int first = count_ + 1;
+    Reserve(FullRoom(count_ + static_cast<int>(entries.size())));
+    const auto k = static_cast<std::size_t>(KeySize());
+    for (const NewEntry& entry : entries) {
+        keys_.insert(keys_.end(), entry.key, entry.key + k);
+        info_.push_back(EntryInfo{entry.ref, entry.count, 0, 0});
+    }
+    NoteEntriesFrom(IsCompressedLeaf() ? 1 : first);
+    count_ += static_cast<int>(entries.size());
+    MarkModified();
+    Recompute();
+}
+
 void TPage::AppendFrom(const TPage& source, int first, int last) {
     if (first > last) return;
     lastAdded_ = 0;

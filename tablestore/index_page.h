@@ -209,6 +209,14 @@ class TPage : public CachedUnit {
     // Inserts an entry so that it becomes entry position (1..count + 1).
     void InsertAt(int position, const std::uint8_t* key, std::int32_t ref, std::int32_t count);
     void RemoveAt(int position);
+    // An entry to append: its key, its reference and the keys below it.
+    struct NewEntry {
+        const std::uint8_t* key;
+        std::int32_t ref;
+        std::int32_t count;
+    };
+    // Appends the entries after the last one, in their order.
+    void AppendEntries(std::span<const NewEntry> entries);
     // Appends entries first..last of another page (or prepends them).
     void AppendFrom(const TPage& source, int first, int last);
     void PrependFrom(const TPage& source, int first, int last);

@@ -160,12 +160,7 @@ void IndexTree::BuildFromSorted(std::span<const std::uint8_t> keys,
     const std::size_t keySize = keys.size() / records.size();
     // The entries of one level: a page's first key, its offset (a record's
     // number on the leaves) and the keys below it.
-    struct Entry {
-        const std::uint8_t* key;
-        std::int32_t ref;
-        std::int32_t count;
-    };
-    std::vector<Entry> level(records.size());
+    std::vector<TPage::NewEntry> level(records.size());
     for (std::size_t i = 0; i < records.size(); ++i)
         level[i] = {keys.data() + i * keySize, records[i], 1};
     for (bool leaves = true;; leaves = false) {
@@ -176,7 +171,7 @@ void IndexTree::BuildFromSorted(std::span<const std::uint8_t> keys,
         const std::uint8_t type = pages == 1 ? (leaves ? kRootLeaf : kRoot)
                                   : leaves   ? kLeaf
                                              : kInner;
-        std::vector<Entry> above;
+        std::vector<TPage::NewEntry> above;
         above.reserve(pages);
         PinnedPage previous;
         std::size_t next = 0;
@@ -189,10 +184,8 @@ void IndexTree::BuildFromSorted(std::span<const std::uint8_t> keys,
                 page->SetPrevious(previous->Offset());
             }
             const std::size_t share = level.size() / pages + (p < level.size() % pages ? 1 : 0);
-            for (std::size_t i = 0; i < share; ++i, ++next) {
-                const Entry& entry = level[next];
-                page->InsertAt(page->Count() + 1, entry.key, entry.ref, entry.count);
-            }
+            page->AppendEntries(std::span(level).subspan(next, share));
+            next += share;
             above.push_back({level[next - share].key, page->Offset(), page->SubtreeCount()});
             previous = std::move(page);
         }
