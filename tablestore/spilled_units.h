@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "tablestore/slot_hash.h"
+
 namespace lks::tablestore {
 
 class SpilledUnits {
@@ -46,6 +48,7 @@ class SpilledUnits {
     void Clear() {
         slots_ = {};
         mask_ = 0;
+        hash_ = {};
         count_ = 0;
     }
 
@@ -55,12 +58,11 @@ class SpilledUnits {
         Place place;
     };
 
-    std::size_t Home(std::uint64_t key) const {
-        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
-    }
+    std::size_t Home(std::uint64_t key) const { return hash_.Home(key); }
     void Resize(std::size_t size) {
         std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(size));
         mask_ = size - 1;
+        hash_.SetSlots(size);
         count_ = 0;
         for (const Slot& slot : old)
             if (slot.place.length != 0) Put(slot.key, slot.place);
@@ -68,6 +70,7 @@ class SpilledUnits {
 
     std::vector<Slot> slots_;
     std::size_t mask_ = 0;
+    SlotHash hash_;
     std::size_t count_ = 0;
 };
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/large_pages.h"
+#include "tablestore/slot_hash.h"
 
 namespace lks::tablestore {
 
@@ -244,6 +245,7 @@ class UnitIndex {
     void Clear() {
         slots_.clear();
         mask_ = 0;
+        hash_ = {};
         count_ = 0;
     }
 
@@ -253,15 +255,14 @@ class UnitIndex {
         CachedUnit* unit = nullptr;
     };
 
-    std::size_t Home(std::uint32_t number) const {
-        return static_cast<std::size_t>((number * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
-    }
+    std::size_t Home(std::uint32_t number) const { return hash_.Home(number); }
     // A large cache's table lies on large pages: growing it faults in few pages.
     using Slots = std::vector<Slot, platform::LargePageAllocator<Slot>>;
 
     void Resize(std::size_t size) {
         Slots old = std::exchange(slots_, Slots(size));
         mask_ = size - 1;
+        hash_.SetSlots(size);
         count_ = 0;
         for (const Slot& slot : old)
             if (slot.unit != nullptr) Insert(slot.number, slot.unit);
@@ -269,6 +270,7 @@ class UnitIndex {
 
     Slots slots_;
     std::size_t mask_ = 0;
+    SlotHash hash_;
     std::size_t count_ = 0;
 };
 
