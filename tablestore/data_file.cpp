@@ -533,6 +533,9 @@ std::optional<std::span<const std::byte>> TDataFile::Scan::Image(std::uint32_t n
     if (n == 0 || static_cast<std::int64_t>(n) >= file_.header_.NextRecordNumber() ||
         file_.GetEncrypted())
         return peek();
+    // A scan goes up the record numbers: the slots and records a few
+    // numbers on start loading now, as a cursor's walk loads them.
+    PrefetchAhead(n);
     if (const TRecord* cached = file_.store_.Cache().FindInWalk(n); cached != nullptr)
         return cached->GetImage();
     const std::size_t bytes = file_.GetRecordSize();
@@ -552,6 +555,12 @@ std::optional<std::span<const std::byte>> TDataFile::Scan::Image(std::uint32_t n
     }
     given_ = n;
     return std::span<const std::byte>(buffer_.get() + (n - first_) * bytes, bytes);
+}
+
+void TDataFile::Scan::PrefetchAhead(std::uint32_t n) const {
+    constexpr std::uint32_t kDistance = 4;
+    file_.PrefetchRecord(n + kDistance, PrefetchStage::Record);
+    file_.PrefetchRecord(n + 2 * kDistance, PrefetchStage::Slot);
 }
 
 void TDataFile::Scan::Keep(std::uint32_t n) {

@@ -148,6 +148,8 @@ class TDataFile : public TFileHandler {
         void Keep(std::uint32_t n);
 
       private:
+        void PrefetchAhead(std::uint32_t n) const;
+
         TDataFile& file_;
         TableFileCursor* cursor_;
         std::unique_ptr<std::byte[]> buffer_;
