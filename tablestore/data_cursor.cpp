@@ -1174,6 +1174,7 @@ bool TDataCursor::GetNextRecordOfKey(const KeySource& source, std::span<std::uin
         }
         readingKeyRecords_ = true;
         const platform::Finally done([this] { readingKeyRecords_ = false; });
+        PrefetchAhead(nav, 1);
         ReadCurrent(nav, 1);
         if (!out.empty()) CopyRecordOut(out);
         return true;
