@@ -7,7 +7,11 @@
 // - a join of the regions of one zone (100 of them) to their addresses
 //   through the index by region, each text prepared and run on a database
 //   just opened: ours a new session, SQLite a new connection, so neither
-//   side starts with the table in its cache.
+//   side starts with the table in its cache;
+// - the same join with the files out of the system's file cache too: before
+//   each side's run every file of the folder is dropped from it
+//   (posix_fadvise), and the benchmark stops where the system keeps any of
+//   their pages.
 // The address table has a primary index and indexes by region and by name.
 // Both sides keep their tables in files on the disk the build lives on and
 // sync every commit: ours commits its directory's transaction, SQLite runs
@@ -19,11 +23,16 @@
 // side (it leaves out waits for the disk).
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -340,21 +349,64 @@ int SqliteJoinJustOpened(const std::string& text) {
     return rows;
 }
 
-void BM_JoinOnTableJustOpenedBesideSqlite(benchmark::State& state) {
+// Drops the file's pages from the system's file cache; false when any
+// stays there.
+bool DropFromFileCache(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool dropped = ::fdatasync(fd) == 0 && ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
+    const auto size = static_cast<std::size_t>(std::filesystem::file_size(file));
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    if (dropped && size > 0) {
+        void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+        std::vector<unsigned char> resident((size + page - 1) / page);
+        dropped = map != MAP_FAILED && ::mincore(map, size, resident.data()) == 0 &&
+                  std::none_of(resident.begin(), resident.end(),
+                               [](unsigned char pageIn) { return (pageIn & 1) != 0; });
+        if (map != MAP_FAILED) ::munmap(map, size);
+    }
+    ::close(fd);
+    return dropped;
+}
+
+bool DropFolderFromFileCache(const std::string& folder) {
+    bool dropped = true;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.is_regular_file()) dropped = DropFromFileCache(entry.path()) && dropped;
+    return dropped;
+}
+
+// The join of random zones, each side on a database just opened; with
+// coldFiles, the folder's files leave the system's file cache before each run.
+void JoinJustOpened(benchmark::State& state, bool coldFiles) {
     Shared();
     Times times;
     std::mt19937 random(3);
+    const auto drop = [&] {
+        if (coldFiles && !DropFolderFromFileCache(Shared().Folder()))
+            state.SkipWithError("the system keeps the files in its cache");
+    };
     for (auto _ : state) {
-        for (int i = 0; i < 20; ++i) {
+        for (int i = 0; i < 20 && !state.error_occurred(); ++i) {
             const std::string text = JoinText(static_cast<int>(random() % kZones));
             int ours = 0;
             int sqlite = 0;
+            drop();
             times.Ours([&] { ours = OurJoinJustOpened(text); });
+            drop();
             times.Sqlite([&] { sqlite = SqliteJoinJustOpened(text); });
             if (ours != sqlite) state.SkipWithError("the two sides answered different rows");
         }
     }
     times.Report(state);
+}
+
+void BM_JoinOnTableJustOpenedBesideSqlite(benchmark::State& state) {
+    JoinJustOpened(state, false);
+}
+
+void BM_JoinOnColdFilesBesideSqlite(benchmark::State& state) {
+    JoinJustOpened(state, true);
 }
 
 BENCHMARK(BM_UpdateTenPercentInTransactionBesideSqlite)
@@ -364,6 +416,7 @@ BENCHMARK(BM_DeleteTenPercentInTransactionBesideSqlite)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(BM_JoinOnTableJustOpenedBesideSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_JoinOnColdFilesBesideSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace lks::sql
