@@ -4,6 +4,7 @@
 // own number, record ID, then the stored fields), plus the sort key and
 // merge-run number that sorting uses.
 
+#include "platform/prefetch.h"
 #include "tablestore/engine_heap.h"
 #include "tablestore/record_arena.h"
 #include "tablestore/unit_cache.h"
@@ -116,7 +117,7 @@ class TRecord : public CachedUnit {
     void Prefetch(std::size_t imageBytes) const {
         const auto* at = reinterpret_cast<const char*>(this);
         const char* end = at + HeadBytes() + imageBytes;
-        for (; at < end; at += 64) __builtin_prefetch(at);
+        for (; at < end; at += 64) platform::PrefetchLine(at);
     }
 
     // For the cache: numbered anew and cleared without an ID.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/large_pages.h"
+#include "platform/prefetch.h"
 #include "tablestore/slot_hash.h"
 
 namespace lks::tablestore {
@@ -205,7 +206,7 @@ class UnitIndex {
     }
     // Starts loading the slot where the search for that number begins.
     void Prefetch(std::uint32_t number) const {
-        if (!slots_.empty()) __builtin_prefetch(&slots_[Home(number)]);
+        if (!slots_.empty()) platform::PrefetchLine(&slots_[Home(number)]);
     }
     // Room for that many units without growing.
     void Reserve(std::size_t count) {

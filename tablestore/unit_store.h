@@ -9,6 +9,7 @@
 // StoreImage(destination) (clearing its modified flag), Reassign(number)
 // (numbered anew and cleared) and ResetForReuse().
 
+#include "platform/prefetch.h"
 #include "tablestore/engine_error.h"
 #include "tablestore/engine_heap.h"
 #include "tablestore/file_handler.h"
@@ -263,8 +264,8 @@ class UnitStore {
                     // but perhaps the one of its last byte.
                     const std::span<std::byte> image = imageOf(next);
                     for (std::size_t at = 0; at < image.size(); at += 64)
-                        __builtin_prefetch(image.data() + at);
-                    if (!image.empty()) __builtin_prefetch(&image.back());
+                        platform::PrefetchLine(image.data() + at);
+                    if (!image.empty()) platform::PrefetchLine(&image.back());
                     cache_.PrefetchSlot(next);
                 }
             }
