@@ -710,27 +710,20 @@ void TDataCursor::ReadCurrent(IndexNavigator& nav, int direction, bool readAhead
 
 void TDataCursor::PrefetchAhead(IndexNavigator& nav, int direction) {
     assert(InOperation() && PositionInChain());
-    // Records this many moves ahead are loaded, twice as far their slot in
-    // the cache. In natural order the neighbours stand for the next moves:
-    // the cache may hold them in the order of an index walk that loaded them.
-    constexpr int kDistance = 4;
-    using Stage = TDataFile::PrefetchStage;
+    // In natural order the neighbours stand for the next moves: the cache
+    // may hold them in the order of an index walk that loaded them.
     const TDataFile& data = table_->DataFile();
-    int places = direction * kDistance;
     if (!IndexOrder()) {
-        if (naturalRecord_ == 0) return;
-        for (const Stage stage : {Stage::Record, Stage::Slot}) {
-            const std::int64_t record = static_cast<std::int64_t>(naturalRecord_) + places;
-            if (record > 0) data.PrefetchRecord(static_cast<std::uint32_t>(record), stage);
-            places += direction * kDistance;
-        }
+        if (naturalRecord_ != 0) data.PrefetchAhead(naturalRecord_, direction);
         return;
     }
     if (!entry_.Valid()) return;
+    using Stage = TDataFile::PrefetchStage;
+    int places = direction * TDataFile::kPrefetchDistance;
     for (const Stage stage : {Stage::Record, Stage::Slot}) {
         const std::int32_t record = nav.RecordNear(entry_, places);
         if (record > 0) data.PrefetchRecord(static_cast<std::uint32_t>(record), stage);
-        places += direction * kDistance;
+        places *= 2;
     }
 }
 

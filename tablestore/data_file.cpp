@@ -533,9 +533,8 @@ std::optional<std::span<const std::byte>> TDataFile::Scan::Image(std::uint32_t n
     if (n == 0 || static_cast<std::int64_t>(n) >= file_.header_.NextRecordNumber() ||
         file_.GetEncrypted())
         return peek();
-    // A scan goes up the record numbers: the slots and records a few
-    // numbers on start loading now, as a cursor's walk loads them.
-    PrefetchAhead(n);
+    // A scan goes up the record numbers, as a cursor's walk does.
+    file_.PrefetchAhead(n, 1);
     if (const TRecord* cached = file_.store_.Cache().FindInWalk(n); cached != nullptr)
         return cached->GetImage();
     const std::size_t bytes = file_.GetRecordSize();
@@ -555,12 +554,6 @@ std::optional<std::span<const std::byte>> TDataFile::Scan::Image(std::uint32_t n
     }
     given_ = n;
     return std::span<const std::byte>(buffer_.get() + (n - first_) * bytes, bytes);
-}
-
-void TDataFile::Scan::PrefetchAhead(std::uint32_t n) const {
-    constexpr std::uint32_t kDistance = 4;
-    file_.PrefetchRecord(n + kDistance, PrefetchStage::Record);
-    file_.PrefetchRecord(n + 2 * kDistance, PrefetchStage::Slot);
 }
 
 void TDataFile::Scan::Keep(std::uint32_t n) {
@@ -737,6 +730,13 @@ void TDataFile::PrefetchRecord(std::uint32_t n, PrefetchStage stage) const {
     }
     if (const TRecord* record = cache.Peek(n); record != nullptr)
         record->Prefetch(header_.RecordSize());
+}
+
+void TDataFile::PrefetchAhead(std::uint32_t n, int direction) const {
+    const std::int64_t near = static_cast<std::int64_t>(n) + direction * kPrefetchDistance;
+    const std::int64_t far = static_cast<std::int64_t>(n) + direction * 2 * kPrefetchDistance;
+    if (near > 0) PrefetchRecord(static_cast<std::uint32_t>(near), PrefetchStage::Record);
+    if (far > 0) PrefetchRecord(static_cast<std::uint32_t>(far), PrefetchStage::Slot);
 }
 
 void TDataFile::ReleaseRecord(TRecord* record) {

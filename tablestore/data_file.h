@@ -148,8 +148,6 @@ class TDataFile : public TFileHandler {
         void Keep(std::uint32_t n);
 
       private:
-        void PrefetchAhead(std::uint32_t n) const;
-
         TDataFile& file_;
         TableFileCursor* cursor_;
         std::unique_ptr<std::byte[]> buffer_;
@@ -164,6 +162,10 @@ class TDataFile : public TFileHandler {
     // reads only what the slot stage loaded.
     enum class PrefetchStage { Slot, Record };
     void PrefetchRecord(std::uint32_t n, PrefetchStage stage) const;
+    // A walk loads the record this many moves ahead, twice as far its slot.
+    static constexpr int kPrefetchDistance = 4;
+    // For a walk by record number from n, up (direction 1) or down (-1).
+    void PrefetchAhead(std::uint32_t n, int direction) const;
     // The slot an insert takes: the free-list head, or the next record number.
     std::uint32_t GetNextSlot() const;
     // The pinned record of the next slot, taken off the free list; nullptr as
