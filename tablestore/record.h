@@ -144,11 +144,14 @@ class TRecord : public CachedUnit {
     }
 
     TDataFile* file_;
-    std::uint16_t size_ = 0;
     RecordBytes image_;  // at least the nine header bytes
     EngineBuffer sortKey_;
+    std::uint16_t size_ = 0;
     std::uint16_t sortKeyLength_ = 0;
     int mergeRun_ = 0;
 };
+
+// The head before each cached image; the image lies right after it.
+static_assert(sizeof(void*) != 8 || sizeof(TRecord) <= 144);
 
 }  // namespace lks::tablestore

@@ -113,26 +113,32 @@ class CachedUnit {
         if (changed_ != nullptr) changed_->Update(this);
     }
 
+    // The number and state first, the flags packed beside them (no padding
+    // between), then the list links.
     std::uint32_t number_ = 0;
-    bool modified_ = false;
     int pins_ = 0;
+    // The unit's place among the units its cache owns.
+    std::uint32_t slot_ = 0;
+    bool modified_ = false;
+    // Found again since it last moved to the newest end.
+    bool foundAgain_ = false;
+    // Whether the unit is in its cache's idle and changed lists.
+    bool inIdle_ = false;
+    bool inChanged_ = false;
     CachedUnit* older_ = nullptr;
     CachedUnit* newer_ = nullptr;
     // The idle list of the cache holding the unit, and the unit's place in it.
     IdleUnits* idle_ = nullptr;
-    bool inIdle_ = false;
-    // Found again since it last moved to the newest end.
-    bool foundAgain_ = false;
-    // The unit's place among the units its cache owns.
-    std::uint32_t slot_ = 0;
     CachedUnit* olderIdle_ = nullptr;
     CachedUnit* newerIdle_ = nullptr;
     // The changed list of the cache holding the unit, and the unit's place in it.
     ChangedUnits* changed_ = nullptr;
-    bool inChanged_ = false;
     CachedUnit* prevChanged_ = nullptr;
     CachedUnit* nextChanged_ = nullptr;
 };
+
+// Every cached record, page and block carries one: no padding creeps in.
+static_assert(sizeof(void*) != 8 || sizeof(CachedUnit) == 80);
 
 inline void ChangedUnits::Update(CachedUnit* unit) {
     if (unit->modified_ == unit->inChanged_) return;
