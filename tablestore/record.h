@@ -55,6 +55,8 @@ class TRecord : public CachedUnit {
     // steps keep a long transaction's cached records close to their size.
     static constexpr std::size_t kImageStep = 16;
     static constexpr std::size_t kSortKeyStep = 127;
+    // Walks visit records by number: their cache keeps neighbours side by side.
+    static constexpr bool kNumbersInRuns = true;
 
     // A record sized for the file's records (number 0, not modified, no
     // pins) in the file's record arena, its image right after it, so that

@@ -4,6 +4,9 @@
 // number of slots: the top bits of the key times 2^64 over the golden ratio.
 // Keys that follow each other, or lie a fixed step apart (records, pages,
 // positions in a file), spread over the table and rarely share a home.
+// In runs, for keys a walk visits in order (record numbers): the four keys
+// from a multiple of four take four neighbouring slots, one line of a table
+// of 16-byte slots, and the runs spread over the table as single keys do.
 
 #include <bit>
 #include <cassert>
@@ -14,16 +17,25 @@ namespace lks::tablestore {
 
 class SlotHash {
   public:
-    // For a table of that many slots (a power of two, at least 2).
+    static constexpr int kRunBits = 2;
+
+    SlotHash() = default;
+    explicit SlotHash(bool runs) : runBits_(runs ? kRunBits : 0) {}
+
+    // For a table of that many slots (a power of two, at least 2, and more
+    // than a run).
     void SetSlots(std::size_t slots) {
-        assert(std::has_single_bit(slots) && slots > 1);
-        shift_ = 64 - std::countr_zero(slots);
+        assert(std::has_single_bit(slots) && slots > (std::size_t{1} << runBits_));
+        shift_ = 64 - std::countr_zero(slots) + runBits_;
     }
     std::size_t Home(std::uint64_t key) const {
-        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
+        const auto run =
+            static_cast<std::size_t>(((key >> runBits_) * 0x9E3779B97F4A7C15ull) >> shift_);
+        return run << runBits_ | static_cast<std::size_t>(key & ((1u << runBits_) - 1));
     }
 
   private:
+    int runBits_ = 0;
     int shift_ = 63;
 };
 

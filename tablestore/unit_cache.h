@@ -202,6 +202,8 @@ inline void IdleUnits::Unlink(CachedUnit* unit) {
 // that finding a unit reads one slot rather than a bucket and a node.
 class UnitIndex {
   public:
+    // With runs, numbers that follow each other lie side by side (SlotHash).
+    explicit UnitIndex(bool runs = false) : hash_(runs) {}
     CachedUnit* Find(std::uint32_t number) const {
         if (slots_.empty()) return nullptr;
         for (std::size_t i = Home(number);; i = (i + 1) & mask_) {
@@ -252,7 +254,6 @@ class UnitIndex {
     void Clear() {
         slots_.clear();
         mask_ = 0;
-        hash_ = {};
         count_ = 0;
     }
 
@@ -294,7 +295,7 @@ class UnitCache {
           capacity_(other.capacity_),
           baseCapacity_(other.baseCapacity_),
           units_(std::exchange(other.units_, {})),
-          index_(std::exchange(other.index_, {})),
+          index_(std::exchange(other.index_, UnitIndex(kNumbersInRuns))),
           newest_(std::exchange(other.newest_, nullptr)),
           oldest_(std::exchange(other.oldest_, nullptr)),
           idle_(std::move(other.idle_)),
@@ -307,7 +308,7 @@ class UnitCache {
             capacity_ = other.capacity_;
             baseCapacity_ = other.baseCapacity_;
             units_ = std::exchange(other.units_, {});
-            index_ = std::exchange(other.index_, {});
+            index_ = std::exchange(other.index_, UnitIndex(kNumbersInRuns));
             newest_ = std::exchange(other.newest_, nullptr);
             oldest_ = std::exchange(other.oldest_, nullptr);
             idle_ = std::move(other.idle_);
@@ -552,7 +553,10 @@ class UnitCache {
     int baseCapacity_ = 0;
     // The units owned, in no particular order; each knows its place.
     std::vector<std::unique_ptr<T>> units_;
-    UnitIndex index_;
+    // Units whose type says a walk visits their numbers in order (records)
+    // keep neighbouring numbers in neighbouring slots.
+    static constexpr bool kNumbersInRuns = requires { requires T::kNumbersInRuns; };
+    UnitIndex index_{kNumbersInRuns};
     CachedUnit* newest_ = nullptr;
     CachedUnit* oldest_ = nullptr;
     // Made with the first unit (most caches of a file stay empty); owned
