@@ -25,7 +25,7 @@ class SpilledUnits {
     // The unit's place; nullptr when it was not spilled.
     const Place* Find(std::uint64_t key) const {
         if (count_ == 0) return nullptr;
-        for (std::size_t i = Home(key);; i = (i + 1) & mask_) {
+        for (std::size_t i = Home(key);; i = hash_.Next(i)) {
             const Slot& slot = slots_[i];
             if (slot.place.length == 0) return nullptr;
             if (slot.key == key) return &slot.place;
@@ -37,7 +37,7 @@ class SpilledUnits {
         if ((count_ + 1) * 4 > slots_.size() * 3)
             Resize(std::max<std::size_t>(64, slots_.size() * 2));
         std::size_t i = Home(key);
-        while (slots_[i].place.length != 0 && slots_[i].key != key) i = (i + 1) & mask_;
+        while (slots_[i].place.length != 0 && slots_[i].key != key) i = hash_.Next(i);
         if (slots_[i].place.length == 0) ++count_;
         slots_[i] = {key, place};
     }
@@ -47,7 +47,6 @@ class SpilledUnits {
     // Forgets every unit and gives the table's memory back.
     void Clear() {
         slots_ = {};
-        mask_ = 0;
         hash_ = {};
         count_ = 0;
     }
@@ -61,7 +60,6 @@ class SpilledUnits {
     std::size_t Home(std::uint64_t key) const { return hash_.Home(key); }
     void Resize(std::size_t size) {
         std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(size));
-        mask_ = size - 1;
         hash_.SetSlots(size);
         count_ = 0;
         for (const Slot& slot : old)
@@ -69,7 +67,6 @@ class SpilledUnits {
     }
 
     std::vector<Slot> slots_;
-    std::size_t mask_ = 0;
     SlotHash hash_;
     std::size_t count_ = 0;
 };

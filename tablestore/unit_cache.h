@@ -206,7 +206,7 @@ class UnitIndex {
     explicit UnitIndex(bool runs = false) : hash_(runs) {}
     CachedUnit* Find(std::uint32_t number) const {
         if (slots_.empty()) return nullptr;
-        for (std::size_t i = Home(number);; i = (i + 1) & mask_) {
+        for (std::size_t i = Home(number);; i = hash_.Next(i)) {
             const Slot& slot = slots_[i];
             if (slot.unit == nullptr) return nullptr;
             if (slot.number == number) return slot.unit;
@@ -225,7 +225,7 @@ class UnitIndex {
     void Insert(std::uint32_t number, CachedUnit* unit) {
         if ((count_ + 1) * 2 > slots_.size()) Resize(std::max<std::size_t>(16, slots_.size() * 2));
         std::size_t i = Home(number);
-        while (slots_[i].unit != nullptr) i = (i + 1) & mask_;
+        while (slots_[i].unit != nullptr) i = hash_.Next(i);
         slots_[i] = {number, unit};
         ++count_;
     }
@@ -233,7 +233,7 @@ class UnitIndex {
     void Erase(std::uint32_t number, const CachedUnit* unit) {
         if (slots_.empty()) return;
         std::size_t i = Home(number);
-        while (slots_[i].unit != nullptr && slots_[i].unit != unit) i = (i + 1) & mask_;
+        while (slots_[i].unit != nullptr && slots_[i].unit != unit) i = hash_.Next(i);
         if (slots_[i].unit == nullptr) {
             const auto it = std::find_if(slots_.begin(), slots_.end(),
                                          [&](const Slot& slot) { return slot.unit == unit; });
@@ -241,7 +241,7 @@ class UnitIndex {
             i = static_cast<std::size_t>(it - slots_.begin());
         }
         // Moves back the slots after it that their numbers allow.
-        for (std::size_t j = (i + 1) & mask_; slots_[j].unit != nullptr; j = (j + 1) & mask_) {
+        for (std::size_t j = hash_.Next(i); slots_[j].unit != nullptr; j = hash_.Next(j)) {
             const std::size_t home = Home(slots_[j].number);
             const bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
             if (stays) continue;
@@ -253,7 +253,6 @@ class UnitIndex {
     }
     void Clear() {
         slots_.clear();
-        mask_ = 0;
         count_ = 0;
     }
 
@@ -269,7 +268,6 @@ class UnitIndex {
 
     void Resize(std::size_t size) {
         Slots old = std::exchange(slots_, Slots(size));
-        mask_ = size - 1;
         hash_.SetSlots(size);
         count_ = 0;
         for (const Slot& slot : old)
@@ -277,7 +275,6 @@ class UnitIndex {
     }
 
     Slots slots_;
-    std::size_t mask_ = 0;
     SlotHash hash_;
     std::size_t count_ = 0;
 };
