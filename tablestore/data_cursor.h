@@ -360,7 +360,8 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     // Between the two, inserts into a table this cursor holds alone outside
     // a transaction, which holds no record at BeginAppend, leave the hidden
     // index of deleted records alone; EndAppend builds it for them all at
-    // once. Every other change needs EndAppend first.
+    // once. Every other change needs EndAppend first, and the cursor sees
+    // rows appended to a table without keys after a Refresh.
     void BeginAppend();
     void EndAppend();
     // The current record, whose lock the caller holds.

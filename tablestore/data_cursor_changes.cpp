@@ -411,13 +411,14 @@ void TDataCursor::EndAppend() {
     const IndexKey& key = DeletedOrder();
     std::vector<std::uint8_t> keys(static_cast<std::size_t>(count) * kDeletedRecordsKeySize);
     std::vector<std::int32_t> records(static_cast<std::size_t>(count));
+    TDataFile::Scan scan(data, nullptr);
     for (std::int32_t n = 1; n <= count; ++n) {
-        const TRecord* record = data.PeekRecord(nullptr, static_cast<std::uint32_t>(n), true);
-        if (record == nullptr || record->GetDeleted())
+        const std::optional<std::span<const std::byte>> image =
+            scan.Image(static_cast<std::uint32_t>(n));
+        if (!image || TRecord::DeletedIn(*image))
             SignalEngineError(err::RecordBuffersCorrupt, tableName_);
         const auto at = static_cast<std::size_t>(n - 1);
-        const std::span<const std::byte> image = record->GetImage();
-        key.BuildKey(std::span(reinterpret_cast<const std::uint8_t*>(image.data()), image.size()),
+        key.BuildKey(std::span(reinterpret_cast<const std::uint8_t*>(image->data()), image->size()),
                      std::span(keys).subspan(at * kDeletedRecordsKeySize, kDeletedRecordsKeySize));
         records[at] = n;
     }
@@ -449,6 +450,26 @@ void TDataCursor::AppendRecord(std::span<std::uint8_t> buffer) {
     TDataFile& data = table_->DataFile();
     CheckValidity(buffer);
     const NewRecordId ids = ChooseRecordId(data, buffer, keepRecordIds_);
+    if (data.RecordsInFileMemory()) {
+        // The image goes straight into the file's bytes, not into the cache.
+        const auto n = static_cast<std::int32_t>(data.GetNextSlot());
+        assert(n == data.GetPhysicalRecordCount() + 1);
+        const std::size_t size = data.GetRecordSize();
+        record_.resize(std::max(size, static_cast<std::size_t>(recordSize_)));
+        const std::size_t fields = std::min(buffer.size(), size);
+        std::fill_n(record_.begin(), kRecordData, 0);
+        std::copy(buffer.begin() + kRecordData, buffer.begin() + fields,
+                  record_.begin() + kRecordData);
+        std::fill(record_.begin() + static_cast<std::ptrdiff_t>(fields), record_.end(), 0);
+        WriteInt32(record_.data() + kRecordNumberOffset, n);
+        WriteInt32(record_.data() + kRecordIdOffset, ids.id);
+        data.AppendImage(std::as_bytes(std::span(record_).first(size)));
+        TakeRecordId(data, ids);
+        WriteInt32(buffer.data() + kRecordIdOffset, ids.id);
+        table_->IndexFile().IncActiveCount();
+        WriteChanges(false, false, true, true, false);
+        return;
+    }
     // Without keys to build, the image goes straight into the new record.
     PinnedRecord pinned{data, data.AllocateRecord(nullptr)};
     TRecord& record = *pinned.record;

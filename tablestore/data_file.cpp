@@ -458,6 +458,19 @@ TRecord* TDataFile::AppendRecord(std::uint32_t n) {
     return record;
 }
 
+void TDataFile::AppendImage(std::span<const std::byte> image) {
+    assert(RecordsInFileMemory());
+    const std::int64_t n = header_.NextRecordNumber();
+    if (n + 1 > kMaxRecordNumber + 1 ||
+        static_cast<std::int64_t>(header_.RecordSize()) * n > kMaxRecordBytes)
+        Fail(err::TableFull);
+    assert(image.size() == header_.RecordSize() &&
+           store_.Cache().Peek(static_cast<std::uint32_t>(n)) == nullptr);
+    WriteAt(RecordPosition(static_cast<std::uint32_t>(n)), image);
+    header_.SetNextRecordNumber(static_cast<std::int32_t>(n) + 1);
+    MarkHeaderChanged();
+}
+
 int TDataFile::RunLength(TableFileCursor* cursor, std::uint32_t n, bool readAhead, bool cursorRule,
                          int direction) const {
     if (!readAhead) return 1;
@@ -497,6 +510,21 @@ bool TDataFile::CopyRecord(TableFileCursor* cursor, std::uint32_t n, bool readAh
         copy(*appended);
         ReleaseRecord(appended);
         return true;
+    }
+    if (RecordsInFileMemory() && out.size() >= GetRecordSize() && n != 0) {
+        if (const TRecord* cached = store_.Cache().Find(n); cached != nullptr) {
+            lastLocated_ = n;
+            copy(*cached);
+            return true;
+        }
+        if (static_cast<std::int64_t>(n) < header_.NextRecordNumber()) {
+            lastLocated_ = n;
+            if (ChangedBeforeRead(cursor)) return false;
+            if (ReadAt(RecordPosition(n), out.first(GetRecordSize())) == GetRecordSize()) {
+                copied = GetRecordSize();
+                return true;
+            }
+        }
     }
     const TRecord* record = LocateRecord(cursor, n, readAhead, cursorRule, direction);
     if (record == nullptr) return false;

@@ -132,6 +132,15 @@ class TDataFile : public TFileHandler {
     // Returns how many bytes were copied through copied.
     bool CopyRecord(TableFileCursor* cursor, std::uint32_t n, bool readAhead, bool cursorRule,
                     int direction, std::span<std::byte> out, std::size_t& copied);
+    // Whether records the cache lacks are read and written straight in the
+    // file's bytes: a memory file's, unless encrypted or in a transaction.
+    bool RecordsInFileMemory() const {
+        return BytesInMemory() && !GetEncrypted() && !store_.InTransaction();
+    }
+    // Puts image in as the record of the next record number, straight into
+    // the file and not cached (only where RecordsInFileMemory). err::TableFull
+    // when the table is full.
+    void AppendImage(std::span<const std::byte> image);
     // A test of records once each in ascending order that keeps few of them
     // (a filter's scan): a record the cache holds is read there, the others
     // in runs of the read-ahead size read into the scan's own buffer, so that

@@ -2,8 +2,10 @@
 
 #include "tablestore/engine_error.h"
 #include "tablestore/file_list.h"
+#include "tablestore/memory_file.h"
 
 #include <array>
+#include <cassert>
 
 namespace lks::tablestore {
 
@@ -122,6 +124,16 @@ void TFileHandler::Write(std::span<const std::byte> bytes) {
     const std::int64_t count = file_->Write(handle_, bytes);
     if (count != static_cast<std::int64_t>(bytes.size()))
         SignalEngineError(err::WriteError, fileName_);
+}
+
+std::size_t TFileHandler::ReadAt(std::int64_t position, std::span<std::byte> buffer) {
+    assert(BytesInMemory());
+    return static_cast<TMemoryFile&>(*file_).ReadAt(position, buffer);
+}
+
+void TFileHandler::WriteAt(std::int64_t position, std::span<const std::byte> bytes) {
+    assert(BytesInMemory() && !readOnly_);
+    static_cast<TMemoryFile&>(*file_).WriteAt(position, bytes);
 }
 
 void TFileHandler::WritePieces(std::int64_t position, std::span<const std::byte> block,

@@ -116,6 +116,17 @@ class TFileHandler {
     void StartFlushThrough(std::int64_t position, std::int64_t length);
     void FlushThrough();
 
+    // An open file in memory whose writes no capture takes: its bytes are
+    // read and written at a position past the handle (ReadAt, WriteAt).
+    bool BytesInMemory() const {
+        return kind_ == FileKind::Memory && file_ != nullptr && capture_ == nullptr;
+    }
+    // The bytes the file holds at the position, at most the buffer's size;
+    // how many. Only where BytesInMemory.
+    std::size_t ReadAt(std::int64_t position, std::span<std::byte> buffer);
+    // Only where BytesInMemory.
+    void WriteAt(std::int64_t position, std::span<const std::byte> bytes);
+
     // The new position (0 without a file object).
     std::int64_t Seek(std::int64_t offset, SeekOrigin origin);
     std::int64_t GetSize();

@@ -1,6 +1,7 @@
 #include "tablestore/memory_file.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 namespace lks::tablestore {
@@ -41,6 +42,30 @@ std::int64_t TMemoryFile::Write(int handle, std::span<const std::byte> bytes) {
     if (size_ > oldSize) data_.Reserve(size_, std::max(kFirstBytes, data_.capacity()));
     std::memcpy(data_.data() + position, bytes.data(), bytes.size());
     return count;
+}
+
+std::size_t TMemoryFile::ReadAt(std::int64_t position, std::span<std::byte> buffer) {
+    std::lock_guard lock(mutex_);
+    if (position < 0 || position >= size_) return 0;
+    const auto count = static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(buffer.size()), size_ - position));
+    std::memcpy(buffer.data(), data_.data() + position, count);
+    return count;
+}
+
+void TMemoryFile::WriteAt(std::int64_t position, std::span<const std::byte> bytes) {
+    assert(position >= 0);
+    if (bytes.empty()) return;
+    std::lock_guard lock(mutex_);
+    const std::int64_t end = position + static_cast<std::int64_t>(bytes.size());
+    if (end > size_) {
+        data_.Reserve(end, std::max(kFirstBytes, data_.capacity()));
+        // A gap left by the write reads as zeros, as on disk.
+        if (position > size_)
+            std::memset(data_.data() + size_, 0, static_cast<std::size_t>(position - size_));
+        size_ = end;
+    }
+    std::memcpy(data_.data() + position, bytes.data(), bytes.size());
 }
 
 }  // namespace lks::tablestore

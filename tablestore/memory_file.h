@@ -27,6 +27,11 @@ class TMemoryFile : public TAbstractFile {
     int CreateFile() override;
     std::size_t Read(int handle, std::span<std::byte> buffer) override;
     std::int64_t Write(int handle, std::span<const std::byte> bytes) override;
+    // At a byte position, leaving every handle's position alone: the bytes
+    // the file holds there, at most the buffer's size; how many.
+    std::size_t ReadAt(std::int64_t position, std::span<std::byte> buffer);
+    // At a byte position, the file growing to hold them.
+    void WriteAt(std::int64_t position, std::span<const std::byte> bytes);
 
   private:
     EngineBuffer data_;

@@ -80,7 +80,10 @@ class TRecord : public CachedUnit {
     // Copies the image out, scrambled when the table is encrypted.
     void StoreImage(std::span<std::byte> destination);
 
-    bool GetDeleted() const { return image_.data()[record_layout::kDeletedFlag] != std::byte{0}; }
+    bool GetDeleted() const { return DeletedIn(GetImage()); }
+    static bool DeletedIn(std::span<const std::byte> image) {
+        return image[record_layout::kDeletedFlag] != std::byte{0};
+    }
     void SetDeleted(bool deleted);
     // The next free slot of a deleted record; 0 for an active one.
     std::int32_t GetNextFree() const;

@@ -238,11 +238,13 @@ void TableSorter::Sort(const SortRequest& request) {
     runCount_ = 0;
     const KeyBuilder keys(layout_, language_, request, data_.ErrorName());
     const std::int32_t count = data_.GetPhysicalRecordCount();
-    // A table the classic record cache holds whole is sorted in memory; a
-    // larger one through run files, which bound what the sort takes.
+    // A table the classic record cache holds whole, or a memory file's of
+    // that size, is sorted in memory; a larger one through run files, which
+    // bound what the sort takes.
     const int classic = std::min(TDataFile::kCacheBytes / std::max<int>(data_.GetRecordSize(), 1),
                                  TDataFile::kMaxCachedRecords);
-    const bool inMemory = data_.CachedRecordCount() >= count && count <= classic;
+    const bool inMemory =
+        (data_.CachedRecordCount() >= count || data_.InMemory()) && count <= classic;
     data_.WriteChangedRecords(false);
     data_.DropCache();
     const int runSize =

@@ -312,6 +312,38 @@ INSTANTIATE_TEST_SUITE_P(BothKinds, FileOperations,
                              return info.param == FileKind::Disk ? "Disk" : "Memory";
                          });
 
+// A memory file's bytes read and written at a position: the handle keeps its
+// own position, a read stops at the end and a gap reads as zeros.
+TEST(MemoryFileBytes, ReadAndWriteAtAPositionPastTheHandle) {
+    TFileHandler file(FileKind::Memory);
+    file.SetFileName(testing::UniqueMemoryName("AT.DAT"));
+    file.SetExclusive(true);
+    EXPECT_FALSE(file.BytesInMemory());
+    file.CreateFile();
+    ASSERT_TRUE(file.BytesInMemory());
+    file.Write(Bytes("0123456789"));
+    file.Seek(3, SeekOrigin::Begin);
+    file.WriteAt(8, Bytes("ab"));
+    file.WriteAt(13, Bytes("Z"));
+    EXPECT_EQ(file.Seek(0, SeekOrigin::Current), 3);
+    EXPECT_EQ(file.GetSize(), 14);
+    std::array<std::byte, 8> buffer{};
+    ASSERT_EQ(file.ReadAt(7, buffer), 7u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.data()), 7),
+              std::string("7ab\0\0\0Z", 7));
+    EXPECT_EQ(file.ReadAt(14, buffer), 0u);
+    EXPECT_EQ(file.Seek(0, SeekOrigin::Current), 3);
+    // Bytes cut off read as zeros when a write past the end brings them back.
+    file.Seek(5, SeekOrigin::Begin);
+    file.Truncate();
+    file.WriteAt(9, Bytes("x"));
+    ASSERT_EQ(file.ReadAt(3, buffer), 7u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.data()), 7),
+              std::string("34\0\0\0\0x", 7));
+    file.Close();
+    file.Delete();
+}
+
 // Disk files are told apart by what they are, not by how their names are spelt.
 TEST(DiskFileIdentity, NamesDifferingInCaseReachTwoFilesAndOneFileHasOneObject) {
     ScratchDir dir;

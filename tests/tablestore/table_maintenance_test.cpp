@@ -7,6 +7,7 @@
 #include "tablestore/data_session.h"
 #include "tablestore/engine_error.h"
 #include "tablestore/file_list.h"
+#include "tablestore/table_sorter.h"
 
 #include <gtest/gtest.h>
 
@@ -460,6 +461,73 @@ TEST_F(TableMaintenanceTest, RowsAppendedWithoutKeysMatchRowsInserted) {
         tables.push_back(std::move(rows));
     }
     EXPECT_EQ(tables[0], tables[1]);
+}
+
+// Rows appended to a table in memory go straight into its file, not into
+// the record cache: they read back, change and sort as cached rows do, and
+// the table keeps them past its close.
+TEST_F(TableMaintenanceTest, RowsAppendedToATableInMemoryGoStraightIntoItsFile) {
+    TableDefinition d = PeopleDefinition();
+    d.fields.pop_back();  // the memo
+    d.indexes.clear();
+    TDataSession& session = engine_.Session();
+    TDataDirectory* memory = session.OpenDirectory("MEMORY", "");
+    const auto cursorOf = [memory] {
+        auto cursor = std::make_unique<TDataCursor>(*memory);
+        cursor->SetTableName("APPENDED");
+        cursor->SetExclusive(true);
+        cursor->SetInMemory(true);
+        return cursor;
+    };
+    auto cursor = cursorOf();
+    cursor->CreateAndOpenTable(d, true);
+    cursor->BeginAppend();
+    for (int n = 300; n >= 1; --n) {
+        std::vector<std::uint8_t> buffer =
+            RecordOf(*cursor, Row{0, "P" + std::to_string(n), "C", n});
+        cursor->InsertRecord(buffer, false);
+        EXPECT_EQ(IntField(*cursor, 1, buffer), 301 - n);
+    }
+    cursor->EndAppend();
+    cursor->Refresh();
+    EXPECT_EQ(cursor->Table().DataFile().CachedRecordCount(), 0);
+    EXPECT_EQ(cursor->GetRecordCount(), 300);
+    std::vector<std::string> names = Names(*cursor);
+    ASSERT_EQ(names.size(), 300u);
+    EXPECT_EQ(names.front(), "P300");
+    EXPECT_EQ(names.back(), "P1");
+
+    // A change to the first row takes it into the cache; the sort reads
+    // it there and the others from the file.
+    std::vector<std::uint8_t> record(cursor->GetRecordSize());
+    cursor->First();
+    ASSERT_EQ(cursor->GetNextRecord(record), 0);
+    std::vector<std::uint8_t> changed = RecordOf(*cursor, Row{1, "Changed", "C", 300});
+    cursor->ModifyRecord(changed);
+    EXPECT_EQ(Names(*cursor)[0], "Changed");
+    SortRequest request;
+    request.fields = {{2, false}};
+    cursor->SortRecords(request);
+    names = Names(*cursor);
+    ASSERT_EQ(names.size(), 300u);
+    EXPECT_EQ((std::vector<std::string>(names.begin(), names.begin() + 4)),
+              (std::vector<std::string>{"Changed", "P1", "P10", "P100"}));
+
+    // A row deleted.
+    cursor->First();
+    ASSERT_EQ(cursor->GetNextRecord(record), 0);
+    cursor->DeleteRecord(record);
+    names.erase(names.begin());
+    EXPECT_EQ(Names(*cursor), names);
+    cursor->Close();
+
+    auto again = cursorOf();
+    again->Open();
+    EXPECT_EQ(Names(*again), names);
+    EXPECT_TRUE(testing::IndexesAgree(*again));
+    again->Close();
+    again->DeleteTable();
+    session.CloseDirectory(memory);
 }
 
 }  // namespace
