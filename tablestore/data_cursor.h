@@ -537,6 +537,9 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     // does not run it again.
     template <typename Change>
     void RunChange(bool onCurrent, const Change& change);
+    // Keeps an appended record's key in the hidden index of deleted records
+    // for EndAppend.
+    void KeepAppendedKey(std::span<const std::uint8_t> image);
     // An insert between BeginAppend and EndAppend into a table without keys.
     void AppendRecord(std::span<std::uint8_t> buffer);
     // GetCurrentKey into a buffer the caller keeps.
@@ -681,6 +684,9 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     bool querySource_ = false;
     bool keepRecordIds_ = false;
     bool appending_ = false;  // between BeginAppend and EndAppend
+    // The keys in the hidden index of deleted records of the records
+    // AppendRecord put in since BeginAppend, in record order.
+    std::vector<std::uint8_t> appendedKeys_;
     bool repairMode_ = false;
 
     DataLostHandler dataLost_;

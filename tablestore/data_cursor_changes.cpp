@@ -15,6 +15,7 @@
 #include <cassert>
 #include <cstring>
 #include <functional>
+#include <numeric>
 
 namespace lks::tablestore {
 
@@ -400,6 +401,7 @@ void TDataCursor::BeginAppend() {
     appending_ = exclusive_ && table_->Exclusive() && !table_->TransactionActive() &&
                  table_->DataFile().GetPhysicalRecordCount() == 0 &&
                  table_->IndexFile().GetRoot(kDeletedRecordsSlot) == 0;
+    appendedKeys_.clear();
 }
 
 void TDataCursor::EndAppend() {
@@ -407,20 +409,27 @@ void TDataCursor::EndAppend() {
     TDataFile& data = table_->DataFile();
     const std::int32_t count = data.GetPhysicalRecordCount();
     if (count == 0) return;
-    // Every record is new and active: its key is (0, record ID).
+    // Every record is new and active: its key is (0, record ID). AppendRecord
+    // built the keys of the records it put in; with others among them, every
+    // record is read for its key.
     const IndexKey& key = DeletedOrder();
-    std::vector<std::uint8_t> keys(static_cast<std::size_t>(count) * kDeletedRecordsKeySize);
+    const auto size = static_cast<std::size_t>(count) * kDeletedRecordsKeySize;
+    std::vector<std::uint8_t> keys = std::exchange(appendedKeys_, {});
     std::vector<std::int32_t> records(static_cast<std::size_t>(count));
-    TDataFile::Scan scan(data, nullptr);
-    for (std::int32_t n = 1; n <= count; ++n) {
-        const std::optional<std::span<const std::byte>> image =
-            scan.Image(static_cast<std::uint32_t>(n));
-        if (!image || TRecord::DeletedIn(*image))
-            SignalEngineError(err::RecordBuffersCorrupt, tableName_);
-        const auto at = static_cast<std::size_t>(n - 1);
-        key.BuildKey(std::span(reinterpret_cast<const std::uint8_t*>(image->data()), image->size()),
-                     std::span(keys).subspan(at * kDeletedRecordsKeySize, kDeletedRecordsKeySize));
-        records[at] = n;
+    std::iota(records.begin(), records.end(), 1);
+    if (keys.size() != size) {
+        keys.assign(size, 0);
+        TDataFile::Scan scan(data, nullptr);
+        for (const std::int32_t n : records) {
+            const std::optional<std::span<const std::byte>> image =
+                scan.Image(static_cast<std::uint32_t>(n));
+            if (!image || TRecord::DeletedIn(*image))
+                SignalEngineError(err::RecordBuffersCorrupt, tableName_);
+            const auto at = static_cast<std::size_t>(n - 1) * kDeletedRecordsKeySize;
+            key.BuildKey(
+                std::span(reinterpret_cast<const std::uint8_t*>(image->data()), image->size()),
+                std::span(keys).subspan(at, kDeletedRecordsKeySize));
+        }
     }
     IndexKeyWalker walker(kDeletedRecordsSlot, key);
     IndexTree tree(table_->IndexFile(), walker);
@@ -439,6 +448,12 @@ void TDataCursor::EndAppend() {
             tree.InsertKey(keys.data() + i * kDeletedRecordsKeySize, records[i]);
     }
     table_->MarkChanged(false, true, false);
+}
+
+void TDataCursor::KeepAppendedKey(std::span<const std::uint8_t> image) {
+    const std::size_t at = appendedKeys_.size();
+    appendedKeys_.resize(at + kDeletedRecordsKeySize);
+    DeletedOrder().BuildKey(image, std::span(appendedKeys_).subspan(at, kDeletedRecordsKeySize));
 }
 
 void TDataCursor::AppendRecord(std::span<std::uint8_t> buffer) {
@@ -464,6 +479,7 @@ void TDataCursor::AppendRecord(std::span<std::uint8_t> buffer) {
         WriteInt32(record_.data() + kRecordNumberOffset, n);
         WriteInt32(record_.data() + kRecordIdOffset, ids.id);
         data.AppendImage(std::as_bytes(std::span(record_).first(size)));
+        KeepAppendedKey(record_);
         TakeRecordId(data, ids);
         WriteInt32(buffer.data() + kRecordIdOffset, ids.id);
         table_->IndexFile().IncActiveCount();
@@ -481,6 +497,7 @@ void TDataCursor::AppendRecord(std::span<std::uint8_t> buffer) {
     WriteInt32(image.data() + kRecordNumberOffset, static_cast<std::int32_t>(record.Number()));
     WriteInt32(image.data() + kRecordIdOffset, ids.id);
     record.MarkModified();
+    KeepAppendedKey(image);
     TakeRecordId(data, ids);
     WriteInt32(buffer.data() + kRecordIdOffset, ids.id);
     table_->IndexFile().IncActiveCount();
