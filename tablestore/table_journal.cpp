@@ -96,87 +96,6 @@ T Get(std::span<const std::byte> in, std::size_t at) {
     return static_cast<T>(value);
 }
 
-// The journal's hash, taken over bytes given in any number of parts. Wide:
-// 32 bytes a step, two 64 x 64-bit products folded into the state; else the
-// earlier kind's 8 bytes a step.
-class Hasher {
-  public:
-    explicit Hasher(bool wide = true) : wide_(wide) {}
-
-    void Add(std::span<const std::byte> bytes) {
-        total_ += bytes.size();
-        const std::size_t step = wide_ ? kWideStep : 8;
-        std::size_t i = 0;
-        while (fill_ != 0 && i < bytes.size()) {
-            pending_[fill_++] = bytes[i++];
-            if (fill_ == step) {
-                Mix(pending_.data());
-                fill_ = 0;
-            }
-        }
-        if (wide_) {
-            for (; i + kWideStep <= bytes.size(); i += kWideStep) MixWide(bytes.data() + i);
-        } else {
-            for (; i + 8 <= bytes.size(); i += 8) MixWord(Word(bytes.data() + i));
-        }
-        while (i < bytes.size()) pending_[fill_++] = bytes[i++];
-    }
-    std::uint64_t Value() const {
-        std::uint64_t hash = hash_;
-        if (fill_ != 0) {
-            std::array<std::byte, kWideStep> last{};
-            std::copy_n(pending_.begin(), fill_, last.begin());
-            if (wide_) {
-                hash = Wide(hash, last.data());
-            } else {
-                hash = (hash ^ Word(last.data())) * kMultiplier;
-            }
-        }
-        hash = (hash ^ total_) * kMultiplier;
-        return hash ^ (hash >> 32);
-    }
-
-  private:
-    static constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
-    static constexpr std::size_t kWideStep = 32;
-    static constexpr std::array<std::uint64_t, 4> kKeys = {
-        0xA0761D6478BD642Full, 0xE7037ED1A0B428DBull, 0x8EBC6AF09C88C6E3ull, 0x589965CC75374CC3ull};
-
-    static std::uint64_t Word(const std::byte* at) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, at, 8);
-        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-        return word;
-    }
-    static std::uint64_t Fold(std::uint64_t a, std::uint64_t b) {
-        const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
-        return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
-    }
-    static std::uint64_t Wide(std::uint64_t hash, const std::byte* at) {
-        const std::uint64_t folded = Fold(Word(at) ^ kKeys[0], Word(at + 8) ^ kKeys[1]) +
-                                     Fold(Word(at + 16) ^ kKeys[2], Word(at + 24) ^ kKeys[3]);
-        hash = (hash ^ folded) * kMultiplier;
-        return hash ^ (hash >> 29);
-    }
-    void Mix(const std::byte* at) {
-        if (wide_)
-            MixWide(at);
-        else
-            MixWord(Word(at));
-    }
-    void MixWide(const std::byte* at) { hash_ = Wide(hash_, at); }
-    void MixWord(std::uint64_t word) {
-        hash_ = (hash_ ^ word) * kMultiplier;
-        hash_ ^= hash_ >> 29;
-    }
-
-    bool wide_;
-    std::uint64_t hash_ = kMultiplier;
-    std::array<std::byte, kWideStep> pending_{};
-    std::size_t fill_ = 0;
-    std::uint64_t total_ = 0;
-};
-
 // The entries of a journal file between two offsets, read one after another.
 class EntryReader {
   public:
@@ -297,6 +216,8 @@ void TableJournal::Reset() {
     else
         buffer_.clear();
     bufferAt_ = 0;
+    movedOutHash_ = JournalHash();
+    movedOutHashed_ = true;
     writtenAhead_ = 0;
     if (entries_.capacity() > kBufferKept / sizeof(Entry))
         entries_ = {};
@@ -448,6 +369,7 @@ void TableJournal::WriteOut() {
     if (platform::WriteFullyAt(
             fd_.Get(), bytes, static_cast<std::int64_t>(bufferAt_ + writtenAhead_)) != bytes.size())
         FailWrite();
+    movedOutHash_.Add(std::span(buffer_).subspan(bufferAt_ == 0 ? kHeaderSize : 0));
     bufferAt_ += buffer_.size();
     buffer_.clear();
     writtenAhead_ = 0;
@@ -472,6 +394,7 @@ void TableJournal::Spill(const TFileHandler& file, std::int64_t position,
         if (offset >= bufferAt_)
             std::copy(image.begin(), image.end(),
                       buffer_.begin() + static_cast<std::ptrdiff_t>(offset - bufferAt_));
+        if (offset < bufferAt_) movedOutHashed_ = false;
         // Bytes in the journal file, written out or ahead, are written there again.
         if (offset < bufferAt_ + writtenAhead_ &&
             platform::WriteFullyAt(fd_.Get(), image, static_cast<std::int64_t>(offset)) !=
@@ -635,16 +558,20 @@ void TableJournal::Commit(bool flush) {
         std::copy(before_[i].begin(), before_[i].end(), header.begin() + kCountersAt + 4 * i);
     header[kOpenFilesAt] = static_cast<std::byte>(openFiles_);
 
-    Hasher hasher;
+    JournalHash hasher;
     const bool inMemory = bufferAt_ == 0;
     if (inMemory) {
         hasher.Add(std::span(buffer_).subspan(kHeaderSize));
     } else {
         WriteOut();
-        EntryReader reader(fd_.Get(), kHeaderSize, End());
-        EntryReader::Item item;
-        while (reader.Next(item)) hasher.Add(item.whole);
-        if (reader.Damaged()) FailWrite();
+        if (movedOutHashed_) {
+            hasher = movedOutHash_;
+        } else {
+            EntryReader reader(fd_.Get(), kHeaderSize, End());
+            EntryReader::Item item;
+            while (reader.Next(item)) hasher.Add(item.whole);
+            if (reader.Damaged()) FailWrite();
+        }
     }
     hasher.Add(std::span(header).subspan(kLengthAt));
     std::array<std::byte, kHashSize> hash{};
@@ -783,7 +710,7 @@ bool TableJournal::Recover() {
         return false;
     }
     // Every entry is read and the hash checked before anything is written.
-    Hasher hasher(std::memcmp(header.data(), kWordHashedMagic, sizeof kMagic) != 0);
+    JournalHash hasher(std::memcmp(header.data(), kWordHashedMagic, sizeof kMagic) != 0);
     std::uint32_t count = 0;
     std::array<std::vector<std::array<std::byte, 4>>, kFiles> written;
     {

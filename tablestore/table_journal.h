@@ -62,6 +62,7 @@
 #include "platform/large_pages.h"
 #include "platform/unique_fd.h"
 #include "tablestore/file_handler.h"
+#include "tablestore/journal_hash.h"
 #include "tablestore/spilled_units.h"
 
 #include <array>
@@ -225,6 +226,11 @@ class TableJournal final : public WriteCapture {
     using KeptBytes = std::vector<std::byte, platform::KeptBufferAllocator<std::byte>>;
     KeptBytes buffer_;
     std::uint64_t bufferAt_ = 0;
+    // The hash of the entries moved into the journal file, taken as they
+    // went; a spill that writes over some of them there makes the commit
+    // read them back instead.
+    JournalHash movedOutHash_;
+    bool movedOutHashed_ = true;
     // The bytes of buffer_ before this are in the journal file too.
     std::size_t writtenAhead_ = 0;
     // The writes the files get, in order, while every entry is still in
