@@ -176,6 +176,7 @@ void TDataQuery::RunBulkChange(
     commitInterval_ =
         options_.commitIntervalGiven ? options_.commitInterval : DefaultCommitInterval();
     const bool intermediate = owned || options_.commitIntervalGiven;
+    bulkCommitEvery_ = intermediate ? std::max(commitInterval_, 0) : 0;
     if (owned) directory.StartTransaction();
     std::int32_t count = 0;
     std::int32_t committed = 0;
@@ -248,7 +249,8 @@ void TDataQuery::ExecuteInsertSelect() {
     });
 }
 
-void TDataQuery::ChangeQualifyingRecords(const std::function<void()>& change) {
+void TDataQuery::ChangeQualifyingRecords(const std::function<void()>& change,
+                                         const BatchChange& batch) {
     TSourceTable& target = *sourceTables_.front();
     TDataCursor& cursor = target.Cursor();
     // The qualifying records first: changing them moves them in and out of the filters.
@@ -276,6 +278,31 @@ void TDataQuery::ChangeQualifyingRecords(const std::function<void()>& change) {
         });
         bool stop = false;
         std::int32_t i = 0;
+        if (batch && cursor.DeletesInBatches()) {
+            // Batches as large as the memory of their changes allows, cut
+            // at the intermediate commits.
+            constexpr std::size_t kBatchRecords = 16384;
+            std::size_t done = 0;
+            std::size_t changed = 0;
+            while (done < records.size() && !stop) {
+                std::size_t room = kBatchRecords;
+                if (bulkCommitEvery_ > 0) {
+                    const auto every = static_cast<std::size_t>(bulkCommitEvery_);
+                    room = std::min(room, every - changed % every);
+                }
+                std::size_t end = done;
+                while (end < records.size() && end - done < room) {
+                    Progress(++i, total, stop);
+                    if (stop) break;
+                    ++end;
+                }
+                const std::size_t count = batch(std::span(records).subspan(done, end - done));
+                for (std::size_t k = 0; k < count; ++k) counted();
+                changed += count;
+                done = end;
+            }
+            return stop;
+        }
         for (std::uint32_t record : records) {
             ++i;
             Progress(i, total, stop);
@@ -325,7 +352,10 @@ void TDataQuery::ExecuteUpdate() {
 
 void TDataQuery::ExecuteDelete() {
     TSourceTable& target = *sourceTables_.front();
-    ChangeQualifyingRecords([&] { target.Cursor().DeleteRecord(target.Record(), false); });
+    ChangeQualifyingRecords([&] { target.Cursor().DeleteRecord(target.Record(), false); },
+                            [&](std::span<const std::uint32_t> records) {
+                                return target.Cursor().DeleteRecords(records);
+                            });
 }
 
 }  // namespace lks::sql

@@ -246,7 +246,12 @@ class TDataQuery final : public tablestore::SubSelectQuery {
     void ExecuteInsertSelect();
     // Runs the change on each record of the target that qualifies, the
     // record read into the target's buffer, in the statement's transaction.
-    void ChangeQualifyingRecords(const std::function<void()>& change);
+    // With a batch change, where the target's cursor deletes in batches, the
+    // records go to it in batches instead (it answers how many it changed),
+    // each ending at the next intermediate commit.
+    using BatchChange = std::function<std::size_t(std::span<const std::uint32_t> records)>;
+    void ChangeQualifyingRecords(const std::function<void()>& change,
+                                 const BatchChange& batch = {});
     void ExecuteUpdate();
     void ExecuteDelete();
     // Runs the walk of a bulk change inside the statement's transaction;
@@ -321,6 +326,8 @@ class TDataQuery final : public tablestore::SubSelectQuery {
     // Target columns of INSERT and UPDATE: field numbers and definitions.
     std::vector<int> targetFields_;
     std::int32_t commitInterval_ = 0;
+    // While a bulk change runs: its rows between intermediate commits, 0 for none.
+    std::int32_t bulkCommitEvery_ = 0;
     // The last SELECT plan; it serves the next execution only when reusable
     // and made for the same key. Declared last: it reads the columns above.
     std::unique_ptr<JoinPlan> keptPlan_;

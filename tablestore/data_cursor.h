@@ -369,6 +369,15 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     // err::RecordChanged when the buffer differs from the stored record (not on an exclusive
     // cursor).
     void DeleteRecord(std::span<const std::uint8_t> buffer, bool reposition = true);
+    // Deletes the records (each named once) as DeleteRecord without
+    // repositioning would one after another, each index's keys removed in key order, which walks
+    // each index once; records deleted already are passed over. How many it deleted. Only where
+    // DeletesInBatches; takes the locks the cursor does not hold. A failure leaves every record and
+    // index as it was.
+    std::size_t DeleteRecords(std::span<const std::uint32_t> records);
+    // A table without BLOB fields that the cursor holds alone or inside a
+    // transaction.
+    bool DeletesInBatches() const;
     // Physical record n, 0 for the current one. err::RecordInUse when a cursor of
     // this process holds it (this one included) or another process does after the retries.
     void LockRecord(std::uint32_t n);

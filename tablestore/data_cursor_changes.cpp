@@ -731,6 +731,108 @@ void TDataCursor::ModifyRecord(std::span<std::uint8_t> buffer, bool unlock, bool
     });
 }
 
+bool TDataCursor::DeletesInBatches() const {
+    return open_ && !table_->HasBlobFields() && (exclusive_ || table_->TransactionActive());
+}
+
+std::size_t TDataCursor::DeleteRecords(std::span<const std::uint32_t> given) {
+    assert(DeletesInBatches());
+    if (given.empty()) return 0;
+    // A change of records already there needs the hidden index whole.
+    EndAppend();
+    std::vector<std::uint32_t> records;
+    RunChange(false, [&](bool& ran) {
+        TDataFile& data = table_->DataFile();
+        records.clear();
+        std::vector<std::uint32_t> locked;
+        std::vector<TRecord*> pinned;
+        const auto unpin = [&] {
+            for (TRecord* record : pinned) data.ReleaseRecord(record);
+            pinned.clear();
+        };
+        const auto release = [&] {
+            unpin();
+            for (const std::uint32_t n : locked) UnlockRecord(n);
+            locked.clear();
+        };
+        KeyChanges keys(table_->IndexFile(), keyStepObserver_, changeBuffers_.keyBytes);
+        bool changing = false;
+        try {
+            for (const std::uint32_t n : given) {
+                if (table_->IsCursorLocked(n)) continue;
+                LockRecord(n);
+                locked.push_back(n);
+            }
+            // Every record stays pinned until it is freed: nothing after the
+            // first key removal reads a file.
+            const std::size_t size = data.GetRecordSize();
+            std::vector<std::uint8_t> images;
+            images.reserve(given.size() * size);
+            pinned.reserve(given.size());
+            for (const std::uint32_t n : given) {
+                TRecord* record = data.FetchRecord(this, n);
+                if (record == nullptr) SignalEngineError(err::RecordBuffersCorrupt, tableName_);
+                if (record->GetDeleted()) {
+                    data.ReleaseRecord(record);
+                    continue;
+                }
+                pinned.push_back(record);
+                records.push_back(n);
+                const std::span<const std::byte> image = record->GetImage();
+                const std::size_t at = images.size();
+                images.resize(at + size, 0);
+                std::memcpy(images.data() + at, image.data(), std::min(image.size(), size));
+            }
+            const auto imageAt = [&](std::size_t i) {
+                return std::span<const std::uint8_t>(images).subspan(i * size, size);
+            };
+            changing = true;
+            std::vector<std::uint8_t> slotKeys;
+            std::vector<std::size_t> order(records.size());
+            for (const int s : KeyedSlots()) {
+                const IndexKey& key = KeyOfSlot(s);
+                const auto keySize = static_cast<std::size_t>(std::max(key.KeySize(), 1));
+                slotKeys.assign(records.size() * keySize, 0);
+                for (std::size_t i = 0; i < records.size(); ++i)
+                    key.BuildKey(imageAt(i), std::span(slotKeys).subspan(i * keySize, keySize));
+                const auto keyOf = [&](std::size_t i) {
+                    return std::span<const std::uint8_t>(slotKeys).subspan(i * keySize, keySize);
+                };
+                std::iota(order.begin(), order.end(), std::size_t{0});
+                std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+                    return key.CompareKeys(keyOf(a).data(), keyOf(b).data(), keySize) < 0;
+                });
+                for (const std::size_t i : order)
+                    if (!keys.Remove(s, key, keyOf(i), records[i]))
+                        SignalEngineError(err::IndexBuffersCorrupt, tableName_);
+            }
+            const IndexKey& deletedKey = DeletedOrder();
+            for (std::size_t i = 0; i < records.size(); ++i) {
+                if (!keys.Remove(kDeletedRecordsSlot, deletedKey,
+                                 DeletedRecordsKey(deletedKey, imageAt(i), false), records[i]))
+                    SignalEngineError(err::IndexBuffersCorrupt, tableName_);
+                keys.Insert(kDeletedRecordsSlot, deletedKey,
+                            DeletedRecordsKey(deletedKey, imageAt(i), true), records[i]);
+            }
+            for (TRecord* record : pinned) {
+                table_->IndexFile().DecActiveCount();
+                data.FreeRecord(*record);
+                record->MarkModified();
+            }
+            changing = false;
+            unpin();
+            WriteChanges(false, false, true, true, false);
+            ran = true;
+        } catch (...) {
+            if (changing) UndoFailedChange([&] { keys.Undo(); });
+            release();
+            throw;
+        }
+        release();
+    });
+    return records.size();
+}
+
 void TDataCursor::DeleteRecord(std::span<const std::uint8_t> buffer, bool reposition) {
     RunChange(true, [&](bool& ran) {
         TDataFile& data = table_->DataFile();

@@ -165,6 +165,10 @@ TEST_F(DataChangesTest, AStopFromTheProgressCallbackRollsTheStatementBack) {
     // Rows committed at an interval before the stop stay.
     EXPECT_EQ(Change("UPDATE T SET N = 0 COMMIT INTERVAL 3", stopAt(8)), 6);
     EXPECT_EQ(fixture_.Select("SELECT COUNT(*) FROM T WHERE N = 0"), Rows{"6"});
+    // So do rows deleted at an interval; the row deleted after them comes back.
+    EXPECT_EQ(Change("DELETE FROM T WHERE N = 0 COMMIT INTERVAL 4", stopAt(6)), 4);
+    EXPECT_EQ(fixture_.Select("SELECT ID FROM T WHERE N = 0"), (Rows{"5", "6"}));
+    EXPECT_EQ(Count("T"), "6");
 }
 
 TEST_F(DataChangesTest, InACallersTransactionNothingIsCommittedWithoutAnInterval) {

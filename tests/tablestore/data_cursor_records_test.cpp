@@ -392,6 +392,40 @@ TEST_F(RecordValuesTest, ChangesRepositionInsideARange) {
     EXPECT_EQ(names, (std::vector<std::string>{"a", "e"}));
 }
 
+// ---- Deletes in a batch ----
+
+// Records deleted in one batch leave what deleting them one by one leaves:
+// the same records and indexes, and the same slots taken again after; a
+// record deleted already is passed over.
+TEST_F(RecordValuesTest, ABatchOfDeletesLeavesWhatDeletingOneByOneLeaves) {
+    std::vector<Records> results;
+    for (const bool batch : {false, true}) {
+        SCOPED_TRACE(batch);
+        CreatePeople();
+        cursor_->Close();
+        cursor_->SetExclusive(true);
+        cursor_->Open();
+        ASSERT_TRUE(cursor_->DeletesInBatches());
+        for (int i = 1; i <= 300; ++i)
+            Insert("p" + std::to_string(i), "c" + std::to_string(i % 7), i);
+        cursor_->DeleteRecord(GoTo(10));
+        std::vector<std::uint32_t> doomed;
+        for (std::uint32_t n = 1; n <= 300; n += 3) doomed.push_back(n);
+        if (batch) {
+            EXPECT_EQ(cursor_->DeleteRecords(doomed), doomed.size() - 1);
+        } else {
+            for (const std::uint32_t n : doomed)
+                if (n != 10) cursor_->DeleteRecord(GoTo(static_cast<std::int32_t>(n)), false);
+        }
+        for (int i = 1; i <= 5; ++i) Insert("new" + std::to_string(i), "cnew");
+        EXPECT_EQ(cursor_->GetRecordCount(), 205);
+        results.push_back(Snapshot());
+        cursor_->Close();
+        cursor_->DeleteTable();
+    }
+    EXPECT_EQ(results[0], results[1]);
+}
+
 // ---- Failures half-way ----
 
 struct InjectedFailure {};
@@ -418,7 +452,7 @@ TEST_P(HalfDoneChangesTest, AreUndoneAtEveryStep) {
         const char* what;
         std::function<void()> run;
     };
-    const std::vector<Change> changes = {
+    std::vector<Change> changes = {
         {"insert into a free slot", [&] { Insert("new", "cnew"); }},
         {"modify both keys",
          [&] {
@@ -436,6 +470,12 @@ TEST_P(HalfDoneChangesTest, AreUndoneAtEveryStep) {
         {"insert into the slot just freed", [&] { Insert("new2", "cnew"); }},
         {"insert at the end", [&] { Insert("new3", "cnew"); }},
     };
+    // The exclusive cursor deletes in batches.
+    if (GetParam())
+        changes.push_back({"delete in a batch", [&] {
+                               const std::array<std::uint32_t, 3> records{5, 1, 3};
+                               EXPECT_EQ(cursor_->DeleteRecords(records), 3u);
+                           }});
     for (const Change& change : changes) {
         for (failAt = 1;; ++failAt) {
             const Records before = Snapshot();
