@@ -12,6 +12,7 @@
 #include "tablestore/index_key_walker.h"
 #include "tablestore/index_tree.h"
 #include "tablestore/key_encoding.h"
+#include "tablestore/stored_bytes.h"
 
 #include <algorithm>
 #include <cassert>
@@ -25,10 +26,6 @@ std::int32_t DecodeInt32Key(const std::uint8_t* key) {
     const std::uint32_t bits = (std::uint32_t{key[0]} << 24) | (std::uint32_t{key[1]} << 16) |
                                (std::uint32_t{key[2]} << 8) | std::uint32_t{key[3]};
     return static_cast<std::int32_t>(bits ^ 0x80000000u);
-}
-
-std::span<const std::uint8_t> AsKeyBytes(std::span<const std::byte> bytes) {
-    return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
 }
 
 }  // namespace

@@ -426,9 +426,7 @@ void TDataCursor::EndAppend() {
             if (!image || TRecord::DeletedIn(*image))
                 SignalEngineError(err::RecordBuffersCorrupt, tableName_);
             const auto at = static_cast<std::size_t>(n - 1) * kDeletedRecordsKeySize;
-            key.BuildKey(
-                std::span(reinterpret_cast<const std::uint8_t*>(image->data()), image->size()),
-                std::span(keys).subspan(at, kDeletedRecordsKeySize));
+            key.BuildKey(AsKeyBytes(*image), std::span(keys).subspan(at, kDeletedRecordsKeySize));
         }
     }
     IndexKeyWalker walker(kDeletedRecordsSlot, key);
@@ -764,10 +762,8 @@ std::size_t TDataCursor::DeleteRecords(std::span<const std::uint32_t> given) {
                 locked.push_back(n);
             }
             // Every record stays pinned until it is freed: nothing after the
-            // first key removal reads a file.
-            const std::size_t size = data.GetRecordSize();
-            std::vector<std::uint8_t> images;
-            images.reserve(given.size() * size);
+            // first key removal reads a file, and the keys come from the
+            // cached images.
             pinned.reserve(given.size());
             for (const std::uint32_t n : given) {
                 TRecord* record = data.FetchRecord(this, n);
@@ -778,14 +774,8 @@ std::size_t TDataCursor::DeleteRecords(std::span<const std::uint32_t> given) {
                 }
                 pinned.push_back(record);
                 records.push_back(n);
-                const std::span<const std::byte> image = record->GetImage();
-                const std::size_t at = images.size();
-                images.resize(at + size, 0);
-                std::memcpy(images.data() + at, image.data(), std::min(image.size(), size));
             }
-            const auto imageAt = [&](std::size_t i) {
-                return std::span<const std::uint8_t>(images).subspan(i * size, size);
-            };
+            const auto imageAt = [&](std::size_t i) { return AsKeyBytes(pinned[i]->GetImage()); };
             changing = true;
             std::vector<std::uint8_t> slotKeys;
             std::vector<std::size_t> order(records.size());

@@ -62,6 +62,11 @@ inline void StoreShortText(std::span<std::byte> image, std::size_t offset, std::
         field[1 + i] = i < length ? static_cast<std::byte>(text[i]) : std::byte{0};
 }
 
+// Stored bytes as the unsigned bytes that keys are built from.
+inline std::span<const std::uint8_t> AsKeyBytes(std::span<const std::byte> bytes) {
+    return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+}
+
 inline std::span<const std::byte> AsBytes(std::string_view text) {
     return std::as_bytes(std::span(text.data(), text.size()));
 }
