@@ -13,6 +13,7 @@
 #include "sql/source_table.h"
 #include "sql/sql_error.h"
 #include "tablestore/data_directory.h"
+#include "tablestore/data_file.h"
 #include "tablestore/exp_tree.h"
 #include "tablestore/expression_type_rules.h"
 #include "tablestore/field_convert.h"
@@ -279,13 +280,16 @@ void TDataQuery::ChangeQualifyingRecords(const std::function<void()>& change,
         bool stop = false;
         std::int32_t i = 0;
         if (batch && cursor.DeletesInBatches()) {
-            // Batches as large as the memory of their changes allows, cut
-            // at the intermediate commits.
-            constexpr std::size_t kBatchRecords = 16384;
+            // Batches whose records a table's cache holds, up to 16,384 of
+            // them, cut at the intermediate commits.
+            const std::size_t batchRecords = std::clamp<std::size_t>(
+                tablestore::TDataFile::kTableCacheBytes /
+                    static_cast<std::size_t>(std::max<std::int32_t>(cursor.GetRecordSize(), 1)),
+                1, 16384);
             std::size_t done = 0;
             std::size_t changed = 0;
             while (done < records.size() && !stop) {
-                std::size_t room = kBatchRecords;
+                std::size_t room = batchRecords;
                 if (bulkCommitEvery_ > 0) {
                     const auto every = static_cast<std::size_t>(bulkCommitEvery_);
                     room = std::min(room, every - changed % every);

@@ -376,7 +376,7 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     // index as it was.
     std::size_t DeleteRecords(std::span<const std::uint32_t> records);
     // A table without BLOB fields that the cursor holds alone or inside a
-    // transaction.
+    // transaction, whose record cache may grow to hold a batch pinned.
     bool DeletesInBatches() const;
     // Physical record n, 0 for the current one. err::RecordInUse when a cursor of
     // this process holds it (this one included) or another process does after the retries.

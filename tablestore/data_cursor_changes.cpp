@@ -730,7 +730,10 @@ void TDataCursor::ModifyRecord(std::span<std::uint8_t> buffer, bool unlock, bool
 }
 
 bool TDataCursor::DeletesInBatches() const {
-    return open_ && !table_->HasBlobFields() && (exclusive_ || table_->TransactionActive());
+    // The batch stays pinned in the record cache, which must be free to grow
+    // past its size meanwhile.
+    return open_ && !table_->HasBlobFields() && (exclusive_ || table_->TransactionActive()) &&
+           table_->DeferWrites();
 }
 
 std::size_t TDataCursor::DeleteRecords(std::span<const std::uint32_t> given) {

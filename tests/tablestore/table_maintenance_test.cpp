@@ -530,5 +530,26 @@ TEST_F(TableMaintenanceTest, RowsAppendedToATableInMemoryGoStraightIntoItsFile) 
     session.CloseDirectory(memory);
 }
 
+// A batch of deletes stays pinned in the record cache, which a table in
+// memory held alone grows only inside a transaction.
+TEST_F(TableMaintenanceTest, ATableInMemoryDeletesInBatchesOnlyInsideATransaction) {
+    TableDefinition d = PeopleDefinition();
+    d.fields.pop_back();  // the memo
+    TDataSession& session = engine_.Session();
+    TDataDirectory* memory = session.OpenDirectory("MEMORY", "");
+    auto cursor = std::make_unique<TDataCursor>(*memory);
+    cursor->SetTableName("BATCH");
+    cursor->SetExclusive(true);
+    cursor->SetInMemory(true);
+    cursor->CreateAndOpenTable(d, true);
+    EXPECT_FALSE(cursor->DeletesInBatches());
+    memory->StartTransaction();
+    EXPECT_TRUE(cursor->DeletesInBatches());
+    memory->Rollback();
+    cursor->Close();
+    cursor->DeleteTable();
+    session.CloseDirectory(memory);
+}
+
 }  // namespace
 }  // namespace lks::tablestore
