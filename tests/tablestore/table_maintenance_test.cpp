@@ -38,6 +38,16 @@ class TableMaintenanceTest : public ::testing::Test {
         return cursor;
     }
 
+    // A cursor on a table of the memory folder, held alone.
+    static std::unique_ptr<TDataCursor> MemoryCursor(TDataDirectory& memory,
+                                                     std::string_view name) {
+        auto cursor = std::make_unique<TDataCursor>(memory);
+        cursor->SetTableName(name);
+        cursor->SetExclusive(true);
+        cursor->SetInMemory(true);
+        return cursor;
+    }
+
     int Create(TableDefinition d, bool overwrite = false) {
         auto cursor = NewCursor();
         return EngineCode([&] { cursor->CreateTable(std::move(d), overwrite); });
@@ -340,10 +350,7 @@ TEST_F(TableMaintenanceTest, DeletingAReservedNameOrATableInMemoryDeletesItsFile
     // A table in memory, closed, goes with all its files.
     TDataSession& session = engine_.Session();
     TDataDirectory* memory = session.OpenDirectory("MEMORY", "");
-    auto inMemory = std::make_unique<TDataCursor>(*memory);
-    inMemory->SetTableName("RESULT");
-    inMemory->SetExclusive(true);
-    inMemory->SetInMemory(true);
+    auto inMemory = MemoryCursor(*memory, "RESULT");
     inMemory->CreateTable(PeopleDefinition(), true);
     EXPECT_TRUE(EngineFileExists("RESULT.IDX", FileKind::Memory));
     EXPECT_EQ(EngineCode([&] { inMemory->DeleteTable(); }), 0);
@@ -359,10 +366,7 @@ TEST_F(TableMaintenanceTest, ATableInMemoryMadeOpenWritesItsFilesAtItsClose) {
     TDataSession& session = engine_.Session();
     TDataDirectory* memory = session.OpenDirectory("MEMORY", "");
     const auto cursorOf = [memory](bool temporary) {
-        auto cursor = std::make_unique<TDataCursor>(*memory);
-        cursor->SetTableName("RESULT");
-        cursor->SetExclusive(true);
-        cursor->SetInMemory(true);
+        auto cursor = MemoryCursor(*memory, "RESULT");
         cursor->SetTemporary(temporary);
         return cursor;
     };
@@ -472,13 +476,7 @@ TEST_F(TableMaintenanceTest, RowsAppendedToATableInMemoryGoStraightIntoItsFile) 
     d.indexes.clear();
     TDataSession& session = engine_.Session();
     TDataDirectory* memory = session.OpenDirectory("MEMORY", "");
-    const auto cursorOf = [memory] {
-        auto cursor = std::make_unique<TDataCursor>(*memory);
-        cursor->SetTableName("APPENDED");
-        cursor->SetExclusive(true);
-        cursor->SetInMemory(true);
-        return cursor;
-    };
+    const auto cursorOf = [memory] { return MemoryCursor(*memory, "APPENDED"); };
     auto cursor = cursorOf();
     cursor->CreateAndOpenTable(d, true);
     cursor->BeginAppend();
@@ -537,10 +535,7 @@ TEST_F(TableMaintenanceTest, ATableInMemoryDeletesInBatchesOnlyInsideATransactio
     d.fields.pop_back();  // the memo
     TDataSession& session = engine_.Session();
     TDataDirectory* memory = session.OpenDirectory("MEMORY", "");
-    auto cursor = std::make_unique<TDataCursor>(*memory);
-    cursor->SetTableName("BATCH");
-    cursor->SetExclusive(true);
-    cursor->SetInMemory(true);
+    auto cursor = MemoryCursor(*memory, "BATCH");
     cursor->CreateAndOpenTable(d, true);
     EXPECT_FALSE(cursor->DeletesInBatches());
     memory->StartTransaction();
