@@ -378,6 +378,17 @@ std::array<std::uint8_t, kDeletedRecordsKeySize> DeletedRecordsKey(
     return bytes;
 }
 
+// Moves record n's key in the hidden index of deleted records from the
+// active ones to the deleted ones; false, with nothing changed, when the
+// index lacks its active key.
+bool MoveKeyToDeleted(KeyChanges& keys, std::span<const std::uint8_t> image, std::uint32_t n) {
+    const IndexKey& key = DeletedOrder();
+    if (!keys.Remove(kDeletedRecordsSlot, key, DeletedRecordsKey(key, image, false), n))
+        return false;
+    keys.Insert(kDeletedRecordsSlot, key, DeletedRecordsKey(key, image, true), n);
+    return true;
+}
+
 }  // namespace
 
 void TDataCursor::UndoFailedChange(const std::function<void()>& undoKeys) {
@@ -463,45 +474,36 @@ void TDataCursor::AppendRecord(std::span<std::uint8_t> buffer) {
     TDataFile& data = table_->DataFile();
     CheckValidity(buffer);
     const NewRecordId ids = ChooseRecordId(data, buffer, keepRecordIds_);
-    if (data.RecordsInFileMemory()) {
-        // The image goes straight into the file's bytes, not into the cache.
-        const auto n = static_cast<std::int32_t>(data.GetNextSlot());
-        assert(n == data.GetPhysicalRecordCount() + 1);
-        const std::size_t size = data.GetRecordSize();
-        record_.resize(std::max(size, static_cast<std::size_t>(recordSize_)));
-        const std::size_t fields = std::min(buffer.size(), size);
-        std::fill_n(record_.begin(), kRecordData, 0);
+    // Without keys to build, the buffer's fields go straight into the image.
+    const auto fill = [&](std::span<std::uint8_t> image, std::uint32_t n) {
+        const std::size_t fields = std::min(buffer.size(), image.size());
+        std::fill_n(image.begin(), kRecordData, 0);
         std::copy(buffer.begin() + kRecordData, buffer.begin() + fields,
-                  record_.begin() + kRecordData);
-        std::fill(record_.begin() + static_cast<std::ptrdiff_t>(fields), record_.end(), 0);
-        WriteInt32(record_.data() + kRecordNumberOffset, n);
-        WriteInt32(record_.data() + kRecordIdOffset, ids.id);
+                  image.begin() + kRecordData);
+        std::fill(image.begin() + fields, image.end(), 0);
+        WriteInt32(image.data() + kRecordNumberOffset, static_cast<std::int32_t>(n));
+        WriteInt32(image.data() + kRecordIdOffset, ids.id);
+    };
+    const std::size_t size = data.GetRecordSize();
+    if (data.RecordsInFileMemory()) {
+        // The image goes into the file's bytes, not into the cache.
+        assert(data.GetNextSlot() == static_cast<std::uint32_t>(data.GetPhysicalRecordCount()) + 1);
+        record_.assign(std::max(size, static_cast<std::size_t>(recordSize_)), 0);
+        fill(std::span(record_).first(size), data.GetNextSlot());
         data.AppendImage(std::as_bytes(std::span(record_).first(size)));
-        KeepAppendedKey(record_);
-        TakeRecordId(data, ids);
-        WriteInt32(buffer.data() + kRecordIdOffset, ids.id);
-        table_->IndexFile().IncActiveCount();
-        WriteChanges(false, false, true, true, false);
-        return;
+    } else {
+        PinnedRecord pinned{data, data.AllocateRecord(nullptr)};
+        TRecord& record = *pinned.record;
+        const std::span<std::uint8_t> image = MutableImageOf(record);
+        fill(image, record.Number());
+        record.MarkModified();
+        record_.assign(image.begin(), image.end());
+        record_.resize(std::max<std::size_t>(record_.size(), recordSize_), 0);
     }
-    // Without keys to build, the image goes straight into the new record.
-    PinnedRecord pinned{data, data.AllocateRecord(nullptr)};
-    TRecord& record = *pinned.record;
-    const std::span<std::uint8_t> image = MutableImageOf(record);
-    const std::size_t fields = std::min(buffer.size(), image.size());
-    std::fill_n(image.begin(), kRecordData, 0);
-    std::copy(buffer.begin() + kRecordData, buffer.begin() + fields, image.begin() + kRecordData);
-    std::fill(image.begin() + fields, image.end(), 0);
-    WriteInt32(image.data() + kRecordNumberOffset, static_cast<std::int32_t>(record.Number()));
-    WriteInt32(image.data() + kRecordIdOffset, ids.id);
-    record.MarkModified();
-    KeepAppendedKey(image);
+    KeepAppendedKey(std::span(record_).first(size));
     TakeRecordId(data, ids);
     WriteInt32(buffer.data() + kRecordIdOffset, ids.id);
     table_->IndexFile().IncActiveCount();
-    record_.assign(image.begin(), image.end());
-    record_.resize(std::max<std::size_t>(record_.size(), recordSize_), 0);
-    pinned.Release();
     WriteChanges(false, false, true, true, false);
 }
 
@@ -799,14 +801,9 @@ std::size_t TDataCursor::DeleteRecords(std::span<const std::uint32_t> given) {
                     if (!keys.Remove(s, key, keyOf(i), records[i]))
                         SignalEngineError(err::IndexBuffersCorrupt, tableName_);
             }
-            const IndexKey& deletedKey = DeletedOrder();
-            for (std::size_t i = 0; i < records.size(); ++i) {
-                if (!keys.Remove(kDeletedRecordsSlot, deletedKey,
-                                 DeletedRecordsKey(deletedKey, imageAt(i), false), records[i]))
+            for (std::size_t i = 0; i < records.size(); ++i)
+                if (!MoveKeyToDeleted(keys, imageAt(i), records[i]))
                     SignalEngineError(err::IndexBuffersCorrupt, tableName_);
-                keys.Insert(kDeletedRecordsSlot, deletedKey,
-                            DeletedRecordsKey(deletedKey, imageAt(i), true), records[i]);
-            }
             for (TRecord* record : pinned) {
                 table_->IndexFile().DecActiveCount();
                 data.FreeRecord(*record);
@@ -852,12 +849,8 @@ void TDataCursor::DeleteRecord(std::span<const std::uint8_t> buffer, bool reposi
                 if (!keys.Remove(s, key, BuildSlotKey(key, image), n))
                     SignalEngineError(err::IndexBuffersCorrupt, tableName_);
             }
-            const IndexKey& deletedKey = DeletedOrder();
-            if (!keys.Remove(kDeletedRecordsSlot, deletedKey,
-                             DeletedRecordsKey(deletedKey, image, false), n))
+            if (!MoveKeyToDeleted(keys, image, n))
                 SignalEngineError(err::IndexBuffersCorrupt, tableName_);
-            keys.Insert(kDeletedRecordsSlot, deletedKey, DeletedRecordsKey(deletedKey, image, true),
-                        n);
             bool blobs = false;
             if (table_->HasBlobFields()) {
                 for (const FieldDescriptor& field : table_->Layout().Fields()) {
