@@ -57,8 +57,11 @@ DatabaseGrid::DatabaseGrid(DatabaseTab& tab, QObject* parent) : QObject(parent),
     flash_ = new TFlashMsg(&tab_.Form());
     flash_->setObjectName("FlashMsg1");
 
+    // The strip shows no tab while this hidden one is current. It goes first:
+    // a hidden last tab throws the strip's scrolling off, which then lays the
+    // tabs up to the current one out against the right edge and hides the rest.
     QTabBar& alpha = tab_.AlphaTabs();
-    noTab_ = alpha.addTab(QString());
+    noTab_ = alpha.insertTab(0, QString());
     alpha.setTabVisible(noTab_, false);
 
     connect(header_, &QHeaderView::sectionClicked, this,
@@ -222,7 +225,7 @@ void DatabaseGrid::tabsetAlphaChange(int tab) {
         if (!ShowsIndexField()) DeselectAlphaTabs();
         return;
     }
-    if (tab < 0 || tab >= 36) return;
+    if (tab < 0 || tab >= tab_.AlphaTabs().count()) return;
     const QString letter = tab_.AlphaTabs().tabText(tab);
     if (FindOnIndex(letter)) {
         typeAhead_ = letter;

@@ -195,6 +195,19 @@ TEST_F(DatabaseTabTest, SortingMovesTheAlphabetTabWithoutSearching) {
     EXPECT_EQ(SearchBox(), "Y");
 }
 
+TEST_F(DatabaseTabTest, TheAlphabetStripStillStartsAtAWhenTheRecordMovesItsTab) {
+    h.ShowAndActivate();
+    form->SelectTab(MainTab::Database);
+    QApplication::processEvents();
+    ASSERT_GT(Alpha().tabRect(TabOf("0")).right(), Alpha().width());  // the strip scrolls
+    // Moving to a record moves the strip to its letter.
+    ASSERT_TRUE(Dbi().FindOnIndex("E"));
+    ASSERT_EQ(Alpha().tabText(Alpha().currentIndex()), "E");
+    // The strip still starts at "A", with the tabs after "E" beside it.
+    EXPECT_EQ(Alpha().tabRect(TabOf("A")).left(), 0);
+    EXPECT_LT(Alpha().tabRect(TabOf("J")).right(), Alpha().width());
+}
+
 TEST_F(DatabaseTabTest, SortByLastNameSortsByTheLastNameColumn) {
     Dbi().SelectIndex("CITY");
     Grid().SortByLastName();
