@@ -3,11 +3,15 @@
 
 #include "addresses/forms/duplicate_form.h"
 #include "forms_app_support.h"
+#include "platform/qt/form_gradient.h"
 
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRect>
+#include <QStyleOptionButton>
 #include <QTableView>
 #include <QTest>
 
@@ -27,7 +31,9 @@ class FakeServices : public TDuplicateFormServices {
     void ShowFormHelp(const QWidget&) override {}
     void ShowHelpTopic(int) override {}
     QWidget* CreateGradientPanel(QWidget& parent) override { return new QWidget(&parent); }
-    void PaintFormGradient(QPainter&, const QSize&) override {}
+    void PaintFormGradient(QPainter& painter, const QSize& client) override {
+        platform::PaintBlueFormGradient(painter, client);
+    }
     void RefreshMainGrid() override { ++Refreshes; }
     void TagAllRecords(bool tagged) override { TagAll.push_back(tagged); }
     bool FindOnIndex(std::string_view text) override {
@@ -170,6 +176,41 @@ TEST_F(DuplicateFormTest, TypingSearchesTheAddressTableAndKeepsWhatIsFound) {
     QTest::keyClick(grid, Qt::Key_Down);
     EXPECT_EQ(form_->SearchString(), "");
     EXPECT_EQ(services_.Searches, (std::vector<std::string>{"S", "Sm", "Smx"}));
+}
+
+}  // namespace
+}  // namespace lks::addresses
+
+namespace lks::addresses {
+namespace {
+
+// The lightest pixel of the form's picture inside widget's rectangle.
+int LightestIn(const QImage& form, const QWidget& widget, QRect area) {
+    area.translate(widget.mapTo(widget.window(), QPoint(0, 0)));
+    int lightest = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            lightest = std::max(lightest, form.pixelColor(x, y).lightness());
+    return lightest;
+}
+
+TEST_F(DuplicateFormTest, TextOnTheDarkGradientIsDrawnLight) {
+    form_->resize(600, 400);
+    form_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    dialogs_.Answer("No");
+    form_->FindDupesCMDClick();
+    const QImage picture = form_->grab().toImage();
+    // Pure blue, the gradient's lightest colour, has a lightness of 127.
+    const auto* kind = form_->findChildren<QRadioButton*>().front();
+    QStyleOptionButton option;
+    option.initFrom(kind);
+    const QRect text = kind->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, kind);
+    EXPECT_GT(LightestIn(picture, *kind, text), 200);
+    const auto* count = testing::Child<QLabel>(*form_, "lblDuplicates");
+    EXPECT_GT(LightestIn(picture, *count, count->rect()), 200);
+    const auto* find = testing::Child<QPushButton>(*form_, "FindDupesCMD");
+    EXPECT_GT(LightestIn(picture, *find, find->rect().adjusted(2, 2, -2, -2)), 200);
 }
 
 }  // namespace
