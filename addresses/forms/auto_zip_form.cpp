@@ -3,6 +3,7 @@
 #include "addresses/forms/zip_form_search.h"
 #include "addresses/forms/zip_key_filter.h"
 #include "addresses/zip_module.h"
+#include "platform/qt/form_gradient.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -91,6 +92,7 @@ TAutoZipForm::TAutoZipForm(TZipModule& zips, TZipShell& shell, const QString& zi
     connect(cancelButton_, &QPushButton::clicked, this, [this] { NoCMDClick(); });
     auto* help = new QShortcut(QKeySequence::HelpContents, this);
     connect(help, &QShortcut::activated, this, [this] { Help1Click(); });
+    platform::UseLightTextOnBlueGradient(*this);
 }
 
 void TAutoZipForm::SearchCMDClick() {

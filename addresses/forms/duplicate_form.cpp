@@ -3,6 +3,7 @@
 #include "dataset/field.h"
 #include "dataset/qt/dataset_table_model.h"
 #include "platform/dialogs.h"
+#include "platform/qt/form_gradient.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -14,7 +15,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
-#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -123,20 +123,6 @@ TDuplicateForm::TDuplicateForm(AddressTableContext tables, const TGridColumns& c
     auto* closeButton = MakeButton(this, "CloseCMD", "Clo&se", "Exit this screen");
     for (QPushButton* button : {find, remove, print, removeAll, closeButton})
         button->setFlat(services_.FlatButtons());
-    // What is drawn straight on the dark gradient is white: the compare kinds,
-    // the two labels and flat buttons (raised ones keep their face).
-    const auto whiteText = [](QWidget& widget) {
-        QPalette palette = widget.palette();
-        palette.setColor(QPalette::WindowText, Qt::white);
-        palette.setColor(QPalette::ButtonText, Qt::white);
-        widget.setPalette(palette);
-    };
-    whiteText(*group);
-    whiteText(*lblDuplicates_);
-    whiteText(*lblSearchString_);
-    if (services_.FlatButtons())
-        for (QPushButton* button : {find, remove, print, removeAll, closeButton})
-            whiteText(*button);
     connect(find, &QPushButton::clicked, this, [this] { FindDupesCMDClick(); });
     connect(remove, &QPushButton::clicked, this, [this] { DeleteCMDClick(); });
     connect(print, &QPushButton::clicked, this, [this] { PrintGridCMDClick(); });
@@ -181,6 +167,7 @@ TDuplicateForm::TDuplicateForm(AddressTableContext tables, const TGridColumns& c
     labels->addWidget(lblDuplicates_, 1);
     labels->addWidget(lblSearchString_);
     layout->addLayout(labels);
+    platform::UseLightTextOnBlueGradient(*this);
     services_.RestoreFormPlacement(*this);
 }
 

@@ -3,6 +3,7 @@
 #include "addresses/field_names.h"
 #include "addresses/short_string_slot.h"
 #include "platform/dialogs.h"
+#include "platform/qt/form_gradient.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -64,6 +65,7 @@ TFieldsForm::TFieldsForm(TFldObj& fieldNames, TFieldsFormShell& shell, QWidget* 
 
     FillList();
     list_->setCurrentRow(0);
+    platform::UseLightTextOnBlueGradient(*this);
 }
 
 void TFieldsForm::FillList() {

@@ -6,6 +6,7 @@
 #include "addresses/forms/form_parts.h"
 #include "addresses/short_string_slot.h"
 #include "platform/dialogs.h"
+#include "platform/qt/form_gradient.h"
 
 #include <QButtonGroup>
 #include <QFormLayout>
@@ -105,6 +106,7 @@ TGetFilterDataForm::TGetFilterDataForm(TFilterObj& filter, int index, const TFld
     connect(dontUse, &QPushButton::clicked, this, [this] { DontUseCMDClick(); });
     connect(cancel, &QPushButton::clicked, this, [this] { CancelCMDClick(); });
     connect(help, &QAction::triggered, this, [this] { Help1Click(); });
+    platform::UseLightTextOnBlueGradient(*this);
 }
 
 platform::DialogResult TGetFilterDataForm::Ask(const std::string& text) {

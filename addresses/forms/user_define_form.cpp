@@ -3,6 +3,7 @@
 #include "addresses/field_names.h"
 #include "addresses/user_address_format.h"
 #include "platform/dialogs.h"
+#include "platform/qt/form_gradient.h"
 
 #include <QButtonGroup>
 #include <QDragEnterEvent>
@@ -166,6 +167,7 @@ TUserDefineForm::TUserDefineForm(const TAddrFrmtObj& formats, const TFldObj& fie
 
     ArrangeBoxes();
     FillFieldList();
+    platform::UseLightTextOnBlueGradient(*this);
 }
 
 int TUserDefineForm::LineCount() const {
