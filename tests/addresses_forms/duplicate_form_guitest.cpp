@@ -178,12 +178,6 @@ TEST_F(DuplicateFormTest, TypingSearchesTheAddressTableAndKeepsWhatIsFound) {
     EXPECT_EQ(services_.Searches, (std::vector<std::string>{"S", "Sm", "Smx"}));
 }
 
-}  // namespace
-}  // namespace lks::addresses
-
-namespace lks::addresses {
-namespace {
-
 // The lightest pixel of the form's picture inside widget's rectangle.
 int LightestIn(const QImage& form, const QWidget& widget, QRect area) {
     area.translate(widget.mapTo(widget.window(), QPoint(0, 0)));
