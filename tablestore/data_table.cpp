@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <exception>
 #include <thread>
 
 namespace lks::tablestore {
@@ -782,13 +783,22 @@ void TDataTable::CutDeadTails(bool sizesSeen) {
 
 void TDataTable::UnlockTransaction() {
     if (!transactionLockHeld_ || filesReadOnly_) return;
+    transactionLockHeld_ = false;
+    // The record bytes go back before the write byte: the system looks
+    // through the locks below a byte to give it back, and the write byte
+    // lies above every record byte.
+    std::exception_ptr failure;
+    if (!exclusive_) {
+        try {
+            UnlockAllRecords(true);
+            TakeMissingLockBytes();
+        } catch (const ELksEngineError&) {
+            failure = std::current_exception();
+        }
+    }
     if (!tablestore::UnlockWriteByte(dataFile_))
         SignalEngineError(err::GeneralLockFailure, tableName_);
-    transactionLockHeld_ = false;
-    if (!exclusive_) {
-        UnlockAllRecords(true);
-        TakeMissingLockBytes();
-    }
+    if (failure) std::rethrow_exception(failure);
 }
 
 void TDataTable::TakeMissingLockBytes() {
