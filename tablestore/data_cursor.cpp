@@ -754,7 +754,29 @@ void TDataCursor::Last() {
     });
 }
 
+bool TDataCursor::ReadNextSlotInMemory(std::span<std::uint8_t> buffer) {
+    if (!open_ || IndexOrder() || !recordSetActive_ || hasComputedFields_ || appending_ ||
+        operationDepth_ != 0 || (eof_ && !bof_) || RestartPossible())
+        return false;
+    TDataFile& data = table_->DataFile();
+    const std::int32_t count = data.GetPhysicalRecordCount();
+    if (visibleCount_ != count || !data.RecordsInFileMemory() || data.CachedRecordCount() != 0 ||
+        record_.size() < data.GetRecordSize())
+        return false;
+    const std::uint32_t n = bof_ ? 1 : naturalRecord_ + 1;
+    if (static_cast<std::int32_t>(n) > count ||
+        !data.CopyFromFileMemory(n, std::as_writable_bytes(std::span(record_))))
+        return false;
+    std::fill(record_.begin() + data.GetRecordSize(), record_.end(), 0);
+    naturalRecord_ = n;
+    sequence_ = static_cast<std::int32_t>(n);
+    bof_ = eof_ = false;
+    CopyRecordOut(buffer);
+    return true;
+}
+
 int TDataCursor::GetNextRecord(std::span<std::uint8_t> buffer) {
+    if (ReadNextSlotInMemory(buffer)) return 0;
     return Operate([&] {
         IndexNavigator nav = Navigator();
         if (bof_)

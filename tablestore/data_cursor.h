@@ -620,6 +620,11 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     void MakeKey(const KeySource& source, bool high, bool& leadingPart, std::size_t& length,
                  std::vector<std::uint8_t>& key) const;
     std::int32_t CopyRecordOut(std::span<std::uint8_t> buffer) const;
+    // GetNextRecord without an operation where nothing can change the table
+    // meanwhile and the next record is the next slot: a walk in natural
+    // order, every record visible, the records in the file's memory and none
+    // cached. False, with nothing done, where that does not hold.
+    bool ReadNextSlotInMemory(std::span<std::uint8_t> buffer);
 
     // Record sets.
     void BuildRangeSet(IndexNavigator& nav);

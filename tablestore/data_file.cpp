@@ -471,6 +471,12 @@ void TDataFile::AppendImage(std::span<const std::byte> image) {
     MarkHeaderChanged();
 }
 
+bool TDataFile::CopyFromFileMemory(std::uint32_t n, std::span<std::byte> out) {
+    assert(RecordsInFileMemory() && out.size() >= GetRecordSize() && n != 0 &&
+           store_.Cache().Peek(n) == nullptr);
+    return ReadAt(RecordPosition(n), out.first(GetRecordSize())) == GetRecordSize();
+}
+
 int TDataFile::RunLength(TableFileCursor* cursor, std::uint32_t n, bool readAhead, bool cursorRule,
                          int direction) const {
     if (!readAhead) return 1;

@@ -141,6 +141,10 @@ class TDataFile : public TFileHandler {
     // the file and not cached (only where RecordsInFileMemory). err::TableFull
     // when the table is full.
     void AppendImage(std::span<const std::byte> image);
+    // Copies record n's image out of the file's bytes, bypassing the cache
+    // (only where RecordsInFileMemory and the cache holds no record n);
+    // false when the file does not hold it.
+    bool CopyFromFileMemory(std::uint32_t n, std::span<std::byte> out);
     // A test of records once each in ascending order that keeps few of them
     // (a filter's scan): a record the cache holds is read there, the others
     // in runs of the read-ahead size read into the scan's own buffer, so that

@@ -528,6 +528,64 @@ TEST_F(TableMaintenanceTest, RowsAppendedToATableInMemoryGoStraightIntoItsFile) 
     session.CloseDirectory(memory);
 }
 
+// A walk forward over a table in memory held alone reads the records where
+// they lie in its file: moving back, past the end and on after a change or a
+// delete give what the walk through the cache gives.
+TEST_F(TableMaintenanceTest, AWalkOverATableInMemoryKeepsItsPlaceAmongOtherMoves) {
+    TableDefinition d = PeopleDefinition();
+    d.fields.pop_back();  // the memo
+    d.indexes.clear();
+    TDataSession& session = engine_.Session();
+    TDataDirectory* memory = session.OpenDirectory("MEMORY", "");
+    auto cursor = MemoryCursor(*memory, "WALKED");
+    cursor->CreateAndOpenTable(d, true);
+    cursor->BeginAppend();
+    for (int n = 1; n <= 10; ++n) {
+        std::vector<std::uint8_t> buffer =
+            RecordOf(*cursor, Row{0, "P" + std::to_string(n), "C", n});
+        cursor->InsertRecord(buffer, false);
+    }
+    cursor->EndAppend();
+    cursor->Refresh();
+    ASSERT_EQ(cursor->Table().DataFile().CachedRecordCount(), 0);
+    std::vector<std::uint8_t> record(cursor->GetRecordSize());
+    const auto name = [&] { return TextField(*cursor, 2, record).value_or("<null>"); };
+    cursor->First();
+    for (int n = 1; n <= 3; ++n) {
+        ASSERT_EQ(cursor->GetNextRecord(record), 0);
+        EXPECT_EQ(name(), "P" + std::to_string(n));
+        EXPECT_EQ(cursor->GetRecordNumber(), n);
+    }
+    ASSERT_EQ(cursor->GetPriorRecord(record), 0);
+    EXPECT_EQ(name(), "P2");
+    EXPECT_EQ(cursor->GetRecordNumber(), 2);
+    ASSERT_EQ(cursor->GetNextRecord(record), 0);
+    EXPECT_EQ(name(), "P3");
+    std::vector<std::uint8_t> current(record.size());
+    ASSERT_EQ(cursor->GetCurrentRecord(current, false), 0);
+    EXPECT_EQ(current, record);
+    while (cursor->GetNextRecord(record) == 0) {
+    }
+    EXPECT_EQ(record, std::vector<std::uint8_t>(record.size(), 0));
+    ASSERT_EQ(cursor->GetPriorRecord(record), 0);
+    EXPECT_EQ(name(), "P10");
+    EXPECT_EQ(cursor->GetNextRecord(record), static_cast<int>(err::EndOfFile));
+
+    // A changed row is read from the cache, a deleted one is passed over.
+    cursor->First();
+    ASSERT_EQ(cursor->GetNextRecord(record), 0);
+    ASSERT_EQ(cursor->GetNextRecord(record), 0);
+    std::vector<std::uint8_t> changed = RecordOf(*cursor, Row{2, "Changed", "C", 2});
+    cursor->ModifyRecord(changed);
+    ASSERT_EQ(cursor->GetNextRecord(record), 0);
+    cursor->DeleteRecord(record);
+    EXPECT_EQ(Names(*cursor), (std::vector<std::string>{"P1", "Changed", "P4", "P5", "P6", "P7",
+                                                        "P8", "P9", "P10"}));
+    cursor->Close();
+    cursor->DeleteTable();
+    session.CloseDirectory(memory);
+}
+
 // A batch of deletes stays pinned in the record cache, which a table in
 // memory held alone grows only inside a transaction.
 TEST_F(TableMaintenanceTest, ATableInMemoryDeletesInBatchesOnlyInsideATransaction) {
