@@ -566,6 +566,14 @@ void TDataQuery::AddResultRow(std::span<std::uint8_t> row) {
     if (spillDefinition_ && --memoryRowsLeft_ < 0) throw ResultOutgrewMemory{};
 }
 
+void TDataQuery::AddResultRows(std::span<std::uint8_t> rows) {
+    if (rows.empty()) return;
+    resultTable_->AppendRecords(rows);
+    if (!spillDefinition_) return;
+    memoryRowsLeft_ -= static_cast<std::int64_t>(rows.size() / resultTable_->GetRecordSize());
+    if (memoryRowsLeft_ < 0) throw ResultOutgrewMemory{};
+}
+
 // The rows built so far go with the memory table; the result starts again in
 // a file of the private folder, which it keeps for the runs after.
 void TDataQuery::MoveResultToDisk() {
@@ -870,8 +878,14 @@ void TDataQuery::BuildResultRows(JoinPlan& plan) {
         SortResult();
         return;
     }
+    // Rows without BLOBs go to the result in batches of about this many bytes.
+    constexpr std::size_t kBatchBytes = 16384;
     TDataCursor& result = *resultTable_;
-    std::vector<std::uint8_t> row(result.GetRecordSize());
+    const auto rowBytes = static_cast<std::size_t>(result.GetRecordSize());
+    const std::size_t batchBytes =
+        resultHasBlob_ ? rowBytes : std::max<std::size_t>(1, kBatchBytes / rowBytes) * rowBytes;
+    std::vector<std::uint8_t> rows;
+    rows.reserve(batchBytes);
     std::int32_t inserted = 0;
     {
         // The rows are appended; the result's hidden index of deleted
@@ -879,17 +893,27 @@ void TDataQuery::BuildResultRows(JoinPlan& plan) {
         result.BeginAppend();
         const auto endAppend =
             platform::ReleaseOnExit<tablestore::ELksEngineError>([&result] { result.EndAppend(); });
+        const auto addRows = [&] {
+            AddResultRows(rows);
+            rows.clear();
+        };
         WalkJoinedRows(plan, [&] {
-            BuildRow(row);
-            if (maxRows_ >= 0 && inserted >= maxRows_) return false;
-            AddResultRow(row);
+            const std::size_t at = rows.size();
+            rows.resize(at + rowBytes);
+            BuildRow(std::span(rows).subspan(at, rowBytes));
+            if (maxRows_ >= 0 && inserted >= maxRows_) {
+                rows.resize(at);
+                return false;
+            }
             ++inserted;
+            if (rows.size() == batchBytes) addRows();
             if (resultHasBlob_) {
                 result.FreeBlobBuffers(true);
                 for (const auto& source : sourceTables_) source->Cursor().FreeBlobBuffers(true);
             }
             return true;
         });
+        addRows();
     }
     SortResult();
 }

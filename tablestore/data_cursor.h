@@ -364,6 +364,12 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     // rows appended to a table without keys after a Refresh.
     void BeginAppend();
     void EndAppend();
+    // Inserts rows of GetRecordSize() bytes each, one after the other, as
+    // InsertRecord(row, false) would one by one; each row takes its record's
+    // number and ID in its first bytes. Appended to a table without keys whose
+    // records lie in its memory file, they go in with one write. A row that
+    // fails its check fails the call after the rows before it went in.
+    void AppendRecords(std::span<std::uint8_t> rows);
     // The current record, whose lock the caller holds.
     void ModifyRecord(std::span<std::uint8_t> buffer, bool unlock = true, bool reposition = true);
     // err::RecordChanged when the buffer differs from the stored record (not on an exclusive

@@ -14,6 +14,7 @@
 #include <array>
 #include <cassert>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <numeric>
 
@@ -505,6 +506,57 @@ void TDataCursor::AppendRecord(std::span<std::uint8_t> buffer) {
     WriteInt32(buffer.data() + kRecordIdOffset, ids.id);
     table_->IndexFile().IncActiveCount();
     WriteChanges(false, false, true, true, false);
+}
+
+void TDataCursor::AppendRecords(std::span<std::uint8_t> rows) {
+    const auto size = static_cast<std::size_t>(recordSize_);
+    assert(size > 0 && rows.size() % size == 0);
+    TDataFile& data = table_->DataFile();
+    if (!appending_ || !AppendsWithoutKeys(*table_) || !data.RecordsInFileMemory() ||
+        data.GetRecordSize() != size) {
+        for (std::size_t at = 0; at < rows.size(); at += size)
+            InsertRecord(rows.subspan(at, size), false);
+        return;
+    }
+    RequireWritable();
+    assert(exclusive_ && table_->Exclusive() && ChangesGuarded());
+    std::size_t valid = 0;
+    std::exception_ptr invalid;
+    for (; valid < rows.size(); valid += size) {
+        try {
+            CheckValidity(rows.subspan(valid, size));
+        } catch (const ELksEngineError&) {
+            invalid = std::current_exception();
+            break;
+        }
+    }
+    const std::span<std::uint8_t> batch = rows.first(valid);
+    const std::size_t keysBefore = appendedKeys_.size();
+    const std::int32_t lastIdBefore = data.GetLastRecordId();
+    try {
+        auto n = static_cast<std::int32_t>(data.GetNextSlot());
+        for (std::size_t at = 0; at < batch.size(); at += size, ++n) {
+            const std::span<std::uint8_t> row = batch.subspan(at, size);
+            const NewRecordId ids = ChooseRecordId(data, row, keepRecordIds_);
+            std::fill_n(row.begin(), kRecordData, 0);
+            WriteInt32(row.data() + kRecordNumberOffset, n);
+            WriteInt32(row.data() + kRecordIdOffset, ids.id);
+            KeepAppendedKey(row);
+            TakeRecordId(data, ids);
+        }
+        // The images go into the file's bytes, not into the cache.
+        data.AppendImages(std::as_bytes(batch));
+    } catch (...) {
+        appendedKeys_.resize(keysBefore);
+        data.SetLastRecordId(lastIdBefore);
+        throw;
+    }
+    if (!batch.empty()) {
+        TIndexFile& index = table_->IndexFile();
+        index.SetActiveCount(index.GetActiveCount() + static_cast<std::int32_t>(valid / size));
+        WriteChanges(false, false, true, true, false);
+    }
+    if (invalid) std::rethrow_exception(invalid);
 }
 
 void TDataCursor::InsertRecord(std::span<std::uint8_t> buffer, bool reposition) {

@@ -459,15 +459,23 @@ TRecord* TDataFile::AppendRecord(std::uint32_t n) {
 }
 
 void TDataFile::AppendImage(std::span<const std::byte> image) {
-    assert(RecordsInFileMemory());
+    assert(image.size() == header_.RecordSize());
+    AppendImages(image);
+}
+
+void TDataFile::AppendImages(std::span<const std::byte> images) {
+    assert(RecordsInFileMemory() && header_.RecordSize() > 0 &&
+           images.size() % header_.RecordSize() == 0);
+    if (images.empty()) return;
     const std::int64_t n = header_.NextRecordNumber();
-    if (n + 1 > kMaxRecordNumber + 1 ||
-        static_cast<std::int64_t>(header_.RecordSize()) * n > kMaxRecordBytes)
+    const auto count = static_cast<std::int64_t>(images.size() / header_.RecordSize());
+    const std::int64_t last = n + count - 1;
+    if (last > kMaxRecordNumber ||
+        static_cast<std::int64_t>(header_.RecordSize()) * last > kMaxRecordBytes)
         Fail(err::TableFull);
-    assert(image.size() == header_.RecordSize() &&
-           store_.Cache().Peek(static_cast<std::uint32_t>(n)) == nullptr);
-    WriteAt(RecordPosition(static_cast<std::uint32_t>(n)), image);
-    header_.SetNextRecordNumber(static_cast<std::int32_t>(n) + 1);
+    assert(store_.Cache().Peek(static_cast<std::uint32_t>(n)) == nullptr);
+    WriteAt(RecordPosition(static_cast<std::uint32_t>(n)), images);
+    header_.SetNextRecordNumber(static_cast<std::int32_t>(last + 1));
     MarkHeaderChanged();
 }
 

@@ -141,6 +141,9 @@ class TDataFile : public TFileHandler {
     // the file and not cached (only where RecordsInFileMemory). err::TableFull
     // when the table is full.
     void AppendImage(std::span<const std::byte> image);
+    // Images of record size, one after the other, appended as AppendImage
+    // appends one: all of them or, with err::TableFull, none.
+    void AppendImages(std::span<const std::byte> images);
     // Copies record n's image out of the file's bytes, bypassing the cache
     // (only where RecordsInFileMemory and the cache holds no record n);
     // false when the file does not hold it.

@@ -528,6 +528,71 @@ TEST_F(TableMaintenanceTest, RowsAppendedToATableInMemoryGoStraightIntoItsFile) 
     session.CloseDirectory(memory);
 }
 
+// Rows appended in batches give the table that inserting them one by one
+// gives, in memory (one write a batch) and on disk with a key (one insert a
+// row); a row that fails its check stops its batch after the rows before it.
+TEST_F(TableMaintenanceTest, RowsAppendedInBatchesMatchRowsInsertedOneByOne) {
+    TDataSession& session = engine_.Session();
+    TDataDirectory* memory = session.OpenDirectory("MEMORY", "");
+    for (const bool inMemory : {true, false}) {
+        SCOPED_TRACE(inMemory);
+        TableDefinition d = PeopleDefinition();
+        d.fields.pop_back();  // the memo
+        if (inMemory) d.indexes.clear();
+        d.fields[1].required = true;  // NAME
+        std::vector<std::vector<std::string>> tables;
+        for (const bool batches : {false, true}) {
+            const std::string name = batches ? "BATCHED" : "SINGLY";
+            auto cursor = inMemory ? MemoryCursor(*memory, name) : NewCursor(name);
+            cursor->CreateAndOpenTable(d, true);
+            cursor->BeginAppend();
+            const std::size_t size = cursor->GetRecordSize();
+            std::vector<std::uint8_t> rows;
+            const auto add = [&](int n, const std::string& person) {
+                const std::vector<std::uint8_t> row = RecordOf(*cursor, Row{0, person, "C", n});
+                rows.insert(rows.end(), row.begin(), row.end());
+            };
+            for (int n = 1; n <= 20; ++n) add(n, "P" + std::to_string(n));
+            add(21, "");  // no NAME
+            add(22, "P22");
+            const auto insert = [&](std::span<std::uint8_t> some) {
+                if (batches) return EngineCode([&] { cursor->AppendRecords(some); });
+                for (std::size_t at = 0; at < some.size(); at += size)
+                    if (const int code = EngineCode(
+                            [&] { cursor->InsertRecord(some.subspan(at, size), false); }))
+                        return code;
+                return 0;
+            };
+            EXPECT_EQ(insert(std::span(rows).first(16 * size)), 0);
+            EXPECT_EQ(insert(std::span(rows).subspan(16 * size)),
+                      static_cast<int>(err::ValueRequired));
+            for (int n = 1; n <= 20; ++n)
+                EXPECT_EQ(IntField(*cursor, 1, std::span(rows).subspan((n - 1) * size, size)), n);
+            EXPECT_EQ(insert(std::span(rows).subspan(21 * size)), 0);
+            EXPECT_EQ(IntField(*cursor, 1, std::span(rows).subspan(21 * size)), 21);
+            cursor->EndAppend();
+            cursor->Refresh();
+            EXPECT_EQ(cursor->GetRecordCount(), 21);
+            EXPECT_TRUE(testing::IndexesAgree(*cursor));
+            std::vector<std::string> table;
+            std::vector<std::uint8_t> record(size);
+            cursor->First();
+            while (cursor->GetNextRecord(record) == 0)
+                table.push_back(std::to_string(ReadInt32(record.data() + kRecordNumberOffset)) +
+                                "/" + std::to_string(IntField(*cursor, 1, record).value_or(-1)) +
+                                "/" + TextField(*cursor, 2, record).value_or("<null>") + "/" +
+                                std::to_string(IntField(*cursor, 4, record).value_or(-1)));
+            tables.push_back(std::move(table));
+            cursor->Close();
+            cursor->DeleteTable();
+        }
+        ASSERT_EQ(tables[0].size(), 21u);
+        EXPECT_EQ(tables[0].back(), "21/21/P22/22");
+        EXPECT_EQ(tables[0], tables[1]);
+    }
+    session.CloseDirectory(memory);
+}
+
 // A walk forward over a table in memory held alone reads the records where
 // they lie in its file: moving back, past the end and on after a change or a
 // delete give what the walk through the cache gives.
