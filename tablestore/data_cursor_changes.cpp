@@ -520,7 +520,7 @@ void TDataCursor::AppendRecords(std::span<std::uint8_t> rows) {
     }
     RequireWritable();
     assert(exclusive_ && table_->Exclusive() && ChangesGuarded());
-    std::size_t valid = 0;
+    std::size_t valid = hasValidityChecks_ ? 0 : rows.size();
     std::exception_ptr invalid;
     for (; valid < rows.size(); valid += size) {
         try {
@@ -534,6 +534,9 @@ void TDataCursor::AppendRecords(std::span<std::uint8_t> rows) {
     const std::size_t keysBefore = appendedKeys_.size();
     const std::int32_t lastIdBefore = data.GetLastRecordId();
     try {
+        appendedKeys_.resize(keysBefore + valid / size * kDeletedRecordsKeySize);
+        auto keys = std::span(appendedKeys_).subspan(keysBefore);
+        const IndexKey& key = DeletedOrder();
         auto n = static_cast<std::int32_t>(data.GetNextSlot());
         for (std::size_t at = 0; at < batch.size(); at += size, ++n) {
             const std::span<std::uint8_t> row = batch.subspan(at, size);
@@ -541,7 +544,8 @@ void TDataCursor::AppendRecords(std::span<std::uint8_t> rows) {
             std::fill_n(row.begin(), kRecordData, 0);
             WriteInt32(row.data() + kRecordNumberOffset, n);
             WriteInt32(row.data() + kRecordIdOffset, ids.id);
-            KeepAppendedKey(row);
+            key.BuildKey(row, keys.first(kDeletedRecordsKeySize));
+            keys = keys.subspan(kDeletedRecordsKeySize);
             TakeRecordId(data, ids);
         }
         // The images go into the file's bytes, not into the cache.
