@@ -104,9 +104,11 @@ void* EngineAllocUnfilled(std::size_t size) {
     return header + 1;
 }
 
-void* EngineRealloc(void* block, std::size_t size) {
+namespace {
+
+void* Resize(void* block, std::size_t size, bool fill) {
     if (block == nullptr) {
-        void* fresh = EngineAlloc(size);
+        void* fresh = fill ? EngineAlloc(size) : EngineAllocUnfilled(size);
         CountStep();
         return fresh;
     }
@@ -116,10 +118,37 @@ void* EngineRealloc(void* block, std::size_t size) {
     if (raw == nullptr) SignalEngineError(err::OutOfMemory);
     auto* header = static_cast<BlockHeader*>(raw);
     header->size = size;
-    if (size > oldSize)
+    if (fill && size > oldSize)
         std::memset(reinterpret_cast<char*>(header + 1) + oldSize, 0, size - oldSize);
     CountStep();
     return header + 1;
+}
+
+void Reserve(std::int64_t size, std::size_t granularity, void*& buffer, std::size_t& capacity,
+             bool fill) {
+    if (size <= 0) {
+        if (capacity > 0) {
+            EngineFree(buffer);
+            capacity = 0;
+        }
+        return;
+    }
+    const auto wanted = static_cast<std::size_t>(size);
+    const std::size_t rounded =
+        granularity == 0 ? wanted : (wanted + granularity - 1) / granularity * granularity;
+    if (rounded <= capacity) return;
+    buffer = Resize(capacity == 0 ? nullptr : buffer, rounded, fill);
+    capacity = rounded;
+}
+
+}  // namespace
+
+void* EngineRealloc(void* block, std::size_t size) {
+    return Resize(block, size, true);
+}
+
+void* EngineReallocUnfilled(void* block, std::size_t size) {
+    return Resize(block, size, false);
 }
 
 void EngineFree(void*& block) {
@@ -135,19 +164,12 @@ std::size_t EngineBlockSize(const void* block) {
 
 void ReserveBuffer(std::int64_t size, std::size_t granularity, void*& buffer,
                    std::size_t& capacity) {
-    if (size <= 0) {
-        if (capacity > 0) {
-            EngineFree(buffer);
-            capacity = 0;
-        }
-        return;
-    }
-    const auto wanted = static_cast<std::size_t>(size);
-    const std::size_t rounded =
-        granularity == 0 ? wanted : (wanted + granularity - 1) / granularity * granularity;
-    if (rounded <= capacity) return;
-    buffer = capacity == 0 ? EngineAlloc(rounded) : EngineRealloc(buffer, rounded);
-    capacity = rounded;
+    Reserve(size, granularity, buffer, capacity, true);
+}
+
+void ReserveBufferUnfilled(std::int64_t size, std::size_t granularity, void*& buffer,
+                           std::size_t& capacity) {
+    Reserve(size, granularity, buffer, capacity, false);
 }
 
 int EngineHeapCounter() {

@@ -26,6 +26,10 @@ void* EngineAllocUnfilled(std::size_t size);
 // any growth; raises err::OutOfMemory and leaves the block as it was when that fails.
 void* EngineRealloc(void* block, std::size_t size);
 
+// As EngineRealloc, leaving the growth as it comes, for a caller that fills
+// it before reading it.
+void* EngineReallocUnfilled(void* block, std::size_t size);
+
 // Frees the block and sets the variable to nullptr; nothing for nullptr.
 void EngineFree(void*& block);
 
@@ -44,6 +48,9 @@ std::size_t EngineBlockSize(const void* block);
 // frees the buffer.
 void ReserveBuffer(std::int64_t size, std::size_t granularity, void*& buffer,
                    std::size_t& capacity);
+// As ReserveBuffer, leaving the growth unfilled.
+void ReserveBufferUnfilled(std::int64_t size, std::size_t granularity, void*& buffer,
+                           std::size_t& capacity);
 
 // Gives the allocator's free memory back to the system now (after a large
 // piece of work); the periodic trims count the memory freed from here on.
@@ -71,6 +78,10 @@ class EngineBuffer {
     // ReserveBuffer on this buffer.
     void Reserve(std::int64_t size, std::size_t granularity) {
         ReserveBuffer(size, granularity, data_, capacity_);
+    }
+    // The same, leaving the growth unfilled for a caller that fills it first.
+    void ReserveUnfilled(std::int64_t size, std::size_t granularity) {
+        ReserveBufferUnfilled(size, granularity, data_, capacity_);
     }
     void Free() { Reserve(0, 1); }
 

@@ -29,19 +29,23 @@ std::int64_t TMemoryFile::Write(int handle, std::span<const std::byte> bytes) {
     if (bytes.empty()) {
         if (position <= 0) {
             data_.Free();
-        } else {
-            data_.Reserve(position, kGranularity);
-            // Bytes cut off read as zeros when the file grows again, as on disk.
-            if (position < oldSize)
-                std::memset(data_.data() + position, 0,
-                            static_cast<std::size_t>(oldSize - position));
+        } else if (position > oldSize) {
+            Grow(oldSize, position, kGranularity);
         }
         return 0;
     }
     if (count <= 0) return 0;
-    if (size_ > oldSize) data_.Reserve(size_, std::max(kFirstBytes, data_.capacity()));
+    if (size_ > oldSize) Grow(oldSize, position, std::max(kFirstBytes, data_.capacity()));
     std::memcpy(data_.data() + position, bytes.data(), bytes.size());
     return count;
+}
+
+void TMemoryFile::Grow(std::int64_t oldSize, std::int64_t written, std::size_t granularity) {
+    // Past the size the buffer holds whatever it held: the bytes from the old
+    // size up to the write read as zeros, as on disk.
+    data_.ReserveUnfilled(size_, granularity);
+    if (written > oldSize)
+        std::memset(data_.data() + oldSize, 0, static_cast<std::size_t>(written - oldSize));
 }
 
 std::size_t TMemoryFile::ReadAt(std::int64_t position, std::span<std::byte> buffer) {
@@ -59,11 +63,9 @@ void TMemoryFile::WriteAt(std::int64_t position, std::span<const std::byte> byte
     std::lock_guard lock(mutex_);
     const std::int64_t end = position + static_cast<std::int64_t>(bytes.size());
     if (end > size_) {
-        data_.Reserve(end, std::max(kFirstBytes, data_.capacity()));
-        // A gap left by the write reads as zeros, as on disk.
-        if (position > size_)
-            std::memset(data_.data() + size_, 0, static_cast<std::size_t>(position - size_));
+        const std::int64_t oldSize = size_;
         size_ = end;
+        Grow(oldSize, position, std::max(kFirstBytes, data_.capacity()));
     }
     std::memcpy(data_.data() + position, bytes.data(), bytes.size());
 }

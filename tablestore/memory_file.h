@@ -34,6 +34,10 @@ class TMemoryFile : public TAbstractFile {
     void WriteAt(std::int64_t position, std::span<const std::byte> bytes);
 
   private:
+    // Room for size_ bytes after the file grew from oldSize by a write at
+    // written (or a cut at size_): the gap between them zero-filled.
+    void Grow(std::int64_t oldSize, std::int64_t written, std::size_t granularity);
+
     EngineBuffer data_;
 };
 

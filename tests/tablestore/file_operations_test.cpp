@@ -340,6 +340,18 @@ TEST(MemoryFileBytes, ReadAndWriteAtAPositionPastTheHandle) {
     ASSERT_EQ(file.ReadAt(3, buffer), 7u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.data()), 7),
               std::string("34\0\0\0\0x", 7));
+    // So do those a write through the handle past the end brings back, and a
+    // cut past the end.
+    file.Seek(3, SeekOrigin::Begin);
+    file.Truncate();
+    file.Seek(6, SeekOrigin::Begin);
+    file.Write(Bytes("w"));
+    file.Seek(10, SeekOrigin::Begin);
+    file.Truncate();
+    std::array<std::byte, 12> all{};
+    ASSERT_EQ(file.ReadAt(0, all), 10u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(all.data()), 10),
+              std::string("012\0\0\0w\0\0\0", 10));
     file.Close();
     file.Delete();
 }
