@@ -6,6 +6,7 @@
 #include <array>
 #include <cassert>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -749,16 +750,16 @@ namespace {
 
 constexpr std::size_t kFieldValueRoom = 512;
 
-// Writes a stored field into a row as reading its value and writing it back
-// would: a NULL stays all zero, a string keeps its bytes before the first
-// zero without trailing blanks, another value is marked present.
+// Writes a stored field into a cleared row as reading its value and writing
+// it back would: a NULL stays all zero, a string keeps its bytes before the
+// first zero without trailing blanks, another value is marked present.
 void CopyStoredField(std::span<const std::uint8_t> record, std::span<std::uint8_t> row,
                      int sourceOffset, int resultOffset, int width, bool text) {
     const std::uint8_t* from = record.data() + sourceOffset;
     std::uint8_t* to = row.data() + resultOffset;
     if (from[0] == 0) return;
     const auto bytes = static_cast<std::size_t>(width);
-    std::memset(to, 0, bytes + 1);
+    assert(std::all_of(to, to + bytes + 1, [](std::uint8_t b) { return b == 0; }));
     if (!text) {
         to[0] = 1;
         std::memcpy(to + 1, from + 1, bytes);
@@ -884,8 +885,10 @@ void TDataQuery::BuildResultRows(JoinPlan& plan) {
     const auto rowBytes = static_cast<std::size_t>(result.GetRecordSize());
     const std::size_t batchBytes =
         resultHasBlob_ ? rowBytes : std::max<std::size_t>(1, kBatchBytes / rowBytes) * rowBytes;
-    std::vector<std::uint8_t> rows;
-    rows.reserve(batchBytes);
+    // BuildRow clears each row before it fills it.
+    const auto batch = std::make_unique_for_overwrite<std::uint8_t[]>(batchBytes);
+    const std::span<std::uint8_t> rows(batch.get(), batchBytes);
+    std::size_t staged = 0;
     std::int32_t inserted = 0;
     {
         // The rows are appended; the result's hidden index of deleted
@@ -894,19 +897,15 @@ void TDataQuery::BuildResultRows(JoinPlan& plan) {
         const auto endAppend =
             platform::ReleaseOnExit<tablestore::ELksEngineError>([&result] { result.EndAppend(); });
         const auto addRows = [&] {
-            AddResultRows(rows);
-            rows.clear();
+            AddResultRows(rows.first(staged));
+            staged = 0;
         };
         WalkJoinedRows(plan, [&] {
-            const std::size_t at = rows.size();
-            rows.resize(at + rowBytes);
-            BuildRow(std::span(rows).subspan(at, rowBytes));
-            if (maxRows_ >= 0 && inserted >= maxRows_) {
-                rows.resize(at);
-                return false;
-            }
+            BuildRow(rows.subspan(staged, rowBytes));
+            if (maxRows_ >= 0 && inserted >= maxRows_) return false;
             ++inserted;
-            if (rows.size() == batchBytes) addRows();
+            staged += rowBytes;
+            if (staged == batchBytes) addRows();
             if (resultHasBlob_) {
                 result.FreeBlobBuffers(true);
                 for (const auto& source : sourceTables_) source->Cursor().FreeBlobBuffers(true);
