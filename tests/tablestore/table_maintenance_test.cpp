@@ -48,6 +48,15 @@ class TableMaintenanceTest : public ::testing::Test {
         return cursor;
     }
 
+    // People without the memo or any index: appended rows go straight into
+    // the data file.
+    static TableDefinition KeylessPeople() {
+        TableDefinition d = PeopleDefinition();
+        d.fields.pop_back();  // the memo
+        d.indexes.clear();
+        return d;
+    }
+
     int Create(TableDefinition d, bool overwrite = false) {
         auto cursor = NewCursor();
         return EngineCode([&] { cursor->CreateTable(std::move(d), overwrite); });
@@ -431,9 +440,7 @@ TEST_F(TableMaintenanceTest, RowsAppendedGetTheirDeletedRecordsKeysAtTheEnd) {
 // straight into their records: the table reads back as the one that
 // inserting the rows one by one makes, and each row's buffer gets its record ID.
 TEST_F(TableMaintenanceTest, RowsAppendedWithoutKeysMatchRowsInserted) {
-    TableDefinition d = PeopleDefinition();
-    d.fields.pop_back();  // the memo
-    d.indexes.clear();
+    TableDefinition d = KeylessPeople();
     std::vector<std::vector<std::string>> tables;
     for (const bool append : {false, true}) {
         SCOPED_TRACE(append);
@@ -471,9 +478,7 @@ TEST_F(TableMaintenanceTest, RowsAppendedWithoutKeysMatchRowsInserted) {
 // the record cache: they read back, change and sort as cached rows do, and
 // the table keeps them past its close.
 TEST_F(TableMaintenanceTest, RowsAppendedToATableInMemoryGoStraightIntoItsFile) {
-    TableDefinition d = PeopleDefinition();
-    d.fields.pop_back();  // the memo
-    d.indexes.clear();
+    TableDefinition d = KeylessPeople();
     TDataSession& session = engine_.Session();
     TDataDirectory* memory = session.OpenDirectory("MEMORY", "");
     const auto cursorOf = [memory] { return MemoryCursor(*memory, "APPENDED"); };
@@ -597,9 +602,7 @@ TEST_F(TableMaintenanceTest, RowsAppendedInBatchesMatchRowsInsertedOneByOne) {
 // they lie in its file: moving back, past the end and on after a change or a
 // delete give what the walk through the cache gives.
 TEST_F(TableMaintenanceTest, AWalkOverATableInMemoryKeepsItsPlaceAmongOtherMoves) {
-    TableDefinition d = PeopleDefinition();
-    d.fields.pop_back();  // the memo
-    d.indexes.clear();
+    TableDefinition d = KeylessPeople();
     TDataSession& session = engine_.Session();
     TDataDirectory* memory = session.OpenDirectory("MEMORY", "");
     auto cursor = MemoryCursor(*memory, "WALKED");
