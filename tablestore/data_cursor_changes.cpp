@@ -379,6 +379,47 @@ std::array<std::uint8_t, kDeletedRecordsKeySize> DeletedRecordsKey(
     return bytes;
 }
 
+// The places of keys of `size` bytes laid one after the other, in the order
+// CompareKeys gives them, equal keys in their first order. Keys that compare
+// as bytes are sorted on their leading eight bytes, the rest only on a tie.
+void SortKeyOrder(const IndexKey& key, std::span<const std::uint8_t> keys, std::size_t size,
+                  std::vector<std::size_t>& order) {
+    assert(size > 0 && keys.size() == order.size() * size);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    const KeyByteOrder bytes = key.KeysByteOrder();
+    if (bytes == KeyByteOrder::NotBytes) {
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return key.CompareKeys(&keys[a * size], &keys[b * size], size) < 0;
+        });
+        return;
+    }
+    const bool descending = bytes == KeyByteOrder::Descending;
+    struct Place {
+        std::uint64_t lead;
+        std::size_t at;
+    };
+    std::vector<Place> places(order.size());
+    const std::size_t leadBytes = std::min<std::size_t>(size, 8);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        std::uint64_t lead = 0;
+        for (std::size_t b = 0; b < leadBytes; ++b) lead = lead << 8 | keys[i * size + b];
+        lead <<= 8 * (8 - leadBytes);
+        places[i] = {descending ? ~lead : lead, i};
+    }
+    std::sort(places.begin(), places.end(), [&](const Place& a, const Place& b) {
+        if (a.lead != b.lead) return a.lead < b.lead;
+        if (size > 8) {
+            const int r = std::memcmp(&keys[a.at * size + 8], &keys[b.at * size + 8], size - 8);
+            if (r != 0) return descending ? r > 0 : r < 0;
+        }
+        return a.at < b.at;
+    });
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = places[i].at;
+    assert(std::is_sorted(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return key.CompareKeys(&keys[a * size], &keys[b * size], size) < 0;
+    }));
+}
+
 // Moves record n's key in the hidden index of deleted records from the
 // active ones to the deleted ones; false, with nothing changed, when the
 // index lacks its active key.
@@ -849,10 +890,7 @@ std::size_t TDataCursor::DeleteRecords(std::span<const std::uint32_t> given) {
                 const auto keyOf = [&](std::size_t i) {
                     return std::span<const std::uint8_t>(slotKeys).subspan(i * keySize, keySize);
                 };
-                std::iota(order.begin(), order.end(), std::size_t{0});
-                std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-                    return key.CompareKeys(keyOf(a).data(), keyOf(b).data(), keySize) < 0;
-                });
+                SortKeyOrder(key, slotKeys, keySize, order);
                 for (const std::size_t i : order)
                     if (!keys.Remove(s, key, keyOf(i), records[i]))
                         SignalEngineError(err::IndexBuffersCorrupt, tableName_);

@@ -401,13 +401,16 @@ TEST_F(RecordValuesTest, ABatchOfDeletesLeavesWhatDeletingOneByOneLeaves) {
     std::vector<Records> results;
     for (const bool batch : {false, true}) {
         SCOPED_TRACE(batch);
-        CreatePeople();
+        // Names alike in their first eight key bytes; cities in a descending index.
+        CreateTable(engine_, "PEOPLE", testing::PeopleFields(),
+                    {{"", {kId}}, {"ByName", {kName}, true}, {"ByCity", {kCity}, false, true}});
+        cursor_ = engine_.OpenCursor("PEOPLE");
         cursor_->Close();
         cursor_->SetExclusive(true);
         cursor_->Open();
         ASSERT_TRUE(cursor_->DeletesInBatches());
         for (int i = 1; i <= 300; ++i)
-            Insert("p" + std::to_string(i), "c" + std::to_string(i % 7), i);
+            Insert("person " + std::to_string(i), "c" + std::to_string(i % 7), i);
         cursor_->DeleteRecord(GoTo(10));
         std::vector<std::uint32_t> doomed;
         for (std::uint32_t n = 1; n <= 300; n += 3) doomed.push_back(n);
