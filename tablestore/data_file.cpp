@@ -534,7 +534,7 @@ bool TDataFile::CopyRecord(TableFileCursor* cursor, std::uint32_t n, bool readAh
         if (static_cast<std::int64_t>(n) < header_.NextRecordNumber()) {
             lastLocated_ = n;
             if (ChangedBeforeRead(cursor)) return false;
-            if (ReadAt(RecordPosition(n), out.first(GetRecordSize())) == GetRecordSize()) {
+            if (CopyFromFileMemory(n, out)) {
                 copied = GetRecordSize();
                 return true;
             }
