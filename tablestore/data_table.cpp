@@ -854,7 +854,7 @@ void TDataTable::WriteChanges(const WriteOptions& options) {
     // Changes a transaction spilled into the journal exist nowhere else.
     const bool spilled = journal_.HasSpills();
     // The files get all of this write or none of it.
-    if (Journaled()) journal_.Begin();
+    if (Journaled()) journal_.Begin(flush);
     try {
         if (dataFile_.Opened()) {
             dataFile_.WriteChangedRecords(false);

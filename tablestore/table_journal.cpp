@@ -47,9 +47,9 @@ constexpr std::uint64_t kFileLeast = 64u << 10;
 // Journals in the file are read back in parts of this size.
 constexpr std::size_t kReadChunk = 1u << 20;
 // While a write is collected, its bytes go into the journal file ahead of
-// the commit in runs of this many. They are not started on their way to
-// disk there: the commit writes the header page again, and each page the
-// system's cache takes back once is written once.
+// the commit in runs of this many; for a commit that flushes they are
+// started on their way to disk there, all but the header page, which the
+// commit writes again.
 constexpr std::size_t kWriteAheadBytes = 256u << 10;
 // A buffer growing past this takes the size kept between writes at once.
 constexpr std::size_t kGrowWhole = 64u << 10;
@@ -211,6 +211,9 @@ void TableJournal::Reset() {
     for (TFileHandler* file : files_) file->SetCapture(nullptr);
     collecting_ = false;
     started_ = false;
+    writeBack_ = false;
+    journalWriteBack_.Rest();
+    for (WriteBackStretch& stretch : fileWriteBack_) stretch.Rest();
     if (buffer_.capacity() > kBufferKept)
         buffer_ = {};
     else
@@ -255,8 +258,9 @@ void TableJournal::StartImage() {
     started_ = true;
 }
 
-void TableJournal::Begin() {
+void TableJournal::Begin(bool flush) {
     if (!started_) StartImage();
+    writeBack_ = flush;
     // The write's own images never overlap each other; those spilled before may.
     WriteDirectPieces();
     for (int i = 0; i < kFiles; ++i)
@@ -281,7 +285,10 @@ std::uint64_t TableJournal::Append(int file, std::int64_t position,
     if (bufferAt_ == 0 && written)
         entries_.push_back({file, position, offset, static_cast<std::uint32_t>(bytes.size())});
     ++count_;
-    if (buffer_.size() + blocks_.size() >= memoryLimit_)
+    // Once the image went to the journal file, the rest of a flushed one
+    // follows it there a run at a time as the commit collects it.
+    if (buffer_.size() + blocks_.size() >= memoryLimit_ ||
+        (writeBack_ && collecting_ && bufferAt_ != 0 && buffer_.size() >= kWriteAheadBytes))
         WriteOut();
     else if (collecting_ && bufferAt_ == 0 && spilled_.Empty() &&
              buffer_.size() - writtenAhead_ >= kWriteAheadBytes)
@@ -298,7 +305,24 @@ void TableJournal::WriteAhead() {
     if (platform::WriteFullyAt(fd_.Get(), bytes, static_cast<std::int64_t>(writtenAhead_)) !=
         bytes.size())
         FailWrite();
+    WrittenToJournal(static_cast<std::int64_t>(writtenAhead_),
+                     static_cast<std::int64_t>(buffer_.size()));
     writtenAhead_ = buffer_.size();
+}
+
+void TableJournal::WrittenToJournal(std::int64_t from, std::int64_t end) {
+    if (!writeBack_) return;
+    // The header page is written again at the commit.
+    from = std::max(from, WriteBackStretch::kPageBytes);
+    if (end <= from) return;
+    const ByteRange due = journalWriteBack_.Written(from, end);
+    if (!due.Empty()) platform::StartWriteBack(fd_.Get(), due.from, due.Length());
+}
+
+void TableJournal::WrittenToFile(int file, std::int64_t from, std::int64_t end) {
+    if (!writeBack_) return;
+    const ByteRange due = fileWriteBack_[static_cast<std::size_t>(file)].Written(from, end);
+    if (!due.Empty()) files_[static_cast<std::size_t>(file)]->StartFlush(due.from, due.Length());
 }
 
 void TableJournal::SetDirectFrom(const TFileHandler& file, std::int64_t position) {
@@ -366,9 +390,9 @@ void TableJournal::WriteOut() {
     // the commit puts its header there.
     if (!OpenFile(true)) FailWrite();
     const std::span<const std::byte> bytes = std::span(buffer_).subspan(writtenAhead_);
-    if (platform::WriteFullyAt(
-            fd_.Get(), bytes, static_cast<std::int64_t>(bufferAt_ + writtenAhead_)) != bytes.size())
-        FailWrite();
+    const auto at = static_cast<std::int64_t>(bufferAt_ + writtenAhead_);
+    if (platform::WriteFullyAt(fd_.Get(), bytes, at) != bytes.size()) FailWrite();
+    if (collecting_) WrittenToJournal(at, at + static_cast<std::int64_t>(bytes.size()));
     movedOutHash_.Add(std::span(buffer_).subspan(bufferAt_ == 0 ? kHeaderSize : 0));
     bufferAt_ += buffer_.size();
     buffer_.clear();
@@ -659,6 +683,7 @@ void TableJournal::FinishJoined() {
         handler.Seek(from, SeekOrigin::Begin);
         handler.Write(run);
     }
+    WrittenToFile(joinedFile_, from, joinedEnd_);
     joined_.clear();
     joinedBytes_.clear();
 }
@@ -672,10 +697,17 @@ void TableJournal::ApplyFromFile(std::uint64_t length) {
 }
 
 void TableJournal::FlushFiles() {
+    const auto flushed = [this](int i) {
+        return (i == 0 || (openFiles_ & (1 << i))) && files_[i]->Opened();
+    };
+    // Every file's last bytes go on their way before the first flush waits.
     for (int i = 0; i < kFiles; ++i) {
-        if (i != 0 && !(openFiles_ & (1 << i))) continue;
-        if (files_[i]->Opened()) files_[i]->Flush();
+        const ByteRange rest = fileWriteBack_[static_cast<std::size_t>(i)].Rest();
+        if (writeBack_ && flushed(i) && !rest.Empty())
+            files_[i]->StartFlush(rest.from, rest.Length());
     }
+    for (int i = 0; i < kFiles; ++i)
+        if (flushed(i)) files_[i]->Flush();
 }
 
 void TableJournal::MarkDone() {
@@ -748,8 +780,10 @@ bool TableJournal::Recover() {
             return false;
         }
     }
+    writeBack_ = true;
     ApplyFromFile(length);
     FlushFiles();
+    writeBack_ = false;
     MarkDone();
     return true;
 }

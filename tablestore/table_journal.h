@@ -64,6 +64,7 @@
 #include "tablestore/file_handler.h"
 #include "tablestore/journal_hash.h"
 #include "tablestore/spilled_units.h"
+#include "tablestore/write_back_stretch.h"
 
 #include <array>
 #include <climits>
@@ -89,8 +90,10 @@ class TableJournal final : public WriteCapture {
     const std::string& Path() const { return path_; }
 
     // From now on the open files' writes are collected instead of made,
-    // after any units spilled since the last write.
-    void Begin();
+    // after any units spilled since the last write. With flush (the commit
+    // will flush), the journal's bytes and then the files' are started on
+    // their way to disk as they are written.
+    void Begin(bool flush = false);
     // Ends collecting: keeps the writes in the journal (on disk first when
     // flush is set), makes them, flushes the files when asked and marks the
     // journal done. err::WriteError when the journal or a file cannot be written.
@@ -276,6 +279,13 @@ class TableJournal final : public WriteCapture {
     std::vector<std::byte> joinedBytes_;
     int joinedFile_ = 0;
     std::int64_t joinedEnd_ = 0;
+    // With writeBack_, what the journal file and the files are given is
+    // started on its way to disk a stretch at a time.
+    void WrittenToJournal(std::int64_t from, std::int64_t end);
+    void WrittenToFile(int file, std::int64_t from, std::int64_t end);
+    bool writeBack_ = false;
+    WriteBackStretch journalWriteBack_;
+    std::array<WriteBackStretch, kFiles> fileWriteBack_{};
     std::array<std::int64_t, kFiles> directFrom_{kNoDirect, kNoDirect, kNoDirect};
     std::array<bool, kFiles> directWritten_{};
     static constexpr std::int64_t kNoDirect = INT64_MAX;

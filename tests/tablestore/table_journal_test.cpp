@@ -496,8 +496,10 @@ void RunWriter(const std::function<void()>& write, bool stopWhenWritten) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
-// A write of 1 MB goes into the journal file while it is collected. A
-// writer stopped dead before its commit leaves the files as they were and
+// A write of 1 MB goes into the journal file while it is collected: kept
+// in memory too, or moved out to the file at its memory limit and followed
+// there by the rest, started on its way to disk for a commit that flushes.
+// A writer stopped dead before its commit leaves the files as they were and
 // no journal to write; one stopped once its journal is on disk leaves one
 // that writes it all.
 TEST(TableJournalTest, AWriteCollectedAheadOfItsCommitIsAllOrNothing) {
@@ -505,32 +507,42 @@ TEST(TableJournalTest, AWriteCollectedAheadOfItsCommitIsAllOrNothing) {
     const std::string before(2u << 20, 'o');
     std::string after = before;
     std::fill_n(after.begin() + 4096, 1u << 20, 'n');
-    for (const bool commit : {false, true}) {
-        SCOPED_TRACE(commit ? "stopped once written" : "stopped before the commit");
-        for (const char* name : {"T.DAT", "T.IDX", "T.BLB"})
-            testing::WriteDiskFile(dir.File(name), before);
-        std::filesystem::remove(dir.File("T.JNL"));
-        RunWriter(
-            [&] {
-                JournaledFiles files(dir);
-                files.journal.SetAfterJournalWritten([] { _exit(0); });
-                files.journal.Begin();
-                const std::string page(4096, 'n');
-                for (int i = 1; i <= 256; ++i) {
-                    files.handlers[1].Seek(4096 * i, SeekOrigin::Begin);
-                    files.handlers[1].Write(std::as_bytes(std::span(page)));
-                }
-                if (commit) files.journal.Commit(true);
-            },
-            commit);
-        // The bytes went into the journal file before any commit.
-        EXPECT_GT(std::filesystem::file_size(dir.File("T.JNL")), 512u << 10);
-        EXPECT_EQ(testing::ReadDiskFile(dir.File("T.IDX")), before);
-        JournaledFiles files(dir);
-        EXPECT_EQ(files.journal.Pending(), commit);
-        EXPECT_EQ(files.journal.Recover(), commit);
-        EXPECT_EQ(testing::ReadDiskFile(dir.File("T.IDX")), commit ? after : before);
-    }
+    struct Collecting {
+        std::size_t memoryLimit;
+        bool flush;
+    };
+    for (const Collecting collecting :
+         {Collecting{8u << 20, false}, Collecting{8u << 20, true}, Collecting{300u << 10, true}})
+        for (const bool commit : {false, true}) {
+            SCOPED_TRACE(::testing::Message()
+                         << (commit ? "stopped once written" : "stopped before the commit")
+                         << ", memory limit " << collecting.memoryLimit << ", flush "
+                         << collecting.flush);
+            for (const char* name : {"T.DAT", "T.IDX", "T.BLB"})
+                testing::WriteDiskFile(dir.File(name), before);
+            std::filesystem::remove(dir.File("T.JNL"));
+            RunWriter(
+                [&] {
+                    JournaledFiles files(dir);
+                    files.journal.SetAfterJournalWritten([] { _exit(0); });
+                    files.journal.SetMemoryLimit(collecting.memoryLimit);
+                    files.journal.Begin(collecting.flush);
+                    const std::string page(4096, 'n');
+                    for (int i = 1; i <= 256; ++i) {
+                        files.handlers[1].Seek(4096 * i, SeekOrigin::Begin);
+                        files.handlers[1].Write(std::as_bytes(std::span(page)));
+                    }
+                    if (commit) files.journal.Commit(true);
+                },
+                commit);
+            // The bytes went into the journal file before any commit.
+            EXPECT_GT(std::filesystem::file_size(dir.File("T.JNL")), 512u << 10);
+            EXPECT_EQ(testing::ReadDiskFile(dir.File("T.IDX")), before);
+            JournaledFiles files(dir);
+            EXPECT_EQ(files.journal.Pending(), commit);
+            EXPECT_EQ(files.journal.Recover(), commit);
+            EXPECT_EQ(testing::ReadDiskFile(dir.File("T.IDX")), commit ? after : before);
+        }
 }
 
 // ---- Pieces of blocks ----
