@@ -421,14 +421,20 @@ void SortKeyOrder(const IndexKey& key, std::span<const std::uint8_t> keys, std::
 }
 
 // Moves record n's key in the hidden index of deleted records from the
-// active ones to the deleted ones; false, with nothing changed, when the
-// index lacks its active key.
-bool MoveKeyToDeleted(KeyChanges& keys, std::span<const std::uint8_t> image, std::uint32_t n) {
+// active ones (activeKey) to the deleted ones; false, with nothing changed,
+// when the index lacks its active key.
+bool MoveKeyToDeleted(KeyChanges& keys, std::array<std::uint8_t, kDeletedRecordsKeySize> activeKey,
+                      std::uint32_t n) {
     const IndexKey& key = DeletedOrder();
-    if (!keys.Remove(kDeletedRecordsSlot, key, DeletedRecordsKey(key, image, false), n))
-        return false;
-    keys.Insert(kDeletedRecordsSlot, key, DeletedRecordsKey(key, image, true), n);
+    assert(activeKey[0] == 0);
+    if (!keys.Remove(kDeletedRecordsSlot, key, activeKey, n)) return false;
+    activeKey[0] = 1;
+    keys.Insert(kDeletedRecordsSlot, key, activeKey, n);
     return true;
+}
+
+bool MoveKeyToDeleted(KeyChanges& keys, std::span<const std::uint8_t> image, std::uint32_t n) {
+    return MoveKeyToDeleted(keys, DeletedRecordsKey(DeletedOrder(), image, false), n);
 }
 
 }  // namespace
@@ -863,9 +869,25 @@ std::size_t TDataCursor::DeleteRecords(std::span<const std::uint32_t> given) {
                 LockRecord(n);
                 locked.push_back(n);
             }
+            // The keys of one index, key size apart.
+            struct SlotKeys {
+                int slot;
+                const IndexKey* key;
+                std::size_t size;
+                std::vector<std::uint8_t> bytes;
+            };
+            std::vector<SlotKeys> slotKeys;
+            for (const int s : KeyedSlots()) {
+                const IndexKey& key = KeyOfSlot(s);
+                const auto size = static_cast<std::size_t>(std::max(key.KeySize(), 1));
+                slotKeys.push_back({s, &key, size, {}});
+                slotKeys.back().bytes.reserve(given.size() * size);
+            }
+            std::vector<std::array<std::uint8_t, kDeletedRecordsKeySize>> activeKeys;
+            activeKeys.reserve(given.size());
             // Every record stays pinned until it is freed: nothing after the
-            // first key removal reads a file, and the keys come from the
-            // cached images.
+            // first key removal reads a file. Each record's keys are built
+            // while it is at hand, for every index at once.
             pinned.reserve(given.size());
             for (const std::uint32_t n : given) {
                 TRecord* record = data.FetchRecord(this, n);
@@ -876,27 +898,25 @@ std::size_t TDataCursor::DeleteRecords(std::span<const std::uint32_t> given) {
                 }
                 pinned.push_back(record);
                 records.push_back(n);
+                const auto image = AsKeyBytes(record->GetImage());
+                for (SlotKeys& index : slotKeys) {
+                    index.bytes.resize(index.bytes.size() + index.size, 0);
+                    index.key->BuildKey(image, std::span(index.bytes).last(index.size));
+                }
+                activeKeys.push_back(DeletedRecordsKey(DeletedOrder(), image, false));
             }
-            const auto imageAt = [&](std::size_t i) { return AsKeyBytes(pinned[i]->GetImage()); };
             changing = true;
-            std::vector<std::uint8_t> slotKeys;
             std::vector<std::size_t> order(records.size());
-            for (const int s : KeyedSlots()) {
-                const IndexKey& key = KeyOfSlot(s);
-                const auto keySize = static_cast<std::size_t>(std::max(key.KeySize(), 1));
-                slotKeys.assign(records.size() * keySize, 0);
-                for (std::size_t i = 0; i < records.size(); ++i)
-                    key.BuildKey(imageAt(i), std::span(slotKeys).subspan(i * keySize, keySize));
-                const auto keyOf = [&](std::size_t i) {
-                    return std::span<const std::uint8_t>(slotKeys).subspan(i * keySize, keySize);
-                };
-                SortKeyOrder(key, slotKeys, keySize, order);
+            for (const SlotKeys& slotKey : slotKeys) {
+                const std::span<const std::uint8_t> bytes = slotKey.bytes;
+                SortKeyOrder(*slotKey.key, bytes, slotKey.size, order);
                 for (const std::size_t i : order)
-                    if (!keys.Remove(s, key, keyOf(i), records[i]))
+                    if (!keys.Remove(slotKey.slot, *slotKey.key,
+                                     bytes.subspan(i * slotKey.size, slotKey.size), records[i]))
                         SignalEngineError(err::IndexBuffersCorrupt, tableName_);
             }
             for (std::size_t i = 0; i < records.size(); ++i)
-                if (!MoveKeyToDeleted(keys, imageAt(i), records[i]))
+                if (!MoveKeyToDeleted(keys, activeKeys[i], records[i]))
                     SignalEngineError(err::IndexBuffersCorrupt, tableName_);
             for (TRecord* record : pinned) {
                 table_->IndexFile().DecActiveCount();
