@@ -285,16 +285,44 @@ class KeyChanges {
         return true;
     }
 
+    // Removes keys of one index (size bytes each, laid one after the
+    // other) in the order given, which is the index's: keys[order[i]] points
+    // at record records[order[i]]. Each goes as Remove takes it, through one
+    // walk along the tree. The bytes stay the caller's and must outlive the
+    // changes. The place in order of the first key the index does not hold
+    // (the keys before it are removed), else order.size().
+    std::size_t RemoveInOrder(int slot, const IndexKey& key, std::span<const std::uint8_t> keys,
+                              std::size_t size, std::span<const std::size_t> order,
+                              std::span<const std::uint32_t> records) {
+        assert(keys.size() == order.size() * size && records.size() == order.size());
+        IndexKeyWalker walker(slot, key);
+        IndexTree tree(index_, walker);
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            Step();
+            const std::uint8_t* bytes = &keys[order[i] * size];
+            if (!tree.DeleteNextKey(bytes)) return i;
+            Record({slot, &key, 0, records[order[i]], false, bytes});
+        }
+        return order.size();
+    }
+
+    // Room for this many changes in all, taken at once.
+    void ReserveChanges(std::size_t count) {
+        if (count > kInPlace) more_.reserve(count - kInPlace);
+    }
+
     // Takes back every key change, the last first.
     void Undo() {
         for (std::size_t i = count_; i-- > 0;) {
             const Change& change = At(i);
             IndexKeyWalker walker(change.slot, *change.key);
             IndexTree tree(index_, walker);
+            const std::uint8_t* bytes =
+                change.outside != nullptr ? change.outside : bytes_.data() + change.at;
             if (change.inserted)
-                tree.DeleteKey(bytes_.data() + change.at);
+                tree.DeleteKey(bytes);
             else
-                tree.InsertKey(bytes_.data() + change.at, static_cast<std::int32_t>(change.n));
+                tree.InsertKey(bytes, static_cast<std::int32_t>(change.n));
         }
         count_ = 0;
         more_.clear();
@@ -304,9 +332,10 @@ class KeyChanges {
     struct Change {
         int slot;
         const IndexKey* key;
-        std::size_t at;  // in bytes_
+        std::size_t at;  // in bytes_, unless outside
         std::uint32_t n;
         bool inserted;
+        const std::uint8_t* outside = nullptr;  // the caller's bytes
     };
     // The first changes stay in place; only a table with many indexes
     // needs more room.
@@ -421,20 +450,14 @@ void SortKeyOrder(const IndexKey& key, std::span<const std::uint8_t> keys, std::
 }
 
 // Moves record n's key in the hidden index of deleted records from the
-// active ones (activeKey) to the deleted ones; false, with nothing changed,
-// when the index lacks its active key.
-bool MoveKeyToDeleted(KeyChanges& keys, std::array<std::uint8_t, kDeletedRecordsKeySize> activeKey,
-                      std::uint32_t n) {
-    const IndexKey& key = DeletedOrder();
-    assert(activeKey[0] == 0);
-    if (!keys.Remove(kDeletedRecordsSlot, key, activeKey, n)) return false;
-    activeKey[0] = 1;
-    keys.Insert(kDeletedRecordsSlot, key, activeKey, n);
-    return true;
-}
-
+// active ones to the deleted ones; false, with nothing changed, when the
+// index lacks its active key.
 bool MoveKeyToDeleted(KeyChanges& keys, std::span<const std::uint8_t> image, std::uint32_t n) {
-    return MoveKeyToDeleted(keys, DeletedRecordsKey(DeletedOrder(), image, false), n);
+    const IndexKey& key = DeletedOrder();
+    if (!keys.Remove(kDeletedRecordsSlot, key, DeletedRecordsKey(key, image, false), n))
+        return false;
+    keys.Insert(kDeletedRecordsSlot, key, DeletedRecordsKey(key, image, true), n);
+    return true;
 }
 
 }  // namespace
@@ -861,6 +884,24 @@ std::size_t TDataCursor::DeleteRecords(std::span<const std::uint32_t> given) {
             for (const std::uint32_t n : locked) UnlockRecord(n);
             locked.clear();
         };
+        // The keys of one index, key size apart; they outlive the key changes,
+        // which refer to them.
+        struct SlotKeys {
+            int slot;
+            const IndexKey* key;
+            std::size_t size;
+            std::vector<std::uint8_t> bytes;
+        };
+        std::vector<SlotKeys> slotKeys;
+        for (const int s : KeyedSlots()) {
+            const IndexKey& key = KeyOfSlot(s);
+            const auto size = static_cast<std::size_t>(std::max(key.KeySize(), 1));
+            slotKeys.push_back({s, &key, size, {}});
+            slotKeys.back().bytes.reserve(given.size() * size);
+        }
+        // Each record's key in the hidden index of deleted records, as an active one.
+        std::vector<std::uint8_t> activeKeys;
+        activeKeys.reserve(given.size() * kDeletedRecordsKeySize);
         KeyChanges keys(table_->IndexFile(), keyStepObserver_, changeBuffers_.keyBytes);
         bool changing = false;
         try {
@@ -869,22 +910,6 @@ std::size_t TDataCursor::DeleteRecords(std::span<const std::uint32_t> given) {
                 LockRecord(n);
                 locked.push_back(n);
             }
-            // The keys of one index, key size apart.
-            struct SlotKeys {
-                int slot;
-                const IndexKey* key;
-                std::size_t size;
-                std::vector<std::uint8_t> bytes;
-            };
-            std::vector<SlotKeys> slotKeys;
-            for (const int s : KeyedSlots()) {
-                const IndexKey& key = KeyOfSlot(s);
-                const auto size = static_cast<std::size_t>(std::max(key.KeySize(), 1));
-                slotKeys.push_back({s, &key, size, {}});
-                slotKeys.back().bytes.reserve(given.size() * size);
-            }
-            std::vector<std::array<std::uint8_t, kDeletedRecordsKeySize>> activeKeys;
-            activeKeys.reserve(given.size());
             // Every record stays pinned until it is freed: nothing after the
             // first key removal reads a file. Each record's keys are built
             // while it is at hand, for every index at once.
@@ -903,21 +928,32 @@ std::size_t TDataCursor::DeleteRecords(std::span<const std::uint32_t> given) {
                     index.bytes.resize(index.bytes.size() + index.size, 0);
                     index.key->BuildKey(image, std::span(index.bytes).last(index.size));
                 }
-                activeKeys.push_back(DeletedRecordsKey(DeletedOrder(), image, false));
+                const auto activeKey = DeletedRecordsKey(DeletedOrder(), image, false);
+                activeKeys.insert(activeKeys.end(), activeKey.begin(), activeKey.end());
             }
             changing = true;
+            // A key of each index and two of the hidden one per record.
+            keys.ReserveChanges(records.size() * (slotKeys.size() + 2));
             std::vector<std::size_t> order(records.size());
-            for (const SlotKeys& slotKey : slotKeys) {
-                const std::span<const std::uint8_t> bytes = slotKey.bytes;
-                SortKeyOrder(*slotKey.key, bytes, slotKey.size, order);
-                for (const std::size_t i : order)
-                    if (!keys.Remove(slotKey.slot, *slotKey.key,
-                                     bytes.subspan(i * slotKey.size, slotKey.size), records[i]))
-                        SignalEngineError(err::IndexBuffersCorrupt, tableName_);
-            }
-            for (std::size_t i = 0; i < records.size(); ++i)
-                if (!MoveKeyToDeleted(keys, activeKeys[i], records[i]))
+            const auto removeInOrder = [&](int slot, const IndexKey& key,
+                                           std::span<const std::uint8_t> bytes, std::size_t size) {
+                SortKeyOrder(key, bytes, size, order);
+                if (keys.RemoveInOrder(slot, key, bytes, size, order, records) != order.size())
                     SignalEngineError(err::IndexBuffersCorrupt, tableName_);
+            };
+            for (const SlotKeys& slotKey : slotKeys)
+                removeInOrder(slotKey.slot, *slotKey.key, slotKey.bytes, slotKey.size);
+            // Each record's key in the hidden index moves from the active
+            // records to the deleted ones: all go, then all come back marked.
+            removeInOrder(kDeletedRecordsSlot, DeletedOrder(), activeKeys, kDeletedRecordsKeySize);
+            for (const std::size_t i : order) {
+                std::array<std::uint8_t, kDeletedRecordsKeySize> deletedKey{};
+                std::copy_n(
+                    activeKeys.begin() + static_cast<std::ptrdiff_t>(i * kDeletedRecordsKeySize),
+                    kDeletedRecordsKeySize, deletedKey.begin());
+                deletedKey[0] = 1;
+                keys.Insert(kDeletedRecordsSlot, DeletedOrder(), deletedKey, records[i]);
+            }
             for (TRecord* record : pinned) {
                 table_->IndexFile().DecActiveCount();
                 data.FreeRecord(*record);

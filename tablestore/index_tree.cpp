@@ -10,30 +10,6 @@ namespace lks::tablestore {
 
 using namespace index_page;
 
-namespace {
-
-// The pages above the one a descent reached, pinned until the change is
-// done; only the levels the descent passed are given back.
-class PagePath {
-  public:
-    explicit PagePath(TIndexFile& file) : file_(file) {}
-    ~PagePath() {
-        for (std::size_t i = depth_; i-- > 0;) file_.ReleasePage(pages_[i]);
-    }
-    PagePath(const PagePath&) = delete;
-    PagePath& operator=(const PagePath&) = delete;
-    int Depth() const { return static_cast<int>(depth_); }
-    void Push(PinnedPage page) { pages_[depth_++] = page.Detach(); }
-    std::span<TPage* const> Pages() const { return {pages_.data(), depth_}; }
-
-  private:
-    TIndexFile& file_;
-    std::array<TPage*, IndexTree::kMaxDepth> pages_;
-    std::size_t depth_ = 0;
-};
-
-}  // namespace
-
 PinnedPage IndexTree::Fetch(std::int32_t offset) {
     TPage* page = file_.GetPage(walker_, offset, false);
     if (page == nullptr) file_.PagesCorrupt();
@@ -122,10 +98,10 @@ bool IndexTree::InsertUniqueKey(const std::uint8_t* key, std::int32_t record) {
     return true;
 }
 
-bool IndexTree::DeleteKey(const std::uint8_t* key) {
+PinnedPage IndexTree::DescendToKey(const std::uint8_t* key, PagePath& path) {
+    assert(path.Depth() == 0);
     const std::int32_t root = file_.GetRoot(Slot());
-    if (root == 0) return false;
-    PagePath path(file_);
+    if (root == 0) return {};
     PinnedPage page = FetchRoot(root);
     while (page->HasChildren()) {
         if (path.Depth() >= kMaxDepth) page->Corrupt();
@@ -134,9 +110,42 @@ bool IndexTree::DeleteKey(const std::uint8_t* key) {
         path.Push(std::move(page));
         page = std::move(child);
     }
-    if (!page->FindEntry(walker_, key)) return false;
+    if (!page->FindEntry(walker_, key)) return {};
+    return page;
+}
+
+bool IndexTree::RemoveFromLeaf(TPage& leaf, const PagePath& path) {
+    assert(leaf.Pinned() && leaf.IsLeaf());
     for (TPage* step : path.Pages()) step->SetEntryKeyCount(step->GetEntryCount() - 1);
-    DeleteEntry(*page);
+    const int left = leaf.Count() - 1;
+    const bool shapeKept =
+        left > 0 && (leaf.IsCompressedLeaf() || leaf.IsRoot() || left >= leaf.Capacity() / 2);
+    DeleteEntry(leaf);
+    return shapeKept;
+}
+
+bool IndexTree::DeleteKey(const std::uint8_t* key) {
+    PagePath path(file_);
+    PinnedPage leaf = DescendToKey(key, path);
+    if (!leaf) return false;
+    RemoveFromLeaf(*leaf, path);
+    return true;
+}
+
+bool IndexTree::DeleteNextKey(const std::uint8_t* key) {
+    if (!fingerLeaf_ || !fingerLeaf_->FindEntry(walker_, key)) {
+        fingerLeaf_.Release();
+        fingerPath_.Clear();
+        fingerLeaf_ = DescendToKey(key, fingerPath_);
+        if (!fingerLeaf_) {
+            fingerPath_.Clear();
+            return false;
+        }
+    }
+    if (!RemoveFromLeaf(*fingerLeaf_, fingerPath_)) {
+        fingerLeaf_.Release();
+        fingerPath_.Clear();
+    }
     return true;
 }
 

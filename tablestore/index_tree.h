@@ -14,6 +14,8 @@
 #include "tablestore/index_file.h"
 #include "tablestore/index_walker.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -25,6 +27,8 @@ class IndexTree {
     static constexpr int kMaxDepth = 32;
 
     IndexTree(TIndexFile& file, IndexWalker& walker) : file_(file), walker_(walker) {}
+    IndexTree(const IndexTree&) = delete;
+    IndexTree& operator=(const IndexTree&) = delete;
 
     // Adds a key that points at a record, raising the key counts on its path.
     void InsertKey(const std::uint8_t* key, std::int32_t record);
@@ -34,6 +38,11 @@ class IndexTree {
     // Removes a key equal to the given one over the key size; false, with
     // nothing changed, when the index does not hold it.
     bool DeleteKey(const std::uint8_t* key);
+    // DeleteKey for a run of removals in ascending key order through this
+    // tree: a key the leaf of the removal before it holds is removed there,
+    // without a descent from the root. Nothing else may change the index
+    // between the removals of the run.
+    bool DeleteNextKey(const std::uint8_t* key);
     // Whether a leaf holds a key equal to the given one; record gets its
     // record number.
     bool FindKey(const std::uint8_t* key, std::int32_t* record = nullptr);
@@ -56,6 +65,34 @@ class IndexTree {
     void PropagateFirstKey(TPage& page, const std::uint8_t* key);
 
   private:
+    // The pages above the one a descent reached, pinned until the change is
+    // done; only the levels the descent passed are given back.
+    class PagePath {
+      public:
+        explicit PagePath(TIndexFile& file) : file_(file) {}
+        ~PagePath() { Clear(); }
+        PagePath(const PagePath&) = delete;
+        PagePath& operator=(const PagePath&) = delete;
+        int Depth() const { return static_cast<int>(depth_); }
+        void Push(PinnedPage page) { pages_[depth_++] = page.Detach(); }
+        std::span<TPage* const> Pages() const { return {pages_.data(), depth_}; }
+        void Clear() {
+            for (; depth_ > 0; --depth_) file_.ReleasePage(pages_[depth_ - 1]);
+        }
+
+      private:
+        TIndexFile& file_;
+        std::array<TPage*, kMaxDepth> pages_{};
+        std::size_t depth_ = 0;
+    };
+
+    // The descent to the leaf that holds a key equal to the given one, the
+    // pages passed in path; an empty page when no leaf does.
+    PinnedPage DescendToKey(const std::uint8_t* key, PagePath& path);
+    // Removes the entry at the leaf's edit position, lowering the counts on
+    // the path above it; false when that changed the tree's shape (pages
+    // merged, rebalanced or freed).
+    bool RemoveFromLeaf(TPage& leaf, const PagePath& path);
     PinnedPage Fetch(std::int32_t offset);
     // Descents: the root must be a root page, a child must not be one; each
     // gets its parent's offset.
@@ -72,6 +109,9 @@ class IndexTree {
 
     TIndexFile& file_;
     IndexWalker& walker_;
+    // Where the last DeleteNextKey left off; empty after a change of shape.
+    PinnedPage fingerLeaf_;
+    PagePath fingerPath_{file_};
 };
 
 }  // namespace lks::tablestore

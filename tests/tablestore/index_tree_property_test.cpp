@@ -161,6 +161,50 @@ TEST_P(TreeProperty, RandomInsertsAndDeletesKeepEveryInvariant) {
     ExpectAllPagesFree();
 }
 
+// Runs of removals in key order through one tree leave what removing each
+// key on its own leaves: a sparse run, a dense one that merges and
+// rebalances pages, and one that empties the index; a key the index does not
+// hold is refused and the run goes on past it.
+TEST_P(TreeProperty, RemovalsInKeyOrderMatchRemovalsOneByOne) {
+    std::multiset<TreeEntry, Order> model{Order{&walker_}};
+    {
+        IndexTree tree(file_, walker_);
+        for (int i = 0; i < 3000; ++i) {
+            const Key key = NewKey();
+            tree.InsertKey(key.data(), RecordOf(key));
+            model.insert({key, RecordOf(key)});
+        }
+    }
+    ASSERT_GE(testing::TreeDepth(file_, walker_), 3);
+    Key absent(static_cast<std::size_t>(GetParam().keySize), 0xFF);
+    absent[0] = 0x01;  // before every key, or after every key of a descending index
+    int step = 0;
+    for (const int percent : {10, 60, 100}) {
+        std::vector<TreeEntry> run;
+        for (const TreeEntry& entry : model)
+            if (percent == 100 || static_cast<int>(random_() % 100) < percent) run.push_back(entry);
+        {
+            IndexTree tree(file_, walker_);
+            if (!GetParam().descending) {
+                ASSERT_FALSE(tree.DeleteNextKey(absent.data()));
+            }
+            for (const TreeEntry& entry : run) {
+                ASSERT_TRUE(tree.DeleteNextKey(entry.key.data())) << percent << "% run";
+                model.erase(model.find(entry));
+            }
+            if (GetParam().descending) {
+                ASSERT_FALSE(tree.DeleteNextKey(absent.data()));
+            }
+        }
+        ExpectTreeMatches(model, step++);
+        if (HasFatalFailure()) return;
+        file_.WriteChangedPages(false);
+        file_.DropPages(true);
+    }
+    EXPECT_EQ(file_.GetRoot(1), 0);
+    ExpectAllPagesFree();
+}
+
 // Pages are written in parts, only what changed since the file last got
 // them; written often, the file still holds each page as a whole write
 // would have put it.
