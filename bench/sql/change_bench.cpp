@@ -17,7 +17,9 @@
 // sync every commit: ours commits its directory's transaction, SQLite runs
 // with journal_mode=DELETE and synchronous=FULL, its page cache as large as
 // the caches of an open table of ours; both sides read every row and key
-// once before anything is timed. The runs alternate between the two
+// once before anything is timed, and run each change once untimed, which
+// reads what those reads leave out (ours: the hidden index of deleted
+// records, and the buffers a write keeps). The runs alternate between the two
 // sides. ours_over_sqlite is SQLite's time over ours: above 1, ours is
 // faster; the cpu_ counters give the same for the processor time of each
 // side (it leaves out waits for the disk).
@@ -299,6 +301,8 @@ void BM_UpdateTenPercentInTransactionBesideSqlite(benchmark::State& state) {
     const std::string text =
         "UPDATE Addr SET AMOUNT = AMOUNT + 1 WHERE REGION < " + std::to_string(kChangedRegions);
     const auto expected = static_cast<std::int32_t>(Shared().ChangedRows().size());
+    Times untimed;
+    ChangeOnBothSides(state, untimed, text, expected);
     Times times;
     for (auto _ : state) ChangeOnBothSides(state, times, text, expected);
     times.Report(state);
@@ -308,6 +312,9 @@ void BM_DeleteTenPercentInTransactionBesideSqlite(benchmark::State& state) {
     Shared();
     const std::string text = "DELETE FROM Addr WHERE REGION < " + std::to_string(kChangedRegions);
     const std::vector<Row> deleted = Shared().ChangedRows();
+    Times untimed;
+    ChangeOnBothSides(state, untimed, text, static_cast<std::int32_t>(deleted.size()));
+    Shared().Insert(deleted);
     Times times;
     for (auto _ : state) {
         ChangeOnBothSides(state, times, text, static_cast<std::int32_t>(deleted.size()));
