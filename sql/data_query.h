@@ -210,11 +210,10 @@ class TDataQuery final : public tablestore::SubSelectQuery {
     enum class ResultPlace { Memory, MemoryUntilFull, Disk };
     ResultPlace ChooseResultPlace(const tablestore::RecordLayout& layout) const;
     void OpenResultTable(const tablestore::TableDefinition& definition, bool inMemory);
-    // Inserts a result row, or rows of record size one after the other; a
-    // memory result that outgrows its room throws ResultOutgrewMemory, and
-    // the build starts again in a file.
+    // Inserts result rows of record size, one after the other (or a single
+    // row); a memory result that outgrows its room throws
+    // ResultOutgrewMemory, and the build starts again in a file.
     struct ResultOutgrewMemory {};
-    void AddResultRow(std::span<std::uint8_t> row);
     void AddResultRows(std::span<std::uint8_t> rows);
     void MoveResultToDisk();
     void ExecuteSelect();

@@ -562,11 +562,6 @@ void TDataQuery::OpenResultTable(const tablestore::TableDefinition& definition, 
     FindDirectCopies();
 }
 
-void TDataQuery::AddResultRow(std::span<std::uint8_t> row) {
-    resultTable_->InsertRecord(row, false);
-    if (spillDefinition_ && --memoryRowsLeft_ < 0) throw ResultOutgrewMemory{};
-}
-
 void TDataQuery::AddResultRows(std::span<std::uint8_t> rows) {
     if (rows.empty()) return;
     resultTable_->AppendRecords(rows);
@@ -978,7 +973,7 @@ void TDataQuery::BuildFoldedGroupRows(JoinPlan& plan) {
     const auto flush = [&] {
         std::sort(partials.begin(), partials.end(),
                   [](const Partial& a, const Partial& b) { return a.lastRow < b.lastRow; });
-        for (Partial& partial : partials) AddResultRow(partial.row);
+        for (Partial& partial : partials) AddResultRows(partial.row);
         partials.clear();
         byKey.clear();
         folding = false;
@@ -987,7 +982,7 @@ void TDataQuery::BuildFoldedGroupRows(JoinPlan& plan) {
         BuildRow(row);
         ++rowNumber;
         if (!folding) {
-            AddResultRow(row);
+            AddResultRows(row);
             return true;
         }
         key.clear();
