@@ -45,13 +45,19 @@ void TDataQuery::ReleasePrepared() {
     sourceTables_.clear();
     if (resultTable_) {
         try {
-            DropResultTable();
+            // A temporary result in memory is kept, emptied, for the next
+            // query that makes one of the same definition.
+            const bool kept =
+                dropResult_ && resultDefinition_ &&
+                statement_.Database().session->Spares().Put(*resultDefinition_, *resultTable_);
+            if (!kept) DropResultTable();
         } catch (const tablestore::ELksEngineError&) {
             // A result that cannot close still goes with its query.
         }
         resultTable_.reset();
         dropResult_ = false;
     }
+    resultDefinition_.reset();
     spillDefinition_.reset();
     if (resultDirectory_ != nullptr)
         statement_.Database().session->CloseDirectory(resultDirectory_);

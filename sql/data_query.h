@@ -210,6 +210,10 @@ class TDataQuery final : public tablestore::SubSelectQuery {
     enum class ResultPlace { Memory, MemoryUntilFull, Disk };
     ResultPlace ChooseResultPlace(const tablestore::RecordLayout& layout) const;
     void OpenResultTable(const tablestore::TableDefinition& definition, bool inMemory);
+    // Makes the result table's files: name is the target's, or a new
+    // temporary name when the query has no target.
+    void CreateResultTableFiles(const tablestore::TableDefinition& definition,
+                                std::string_view name, bool inMemory);
     // Inserts result rows of record size, one after the other (or a single
     // row); a memory result that outgrows its room throws
     // ResultOutgrewMemory, and the build starts again in a file.
@@ -322,6 +326,8 @@ class TDataQuery final : public tablestore::SubSelectQuery {
     std::vector<DirectCopy> directCopies_;
     tablestore::TDataDirectory* resultDirectory_ = nullptr;
     std::unique_ptr<tablestore::TDataCursor> resultTable_;
+    // What a temporary result in memory was made from, to shelve it by.
+    std::unique_ptr<tablestore::TableDefinition> resultDefinition_;
     tablestore::TDataCursor* resultCursor_ = nullptr;
     tablestore::TFilter* containsFilter_ = nullptr;
     // Target columns of INSERT and UPDATE: field numbers and definitions.

@@ -513,6 +513,7 @@ void TDataQuery::CreateResultTable() {
 }
 
 void TDataQuery::OpenResultTable(const tablestore::TableDefinition& definition, bool inMemory) {
+    assert(!resultTable_);
     // Where the result goes.
     tablestore::TDataSession& session = *statement_.Database().session;
     const bool into = !targetTableName_.empty();
@@ -530,25 +531,18 @@ void TDataQuery::OpenResultTable(const tablestore::TableDefinition& definition, 
         name = target;
     }
     resultDirectory_ = session.OpenDirectory(inMemory ? "MEMORY" : "", folder);
-    if (!into)
-        name = resultDirectory_->MakeTempTableName(inMemory ? tablestore::FileKind::Memory
-                                                            : tablestore::FileKind::Disk);
-    resultTable_ = std::make_unique<TDataCursor>(*resultDirectory_);
-    resultTable_->SetTableName(name);
-    resultTable_->SetExclusive(true);
-    resultTable_->SetInMemory(inMemory);
     // A result the query drops (ReleasePrepared) is temporary: its close
     // discards its rows rather than writing them, and takes its files. In
-    // memory it is made open, with no close to take it before its use.
+    // memory it is made open, with no close to take it before its use; an
+    // earlier query's emptied result of the same definition serves too, and
+    // this one's is kept for a later query in turn.
     dropResult_ = inMemory && !into;
-    resultTable_->SetTemporary(!into);
-    resultTable_->SetResultTable(true);
-    const bool addPassword = options_.encrypted && !session.HasPassword(options_.password);
-    if (addPassword) session.AddPassword(options_.password);
-    const platform::Finally removePassword([&] {
-        if (addPassword) session.RemovePassword(options_.password);
-    });
-    resultTable_->CreateAndOpenTable(definition, true, true);
+    resultDefinition_.reset();
+    if (dropResult_) {
+        resultDefinition_ = std::make_unique<tablestore::TableDefinition>(definition);
+        resultTable_ = session.Spares().Take(definition);
+    }
+    if (!resultTable_) CreateResultTableFiles(definition, name, inMemory);
     if (resultFieldCount_ > static_cast<int>(resultColumns_.size())) {
         std::vector<tablestore::CursorField> views;
         for (int n = 1; n <= resultFieldCount_; ++n) {
@@ -560,6 +554,27 @@ void TDataQuery::OpenResultTable(const tablestore::TableDefinition& definition, 
         resultTable_->DefineFields(std::move(views));
     }
     FindDirectCopies();
+}
+
+void TDataQuery::CreateResultTableFiles(const tablestore::TableDefinition& definition,
+                                        std::string_view name, bool inMemory) {
+    tablestore::TDataSession& session = *statement_.Database().session;
+    const bool into = !targetTableName_.empty();
+    resultTable_ = std::make_unique<TDataCursor>(*resultDirectory_);
+    resultTable_->SetTableName(
+        into ? std::string(name)
+             : resultDirectory_->MakeTempTableName(inMemory ? tablestore::FileKind::Memory
+                                                            : tablestore::FileKind::Disk));
+    resultTable_->SetExclusive(true);
+    resultTable_->SetInMemory(inMemory);
+    resultTable_->SetTemporary(!into);
+    resultTable_->SetResultTable(true);
+    const bool addPassword = options_.encrypted && !session.HasPassword(options_.password);
+    if (addPassword) session.AddPassword(options_.password);
+    const platform::Finally removePassword([&] {
+        if (addPassword) session.RemovePassword(options_.password);
+    });
+    resultTable_->CreateAndOpenTable(definition, true, true);
 }
 
 void TDataQuery::AddResultRows(std::span<std::uint8_t> rows) {

@@ -124,13 +124,7 @@ void CursorMaintenance::BackupTableFiles() {
 void CursorMaintenance::EmptyTable() {
     RequireStructureChange();
     cursor_.FreeBlobBuffers(true);
-    // Cached records, pages and blocks no longer belong to the files.
-    cursor_.table_->DiscardChanges(true, false);
-    cursor_.table_->DataFile().Empty();
-    cursor_.table_->IndexFile().Empty();
-    cursor_.table_->IndexFile().SetActiveCount(0);
-    if (cursor_.table_->HasBlobFields()) cursor_.table_->BlobFile().Empty();
-    cursor_.table_->MarkChanged(true, true, cursor_.table_->HasBlobFields());
+    cursor_.table_->EmptyFiles();
     ResetOrder(cursor_.slot_);
 }
 

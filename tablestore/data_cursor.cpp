@@ -206,6 +206,35 @@ void TDataCursor::RebuildDeletedRecordsIndex() {
 
 void TDataCursor::Close(bool final) {
     if (!open_) return;
+    DirectoryTable* table = DetachTable();
+    const int result = directory_.CloseTable(table, final);
+    if (result < 0) SignalEngineError(static_cast<EngineErrorCode>(-result), tableName_);
+}
+
+std::unique_ptr<TDataCursor> TDataCursor::HandOverEmptied() {
+    if (!open_ || !inMemory_ || !temporary_ || !exclusive_ || readOnly_ || appending_ ||
+        operationDepth_ > 0 || directory_.InTransaction())
+        return nullptr;
+    TDataTable& table = *table_;
+    if (table.References() != 1 || table.TransactionActive()) return nullptr;
+    // Emptied while this cursor still holds it: a failure leaves it to close.
+    FreeBlobBuffers(true);
+    table.EmptyFiles();
+    table.ReleaseRecordLocks();
+    DetachTable();
+    auto fresh = std::make_unique<TDataCursor>(directory_);
+    fresh->tableName_ = tableName_;
+    fresh->exclusive_ = true;
+    fresh->inMemory_ = true;
+    fresh->temporary_ = true;
+    fresh->resultTable_ = resultTable_;
+    fresh->querySource_ = querySource_;
+    // The table's one reference goes with it.
+    fresh->OpenOn(table, true);
+    return fresh;
+}
+
+DirectoryTable* TDataCursor::DetachTable() {
     FreeBlobBuffers(true);
     filters_.clear();
     ClearRecordSets();
@@ -238,8 +267,7 @@ void TDataCursor::Close(bool final) {
     repairLog_ = {};
     repairProgress_ = indexProgress_ = copyProgress_ = optimizeProgress_ =
         restructureProgress_ = {};
-    const int result = directory_.CloseTable(table, final);
-    if (result < 0) SignalEngineError(static_cast<EngineErrorCode>(-result), tableName_);
+    return table;
 }
 
 // ---- Facts ----

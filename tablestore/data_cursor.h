@@ -82,6 +82,7 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
 
     explicit TDataCursor(TDataDirectory& directory);
     ~TDataCursor() override;
+    TDataDirectory& Directory() const { return directory_; }
     TDataCursor(const TDataCursor&) = delete;
     TDataCursor& operator=(const TDataCursor&) = delete;
 
@@ -423,6 +424,11 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     // table cached; with deleteBackup, deletes ".IBK".
     void RestoreIndexFile(bool keep, bool deleteBackup);
     void EmptyTable();
+    // For an open temporary table in memory that only this cursor uses,
+    // outside a transaction: the table, emptied, on a new cursor with this
+    // one's table settings and nothing else of it; this cursor is left
+    // closed. nullptr, with nothing changed, for any other table.
+    std::unique_ptr<TDataCursor> HandOverEmptied();
     // A unique index over keys that records repeat is refused with
     // err::DuplicateKey, and the index file is left as it was.
     void AddPrimaryIndex(const IndexDescriptor& definition);
@@ -574,6 +580,8 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     void ScanIntoBitmap(TRecordsBitmap& bitmap, Test& test, bool topAnd, bool pin);
     void SetWhileClosed(bool& setting, bool value);
     void RequireOpen() const;
+    // Leaves the cursor closed and answers its table, still open.
+    DirectoryTable* DetachTable();
     TableOpenSettings OpenSettings() const;
     // The rest of an open once the directory gave the table; a table just
     // created holds nothing to verify or rebuild.

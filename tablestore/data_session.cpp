@@ -46,6 +46,7 @@ TDataSession::TDataSession(TableFactory tableFactory)
       tableFactory_(std::move(tableFactory)) {}
 
 TDataSession::~TDataSession() {
+    spares_.Clear();
     // First to last, each with its tables.
     for (auto& directory : directories_) directory.reset();
 }

@@ -8,6 +8,7 @@
 #include "platform/file_identity.h"
 #include "tablestore/data_directory.h"
 #include "tablestore/directory_table.h"
+#include "tablestore/spare_tables.h"
 #include "tablestore/table_shelf.h"
 
 #include <cstdint>
@@ -63,6 +64,8 @@ class TDataSession {
     // Tables closed by their last user that kept what they read for their
     // next open.
     TableShelf& Shelf() { return shelf_; }
+    // Emptied temporary tables in memory kept for the next of their kind.
+    SpareTables& Spares() { return spares_; }
 
   private:
     // The folder's universal (canonical) path.
@@ -81,6 +84,8 @@ class TDataSession {
     TableShelf shelf_;
     std::vector<std::unique_ptr<TDataDirectory>> directories_;
     TableFactory tableFactory_;
+    // After the directories: its tables are open in the memory directory.
+    SpareTables spares_{*this};
 };
 
 }  // namespace lks::tablestore

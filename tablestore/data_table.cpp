@@ -311,8 +311,7 @@ void TDataTable::Close(bool final) {
             else
                 WriteChanges({.trim = true});
         }
-        UnlockAllRecords(false);
-        cursorLocked_.ClearAll();
+        ReleaseRecordLocks();
         UnlockOperation();
         UnlockStatement();
         UnlockWrite();
@@ -539,6 +538,21 @@ void TDataTable::UnlockRecord(std::uint32_t n) {
     else if (!dataFile_.UnlockRecordByte(n))
         SignalEngineError(err::CannotUnlock, tableName_);
     lockedRecords_.Unmark(record);
+}
+
+void TDataTable::EmptyFiles() {
+    // Cached records, pages and blocks no longer belong to the files.
+    DiscardChanges(true, false);
+    dataFile_.Empty();
+    indexFile_.Empty();
+    indexFile_.SetActiveCount(0);
+    if (HasBlobFields()) blobFile_.Empty();
+    MarkChanged(true, true, HasBlobFields());
+}
+
+void TDataTable::ReleaseRecordLocks() {
+    UnlockAllRecords(false);
+    cursorLocked_.ClearAll();
 }
 
 void TDataTable::UnlockAllRecords(bool deferredOnly) {

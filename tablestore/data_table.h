@@ -145,6 +145,8 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
     // err::CannotUnlock for a record this table does not hold, or record 0.
     void UnlockRecord(std::uint32_t n);
     void UnlockAllRecords(bool deferredOnly);
+    // Every record lock and cursor lock mark given back, as a last close does.
+    void ReleaseRecordLocks();
     // Holding the transaction lock: locks the records not locked yet, all at
     // once under the write lock, where no other user can try a record lock
     // (that needs a read slot or the data write byte first), and answers
@@ -209,6 +211,8 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
     void WriteWhenCachesGrew();
     // Drops cached units unwritten; with reload re-reads the headers.
     void DiscardChanges(bool trim, bool reload);
+    // Every record, key and block gone: the files as a new table's.
+    void EmptyFiles();
     void FlushToDisk();
 
     // The header checks made when the first cursor opens the table.

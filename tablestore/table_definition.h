@@ -29,6 +29,8 @@ struct TableDefinition {
     std::uint16_t userMinorVersion = 0;
     std::uint16_t userMajorVersion = 0;
     std::int32_t lastRecordId = 0;  // -1: keep the table's (restructure)
+
+    bool operator==(const TableDefinition&) const = default;
 };
 
 inline constexpr int kMaxSecondaryDefinitions = 32;

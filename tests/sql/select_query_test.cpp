@@ -143,7 +143,10 @@ TEST_F(SelectQueryTest, ATemporaryResultLeavesNoFileInThePrivateFolder) {
         resultName = statement.Execute()->TableName();
         EXPECT_TRUE(tablestore::EngineFileExists(resultName, tablestore::FileKind::Memory));
     }
-    // Freeing the statement drops its result.
+    // Freeing the statement drops its rows; the emptied table waits on the
+    // session's shelf for the next result like it, and goes with the shelf.
+    EXPECT_EQ(fixture_.Session().Spares().Count(), 1U);
+    fixture_.Session().Spares().Clear();
     EXPECT_FALSE(tablestore::EngineFileExists(resultName, tablestore::FileKind::Memory));
     const auto isTable = [](const std::filesystem::directory_entry& entry) {
         const std::string name = entry.path().filename().string();
@@ -152,6 +155,45 @@ TEST_F(SelectQueryTest, ATemporaryResultLeavesNoFileInThePrivateFolder) {
     };
     const std::filesystem::directory_iterator files(fixture_.Session().GetPrivateDirectory());
     EXPECT_EQ(std::count_if(begin(files), end(files), isTable), 0);
+}
+
+// A freed statement's result in memory waits, emptied, for the next result
+// of the same columns: that one holds only its own rows, with nothing of what
+// the first statement's user set on its cursor. Other columns make a table of
+// their own, and the largest results make theirs too (MoveToDisk covers the
+// rest).
+TEST_F(SelectQueryTest, ANewStatementFillsAnEarlierStatementsEmptiedResult) {
+    const auto run = [&](TQueryStatement & statement, std::string_view text) -> auto& {
+        int position = 0;
+        statement.Prepare(text, position);
+        return *statement.Execute();
+    };
+    std::string firstName;
+    {
+        TQueryStatement statement(fixture_.Database());
+        tablestore::TDataCursor& result =
+            run(statement, "SELECT NAME, CITY FROM Cust WHERE ID > 0");
+        EXPECT_EQ(testing::ResultRows(result, 2), (Rows{"Ann|Oslo", "Bob|Rome", "Cid|NULL"}));
+        tablestore::TDataCursor::FilterOptions options;
+        options.text = "NAME <> 'Bob'";
+        result.ActivateFilter(result.AddFilter(std::move(options)));
+        firstName = result.TableName();
+    }
+    EXPECT_EQ(fixture_.Session().Spares().Count(), 1U);
+    {
+        TQueryStatement statement(fixture_.Database());
+        tablestore::TDataCursor& result =
+            run(statement, "SELECT NAME, CITY FROM Cust WHERE ID = 2");
+        EXPECT_EQ(result.TableName(), firstName);
+        EXPECT_EQ(result.FilterCount(), 0);
+        EXPECT_EQ(testing::ResultRows(result, 2), Rows{"Bob|Rome"});
+        EXPECT_EQ(result.GetRecordCount(), 1);
+        TQueryStatement other(fixture_.Database());
+        tablestore::TDataCursor& names = run(other, "SELECT NAME FROM Cust WHERE ID > 1");
+        EXPECT_NE(names.TableName(), firstName);
+        EXPECT_EQ(testing::ResultRows(names, 1), (Rows{"Bob", "Cid"}));
+    }
+    EXPECT_EQ(fixture_.Session().Spares().Count(), 2U);
 }
 
 // Two tables of 300 wide rows: each fits in memory, their cross product
@@ -206,6 +248,7 @@ TEST(JoinResult, StartsInMemoryAndMovesToAFileOnlyWhenItOutgrowsItsRoom) {
                     << c.text;
             }
         }
+        fixture.Session().Spares().Clear();
         EXPECT_FALSE(tablestore::EngineFileExists(resultName, tablestore::FileKind::Memory));
         EXPECT_EQ(resultFiles(), 0) << c.text;
     }

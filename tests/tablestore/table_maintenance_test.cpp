@@ -7,6 +7,7 @@
 #include "tablestore/data_session.h"
 #include "tablestore/engine_error.h"
 #include "tablestore/file_list.h"
+#include "tablestore/spare_tables.h"
 #include "tablestore/table_sorter.h"
 
 #include <gtest/gtest.h>
@@ -406,6 +407,140 @@ TEST_F(TableMaintenanceTest, ATableInMemoryMadeOpenWritesItsFilesAtItsClose) {
     temporary->Close();
     EXPECT_FALSE(EngineFileExists("RESULT.DAT", FileKind::Memory));
     session.CloseDirectory(memory);
+}
+
+// A temporary table in memory goes to a new cursor emptied, with none of the
+// old cursor's filters or locks; any other table stays as it was.
+TEST_F(TableMaintenanceTest, ATemporaryTableInMemoryHandsOverEmptied) {
+    TDataSession& session = engine_.Session();
+    TDataDirectory* memory = session.OpenDirectory("MEMORY", "");
+    auto used = MemoryCursor(*memory, "RESULT");
+    used->SetTemporary(true);
+    used->CreateAndOpenTable(KeylessPeople(), true);
+    for (int n = 1; n <= 3; ++n) Insert(*used, "P" + std::to_string(n), "C", n);
+    TDataCursor::FilterOptions options;
+    options.text = "NAME <> 'P2'";
+    used->ActivateFilter(used->AddFilter(std::move(options)));
+    used->First();
+    std::vector<std::uint8_t> record(used->GetRecordSize());
+    ASSERT_EQ(used->GetNextRecord(record), 0);
+    used->LockRecord(used->GetRecordNumber());
+
+    std::unique_ptr<TDataCursor> fresh = used->HandOverEmptied();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_FALSE(used->IsOpen());
+    EXPECT_TRUE(fresh->IsOpen());
+    EXPECT_EQ(fresh->TableName(), "RESULT.DAT");
+    EXPECT_EQ(fresh->FilterCount(), 0);
+    EXPECT_EQ(fresh->GetRecordCount(), 0);
+    EXPECT_EQ(fresh->GetPhysicalRecordCount(), 0);
+    // Records start again from the first, as in a table just made.
+    for (int n = 1; n <= 2; ++n) Insert(*fresh, "Q" + std::to_string(n), "C", n);
+    EXPECT_EQ(Names(*fresh), (std::vector<std::string>{"Q1", "Q2"}));
+    fresh->First();
+    ASSERT_EQ(fresh->GetNextRecord(record), 0);
+    EXPECT_EQ(fresh->GetRecordNumber(), 1U);
+    fresh->LockRecord(1);
+    fresh->UnlockRecord(1);
+    used.reset();
+    fresh->Close();
+    EXPECT_FALSE(EngineFileExists("RESULT.DAT", FileKind::Memory));
+
+    // Refused: a table kept at its close, one on disk, one in a transaction.
+    const auto refuses = [](TDataCursor& cursor, std::string_view why) {
+        EXPECT_EQ(cursor.HandOverEmptied(), nullptr) << why;
+        EXPECT_TRUE(cursor.IsOpen()) << why;
+        EXPECT_EQ(cursor.GetRecordCount(), 1) << why;
+    };
+    auto kept = MemoryCursor(*memory, "KEPT");
+    kept->CreateAndOpenTable(KeylessPeople(), true);
+    Insert(*kept, "K", "C", 1);
+    refuses(*kept, "kept");
+    kept->Close();
+    kept->DeleteTable();
+    auto onDisk = NewCursor("ONDISK");
+    onDisk->SetTemporary(true);
+    onDisk->CreateTable(KeylessPeople(), true);
+    onDisk->Open();
+    Insert(*onDisk, "D", "C", 1);
+    refuses(*onDisk, "on disk");
+    onDisk->Close();
+    auto joined = MemoryCursor(*memory, "JOINED");
+    joined->SetTemporary(true);
+    joined->CreateAndOpenTable(KeylessPeople(), true);
+    Insert(*joined, "J", "C", 1);
+    memory->StartTransaction();
+    refuses(*joined, "in a transaction");
+    memory->Commit(true);
+    joined->Close();
+    session.CloseDirectory(memory);
+}
+
+// Emptied temporary tables wait for the next table of their definition:
+// the same files come back without their rows. A table with an index, one
+// that held too much and the oldest beyond the capacity go instead.
+TEST_F(TableMaintenanceTest, SpareTablesComeBackForTheirOwnDefinition) {
+    TDataSession& session = engine_.Session();
+    SpareTables& spares = session.Spares();
+    const int directories = session.DirectoryCount();
+    TDataDirectory* memory = session.OpenDirectory("MEMORY", "");
+    const auto make = [&](std::string_view name, const TableDefinition& d, int rows) {
+        auto cursor = MemoryCursor(*memory, name);
+        cursor->SetTemporary(true);
+        cursor->CreateAndOpenTable(d, true);
+        cursor->BeginAppend();
+        for (int n = 1; n <= rows; ++n) Insert(*cursor, "P" + std::to_string(n), "C", n);
+        cursor->EndAppend();
+        return cursor;
+    };
+    const auto renamed = [](std::string name) {
+        TableDefinition d = KeylessPeople();
+        d.fields.back().name = std::move(name);
+        return d;
+    };
+    const TableDefinition keyless = KeylessPeople();
+
+    auto a = make("A", keyless, 3);
+    ASSERT_TRUE(spares.Put(keyless, *a));
+    EXPECT_FALSE(a->IsOpen());
+    EXPECT_EQ(spares.Count(), 1U);
+    EXPECT_EQ(spares.Take(renamed("OTHER")), nullptr);
+    std::unique_ptr<TDataCursor> taken = spares.Take(keyless);
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(spares.Count(), 0U);
+    EXPECT_EQ(taken->TableName(), "A.DAT");
+    Insert(*taken, "Z", "C", 1);
+    EXPECT_EQ(Names(*taken), std::vector<std::string>{"Z"});
+    ASSERT_TRUE(spares.Put(keyless, *taken));
+
+    auto indexed = make("INDEXED", PeopleDefinition(), 1);
+    EXPECT_FALSE(spares.Put(PeopleDefinition(), *indexed));
+    EXPECT_EQ(Names(*indexed), std::vector<std::string>{"P1"});
+    indexed->Close();
+    auto big = make("BIG", keyless, 0);
+    const auto bigRows = static_cast<int>(SpareTables::kMaxRecordBytes / big->GetRecordSize() + 1);
+    big->BeginAppend();
+    for (int n = 1; n <= bigRows; ++n) Insert(*big, "B", "C", n);
+    big->EndAppend();
+    EXPECT_FALSE(spares.Put(keyless, *big));
+    EXPECT_EQ(big->GetRecordCount(), bigRows);
+    big->Close();
+    EXPECT_FALSE(EngineFileExists("BIG.DAT", FileKind::Memory));
+
+    // The oldest goes first.
+    for (const char* name : {"B", "C"}) {
+        auto cursor = make(name, renamed(name), 1);
+        ASSERT_TRUE(spares.Put(renamed(name), *cursor));
+    }
+    EXPECT_EQ(spares.Count(), SpareTables::kCapacity);
+    EXPECT_FALSE(EngineFileExists("A.DAT", FileKind::Memory));
+    EXPECT_TRUE(EngineFileExists("B.DAT", FileKind::Memory));
+    spares.Clear();
+    EXPECT_EQ(spares.Count(), 0U);
+    EXPECT_FALSE(EngineFileExists("B.DAT", FileKind::Memory));
+    EXPECT_FALSE(EngineFileExists("C.DAT", FileKind::Memory));
+    session.CloseDirectory(memory);
+    EXPECT_EQ(session.DirectoryCount(), directories);
 }
 
 // Rows appended with the hidden index of deleted records built at the end:
