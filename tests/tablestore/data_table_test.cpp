@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -48,11 +49,21 @@ bool HoldsLock(const std::string& path, std::uint32_t first, std::uint32_t lengt
 
 // Whether a lock of the system covers the byte (neighbouring locks of one
 // holder show as one range).
+// Whether another open file description (this process's tables included)
+// holds a lock over the byte. The kernel answers a probe on a descriptor of
+// its own; /proc/locks, read a page at a time, can miss a line while other
+// processes lock and unlock, and twice alike under a heavy load.
 bool ByteLocked(const std::string& path, std::uint32_t byte) {
-    for (const auto& lock : testing::SystemLocksOf(path))
-        if (lock.kind == "OFDLCK" && lock.first <= byte && (lock.last < 0 || lock.last >= byte))
-            return true;
-    return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = byte;
+    probe.l_len = 1;
+    const bool held = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
 }
 
 class DataTableTest : public ::testing::Test {
