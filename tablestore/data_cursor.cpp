@@ -953,8 +953,10 @@ std::int32_t TDataCursor::GetRecordCount() const {
 
 void TDataCursor::ComputeRangeBounds(IndexNavigator& nav) {
     if (!IndexOrder() || !rangeActive_) {
+        // Every index holds one key for each active record.
         rangeFirst_ = 1;
-        rangeLast_ = IndexOrder() ? nav.Count() : table_->IndexFile().GetActiveCount();
+        rangeLast_ = table_->IndexFile().GetActiveCount();
+        assert(!IndexOrder() || rangeLast_ == nav.Count());
         if (rangeLast_ == 0) rangeFirst_ = 0;
         return;
     }

@@ -644,6 +644,9 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     void BuildRangeSet(IndexNavigator& nav);
     // The records not deleted; answers how many.
     std::int32_t BuildActiveSet();
+    // Calls visit with each record the hidden index holds as deleted;
+    // answers how many.
+    std::int32_t ForEachDeletedRecord(const std::function<void(std::int32_t)>& visit);
     void ClearRecordSets();
     void SetRecordSetActive(bool active);
     // Sizes the visible set and builds the range and active sets; the records

@@ -12,6 +12,7 @@
 #include "tablestore/whole_number_comparison.h"
 
 #include <array>
+#include <cassert>
 
 namespace lks::tablestore {
 
@@ -108,14 +109,31 @@ void TDataCursor::BuildRangeSet(IndexNavigator& nav) {
 }
 
 std::int32_t TDataCursor::BuildActiveSet() {
+    const std::int32_t count = GetPhysicalRecordCount();
+    active_.SetCount(count);
+    active_.SetAll();
+    if (table_->IndexFile().GetActiveCount() == count) {
+        // Every record is active: the hidden index holds none as deleted.
+        assert(ForEachDeletedRecord([](std::int32_t) {}) == 0);
+        return count;
+    }
+    std::int32_t deleted = 0;
+    ForEachDeletedRecord([&](std::int32_t record) {
+        if (record >= 1 && record <= active_.RecordCount() && active_.IsMarked(record)) {
+            active_.Unmark(record);
+            ++deleted;
+        }
+    });
+    return count - deleted;
+}
+
+std::int32_t TDataCursor::ForEachDeletedRecord(const std::function<void(std::int32_t)>& visit) {
     // The hidden index holds (deleted flag, record ID) for every record: the
     // records under flag 1 are the deleted ones.
-    active_.SetCount(GetPhysicalRecordCount());
-    active_.SetAll();
     std::array<std::uint8_t, kDeletedRecordsKeySize> from{1, 0, 0, 0, 0};
     std::array<std::uint8_t, kDeletedRecordsKeySize> to{1, 255, 255, 255, 255};
     static const IndexKey deletedRecords = IndexKey::DeletedRecords();
-    std::int32_t deleted = 0;
+    std::int32_t entries = 0;
     const int slot = walkSlot_;
     const IndexKey* key = walkKey_;
     walkSlot_ = kDeletedRecordsSlot;
@@ -124,11 +142,8 @@ std::int32_t TDataCursor::BuildActiveSet() {
         IndexNavigator nav(table_->IndexFile(), *this, kDeletedRecordsKeySize);
         IndexEntry entry = nav.LowerBound(from.data());
         while (entry.Valid() && nav.CompareEntry(entry, to.data()) <= 0) {
-            const std::int32_t record = nav.Record(entry);
-            if (record >= 1 && record <= active_.RecordCount() && active_.IsMarked(record)) {
-                active_.Unmark(record);
-                ++deleted;
-            }
+            visit(nav.Record(entry));
+            ++entries;
             if (!nav.Next(entry)) break;
         }
     } catch (...) {
@@ -138,7 +153,7 @@ std::int32_t TDataCursor::BuildActiveSet() {
     }
     walkSlot_ = slot;
     walkKey_ = key;
-    return active_.RecordCount() - deleted;
+    return entries;
 }
 
 void TDataCursor::CountVisible() {
