@@ -163,10 +163,14 @@ void TDataCursor::OpenOn(TDataTable& table, bool created) {
             IndexNavigator nav = Navigator();
             ComputeRangeBounds(nav);
         }
-        SetRecordSetActive(!IndexOrder());
-        // The first record alone: what the cursor reads next depends on the
-        // order and range its user sets after the open.
-        MoveFirst(false);
+        // A query source's query chooses the order it reads in before
+        // anything is read: its record set and first record wait for that.
+        if (querySource_) {
+            openPending_ = true;
+            bof_ = eof_ = true;
+        } else {
+            CompleteOpen();
+        }
     } catch (...) {
         try {
             Close(true);
@@ -175,6 +179,18 @@ void TDataCursor::OpenOn(TDataTable& table, bool created) {
         }
         throw;
     }
+}
+
+void TDataCursor::CompleteOpen() {
+    bof_ = eof_ = false;
+    SetRecordSetActive(!IndexOrder());
+    // The first record alone: what the cursor reads next depends on the
+    // order and range its user sets after the open.
+    MoveFirst(false);
+}
+
+void TDataCursor::FinishPendingOpen() {
+    if (std::exchange(openPending_, false)) CompleteOpen();
 }
 
 void TDataCursor::RebuildDeletedRecordsIndex() {
@@ -235,6 +251,7 @@ std::unique_ptr<TDataCursor> TDataCursor::HandOverEmptied() {
 }
 
 DirectoryTable* TDataCursor::DetachTable() {
+    openPending_ = false;
     FreeBlobBuffers(true);
     filters_.clear();
     ClearRecordSets();
@@ -487,19 +504,23 @@ KeyByteOrder TDataCursor::KeysByteOrder() const {
 
 void TDataCursor::Begin(bool alreadyLocked) {
     ++operationDepth_;
-    if (operationDepth_ > 1 || alreadyLocked) return;
-    bool changed = false;
-    const bool countersJustRead = std::exchange(countersJustRead_, false);
-    // Without strict change detection, pages cached here may be stale when
-    // another user moved the counters: reload before anything is read.
-    if (table_->StrictChangeDetection() ||
-        (SharedWithOthers() && !countersJustRead && table_->CountersMovedInFiles()))
-        changed = table_->LockOperation();
-    if (CountersChanged()) changed = true;
-    if (changed) {
-        SaveChangeCounters();
-        restarting_ = true;
+    if (operationDepth_ == 1 && !alreadyLocked) {
+        bool changed = false;
+        const bool countersJustRead = std::exchange(countersJustRead_, false);
+        // Without strict change detection, pages cached here may be stale when
+        // another user moved the counters: reload before anything is read.
+        if (table_->StrictChangeDetection() ||
+            (SharedWithOthers() && !countersJustRead && table_->CountersMovedInFiles()))
+            changed = table_->LockOperation();
+        if (CountersChanged()) changed = true;
+        if (changed) {
+            SaveChangeCounters();
+            restarting_ = true;
+        }
     }
+    // Any use but the choice of an index finishes a query source's open,
+    // once the outer operation has looked for other users' changes.
+    if (openPending_ && !deferOpen_) FinishPendingOpen();
 }
 
 void TDataCursor::End() {
@@ -508,7 +529,13 @@ void TDataCursor::End() {
 }
 
 void TDataCursor::RunInOperation(const std::function<void()>& steps) {
-    Operate([&] { steps(); });
+    // The steps may choose the order first: a pending open waits for them.
+    deferOpen_ = true;
+    const platform::Finally stopDeferring([this] { deferOpen_ = false; });
+    Operate([&] {
+        deferOpen_ = false;
+        steps();
+    });
 }
 
 void TDataCursor::Refresh() {
@@ -585,6 +612,7 @@ void TDataCursor::FillKeyHigh(std::span<std::uint8_t> key, std::size_t from) con
 }
 
 bool TDataCursor::MoveToFirstVisible(IndexNavigator& nav) {
+    assert(!openPending_);
     assert(InOperation());
     if (!IndexOrder()) {
         std::int32_t position = 0;
@@ -616,6 +644,7 @@ bool TDataCursor::MoveToFirstVisible(IndexNavigator& nav) {
 }
 
 bool TDataCursor::MoveToLastVisible(IndexNavigator& nav) {
+    assert(!openPending_);
     assert(InOperation());
     if (!IndexOrder()) {
         std::int32_t position = visible_.RecordCount() + 1;
@@ -1033,6 +1062,7 @@ bool TDataCursor::SeekKey(IndexNavigator& nav, const std::uint8_t* key, bool nea
 }
 
 void TDataCursor::AlignNatural() {
+    assert(!openPending_);
     auto position = static_cast<std::int32_t>(naturalRecord_);
     if (position < 1) position = 1;
     position = std::min(position, std::max(1, GetPhysicalRecordCount()));
@@ -1316,6 +1346,8 @@ void TDataCursor::SetIndexNumber(int slot) {
         (slot < 0 || slot > table_->IndexFile().GetSecondaryCount()))
         SignalEngineError(err::InvalidIndexName, tableName_);
     if (slot == slot_) return;
+    // A pending open in natural order starts on the index's first record.
+    openPending_ = false;
     Operate([&] {
         rangeActive_ = false;
         startKey_.assign(kMaxKeySize, 0);

@@ -580,6 +580,9 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     void ScanIntoBitmap(TRecordsBitmap& bitmap, Test& test, bool topAnd, bool pin);
     void SetWhileClosed(bool& setting, bool value);
     void RequireOpen() const;
+    // The last steps of an open: the record set of its order, the first record.
+    void CompleteOpen();
+    void FinishPendingOpen();
     // Leaves the cursor closed and answers its table, still open.
     DirectoryTable* DetachTable();
     TableOpenSettings OpenSettings() const;
@@ -810,6 +813,10 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     bool countersJustRead_ = false;
     int operationDepth_ = 0;
     bool restarting_ = false;
+    // A query source opened without its record set and first record, until
+    // the first use that is not the choice of an index (FinishPendingOpen).
+    bool openPending_ = false;
+    bool deferOpen_ = false;  // RunInOperation's own operation
     IndexNavigator* navigator_ = nullptr;
     bool readingKeyRecords_ = false;
 };
@@ -842,8 +849,11 @@ inline auto TDataCursor::Operate(Body&& body, bool alreadyLocked) -> decltype(bo
                     eof_ = wasEof;
                     IndexNavigator nav = Navigator();
                     ComputeRangeBounds(nav);
-                    BuildRecordSets();
-                    Reposition(nav, key, true);
+                    // A pending open has no position to go back to.
+                    if (!openPending_) {
+                        BuildRecordSets();
+                        Reposition(nav, key, true);
+                    }
                 }
                 return body();
             } catch (const IndexNavigator::TableChanged&) {

@@ -464,14 +464,40 @@ TEST_F(CursorTest, AMissingIndexFileIsMadeAnewAndTheCursorReadsInNaturalOrder) {
     EXPECT_EQ(again->GetRecordCount(), 4);
 }
 
+// A query source opens in natural order; its record set and first record
+// wait for its first use, and an index chosen first starts on its first key.
 TEST_F(CursorTest, AQuerySourceReadsInNaturalOrder) {
-    CreateTable(engine_, "T", PeopleFields(), {{"", {kName}}}, {{0, "b"}, {0, "a"}});
-    TDataCursor cursor(engine_.Directory());
-    cursor.SetTableName("T");
-    cursor.SetQuerySource(true);
-    cursor.Open();
-    EXPECT_EQ(cursor.GetIndexNumber(), TDataCursor::kNaturalOrder);
-    EXPECT_EQ(ScanForward(cursor), (std::vector<std::uint32_t>{1, 2}));
+    CreateTable(engine_, "T", PeopleFields(), {{"", {kName}}},
+                {{0, "b"}, {0, "a"}, {0, "d"}, {0, "c"}});
+    {
+        auto writing = engine_.OpenCursor("T");
+        testing::TableWriter writer(writing->Table());
+        writer.Delete(3);
+        writer.Commit();
+    }
+    const auto source = [&] {
+        auto cursor = std::make_unique<TDataCursor>(engine_.Directory());
+        cursor->SetTableName("T");
+        cursor->SetQuerySource(true);
+        cursor->Open();
+        return cursor;
+    };
+    auto natural = source();
+    EXPECT_EQ(natural->GetIndexNumber(), TDataCursor::kNaturalOrder);
+    EXPECT_EQ(natural->GetRecordCount(), 3);
+    EXPECT_EQ(ScanForward(*natural), (std::vector<std::uint32_t>{1, 2, 4}));
+    std::vector<std::uint8_t> record(natural->GetRecordSize());
+    auto walked = source();
+    ASSERT_EQ(walked->GetNextRecord(record), 0);
+    EXPECT_EQ(testing::TextField(*walked, kName, record), "b");
+    EXPECT_EQ(walked->GetRecordCount(), 3);
+
+    auto indexed = source();
+    indexed->SetIndexNumber(0);
+    EXPECT_EQ(indexed->GetCurrentRecord(record), err::BeginningOfFile);
+    ASSERT_EQ(indexed->GetNextRecord(record), 0);
+    EXPECT_EQ(testing::TextField(*indexed, kName, record), "a");
+    EXPECT_EQ(ScanForward(*indexed), (std::vector<std::uint32_t>{2, 1, 4}));
 }
 
 TEST_F(CursorTest, AnEncryptedTableAsksForItsPasswordUntilTheSessionHasIt) {
