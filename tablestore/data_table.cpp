@@ -556,7 +556,7 @@ void TDataTable::ReleaseRecordLocks() {
 }
 
 void TDataTable::UnlockAllRecords(bool deferredOnly) {
-    if (lockedRecords_.CountMarked() == 0) return;
+    if (!lockedRecords_.AnyMarked()) return;
     std::int32_t position = 0;
     std::int32_t counter = 0;
     if (transactionLockHeld_ || exclusive_ || filesReadOnly_) {

@@ -101,6 +101,15 @@ std::int32_t TRecordsBitmap::CountMarked() const {
     return CountMarkedBefore(recordCount_ + 1);
 }
 
+bool TRecordsBitmap::AnyMarked() const {
+    const std::int32_t fullWords = recordCount_ / 32;
+    std::uint32_t any = 0;
+    for (std::int32_t i = 0; i < fullWords; ++i) any |= Word(i);
+    if (const std::int32_t rest = recordCount_ % 32; rest > 0)
+        any |= Word(fullWords) & ((1u << rest) - 1);
+    return any != 0;
+}
+
 namespace {
 
 // Bits set in 64 bits, without a call per word where the processor's own

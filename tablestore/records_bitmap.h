@@ -46,6 +46,8 @@ class TRecordsBitmap {
     void Assign(const TRecordsBitmap& other);
 
     std::int32_t CountMarked() const;
+    // CountMarked() > 0, without counting.
+    bool AnyMarked() const;
     // Marked records among 1..n-1.
     std::int32_t CountMarkedBefore(std::int32_t n) const;
     // The same, from running counts per block of words that this bitmap

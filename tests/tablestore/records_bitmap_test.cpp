@@ -32,6 +32,30 @@ TEST(RecordsBitmap, CountsRoundUpToWholeWords) {
     EXPECT_FALSE(bitmap.IsMarked(9000));
 }
 
+TEST(RecordsBitmap, AnyMarkedLooksOnlyAtTheRecordsCovered) {
+    const struct {
+        std::int32_t count;
+        std::initializer_list<std::int32_t> marks;
+        std::int32_t shrinkTo;
+        bool any;
+    } cases[] = {
+        {0, {}, 0, false},
+        {100000, {}, 100000, false},
+        {100000, {1}, 100000, true},
+        {100000, {99999}, 100000, true},
+        {100000, {100000}, 100000, true},
+        {100000, {50000}, 49999, false},  // marked past the count
+        {70, {65, 70}, 64, false},        // past the count in the last word
+        {70, {64}, 64, true},
+    };
+    for (const auto& c : cases) {
+        TRecordsBitmap bitmap = WithMarks(c.count, c.marks);
+        bitmap.SetCount(c.shrinkTo);
+        EXPECT_EQ(bitmap.AnyMarked(), c.any) << c.count << " " << c.shrinkTo;
+        EXPECT_EQ(bitmap.AnyMarked(), bitmap.CountMarked() > 0) << c.count << " " << c.shrinkTo;
+    }
+}
+
 TEST(RecordsBitmap, AnEmptiedBitmapKeepsItsBufferAndGrowsAgainClear) {
     TRecordsBitmap bitmap = WithMarks(9000, {1, 4000, 9000});
     bitmap.SetAll();
