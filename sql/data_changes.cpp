@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <vector>
 
 #include "platform/scope_guard.h"
 #include "sql/data_query.h"
@@ -259,6 +261,14 @@ void TDataQuery::ChangeQualifyingRecords(const std::function<void()>& change,
     InSourceOperations([&] {
         records.clear();
         std::unique_ptr<JoinPlan> plan = PlanExecution(true);
+        // Read through its filters alone, the table's qualifying records are
+        // the ones its cursor shows: no record need be read to find them.
+        if (plan->ReadsOneTableThroughFilters()) {
+            if (std::optional<std::vector<std::uint32_t>> shown = cursor.VisibleRecords()) {
+                records = std::move(*shown);
+                return;
+            }
+        }
         for (bool more = plan->FirstRow(); more; more = plan->NextRow())
             if (RowPasses(*plan)) records.push_back(cursor.CurrentPhysicalRecord());
     });

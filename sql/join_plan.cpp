@@ -477,6 +477,11 @@ bool JoinPlan::Walk(std::size_t level, bool fresh) {
     }
 }
 
+bool JoinPlan::ReadsOneTableThroughFilters() const {
+    return levels_.size() == 1 && levels_[0].rangeColumn == nullptr &&
+           levels_[0].conditions.empty() && !levels_[0].outer && rowConditions_.empty();
+}
+
 bool JoinPlan::FirstRow() {
     return Walk(0, true);
 }

@@ -86,6 +86,9 @@ class JoinPlan {
     bool NextRow();
     bool RowConditionsHold() const;
     bool HasRowConditions() const { return !rowConditions_.empty(); }
+    // One table read through its cursor's filters alone: its rows are the
+    // records the cursor shows.
+    bool ReadsOneTableThroughFilters() const;
 
     // Whether the plan may serve later executions of its query: one table,
     // no cursor filter holding this execution's values. Its key reads the

@@ -265,6 +265,9 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     // Record sets: one bit per physical record.
     bool RecordSetActive() const { return recordSetActive_; }
     std::int32_t VisibleCount() const { return visibleCount_; }
+    // In natural order, the physical numbers of the records the cursor shows,
+    // in file order, found without reading them; nothing in index order.
+    std::optional<std::vector<std::uint32_t>> VisibleRecords();
     bool IsVisible(std::uint32_t n) const;
     void BuildRecordSets();
     void CountVisible();

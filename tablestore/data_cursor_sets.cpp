@@ -156,6 +156,19 @@ std::int32_t TDataCursor::ForEachDeletedRecord(const std::function<void(std::int
     return entries;
 }
 
+std::optional<std::vector<std::uint32_t>> TDataCursor::VisibleRecords() {
+    return Operate([&]() -> std::optional<std::vector<std::uint32_t>> {
+        if (IndexOrder() || !recordSetActive_) return std::nullopt;
+        std::vector<std::uint32_t> records;
+        records.reserve(static_cast<std::size_t>(std::max(visibleCount_, 0)));
+        std::int32_t position = 0;
+        std::int32_t counter = 0;
+        while (visible_.FindNext(position, 1, counter))
+            records.push_back(static_cast<std::uint32_t>(position));
+        return records;
+    });
+}
+
 void TDataCursor::CountVisible() {
     CountVisible(std::nullopt);
 }

@@ -500,6 +500,37 @@ TEST_F(CursorTest, AQuerySourceReadsInNaturalOrder) {
     EXPECT_EQ(ScanForward(*indexed), (std::vector<std::uint32_t>{2, 1, 4}));
 }
 
+// The records a cursor shows in natural order, listed from its record set:
+// the same as a walk reads, deleted and filtered records left out.
+TEST_F(CursorTest, VisibleRecordsAreTheOnesANaturalWalkReads) {
+    std::vector<Row> rows;
+    for (int i = 1; i <= 200; ++i) rows.push_back({0, "n" + std::to_string(i % 7)});
+    CreateTable(engine_, "T", PeopleFields(), {{"", {kId}}}, rows);
+    {
+        auto writing = engine_.OpenCursor("T");
+        testing::TableWriter writer(writing->Table());
+        for (std::uint32_t n : {3U, 64U, 65U, 200U}) writer.Delete(n);
+        writer.Commit();
+    }
+    TDataCursor cursor(engine_.Directory());
+    cursor.SetTableName("T");
+    cursor.SetQuerySource(true);
+    cursor.Open();
+    const std::optional<std::vector<std::uint32_t>> all = cursor.VisibleRecords();
+    ASSERT_TRUE(all.has_value());
+    EXPECT_EQ(all->size(), 196U);
+    EXPECT_EQ(*all, ScanForward(cursor));
+    TDataCursor::FilterOptions options;
+    options.text = "NAME = 'n1'";
+    cursor.ActivateFilter(cursor.AddFilter(std::move(options)));
+    const std::optional<std::vector<std::uint32_t>> filtered = cursor.VisibleRecords();
+    ASSERT_TRUE(filtered.has_value());
+    EXPECT_EQ(*filtered, ScanForward(cursor));
+    EXPECT_EQ(filtered->front(), 1U);
+    cursor.SetIndexNumber(0);
+    EXPECT_FALSE(cursor.VisibleRecords().has_value());
+}
+
 TEST_F(CursorTest, AnEncryptedTableAsksForItsPasswordUntilTheSessionHasIt) {
     CreateTable(engine_, "SECRET", PeopleFields(), {{"", {kId}}}, {{0, "hidden"}}, 0, "Sesame");
     TDataCursor cursor(engine_.Directory());
