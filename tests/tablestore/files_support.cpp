@@ -133,10 +133,14 @@ std::vector<SystemLock> SystemLocksOf(const std::string& path) {
     char device_of_path[64];
     std::snprintf(device_of_path, sizeof device_of_path, "%02x:%02x:%llu", ::major(status.st_dev),
                   ::minor(status.st_dev), static_cast<unsigned long long>(status.st_ino));
+    // The kernel hands /proc/locks out a page at a time: a line can drop out
+    // or come twice while other processes lock and unlock. Three readings
+    // alike in a row are taken as the listing.
     std::vector<SystemLock> locks = ReadLocksOf(device_of_path);
-    for (int reading = 0; reading < 20; ++reading) {
+    int alike = 1;
+    for (int reading = 0; reading < 40 && alike < 3; ++reading) {
         std::vector<SystemLock> again = ReadLocksOf(device_of_path);
-        if (again == locks) break;
+        alike = again == locks ? alike + 1 : 1;
         locks = std::move(again);
     }
     return locks;
