@@ -58,7 +58,7 @@ void TDataQuery::ReleasePrepared() {
         dropResult_ = false;
     }
     resultDefinition_.reset();
-    spillDefinition_.reset();
+    memoryRowLimit_ = 0;
     if (resultDirectory_ != nullptr)
         statement_.Database().session->CloseDirectory(resultDirectory_);
     resultDirectory_ = nullptr;

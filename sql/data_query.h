@@ -306,9 +306,8 @@ class TDataQuery final : public tablestore::SubSelectQuery {
     bool resultHasBlob_ = false;
     bool dropResult_ = false;   // the result is a memory table of this query's own
     int resultFieldCount_ = 0;  // with the hidden AVG counts
-    // A memory result that may outgrow its room: its definition, to start
-    // again in a file, and the rows it may hold.
-    std::unique_ptr<tablestore::TableDefinition> spillDefinition_;
+    // A memory result that may outgrow its room (it starts again in a file
+    // from resultDefinition_): the rows it may hold, 0 for any other.
     std::int64_t memoryRowLimit_ = 0;
     std::int64_t memoryRowsLeft_ = 0;
     int orderIndex_ = tablestore::TDataCursor::kNaturalOrder;

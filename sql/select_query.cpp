@@ -493,10 +493,10 @@ void TDataQuery::CreateResultTable() {
                : ChooseResultPlace(tablestore::RecordLayout::FromFields(definition.fields));
     resultFieldCount_ = fieldCount;
     OpenResultTable(definition, place != ResultPlace::Disk);
+    memoryRowLimit_ = 0;
     if (place == ResultPlace::MemoryUntilFull) {
         const std::int64_t rowBytes = std::max<std::int64_t>(resultTable_->GetRecordSize(), 1);
         memoryRowLimit_ = kMemoryResultBytes / rowBytes;
-        spillDefinition_ = std::make_unique<tablestore::TableDefinition>(std::move(definition));
     }
     inOrder_ = false;
     if (flags_.orderByPresent && !flags_.orderByNoCase) {
@@ -580,7 +580,7 @@ void TDataQuery::CreateResultTableFiles(const tablestore::TableDefinition& defin
 void TDataQuery::AddResultRows(std::span<std::uint8_t> rows) {
     if (rows.empty()) return;
     resultTable_->AppendRecords(rows);
-    if (!spillDefinition_) return;
+    if (memoryRowLimit_ == 0) return;
     memoryRowsLeft_ -= static_cast<std::int64_t>(rows.size() / resultTable_->GetRecordSize());
     if (memoryRowsLeft_ < 0) throw ResultOutgrewMemory{};
 }
@@ -588,7 +588,9 @@ void TDataQuery::AddResultRows(std::span<std::uint8_t> rows) {
 // The rows built so far go with the memory table; the result starts again in
 // a file of the private folder, which it keeps for the runs after.
 void TDataQuery::MoveResultToDisk() {
-    assert(spillDefinition_ && dropResult_);
+    assert(memoryRowLimit_ > 0 && resultDefinition_ && dropResult_);
+    const std::unique_ptr<tablestore::TableDefinition> definition = std::move(resultDefinition_);
+    memoryRowLimit_ = 0;
     resultCursor_ = nullptr;
     try {
         DropResultTable();
@@ -599,7 +601,6 @@ void TDataQuery::MoveResultToDisk() {
     dropResult_ = false;
     statement_.Database().session->CloseDirectory(resultDirectory_);
     resultDirectory_ = nullptr;
-    const std::unique_ptr<tablestore::TableDefinition> definition = std::move(spillDefinition_);
     OpenResultTable(*definition, false);
 }
 

@@ -5,6 +5,7 @@
 #include "tablestore/engine_error.h"
 
 #include <algorithm>
+#include <cassert>
 #include <utility>
 
 namespace lks::tablestore {
@@ -16,23 +17,23 @@ SpareTables::~SpareTables() {
 }
 
 bool SpareTables::Put(const TableDefinition& definition, TDataCursor& cursor) {
+    // A session has one memory directory.
     if (definition.encrypted || !cursor.IsOpen() || !cursor.Directory().InMemory() ||
-        !cursor.GetNoPrimaryIndex() || cursor.GetIndexCount() != 0)
+        &cursor.Directory().Session() != &session_ || !cursor.GetNoPrimaryIndex() ||
+        cursor.GetIndexCount() != 0)
         return false;
     const std::int64_t recordBytes =
         static_cast<std::int64_t>(cursor.GetPhysicalRecordCount()) * cursor.GetRecordSize();
     if (recordBytes > kMaxRecordBytes) return false;
-    if (memory_ == nullptr) memory_ = session_.OpenDirectory("MEMORY", "");
     std::unique_ptr<TDataCursor> kept;
     try {
-        if (memory_ == &cursor.Directory()) kept = cursor.HandOverEmptied();
+        kept = cursor.HandOverEmptied();
     } catch (const ELksEngineError&) {
         // A table that cannot be emptied is closed by its owner as usual.
     }
-    if (!kept) {
-        if (spares_.empty()) Clear();
-        return false;
-    }
+    if (!kept) return false;
+    if (memory_ == nullptr) memory_ = session_.OpenDirectory("MEMORY", "");
+    assert(memory_ == &kept->Directory());
     if (spares_.size() >= kCapacity) {
         Close(spares_.front());
         spares_.erase(spares_.begin());
