@@ -9,6 +9,7 @@
 #include "tablestore/index_file_header.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <exception>
 #include <thread>
@@ -569,17 +570,18 @@ void TDataTable::UnlockAllRecords(bool deferredOnly) {
         }
         return;
     }
-    // The bytes go back together: a transaction may end holding thousands.
+    // The bytes go back together: a transaction may end holding thousands,
+    // or a million records it appended, which hold no byte.
+    assert(LockMarksConsistent());
     std::vector<std::uint32_t> bytes;
-    while (lockedRecords_.FindNext(position, 1, counter)) {
-        if (deferredOnly && !deferredUnlocks_.IsMarked(position)) continue;
-        if (lockedWithoutByte_.IsMarked(position))
-            lockedWithoutByte_.Unmark(position);
-        else
-            bytes.push_back(static_cast<std::uint32_t>(position));
-        lockedRecords_.Unmark(position);
-        if (deferredOnly) deferredUnlocks_.Unmark(position);
-    }
+    lockedRecords_.UnmarkAmong(
+        deferredOnly ? &deferredUnlocks_ : nullptr, [&](std::int32_t word, std::uint32_t bits) {
+            for (bits &= ~lockedWithoutByte_.WordMarks(word); bits != 0; bits &= bits - 1)
+                bytes.push_back(static_cast<std::uint32_t>(word * 32 + std::countr_zero(bits) + 1));
+        });
+    // The marks of the records no longer locked go with them.
+    lockedWithoutByte_.AndWith(lockedRecords_);
+    if (deferredOnly) deferredUnlocks_.AndWith(lockedRecords_);
     if (!dataFile_.UnlockRecordBytes(bytes)) SignalEngineError(err::CannotUnlock, tableName_);
 }
 

@@ -352,6 +352,13 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
     TRecordsBitmap deferredUnlocks_;
     // Records locked without their lock byte: appended inside the transaction.
     TRecordsBitmap lockedWithoutByte_;
+    // A checker that exists to be asserted: a record without its lock byte
+    // is locked all the same.
+    bool LockMarksConsistent() const {
+        for (std::int32_t w = 0; w < lockedWithoutByte_.WordCount(); ++w)
+            if ((lockedWithoutByte_.WordMarks(w) & ~lockedRecords_.WordMarks(w)) != 0) return false;
+        return true;
+    }
     // The physical record count the files held when the transaction lock was
     // taken or the transaction last committed.
     std::int32_t recordsInFiles_ = 0;

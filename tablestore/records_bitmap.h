@@ -65,6 +65,17 @@ class TRecordsBitmap {
     // answers false, in record order, a word at a time.
     template <typename Keep>
     void KeepMarked(Keep&& keep);
+    // Unmarks every record among 1..RecordCount() marked here and in among
+    // (every marked record when among is null), a word at a time: taken(w,
+    // bits) hears each word's unmarked records, bit i of word w standing for
+    // record 32 * w + i + 1.
+    template <typename Taken>
+    void UnmarkAmong(const TRecordsBitmap* among, Taken&& taken);
+    // The marks of records 32 * w + 1 to 32 * w + 32, bit 0 first; none past
+    // the buffer.
+    std::uint32_t WordMarks(std::int32_t w) const {
+        return w >= 0 && static_cast<std::size_t>(w) < BufferSize() / 4 ? Word(w) : 0;
+    }
 
   private:
     // Whether record n has a bit in the buffer (0 and numbers past it do not).
@@ -105,6 +116,21 @@ void TRecordsBitmap::KeepMarked(Keep&& keep) {
         }
         // The buffer is read again after the calls, which may have grown it.
         if (dropped != 0) Words()[w] &= ~dropped;
+    }
+}
+
+template <typename Taken>
+void TRecordsBitmap::UnmarkAmong(const TRecordsBitmap* among, Taken&& taken) {
+    rankValid_ = false;
+    for (std::int32_t w = 0; w < wordCount_; ++w) {
+        std::uint32_t bits = Words()[w];
+        if (bits == 0) continue;
+        if (among != nullptr) bits &= among->WordMarks(w);
+        const std::int32_t past = recordCount_ - w * 32;
+        if (past < 32) bits &= (1u << past) - 1;
+        if (bits == 0) continue;
+        Words()[w] &= ~bits;
+        taken(w, bits);
     }
 }
 

@@ -2,14 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
+#include <algorithm>
+#include <bit>
 #include <random>
 #include <vector>
 
 namespace lks::tablestore {
 namespace {
 
-TRecordsBitmap WithMarks(std::int32_t count, std::initializer_list<std::int32_t> marks) {
+TRecordsBitmap WithMarks(std::int32_t count, const std::vector<std::int32_t>& marks) {
     TRecordsBitmap bitmap;
     bitmap.SetCount(count);
     for (auto n : marks) bitmap.Mark(n);
@@ -223,6 +224,42 @@ TEST(RecordsBitmap, KeepMarkedAsksForEachMarkedRecordInOrderAndUnmarksTheRefused
     });
     EXPECT_EQ(calls, 40);
     EXPECT_EQ(all.CountMarked(), 0);
+}
+
+TEST(RecordsBitmap, UnmarkAmongTakesTheRecordsMarkedInBothAWordAtATime) {
+    // 70 records as above, bits past the count set in the last word.
+    struct Case {
+        const char* name;
+        std::vector<std::int32_t> among;  // empty: no bitmap given
+        std::vector<std::int32_t> taken;
+    };
+    const std::vector<std::int32_t> marked{1, 2, 31, 32, 33, 40, 64, 65, 70};
+    const std::vector<Case> cases{
+        {"every marked record", {}, marked},
+        {"the marks of both", {2, 3, 32, 33, 64, 69, 70, 75}, {2, 32, 33, 64, 70}},
+        {"none in common", {3, 4, 66}, {}},
+    };
+    for (const Case& c : cases) {
+        TRecordsBitmap bitmap = WithMarks(70, marked);
+        bitmap.Mark(75);
+        ASSERT_EQ(bitmap.RankBefore(71), 9);
+        TRecordsBitmap among = WithMarks(70, c.among);
+        std::vector<std::int32_t> taken;
+        bitmap.UnmarkAmong(c.among.empty() ? nullptr : &among,
+                           [&](std::int32_t word, std::uint32_t bits) {
+                               for (; bits != 0; bits &= bits - 1)
+                                   taken.push_back(word * 32 + std::countr_zero(bits) + 1);
+                           });
+        EXPECT_EQ(taken, c.taken) << c.name;
+        for (const std::int32_t n : marked) {
+            const bool gone = std::find(c.taken.begin(), c.taken.end(), n) != c.taken.end();
+            EXPECT_EQ(bitmap.IsMarked(n), !gone) << c.name << " " << n;
+        }
+        EXPECT_TRUE(bitmap.IsMarked(75)) << c.name;
+        EXPECT_EQ(bitmap.RankBefore(71), static_cast<std::int32_t>(9 - c.taken.size())) << c.name;
+    }
+    EXPECT_EQ(TRecordsBitmap{}.WordMarks(0), 0u);
+    EXPECT_EQ(WithMarks(70, {33, 64}).WordMarks(1), 1u | (1u << 31));
 }
 
 TEST(RecordsBitmapPool, ReusedBitmapsComeBackCleared) {
