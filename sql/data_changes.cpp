@@ -317,7 +317,11 @@ void TDataQuery::ChangeQualifyingRecords(const std::function<void()>& change,
             }
             return stop;
         }
-        for (std::uint32_t record : records) {
+        // Each record reaches the processor's cache before it is read.
+        const tablestore::TDataFile& data = cursor.Table().DataFile();
+        for (std::size_t k = 0; k < records.size(); ++k) {
+            const std::uint32_t record = records[k];
+            data.PrefetchAhead(records, k);
             ++i;
             Progress(i, total, stop);
             if (stop) break;

@@ -914,7 +914,9 @@ std::size_t TDataCursor::DeleteRecords(std::span<const std::uint32_t> given) {
             // first key removal reads a file. Each record's keys are built
             // while it is at hand, for every index at once.
             pinned.reserve(given.size());
-            for (const std::uint32_t n : given) {
+            for (std::size_t k = 0; k < given.size(); ++k) {
+                const std::uint32_t n = given[k];
+                data.PrefetchAhead(given, k);
                 TRecord* record = data.FetchRecord(this, n);
                 if (record == nullptr) SignalEngineError(err::RecordBuffersCorrupt, tableName_);
                 if (record->GetDeleted()) {

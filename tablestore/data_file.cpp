@@ -781,6 +781,13 @@ void TDataFile::PrefetchAhead(std::uint32_t n, int direction) const {
     if (far > 0) PrefetchRecord(static_cast<std::uint32_t>(far), PrefetchStage::Slot);
 }
 
+void TDataFile::PrefetchAhead(std::span<const std::uint32_t> records, std::size_t k) const {
+    const std::size_t near = k + kPrefetchDistance;
+    const std::size_t far = k + 2 * kPrefetchDistance;
+    if (near < records.size()) PrefetchRecord(records[near], PrefetchStage::Record);
+    if (far < records.size()) PrefetchRecord(records[far], PrefetchStage::Slot);
+}
+
 void TDataFile::ReleaseRecord(TRecord* record) {
     if (record != nullptr) record->Unpin();
 }

@@ -182,6 +182,8 @@ class TDataFile : public TFileHandler {
     static constexpr int kPrefetchDistance = 4;
     // For a walk by record number from n, up (direction 1) or down (-1).
     void PrefetchAhead(std::uint32_t n, int direction) const;
+    // For a walk over a list of records, at its kth.
+    void PrefetchAhead(std::span<const std::uint32_t> records, std::size_t k) const;
     // The slot an insert takes: the free-list head, or the next record number.
     std::uint32_t GetNextSlot() const;
     // The pinned record of the next slot, taken off the free list; nullptr as
