@@ -435,14 +435,18 @@ void SortKeyOrder(const IndexKey& key, std::span<const std::uint8_t> keys, std::
         lead <<= 8 * (8 - leadBytes);
         places[i] = {descending ? ~lead : lead, i};
     }
-    std::sort(places.begin(), places.end(), [&](const Place& a, const Place& b) {
+    const auto before = [&](const Place& a, const Place& b) {
         if (a.lead != b.lead) return a.lead < b.lead;
         if (size > 8) {
             const int r = std::memcmp(&keys[a.at * size + 8], &keys[b.at * size + 8], size - 8);
             if (r != 0) return descending ? r > 0 : r < 0;
         }
         return a.at < b.at;
-    });
+    };
+    // Records taken in file order often come in the index's order already
+    // (the hidden index's, or keys that grow as records are added).
+    if (std::is_sorted(places.begin(), places.end(), before)) return;
+    std::sort(places.begin(), places.end(), before);
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = places[i].at;
     assert(std::is_sorted(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         return key.CompareKeys(&keys[a * size], &keys[b * size], size) < 0;

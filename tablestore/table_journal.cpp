@@ -669,7 +669,8 @@ void TableJournal::FinishJoined() {
     FileLockGuard lock(handler);
     const std::int64_t from = joined_.front().position;
     handler.Seek(from, SeekOrigin::Begin);
-    if (joined_.size() == 1) {
+    if (joinedBytes_.size() == static_cast<std::size_t>(joinedEnd_ - from)) {
+        // The writes follow each other without a gap: their bytes are the run.
         handler.Write(joinedBytes_);
     } else {
         // What lies between them is read from the file (zeros past its end).
