@@ -47,6 +47,8 @@ TDataTable::~TDataTable() {
             references_ = 1;
             transactionActive_ = false;
             Close(true);
+        } else {
+            RemoveKeptJournal();
         }
     } catch (const ELksEngineError&) {
         CloseFiles();
@@ -287,7 +289,7 @@ void TDataTable::CloseFiles(bool keep) {
         dataFile_.Close();
     }
     keptState_ = keep;
-    journal_.Close();
+    if (!keep) journal_.Close();
     opened_ = false;
     indexRecreated_ = false;
     changesWritten_ = false;
@@ -316,9 +318,10 @@ void TDataTable::Close(bool final) {
         UnlockOperation();
         UnlockStatement();
         UnlockWrite();
-        // A reader that changed nothing and found no journal leaves the
-        // journal's upkeep to the writers.
-        if (!(MayKeepOnClose() && !journal_.FileOpen())) RemoveIdleJournal();
+        // A table kept for its next open keeps its journal file in place
+        // until it is let go: the next write finds the file's name on disk
+        // and its room there.
+        if (!MayKeepOnClose()) RemoveIdleJournal();
     } catch (...) {
         CloseFiles();
         throw;
@@ -344,6 +347,31 @@ void TDataTable::RemoveIdleJournal() {
     }
     // A removal lost to a power failure brings back a journal marked done.
     if (!journal_.Pending()) journal_.Discard(false);
+}
+
+void TDataTable::RemoveKeptJournal() {
+    if (!keptState_ || !journal_.FileOpen() || !Journaled()) return;
+    // As RemoveIdleJournal does, through the descriptors kept: the share
+    // bytes (no other user has the files to itself), then the write lock,
+    // each taken at the first attempt or not at all.
+    using platform::LockKind;
+    using namespace lock_layout;
+    const auto take = [](TFileHandler& file, std::uint64_t first, std::uint64_t length) {
+        return file.TryLockKept(LockKind::Shared, kShareModeByte, 1) &&
+               file.TryLockKept(LockKind::Exclusive, first, length);
+    };
+    const bool locked = take(dataFile_, kDataWriteByte, 1) &&
+                        take(indexFile_, kWriteRangeFirst, kWriteRangeLength) &&
+                        (!HasBlobFields() || take(blobFile_, kWriteRangeFirst, kWriteRangeLength));
+    try {
+        if (locked && !journal_.Pending()) journal_.Discard(false);
+    } catch (const ELksEngineError&) {
+        // The journal stays for the next user to look at.
+    }
+    dataFile_.UnlockKept();
+    indexFile_.UnlockKept();
+    blobFile_.UnlockKept();
+    journal_.Close();
 }
 
 void TDataTable::CreateFiles(const TableCreateValues& values) {

@@ -275,6 +275,9 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
     // At the last close: removes the journal file when it holds nothing and
     // the write lock can be had at once.
     void RemoveIdleJournal();
+    // The same for a table let go while kept (CloseFiles with keep), which
+    // kept its journal file open.
+    void RemoveKeptJournal();
     void SizeBitmaps();
     // Inside a transaction: the files are cut at the ends their headers give,
     // and writes past those ends go into the files at once.

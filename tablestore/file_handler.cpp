@@ -1,7 +1,9 @@
 #include "tablestore/file_handler.h"
 
+#include "platform/file_identity.h"
 #include "tablestore/engine_error.h"
 #include "tablestore/file_list.h"
+#include "tablestore/file_names.h"
 #include "tablestore/memory_file.h"
 
 #include <array>
@@ -55,6 +57,17 @@ void TFileHandler::Close() {
 
 void TFileHandler::CloseKeeping() {
     CloseHandle(&kept_);
+}
+
+bool TFileHandler::TryLockKept(platform::LockKind kind, std::uint64_t first, std::uint64_t length) {
+    if (opened_ || !kept_.fd.IsOpen() ||
+        platform::IdentityOf(TrimName(fileName_)) != kept_.identity)
+        return false;
+    return platform::TryLockRange(kept_.fd.Get(), kind, first, length);
+}
+
+void TFileHandler::UnlockKept() {
+    if (kept_.fd.IsOpen()) platform::UnlockRange(kept_.fd.Get(), 0, 0);
 }
 
 void TFileHandler::CloseHandle(KeptDescriptor* keep) {

@@ -3,6 +3,7 @@
 // One opener's view of a table file: the base of the data, index and BLOB
 // files. Failures are raised as engine errors named after the file.
 
+#include "platform/file_lock.h"
 #include "tablestore/abstract_file.h"
 #include "tablestore/physical_file.h"
 
@@ -87,6 +88,11 @@ class TFileHandler {
     // handler, holding no lock, for the next Open. Close or a failed Open
     // drops it.
     void CloseKeeping();
+    // For a handler closed keeping its descriptor, while its name still
+    // reaches the kept file: takes a lock through the descriptor at the first
+    // attempt; false otherwise. UnlockKept gives back every lock taken so.
+    bool TryLockKept(platform::LockKind kind, std::uint64_t first, std::uint64_t length);
+    void UnlockKept();
     // Creates the file anew; it is held exclusively until it is closed.
     virtual void CreateFile();
     virtual void Delete();

@@ -357,6 +357,47 @@ TEST_F(KeptTablesTest, AFolderReplacedBetweenStatementsIsReadAnew) {
     }
 }
 
+// A table kept after its own change keeps its journal file open and in
+// place, for other writers too, until the shelf lets the table go: then the
+// journal goes with it, unless another user holds the table's write lock,
+// who then looks after it.
+TEST_F(KeptTablesTest, AKeptTableKeepsItsJournalUntilItIsLetGo) {
+    namespace fs = std::filesystem;
+    const std::string journal = sql_.Folder() + "T.JNL";
+    sql_.Run("UPDATE T SET NAME = 'bo' WHERE ID = 2");
+    ASSERT_EQ(sql_.Session().Shelf().Count(), 1u);
+    EXPECT_TRUE(fs::exists(journal));
+    EXPECT_EQ(DescriptorsIn(sql_.Folder()), (std::vector<std::string>{"T.DAT", "T.IDX", "T.JNL"}));
+    EXPECT_TRUE(tablestore::testing::SystemLocksOf(sql_.Folder() + "T.DAT").empty());
+    ASSERT_EQ(RunInOtherProcess(sql_.Folder(), {"UPDATE T SET NAME = 'al' WHERE ID = 1"}), 0);
+    EXPECT_EQ(sql_.Select("SELECT ID, NAME FROM T WHERE ID > 0"), (Rows{"1|al", "2|bo", "3|cy"}));
+    sql_.Run("UPDATE T SET NAME = 'b' WHERE ID = 2");
+    sql_.Session().Shelf().Clear();
+    EXPECT_FALSE(fs::exists(journal));
+    EXPECT_TRUE(DescriptorsIn(sql_.Folder()).empty());
+    EXPECT_EQ(sql_.Select("SELECT ID, NAME FROM T WHERE ID > 0"), (Rows{"1|al", "2|b", "3|cy"}));
+
+    // Let go while another session of this process is in a transaction on
+    // the table, the journal stays; that session's own let-go removes it.
+    sql_.Run("UPDATE T SET NAME = 'c' WHERE ID = 3");
+    ASSERT_TRUE(fs::exists(journal));
+    tablestore::TDataSession other(tablestore::TDataTable::Factory());
+    other.SetPrivateDirectory(sql_.Folder());
+    tablestore::TDataDirectory* directory = other.OpenDirectory("TEST", sql_.Folder());
+    {
+        tablestore::TDataCursor cursor(*directory);
+        cursor.SetTableName("T");
+        cursor.Open();
+        directory->StartTransaction();
+        sql_.Session().Shelf().Clear();
+        EXPECT_TRUE(fs::exists(journal));
+        directory->Commit(true);
+    }
+    other.CloseDirectory(directory);
+    other.Shelf().Clear();
+    EXPECT_FALSE(fs::exists(journal));
+}
+
 TEST_F(KeptTablesTest, ChangesByThisProcessDropTheKeptTable) {
     sql_.Run("DROP TABLE T");
     EXPECT_EQ(sql_.Session().Shelf().Count(), 0u);
