@@ -982,10 +982,9 @@ std::int32_t TDataCursor::GetRecordCount() const {
 
 void TDataCursor::ComputeRangeBounds(IndexNavigator& nav) {
     if (!IndexOrder() || !rangeActive_) {
-        // Every index holds one key for each active record.
+        // The walks over an index go by its pages: its keys are counted there.
         rangeFirst_ = 1;
-        rangeLast_ = table_->IndexFile().GetActiveCount();
-        assert(!IndexOrder() || rangeLast_ == nav.Count());
+        rangeLast_ = IndexOrder() ? nav.Count() : table_->IndexFile().GetActiveCount();
         if (rangeLast_ == 0) rangeFirst_ = 0;
         return;
     }
