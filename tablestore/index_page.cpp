@@ -64,6 +64,7 @@ void TPage::Assign(const TPage& other) {
     storedEnd_ = other.storedEnd_;
     changedFirst_ = other.changedFirst_;
     changedLast_ = other.changedLast_;
+    countSum_ = kSumUnknown;
 }
 
 void TPage::SetType(std::uint8_t type) {
@@ -189,9 +190,15 @@ const std::uint8_t* TPage::KeyAtPosition(PagePosition which) const {
 
 std::int32_t TPage::SubtreeCount() const {
     if (IsLeaf()) return count_;
+    if (countSum_ == kSumUnknown) countSum_ = SumOfCounts();
+    assert(countSum_ == SumOfCounts());
+    return static_cast<std::int32_t>(countSum_);
+}
+
+std::int64_t TPage::SumOfCounts() const {
     std::int64_t sum = 0;
     for (const EntryInfo& e : info_) sum += e.count;
-    return static_cast<std::int32_t>(sum);
+    return sum;
 }
 
 std::int32_t TPage::KeysBefore(PagePosition which) const {

@@ -283,9 +283,11 @@ class TPage : public CachedUnit {
     void Recompute();
     void Restate(int first, int last, int fresh);
     // Entry i (1-based) changed in place, its size and place kept.
+    // Every change of the entries notes itself here, and forgets their sum.
     void NoteEntryChanged(int i) {
         changedFirst_ = std::min(changedFirst_, i - 1);
         changedLast_ = std::max(changedLast_, i - 1);
+        countSum_ = kSumUnknown;
     }
     // Entries from i (1-based) on may have changed, moved or gone, and the
     // header with them.
@@ -293,12 +295,16 @@ class TPage : public CachedUnit {
         changedFirst_ = std::min(changedFirst_, std::max(i, 1) - 1);
         changedLast_ = kToEnd;
         headerChanged_ = true;
+        countSum_ = kSumUnknown;
     }
     void ClearChangeNotes() {
         changedFirst_ = kToEnd;
         changedLast_ = -1;
         headerChanged_ = false;
+        countSum_ = kSumUnknown;
     }
+    // The entries' key counts added up.
+    std::int64_t SumOfCounts() const;
     // Bytes of the stored page up to the end of its entries.
     int StoredEnd() const;
 
@@ -318,6 +324,10 @@ class TPage : public CachedUnit {
     // count_ keys of KeySize() bytes
     std::vector<std::uint8_t, DefaultInitAllocator<std::uint8_t>> keys_;
     std::vector<EntryInfo> info_;
+    // SumOfCounts, kept from its last use until the entries change: a range
+    // over a whole index asks its root page for it at every open.
+    static constexpr std::int64_t kSumUnknown = -1;
+    mutable std::int64_t countSum_ = kSumUnknown;
 
     // The page left its cache while pinned.
     bool detached_ = false;

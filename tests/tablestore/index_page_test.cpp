@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -241,6 +242,67 @@ TEST_P(StoredPage, PagesWithChildrenAreNeverCompressed) {
     again.fill(0xAB);
     page.Encode(again);
     EXPECT_EQ(again, stored);
+}
+
+// An inner page keeps the sum of its key counts between uses: every kind of
+// change gives the new sum at the next use.
+TEST(IndexPage, TheKeyCountOfAnInnerPageFollowsEveryChange) {
+    TPage page;
+    page.Configure(4096, Settings(12, false, KeyCompression::None));
+    page.SetType(kRoot);
+    for (int i = 1; i <= 4; ++i)
+        page.InsertAt(i, KeyFrom(std::string(1, static_cast<char>('a' + i)), 12).data(),
+                      4096 * (i + 1), 10 * i);
+    struct Step {
+        const char* what;
+        std::function<void(TPage&)> change;
+        std::int32_t count;
+    };
+    TPage other;
+    const Step steps[] = {
+        {"as built", [](TPage&) {}, 100},
+        {"an entry's count set",
+         [](TPage& p) {
+             p.SetPosition(PagePosition::Edit, 2);
+             p.SetEntryKeyCount(5);
+         },
+         85},
+        {"a count set at a place", [](TPage& p) { p.SetCountAt(1, 1); }, 76},
+        {"an entry inserted", [](TPage& p) { p.InsertAt(5, KeyFrom("z", 12).data(), 40960, 24); },
+         100},
+        {"an entry removed", [](TPage& p) { p.RemoveAt(1); }, 99},
+        {"a range kept", [](TPage& p) { p.KeepRange(2, 3); }, 70},
+        {"entries moved in", [&](TPage& p) { p.AppendFrom(other, 1, 2); }, 77},
+        {"the stored page read again",
+         [](TPage& p) {
+             Stored stored{};
+             TPage source;
+             source.Configure(4096, Settings(12, false, KeyCompression::None));
+             source.SetType(kRoot);
+             source.InsertAt(1, KeyFrom("q", 12).data(), 8192, 33);
+             source.Encode(stored);
+             p.Decode(stored, false);
+         },
+         33},
+        {"cleared",
+         [](TPage& p) {
+             p.Clear();
+             p.SetType(kRoot);
+         },
+         0},
+    };
+    other.Configure(8192, Settings(12, false, KeyCompression::None));
+    other.SetType(kInner);
+    other.InsertAt(1, KeyFrom("x", 12).data(), 12288, 3);
+    other.InsertAt(2, KeyFrom("y", 12).data(), 16384, 4);
+    for (const Step& step : steps) {
+        step.change(page);
+        EXPECT_EQ(page.SubtreeCount(), step.count) << step.what;
+        EXPECT_EQ(page.SubtreeCount(), step.count) << step.what << ", asked again";
+        TPage copy;
+        copy.Assign(page);
+        EXPECT_EQ(copy.SubtreeCount(), step.count) << step.what << ", copied";
+    }
 }
 
 // The stored page a page read from base is written as, and the bytes that
