@@ -183,7 +183,8 @@ void TDataCursor::OpenOn(TDataTable& table, bool created) {
 
 void TDataCursor::CompleteOpen() {
     bof_ = eof_ = false;
-    SetRecordSetActive(!IndexOrder());
+    // An index chosen while the open was pending built its sets then.
+    if (!IndexOrder()) SetRecordSetActive(true);
     // The first record alone: what the cursor reads next depends on the
     // order and range its user sets after the open.
     MoveFirst(false);
@@ -1208,7 +1209,13 @@ bool TDataCursor::SearchKeyMemo::BuiltFrom(const KeySource& from) const {
 
 bool TDataCursor::FindKey(const KeySource& source, bool nearest, std::span<std::uint8_t> out) {
     if (!open_ || !IndexOrder()) return false;
+    // The key places the cursor: a pending open needs no place of its own.
+    deferOpen_ = openPending_;
+    const platform::Finally stopDeferring([this] { deferOpen_ = false; });
     return Operate([&] {
+        const bool unplaced =
+            std::exchange(deferOpen_, false) && std::exchange(openPending_, false);
+        if (unplaced) NoCurrentRecord();
         IndexNavigator nav = Navigator();
         bool leadingPart = false;
         std::size_t length = 0;
@@ -1222,6 +1229,9 @@ bool TDataCursor::FindKey(const KeySource& source, bool nearest, std::span<std::
         } else {
             found = SeekKey(nav, key.data(), nearest, false);
         }
+        // A search that left the position alone leaves the open's own place:
+        // before the first key.
+        if (unplaced && bof_ && eof_ && MoveToFirstVisible(nav)) MoveBy(nav, -1);
         if (eof_ && !(bof_ && eof_)) MoveToLastVisible(nav);
         ReadCurrent(nav, 1);
         if (!out.empty()) CopyRecordOut(out);
@@ -1345,8 +1355,10 @@ void TDataCursor::SetIndexNumber(int slot) {
         (slot < 0 || slot > table_->IndexFile().GetSecondaryCount()))
         SignalEngineError(err::InvalidIndexName, tableName_);
     if (slot == slot_) return;
-    // A pending open in natural order starts on the index's first record.
-    openPending_ = false;
+    // A pending open stays pending in the index's order: its first use
+    // places it before the index's first key, unless that use places it
+    // itself (FindKey).
+    const bool pending = std::exchange(openPending_, false);
     Operate([&] {
         rangeActive_ = false;
         startKey_.assign(kMaxKeySize, 0);
@@ -1356,6 +1368,10 @@ void TDataCursor::SetIndexNumber(int slot) {
         IndexNavigator nav = Navigator();
         ComputeRangeBounds(nav);
         BuildRecordSets();
+        if (pending) {
+            openPending_ = true;
+            return;
+        }
         RepositionOnCurrentRecord(nav);
     });
 }

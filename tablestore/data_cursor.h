@@ -819,7 +819,7 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     // A query source opened without its record set and first record, until
     // the first use that is not the choice of an index (FinishPendingOpen).
     bool openPending_ = false;
-    bool deferOpen_ = false;  // RunInOperation's own operation
+    bool deferOpen_ = false;  // the operation of RunInOperation or FindKey itself
     IndexNavigator* navigator_ = nullptr;
     bool readingKeyRecords_ = false;
 };

@@ -498,6 +498,23 @@ TEST_F(CursorTest, AQuerySourceReadsInNaturalOrder) {
     ASSERT_EQ(indexed->GetNextRecord(record), 0);
     EXPECT_EQ(testing::TextField(*indexed, kName, record), "a");
     EXPECT_EQ(ScanForward(*indexed), (std::vector<std::uint32_t>{2, 1, 4}));
+
+    // A key sought first places the cursor itself; the walk goes on from there.
+    auto sought = source();
+    sought->SetIndexNumber(0);
+    const auto key = testing::RecordOf(*sought, {0, "b"});
+    ASSERT_TRUE(sought->FindKey({key}, false, record));
+    EXPECT_EQ(testing::TextField(*sought, kName, record), "b");
+    ASSERT_EQ(sought->GetNextRecord(record), 0);
+    EXPECT_EQ(testing::TextField(*sought, kName, record), "c");
+    EXPECT_NE(sought->GetNextRecord(record), 0);
+    // One not found leaves it where the open would have: before the first key.
+    auto missed = source();
+    missed->SetIndexNumber(0);
+    EXPECT_FALSE(missed->FindKey({testing::RecordOf(*missed, {0, "bb"})}, false));
+    EXPECT_EQ(missed->GetCurrentRecord(record), err::BeginningOfFile);
+    ASSERT_EQ(missed->GetNextRecord(record), 0);
+    EXPECT_EQ(testing::TextField(*missed, kName, record), "a");
 }
 
 // The records a cursor shows in natural order, listed from its record set:
