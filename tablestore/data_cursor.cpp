@@ -531,12 +531,7 @@ void TDataCursor::End() {
 
 void TDataCursor::RunInOperation(const std::function<void()>& steps) {
     // The steps may choose the order first: a pending open waits for them.
-    deferOpen_ = true;
-    const platform::Finally stopDeferring([this] { deferOpen_ = false; });
-    Operate([&] {
-        deferOpen_ = false;
-        steps();
-    });
+    OperateBeforePendingOpen([&] { steps(); });
 }
 
 void TDataCursor::Refresh() {
@@ -641,6 +636,12 @@ bool TDataCursor::MoveToFirstVisible(IndexNavigator& nav) {
     }
     entry_ = entry;
     bof_ = eof_ = false;
+    return true;
+}
+
+bool TDataCursor::PlaceBeforeFirst(IndexNavigator& nav) {
+    if (!MoveToFirstVisible(nav)) return false;
+    MoveBy(nav, -1);
     return true;
 }
 
@@ -795,10 +796,7 @@ void TDataCursor::First() {
 void TDataCursor::MoveFirst(bool readAhead) {
     Operate([&] {
         IndexNavigator nav = Navigator();
-        if (MoveToFirstVisible(nav)) {
-            MoveBy(nav, -1);
-            ReadCurrent(nav, 1, readAhead);
-        }
+        if (PlaceBeforeFirst(nav)) ReadCurrent(nav, 1, readAhead);
     });
 }
 
@@ -1102,7 +1100,7 @@ void TDataCursor::Reposition(IndexNavigator& nav, std::span<const std::uint8_t> 
         return;
     }
     if (!hadRecord) {
-        if (MoveToFirstVisible(nav)) MoveBy(nav, -1);
+        PlaceBeforeFirst(nav);
     } else if (key.size() >= static_cast<std::size_t>(key_.KeySize())) {
         SeekKey(nav, key.data(), true, keepEnds);
     }
@@ -1210,11 +1208,8 @@ bool TDataCursor::SearchKeyMemo::BuiltFrom(const KeySource& from) const {
 bool TDataCursor::FindKey(const KeySource& source, bool nearest, std::span<std::uint8_t> out) {
     if (!open_ || !IndexOrder()) return false;
     // The key places the cursor: a pending open needs no place of its own.
-    deferOpen_ = openPending_;
-    const platform::Finally stopDeferring([this] { deferOpen_ = false; });
-    return Operate([&] {
-        const bool unplaced =
-            std::exchange(deferOpen_, false) && std::exchange(openPending_, false);
+    return OperateBeforePendingOpen([&] {
+        const bool unplaced = std::exchange(openPending_, false);
         if (unplaced) NoCurrentRecord();
         IndexNavigator nav = Navigator();
         bool leadingPart = false;
@@ -1231,7 +1226,7 @@ bool TDataCursor::FindKey(const KeySource& source, bool nearest, std::span<std::
         }
         // A search that left the position alone leaves the open's own place:
         // before the first key.
-        if (unplaced && bof_ && eof_ && MoveToFirstVisible(nav)) MoveBy(nav, -1);
+        if (unplaced && bof_ && eof_) PlaceBeforeFirst(nav);
         if (eof_ && !(bof_ && eof_)) MoveToLastVisible(nav);
         ReadCurrent(nav, 1);
         if (!out.empty()) CopyRecordOut(out);

@@ -32,6 +32,7 @@
 #include "tablestore/table_language.h"
 
 #include "platform/clock.h"
+#include "platform/scope_guard.h"
 
 #include <array>
 #include <cstdint>
@@ -601,6 +602,10 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     // The begin/end protocol around a reading operation.
     template <typename Body>
     auto Operate(Body&& body, bool alreadyLocked = false) -> decltype(body());
+    // The same for an operation that may choose the order or place the
+    // cursor itself: a pending open stays pending for body to finish.
+    template <typename Body>
+    auto OperateBeforePendingOpen(Body&& body) -> decltype(body());
     void Begin(bool alreadyLocked);
     void End();
     bool CountersChanged();
@@ -618,6 +623,9 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     }
     bool Visible(IndexNavigator& nav, const IndexEntry& entry);
     bool MoveToFirstVisible(IndexNavigator& nav);
+    // Before the first visible record; false, with no current record, when
+    // there is none.
+    bool PlaceBeforeFirst(IndexNavigator& nav);
     bool MoveToLastVisible(IndexNavigator& nav);
     void MoveBy(IndexNavigator& nav, std::int32_t n);
     bool SeekKey(IndexNavigator& nav, const std::uint8_t* key, bool nearest, bool keepEnds);
@@ -819,7 +827,7 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     // A query source opened without its record set and first record, until
     // the first use that is not the choice of an index (FinishPendingOpen).
     bool openPending_ = false;
-    bool deferOpen_ = false;  // the operation of RunInOperation or FindKey itself
+    bool deferOpen_ = false;  // OperateBeforePendingOpen's own operation
     IndexNavigator* navigator_ = nullptr;
     bool readingKeyRecords_ = false;
 };
@@ -894,6 +902,16 @@ inline auto TDataCursor::Operate(Body&& body, bool alreadyLocked) -> decltype(bo
         End();
         return result;
     }
+}
+
+template <typename Body>
+inline auto TDataCursor::OperateBeforePendingOpen(Body&& body) -> decltype(body()) {
+    deferOpen_ = openPending_;
+    const platform::Finally stopDeferring([this] { deferOpen_ = false; });
+    return Operate([&]() -> decltype(body()) {
+        deferOpen_ = false;
+        return body();
+    });
 }
 
 }  // namespace lks::tablestore

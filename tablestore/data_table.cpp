@@ -586,10 +586,10 @@ void TDataTable::ReleaseRecordLocks() {
 
 void TDataTable::UnlockAllRecords(bool deferredOnly) {
     if (!lockedRecords_.AnyMarked()) return;
-    std::int32_t position = 0;
-    std::int32_t counter = 0;
     if (transactionLockHeld_ || exclusive_ || filesReadOnly_) {
         // Nothing reaches the file now: each release is deferred or void.
+        std::int32_t position = 0;
+        std::int32_t counter = 0;
         while (lockedRecords_.FindNext(position, 1, counter)) {
             if (!deferredOnly || deferredUnlocks_.IsMarked(position)) {
                 UnlockRecord(static_cast<std::uint32_t>(position));
