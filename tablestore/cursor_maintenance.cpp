@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -1044,10 +1045,13 @@ std::optional<std::string> UnrepairableText(EngineErrorCode code) {
 
 // A record counts as deleted only when its flag says so and its link is not its own
 // number: a freed slot links to the next free one, a live record to itself.
-bool IsDeleted(const TRecord& record) {
+// A live record links to its own number: a deleted flag on one that does is damage,
+// unless the record lies on the free chain (whose last link may name itself).
+bool IsDeleted(const TRecord& record, const std::set<std::uint32_t>& freeChain) {
     if (!record.GetDeleted()) return false;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(record.GetImage().data());
-    return ReadInt32(bytes + kRecordNumberOffset) != static_cast<std::int32_t>(record.Number());
+    return ReadInt32(bytes + kRecordNumberOffset) != static_cast<std::int32_t>(record.Number()) ||
+           freeChain.contains(record.Number());
 }
 
 std::span<const std::uint8_t> Bytes(std::span<const std::byte> image) {
@@ -1099,13 +1103,14 @@ void CursorMaintenance::CheckBlobFields(std::span<std::byte> image, std::uint32_
     }
 }
 
-void CursorMaintenance::ClaimReadableBlobs(BlobSpaceCheck& space, std::set<BlobFieldOf>& readable) {
+void CursorMaintenance::ClaimReadableBlobs(BlobSpaceCheck& space, std::set<BlobFieldOf>& readable,
+                                           const std::set<std::uint32_t>& freeChain) {
     TDataFile& data = cursor_.table_->DataFile();
     for (std::int32_t n = 1; n <= data.GetPhysicalRecordCount(); ++n) {
         const auto number = static_cast<std::uint32_t>(n);
         TRecord* record = data.FetchRecord(nullptr, number, true);
         const platform::Finally release([&] { data.ReleaseRecord(record); });
-        if (IsDeleted(*record)) continue;
+        if (IsDeleted(*record, freeChain)) continue;
         const std::span<std::byte> image = record->GetImage();
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(image.data());
         for (const FieldDescriptor& field : cursor_.table_->Layout().Fields()) {
@@ -1154,6 +1159,9 @@ struct CursorMaintenance::RepairPass {
     std::vector<std::pair<int, IndexKey>> keys;
     // Records whose ID an earlier record has.
     std::set<std::uint32_t> repeatedIds;
+    // The free-list head the header held, and the deleted records on the chain from it.
+    std::int32_t freeListHead = 0;
+    std::set<std::uint32_t> freeChain;
     std::int32_t highestId = 0;
     // The BLOB chains claimed so far, and the values that read whole.
     std::optional<BlobSpaceCheck> space;
@@ -1200,11 +1208,13 @@ void CursorMaintenance::RepairTable(bool verifyOnly, bool blobCheck) {
     TDataFile& data = cursor_.table_->DataFile();
     TIndexFile& index = cursor_.table_->IndexFile();
     if (!verifyOnly) index.Empty();
+    RepairPass pass;
+    // The header's repair empties the free list; the chain it held is walked from here.
+    pass.freeListHead = data.GetFreeListHead();
     data.RepairHeader(&cursor_, verifyOnly);
     // The index definitions are checked against the mended fields.
     if (!verifyOnly) cursor_.table_->ReloadLayout();
     index.RepairHeader([this](const std::string& line) { cursor_.LogRepair(line); }, verifyOnly);
-    RepairPass pass;
     pass.verifyOnly = verifyOnly;
     pass.blobCheck = blobCheck;
     pass.hasBlobs = cursor_.table_->HasBlobFields() && cursor_.table_->BlobFile().Opened();
@@ -1228,7 +1238,7 @@ void CursorMaintenance::RepairTable(bool verifyOnly, bool blobCheck) {
     // The values that read whole keep their blocks before any chain is mended.
     if (pass.hasBlobs) {
         pass.space.emplace(cursor_.table_->BlobFile(), cursor_, verifyOnly, oldFreeListHead);
-        ClaimReadableBlobs(*pass.space, pass.readable);
+        ClaimReadableBlobs(*pass.space, pass.readable, pass.freeChain);
     }
     for (std::int32_t n = 1; n <= data.GetPhysicalRecordCount(); ++n) {
         RepairRecord(pass, static_cast<std::uint32_t>(n));
@@ -1254,14 +1264,22 @@ std::int32_t CursorMaintenance::ScanRecordIds(RepairPass& pass) {
     // record whose ID an earlier record has takes a new one.
     TDataFile& data = cursor_.table_->DataFile();
     std::set<std::int32_t> ids;
+    // The links of the deleted records, to walk the free chain by.
+    std::map<std::int32_t, std::int32_t> links;
     for (std::int32_t n = 1; n <= data.GetPhysicalRecordCount(); ++n) {
         TRecord* record = data.FetchRecord(nullptr, static_cast<std::uint32_t>(n), true);
         const std::int32_t id = ReadInt32(
             reinterpret_cast<const std::uint8_t*>(record->GetImage().data()) + kRecordIdOffset);
+        if (record->GetDeleted()) links.emplace(n, record->GetNextFree());
         data.ReleaseRecord(record);
         pass.highestId = std::max(pass.highestId, id);
         if (id != 0 && !ids.insert(id).second)
             pass.repeatedIds.insert(static_cast<std::uint32_t>(n));
+    }
+    // The chain ends at a link to no deleted record or to one met before.
+    for (auto at = links.find(pass.freeListHead);
+         at != links.end() && pass.freeChain.insert(static_cast<std::uint32_t>(at->first)).second;
+         at = links.find(at->second)) {
     }
     if (!pass.verifyOnly && data.GetLastRecordId() < pass.highestId)
         data.SetLastRecordId(pass.highestId);
@@ -1290,7 +1308,8 @@ void CursorMaintenance::RepairRecord(RepairPass& pass, std::uint32_t number) {
         }
     }
     pass.highestId = std::max(pass.highestId, id);
-    if (record->GetDeleted() && !IsDeleted(*record)) {
+    const bool deleted = IsDeleted(*record, pass.freeChain);
+    if (record->GetDeleted() && !deleted) {
         cursor_.LogRepair("Deleted flag for physical record # " + n + " is " +
                           (verifyOnly ? "invalid, error not fixed" : "invalid, error fixed"));
         if (!verifyOnly) {
@@ -1298,7 +1317,7 @@ void CursorMaintenance::RepairRecord(RepairPass& pass, std::uint32_t number) {
             changed = true;
         }
     }
-    if (IsDeleted(*record)) {
+    if (deleted) {
         if (!verifyOnly) {
             data.FreeRecord(*record);
             changed = true;

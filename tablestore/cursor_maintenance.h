@@ -71,7 +71,8 @@ class CursorMaintenance {
     // Repair steps.
     // A BLOB field of a record: its physical record number and field number.
     using BlobFieldOf = std::pair<std::uint32_t, int>;
-    void ClaimReadableBlobs(BlobSpaceCheck& space, std::set<BlobFieldOf>& readable);
+    void ClaimReadableBlobs(BlobSpaceCheck& space, std::set<BlobFieldOf>& readable,
+                            const std::set<std::uint32_t>& freeChain);
     // Moves the records a repair deleted for repeated keys to a table of their own and
     // gives their chains back.
     void SetAside(const std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>>& records,

@@ -248,6 +248,7 @@ void TDataFile::CheckHeaderBounds(const DataFileHeader& header) const {
 }
 
 void TDataFile::Close() {
+    recordsEnd_.reset();
     descriptors_.clear();
     descriptorsChanged_ = false;
     store_.Drop();
@@ -903,6 +904,8 @@ std::string TDataFile::GetPassword() const {
 
 void TDataFile::VerifyHeader() {
     if (header_.Version() != DataFileHeader::kFormatVersion) Fail(err::WrongVersion);
+    // A repair's open reads the header without its bounds.
+    CheckHeaderBounds(header_);
     const TableLanguage& language =
         TableLanguage::Require(static_cast<std::uint16_t>(header_.LanguageId()),
                                static_cast<std::uint16_t>(header_.SortId()), store_.ErrorName());
@@ -973,7 +976,8 @@ void TDataFile::RepairHeader(TableFileCursor* cursor, bool verifyOnly) {
         }
     }
     const std::int64_t origin = store_.Geometry().origin;
-    std::int64_t data = std::max<std::int64_t>(GetSize() - origin, 0);
+    const std::int64_t size = recordsEnd_ ? std::min(*recordsEnd_, GetSize()) : GetSize();
+    std::int64_t data = std::max<std::int64_t>(size - origin, 0);
     if (data % recordSize != 0) {
         log("Physical records not aligned on even record size boundaries, error " + outcome);
         if (!verifyOnly) {

@@ -206,6 +206,8 @@ class TDataFile : public TFileHandler {
     void SetLastRecordId(std::int32_t id);
     std::int32_t NextBlobId();
     std::int32_t GetPhysicalRecordCount() const { return header_.NextRecordNumber() - 1; }
+    // The first record of the free list, 0 when the list is empty.
+    std::int32_t GetFreeListHead() const { return header_.FreeListHead(); }
 
     // Description cut to 50 characters, the password to 15 and kept only in
     // an encrypted table.
@@ -229,6 +231,9 @@ class TDataFile : public TFileHandler {
     // Makes the same checks for the table repair, logging a line per fault
     // through the cursor and, unless verify only, mending it.
     void RepairHeader(TableFileCursor* cursor, bool verifyOnly);
+    // For the repair of a sound header: the records end here, whatever the
+    // file's length (the bytes after are a stopped writer's). Until the file closes.
+    void SetRecordsEnd(std::int64_t end) { recordsEnd_ = end; }
 
     // Plain readers.
     std::uint16_t GetRecordSize() const { return header_.RecordSize(); }
@@ -300,6 +305,7 @@ class TDataFile : public TFileHandler {
     std::vector<StoredFieldDescriptor> descriptors_;
     bool descriptorsChanged_ = false;
     int readAheadLimit_ = 0;
+    std::optional<std::int64_t> recordsEnd_;  // see SetRecordsEnd
     int cacheBytes_ = kCacheBytes;
     int maxCachedRecords_ = kMaxCachedRecords;
     // The record looked for last, in the cache or the file.

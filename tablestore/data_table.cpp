@@ -163,6 +163,9 @@ void TDataTable::Open() {
     bool reopened = false;
     try {
         reopened = ReopenKept();
+        // A verification reads files opened for reading only: a write a
+        // stopped writer left is finished (or dropped) first, as an open does.
+        if (!reopened && repairing_ && readOnlyOpen_) FinishUnfinishedWriteBeforeVerify();
         if (!reopened) OpenFiles();
         // Files reopened as kept are as they were when an open found no write
         // unfinished: a writer stopped since left at most a journal, which the
@@ -173,7 +176,10 @@ void TDataTable::Open() {
             Open();
             return;
         }
-        CutDeadTails(reopened);
+        if (repairing_)
+            LeaveOutDeadTails();
+        else
+            CutDeadTails(reopened);
     } catch (...) {
         references_ = 1;
         Close(true);
@@ -438,29 +444,62 @@ void TDataTable::RenameFiles(const std::string& newName, bool toBackup) {
 void TDataTable::FinishJournalOfClosedFiles() {
     if (kind_ != FileKind::Disk) return;
     // The journal file goes with the old name, once what it holds is in the files.
-    if (!journal_.Pending() || !dataFile_.Exists()) {
-        journal_.Discard();
-        return;
-    }
+    if (journal_.Pending() && dataFile_.Exists() && !RecoverIntoClosedFiles())
+        SignalEngineError(err::AccessDenied, tableName_);
+    journal_.Discard();
+}
+
+bool TDataTable::RecoverIntoClosedFiles() {
+    assert(kind_ == FileKind::Disk && !dataFile_.Opened());
     // Only the files are needed, not their headers: a damaged table is
-    // renamed or backed up as it stands.
+    // renamed, backed up or repaired as it stands. They are opened for
+    // writing whatever the table's open asks.
     TFileHandler* files[] = {&dataFile_, &indexFile_, &blobFile_};
     const platform::Finally close([&] {
-        for (TFileHandler* file : files)
+        for (TFileHandler* file : files) {
             if (file->Opened()) file->TFileHandler::Close();
+            file->SetReadOnlyOpen(readOnlyOpen_);
+        }
     });
-    for (TFileHandler* file : files)
+    for (TFileHandler* file : files) {
+        file->SetReadOnlyOpen(false);
         if (file->Exists()) file->TFileHandler::Open();
+        if (file->Opened() && file->ReadOnly()) return false;
+    }
     // A writer still at work holds the write lock until its journal is done.
     LockUndo undo;
     TakeWriteRanges(undo, true);
-    if (blobFile_.Opened()) {
+    if (blobFile_.Opened() && !BlobFileOpen()) {
         if (!tablestore::LockWriteRange(blobFile_, rangeRetry_))
             SignalEngineError(err::GeneralLockFailure, tableName_);
         undo.Taken(blobFile_, lock_layout::kWriteRangeFirst, lock_layout::kWriteRangeLength);
     }
     journal_.Recover();
-    journal_.Discard();
+    return true;
+}
+
+void TDataTable::FinishUnfinishedWriteBeforeVerify() {
+    if (kind_ != FileKind::Disk || !journal_.Pending() || !dataFile_.Exists()) return;
+    // Files that cannot be written cannot be given the write: read as they
+    // stand, they could show part of it.
+    if (!RecoverIntoClosedFiles()) SignalEngineError(err::AccessDenied, tableName_);
+}
+
+void TDataTable::LeaveOutDeadTails() {
+    assert(repairing_);
+    if (kind_ != FileKind::Disk) return;
+    // Past the end a sound data header gives lie the records of a writer
+    // stopped inside a commit, which an open cuts off: the repair leaves them
+    // out too (cuts them, unless it only verifies). A header an open refuses
+    // is mended from the file's length instead.
+    try {
+        dataFile_.VerifyHeader();
+    } catch (const ELksEngineError&) {
+        return;
+    }
+    dataFile_.SetRecordsEnd(DataEnd());
+    if (readOnlyOpen_ || dataFile_.ReadOnly() || indexFile_.ReadOnly()) return;
+    CutPastEnds();
 }
 
 // ---- Record locks ----

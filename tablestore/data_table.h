@@ -268,6 +268,15 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
     // Before the closed files are renamed: a write left unfinished is
     // finished into them, so that no journal stays behind their old name.
     void FinishJournalOfClosedFiles();
+    // Writes a pending journal into the files, which are closed and opened
+    // for writing meanwhile; false when one cannot be written.
+    bool RecoverIntoClosedFiles();
+    // Before a verification opens the files for reading only: a pending
+    // journal is written into them; err::AccessDenied when it cannot be.
+    void FinishUnfinishedWriteBeforeVerify();
+    // At a repair's open: the records past a sound data header's end are
+    // left out of the repair (and cut off, where it may write).
+    void LeaveOutDeadTails();
     bool BlobFileOpen() const { return HasBlobFields() && blobFile_.Opened(); }
     // After a failed write that lost a transaction's spilled changes: the
     // rest of them goes too, and the headers are read again.

@@ -270,9 +270,23 @@ std::vector<std::string> Check(const std::string& folder, bool verifyOnly) {
     return lines;
 }
 
-// Writers killed at any moment, each followed by a read, a verify and now
-// and then a repair of the table.
-void RunCampaign(bool spilling) {
+// Packs the table in the order of its primary index, without a backup.
+void Pack(const std::string& folder) {
+    EngineSession engine(folder);
+    TDataCursor cursor(engine.Directory());
+    cursor.SetTableName("PEOPLE");
+    cursor.SetExclusive(true);
+    cursor.OptimizeTable("", true);
+}
+
+// What follows each kill: a read first (then a verify and now and then a
+// repair), or a verify, a repair and now and then a pack before any open, as
+// after a crash "Re Index Database Tables" may be the first thing run.
+enum class AfterKill { Read, VerifyAndRepairFirst };
+
+// Writers killed at any moment, each followed by a read, a verify and a
+// repair of the table in the order asked.
+void RunCampaign(bool spilling, AfterKill after = AfterKill::Read) {
     ScratchDir dir;
     {
         EngineSession engine(dir.Path());
@@ -308,6 +322,20 @@ void RunCampaign(bool spilling) {
         for (const auto& transaction : reports.committed) Apply(expected, transaction);
         committed += static_cast<int>(reports.committed.size());
 
+        if (after == AfterKill::VerifyAndRepairFirst) {
+            // Each finishes or drops the interrupted commit as an open does, and then
+            // finds nothing to mend; the repair changes no value. Now and then a
+            // pack comes first, which does the same.
+            if (run % 4 == 1) Pack(dir.Path());
+            if (run % 2 == 0) {
+                EXPECT_EQ(Check(dir.Path(), true), std::vector<std::string>{}) << "run " << run;
+            }
+            EXPECT_EQ(Check(dir.Path(), false), std::vector<std::string>{}) << "run " << run;
+            EXPECT_EQ(testing::BlobSpaceFaults(dir.File("PEOPLE.DAT"), dir.File("PEOPLE.BLB"),
+                                               {kNotesField}),
+                      std::vector<std::string>{})
+                << "run " << run;
+        }
         // The open finishes or drops the interrupted commit: all of it or none.
         const People actual = ReadTable(dir.Path());
         ASSERT_FALSE(::testing::Test::HasFailure()) << "run " << run;
@@ -349,6 +377,13 @@ TEST(TableCrashCampaign, EveryCommittedValueSurvivesKillsVerifyAndRepair) {
 // while units go past the files' ends and in commits that flush them first.
 TEST(TableCrashCampaign, SpillingTransactionsSurviveKillsVerifyAndRepair) {
     RunCampaign(true);
+}
+
+// Kills inside the commits of transactions that outgrow memory, with a
+// verify and a repair run on the files before any open: no record of the
+// interrupted commit becomes live unless all of it does.
+TEST(TableCrashCampaign, VerifyAndRepairBeforeAnyOpenFinishOrDropTheInterruptedCommit) {
+    RunCampaign(true, AfterKill::VerifyAndRepairFirst);
 }
 
 }  // namespace

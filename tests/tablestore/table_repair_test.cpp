@@ -627,6 +627,41 @@ TEST_F(TableRepairTest, ADamagedDeletedFlagOnALiveRecordKeepsTheRecord) {
     EXPECT_EQ(Run(true), Framed(true, {}));
 }
 
+// A deleted record on the free chain whose link names itself (the chain's end, as
+// damage leaves it) is no live record with a damaged flag: it stays deleted.
+TEST_F(TableRepairTest, ADeletedRecordLinkingToItselfOnTheFreeChainStaysDeleted) {
+    TableDefinition definition = PeopleDefinition();
+    definition.indexes.push_back(Index("ByName", {testing::kName}, true));
+    Create(definition);
+    {
+        auto cursor = NewCursor();
+        cursor->Open();
+        DeleteAt(*cursor, 2);
+        DeleteAt(*cursor, 4);
+    }
+    // 4 heads the chain and links to 2; one damaged link makes 2 link to itself, the
+    // other makes the head 4 link to itself (2 then lies off the chain, still deleted).
+    for (const int self : {2, 4}) {
+        const std::vector<PeopleRow> before = People();
+        ASSERT_EQ(before.size(), 3u);
+        Patch(".DAT", RecordAt(self) + 1, Int32(self));
+        Run(true);
+        Run(false);
+        EXPECT_EQ(People(), before) << "record " << self;
+        EXPECT_EQ(Run(true), Framed(true, {})) << "record " << self;
+        EXPECT_EQ(BlobFaults(), std::vector<std::string>{}) << "record " << self;
+    }
+    // The slots freed stay in use for new records: two inserts take them.
+    {
+        auto cursor = NewCursor();
+        cursor->Open();
+        InsertPerson(*cursor, {0, "Fay", "Fargo", 6, "sixth"});
+        InsertPerson(*cursor, {0, "Gus", "Gary", 7, ""});
+        EXPECT_EQ(cursor->GetRecordCount(), 5);
+    }
+    EXPECT_EQ(ReadDiskFile(dir_.File("PEOPLE.DAT")).size(), RecordAt(6));
+}
+
 // Random damage to copies of a table: each repair ends with a table that
 // opens and verifies clean, or refuses with a log line saying the damage
 // cannot be fixed; none crashes or ends with another engine error.
