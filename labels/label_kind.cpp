@@ -34,8 +34,13 @@ LabelTextBlock ReadBlock(RecordReader& in) {
     return block;
 }
 
-bool Finite(const LabelTextBlock& block) {
-    return std::isfinite(block.x) && std::isfinite(block.y) && std::isfinite(block.rightInset);
+// Finite, and on or near the paper.
+bool OnPaper(float value) {
+    return std::isfinite(value) && std::abs(value) <= LabelKindRecord::kMostLength;
+}
+
+bool OnPaper(const LabelTextBlock& block) {
+    return OnPaper(block.x) && OnPaper(block.y) && OnPaper(block.rightInset);
 }
 
 }  // namespace
@@ -100,8 +105,8 @@ LabelKindRecord LabelKindRecord::FromBytes(std::span<const std::uint8_t, kSize> 
 bool LabelKindRecord::HasUsableGeometry() const {
     for (const float value : {left, top, width, height, horizontalGap, verticalGap, logoX, logoY,
                               logoWidth, logoHeight})
-        if (!std::isfinite(value)) return false;
-    if (!Finite(returnBlock) || !Finite(addressBlock) || !Finite(barcodeBlock)) return false;
+        if (!OnPaper(value)) return false;
+    if (!OnPaper(returnBlock) || !OnPaper(addressBlock) || !OnPaper(barcodeBlock)) return false;
     return columns >= 1 && rows >= 1 && columns <= kMostPerSide && rows <= kMostPerSide &&
            width > 0 && height > 0;
 }

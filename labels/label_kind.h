@@ -96,8 +96,11 @@ struct LabelKindRecord {
     Bytes ToBytes() const;
     static LabelKindRecord FromBytes(std::span<const std::uint8_t, kSize> bytes);
 
+    // No sheet of labels is longer or wider than this (in inches or centimetres): every
+    // position and length of a usable kind lies within it either way of the paper's corner.
+    static constexpr float kMostLength = 100;
     // A sheet that can be laid out: at least one column and row, at most 80 of each, a label
-    // of positive size, and every length a finite number.
+    // of positive size, and every length a finite number no further than kMostLength from 0.
     bool HasUsableGeometry() const;
     // Columns times rows, 0 for an unusable sheet.
     int CellCount() const;

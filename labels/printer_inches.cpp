@@ -1,13 +1,19 @@
 #include "labels/printer_inches.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace lks::labels {
 
 namespace {
 
+// Pixels far off any paper are held at a quarter of the int range, so that a
+// position never overflows on its way to the device nor in the sums made with it.
 int Round(double value) {
-    return static_cast<int>(std::nearbyint(value));
+    constexpr double kFarthest = std::numeric_limits<int>::max() / 4;
+    if (!(value > -kFarthest)) return -static_cast<int>(kFarthest);
+    return static_cast<int>(std::nearbyint(std::min(value, kFarthest)));
 }
 
 }  // namespace

@@ -173,7 +173,19 @@ TEST(LabelKindRecordBytes, GeometryThatCannotBeLaidOutIsRefused) {
         {"NaN gap", [](LabelKindRecord& r, float n, float) { r.horizontalGap = n; }},
         {"infinite top", [](LabelKindRecord& r, float, float i) { r.top = i; }},
         {"NaN address x", [](LabelKindRecord& r, float n, float) { r.addressBlock.x = n; }},
+        // Finite but far off any paper: printing would overflow the device's pixels.
+        {"huge left", [](LabelKindRecord& r, float, float) { r.left = 3e38F; }},
+        {"huge negative address x",
+         [](LabelKindRecord& r, float, float) { r.addressBlock.x = -1e9F; }},
+        {"huge return inset",
+         [](LabelKindRecord& r, float, float) { r.returnBlock.rightInset = 1e12F; }},
+        {"huge width", [](LabelKindRecord& r, float, float) { r.width = 101; }},
+        {"huge logo height", [](LabelKindRecord& r, float, float) { r.logoHeight = 5e5F; }},
     };
+    LabelKindRecord farthest = good;
+    farthest.top = -LabelKindRecord::kMostLength;
+    farthest.barcodeBlock.y = LabelKindRecord::kMostLength;
+    EXPECT_TRUE(farthest.HasUsableGeometry());
     for (const Case& c : cases) {
         LabelKindRecord spoilt = good;
         c.spoil(spoilt, nan, inf);

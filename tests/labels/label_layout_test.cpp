@@ -155,6 +155,17 @@ TEST(LabelLayoutFiles, BadFilesAreSaidAndLeaveTheRecord) {
     EXPECT_EQ(dialogs.Messages().back().text, "Error reading label layout File");
     EXPECT_EQ(layout.Working(), Sample());
 
+    // So is one with a finite position far off the paper.
+    LabelKindRecord far = Sample();
+    far.addressBlock.x = 2e9F;
+    const LabelKindRecord::Bytes farBytes = far.ToBytes();
+    std::ofstream(folder + "far~0~1.lbt", std::ios::binary)
+        .write(reinterpret_cast<const char*>(farBytes.data()), farBytes.size());
+    dialogs.Answer("OK");
+    EXPECT_TRUE(layout.LoadLayout(folder + "far~0~1.lbt"));
+    EXPECT_EQ(dialogs.Messages().back().text, "Error reading label layout File");
+    EXPECT_EQ(layout.Working(), Sample());
+
     dialogs.Answer("OK");
     EXPECT_FALSE(layout.SaveLayout(folder + "missing/x~0~1.lbt"));
     EXPECT_EQ(dialogs.Messages().back().text, "can't make " + folder + "missing/x~0~1.lbt");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "labels/rotate_bitmap.h"
 #include "tests/doubles/platform/fake_printer_device.h"
 
@@ -31,6 +33,17 @@ TEST(PrinterInches, EachAxisUsesItsOwnResolution) {
     EXPECT_EQ(canvas.frames.at(0), (platform::PixelRect{600, 300, 1200, 600}));
     EXPECT_EQ(canvas.pictures.at(0).target, (platform::PixelRect{10, 20, 40, 60}));
     EXPECT_EQ(inches.CenteredTextX("mid"), (10080 - canvas.TextWidth("mid")) / 2);
+}
+
+// Positions far off the paper are held where no sum made with them overflows.
+TEST(PrinterInches, PositionsFarOffThePaperAreHeldInRange) {
+    RecordingCanvas canvas(1200, 600);
+    PrinterInches inches(canvas, {60, 30, 10140, 6570});
+    const int farthest = std::numeric_limits<int>::max() / 4;
+    EXPECT_EQ(inches.InchesToPrinterPixelsX(3e38), farthest);
+    EXPECT_EQ(inches.InchesToPrinterPixelsY(-3e38), -farthest);
+    EXPECT_EQ(inches.InchesToPrinterPixelsX(std::numeric_limits<double>::quiet_NaN()), -farthest);
+    EXPECT_EQ(inches.InchesToPrinterPixelsX(-2), -2400);
 }
 
 TEST(RotateBitmap, QuarterTurnAnticlockwise) {
