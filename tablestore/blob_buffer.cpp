@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <unordered_set>
 
 namespace lks::tablestore {
@@ -17,8 +18,15 @@ int BlocksFor(std::int64_t length, std::size_t payload) {
 
 }  // namespace
 
+void TBlobBuffer::CheckLength(std::size_t length) const {
+    // Refused before any memory is taken for it.
+    if (static_cast<std::uint64_t>(length) > static_cast<std::uint64_t>(file_.MaxValueLength()))
+        SignalEngineError(err::TableFull, file_.ErrorName());
+}
+
 void TBlobBuffer::SetSize(std::size_t length) {
     if (length == data_.size()) return;
+    CheckLength(length);
     if (length == 0) {
         data_.clear();
         data_.shrink_to_fit();
@@ -29,9 +37,25 @@ void TBlobBuffer::SetSize(std::size_t length) {
 }
 
 void TBlobBuffer::Write(std::size_t offset, std::span<const std::byte> bytes) {
-    if (offset + bytes.size() > data_.size()) data_.resize(offset + bytes.size());
+    if (offset > data_.size() || bytes.size() > data_.size() - offset) {
+        if (offset > std::numeric_limits<std::size_t>::max() - bytes.size())
+            SignalEngineError(err::TableFull, file_.ErrorName());
+        const std::size_t length = offset + bytes.size();
+        CheckLength(length);
+        Grow(length);
+    }
     if (!bytes.empty()) std::memcpy(data_.data() + offset, bytes.data(), bytes.size());
     modified_ = true;
+}
+
+void TBlobBuffer::Grow(std::size_t length) {
+    // Written piece by piece, a long value grows by half its length at a time
+    // up to the most a value may hold: never twice what it needs.
+    if (length > data_.capacity()) {
+        const auto most = static_cast<std::size_t>(file_.MaxValueLength());
+        data_.reserve(std::max(length, std::min(data_.capacity() + data_.capacity() / 2, most)));
+    }
+    data_.resize(length);
 }
 
 std::size_t TBlobBuffer::Read(std::size_t offset, std::span<std::byte> destination) const {
@@ -123,7 +147,13 @@ void TBlobBuffer::Save() {
         block.Reset(Fetch(static_cast<std::uint32_t>(firstBlock_), 1, false));
         oldLength = block->TotalLength();
         oldChain = WalkOldChain(*block, std::max(BlocksFor(oldLength, payload), 1));
-    } else {
+    }
+    // A value the file has no room for is refused before any block changes.
+    const int needed = std::max(BlocksFor(static_cast<std::int64_t>(data_.size()), payload), 1);
+    const auto held = static_cast<int>(oldChain.size());
+    if (needed > held && !file_.HasRoomFor(cursor_, needed - held))
+        SignalEngineError(err::TableFull, name);
+    if (firstBlock_ == 0) {
         TBlock* fresh = nullptr;
         while ((fresh = file_.AllocateBlock(cursor_)) == nullptr) {
         }

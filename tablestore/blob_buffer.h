@@ -53,6 +53,9 @@ class TBlobBuffer {
     void Free();
 
   private:
+    // err::TableFull for a value longer than a BLOB file can hold.
+    void CheckLength(std::size_t length) const;
+    void Grow(std::size_t length);
     TBlock* Fetch(std::uint32_t offset, int count, bool readAhead);
     // The blocks of the stored value from its first block on, at most the
     // count its length needs, up to another value's first block;

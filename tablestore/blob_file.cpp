@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <limits>
 #include <string>
 #include <unordered_set>
 
@@ -167,6 +168,28 @@ std::int64_t TBlobFile::Capacity() const {
     const std::int64_t blocks =
         std::max<std::int64_t>(header_.NextBlockOffset() - kFirstBlock, 0) / blockSize_;
     return blocks * static_cast<std::int64_t>(GetPayloadSize());
+}
+
+std::int64_t TBlobFile::MaxValueLength() const {
+    const std::int64_t blocks = (kMaxBlockOffset - kFirstBlock) / blockSize_ + 1;
+    return std::min<std::int64_t>(blocks * static_cast<std::int64_t>(GetPayloadSize()),
+                                  std::numeric_limits<std::int32_t>::max());
+}
+
+bool TBlobFile::HasRoomFor(TableFileCursor* cursor, std::int64_t blocks) {
+    const std::int64_t next = header_.NextBlockOffset();
+    blocks -= std::max<std::int64_t>((kMaxBlockOffset - next) / blockSize_ + 1, 0);
+    std::unordered_set<std::int32_t> walked;
+    for (std::int32_t link = header_.FreeListHead(); blocks > 0 && link != 0; --blocks) {
+        // A list that leaves the file or runs in a circle ends here.
+        if (!IsBlockOffset(link) || !walked.insert(link).second) break;
+        TBlock* block = nullptr;
+        while ((block = GetBlock(cursor, static_cast<std::uint32_t>(link), 1, false)) == nullptr) {
+        }
+        link = block->Next();
+        ReleaseBlock(block);
+    }
+    return blocks <= 0;
 }
 
 TBlock* TBlobFile::GetBlock(TableFileCursor* cursor, std::uint32_t offset, int count,

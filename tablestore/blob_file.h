@@ -112,6 +112,12 @@ class TBlobFile : public TFileHandler {
     bool IsBlockOffset(std::int64_t offset) const;
     // The longest value the file's blocks can hold.
     std::int64_t Capacity() const;
+    // The longest value any BLOB file can hold: blocks up to the last offset
+    // one may take, and a length the first block can state.
+    std::int64_t MaxValueLength() const;
+    // Whether that many more blocks can still be had: new ones before the last
+    // offset, then those of the free list (walked only as far as needed).
+    bool HasRoomFor(TableFileCursor* cursor, std::int64_t blocks);
 
     // err::WrongVersion for another version, err::HeaderCorrupt for a next-block offset or
     // free-list head that names no block.

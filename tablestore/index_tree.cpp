@@ -233,13 +233,11 @@ void IndexTree::InsertEntry(TPage& page, const std::uint8_t* key, std::int32_t k
     page.SetPosition(PagePosition::Edit, position);
     PropagateFirstKey(page, key);
     if (!page.Overflows()) return;
+    if (ShiftToNeighbour(page)) return;
 
     const bool wasRoot = page.IsRoot();
     PinnedPage newPage = Allocate();
-    const bool inOrder = page.AddedOrder() != 0;
     Split(page, *newPage);
-    // Keys in order leave the page without the new entry behind for good.
-    if (inOrder) file_.WriteFinishedPage(page.LastAdded() != 0 ? *newPage : page);
     if (wasRoot) {
         PinnedPage root = Allocate();
         root->SetType(kRoot);
@@ -276,8 +274,11 @@ void IndexTree::Split(TPage& page, TPage& newPage) {
     // it when it is the last), so that the next keys in that order find room
     // beside it and a table filled in key order gets full pages; any other
     // split halves the page.
+    // Either way both pages keep at least half the capacity.
     const int added = page.LastAdded();
-    const int kept = page.AddedOrder() != 0 ? std::clamp(added, 1, count - 1) : count - count / 2;
+    const int least = LeastFill(page);
+    const int kept =
+        page.AddedOrder() != 0 ? std::clamp(added, least, count - least) : count - count / 2;
     newPage.AppendFrom(page, kept + 1, count);
     page.KeepRange(1, kept);
     const std::uint8_t type = page.HasChildren() ? kInner : kLeaf;
@@ -311,6 +312,55 @@ void IndexTree::Split(TPage& page, TPage& newPage) {
         page.SetLastAdded(added);
     else
         newPage.SetLastAdded(added - page.Count());
+    assert(FillKept(page) && FillKept(newPage));
+}
+
+int IndexTree::LeastFill(const TPage& page) {
+    return std::max(page.Capacity() / 2, 1);
+}
+
+bool IndexTree::FillKept(const TPage& page) {
+    return page.IsRoot() || page.Count() >= LeastFill(page);
+}
+
+bool IndexTree::ShiftToNeighbour(TPage& page) {
+    assert(page.Pinned() && page.Overflows());
+    // Keys arriving in order would leave the page they passed half full for
+    // good: it takes entries of the page they arrive on instead of a split.
+    const int order = page.AddedOrder();
+    if (order == 0 || page.IsRoot() || page.IsCompressedLeaf()) return false;
+    PinnedPage parent = FetchParent(page);
+    const int p = parent->Position(PagePosition::Edit);
+    const int q = order > 0 ? p - 1 : p + 1;
+    if (q < 1 || q > parent->Count()) return false;
+    PinnedPage neighbour = Fetch(parent->RefAt(q));
+    const std::int32_t link = order > 0 ? neighbour->NextPage() : neighbour->PreviousPage();
+    if (neighbour->Type() != page.Type() || link != page.Offset()) page.Corrupt();
+    const int count = page.Count();
+    const int moved = std::min(page.Capacity() - neighbour->Count(), count - LeastFill(page));
+    if (moved <= 0) return false;
+
+    const int added = page.LastAdded();
+    if (order > 0) {
+        neighbour->AppendFrom(page, 1, moved);
+        page.KeepRange(moved + 1, count);
+        if (added > moved) page.SetLastAdded(added - moved);
+        parent->SetPosition(PagePosition::Edit, p);
+        parent->SetKeyAtPosition(page.KeyAt(1));
+    } else {
+        neighbour->PrependFrom(page, count - moved + 1, count);
+        page.KeepRange(1, count - moved);
+        if (added <= page.Count()) page.SetLastAdded(added);
+        parent->SetPosition(PagePosition::Edit, q);
+        parent->SetKeyAtPosition(neighbour->KeyAt(1));
+        parent->SetPosition(PagePosition::Edit, p);
+    }
+    parent->SetCountAt(p, page.SubtreeCount());
+    parent->SetCountAt(q, neighbour->SubtreeCount());
+    assert(!page.Overflows() && FillKept(page) && FillKept(*neighbour));
+    // A full page behind keys arriving in order is done with for good.
+    if (neighbour->Count() == neighbour->Capacity()) file_.WriteFinishedPage(*neighbour);
+    return true;
 }
 
 // ---- Deletion ----
@@ -341,10 +391,10 @@ void IndexTree::DeleteEntry(TPage& page) {
         return;
     }
 
-    if (page.Count() >= page.Capacity() / 2) return;
+    if (page.Count() >= LeastFill(page)) return;
 
     if (page.IsRoot()) {
-        if (page.IsLeaf() && page.Count() == 0) {
+        if (page.Count() == 0) {
             page.SetPrevious(0);
             page.SetNext(0);
             file_.FreePage(walker_, page);
@@ -363,10 +413,19 @@ void IndexTree::DeleteEntry(TPage& page) {
 
     PinnedPage parent = FetchParent(page);
     const int p = parent->Position(PagePosition::Edit);
-    if (p == 1 && parent->Count() > 1)
+    if (parent->Count() == 1) {
+        // Only a tree written before pages were kept half full has a page
+        // without a sibling under its parent: it stays as it is until empty.
+        if (page.Count() > 0) return;
+        if (page.NextPage() != 0) Fetch(page.NextPage())->SetPrevious(page.PreviousPage());
+        if (page.PreviousPage() != 0) Fetch(page.PreviousPage())->SetNext(page.NextPage());
+        file_.FreePage(walker_, page);
+        DeleteEntry(*parent);
+    } else if (p == 1) {
         RebalanceWithRight(page, *parent, p);
-    else
+    } else {
         RebalanceWithLeft(page, *parent, p);
+    }
 }
 
 void IndexTree::RebalanceWithLeft(TPage& page, TPage& parent, int p) {

@@ -5,7 +5,9 @@
 // child's first key, its offset and the number of keys below it. Pages of one
 // level are chained both ways. Insertion splits full pages and grows a new
 // root; deletion merges or rebalances pages that fall below half their
-// capacity (compressed leaves only go when empty) and shrinks the root.
+// capacity (compressed leaves only go when empty) and shrinks the root. Every
+// page but the root stays at least half full (compressed leaves not empty):
+// keys arriving in order fill the page behind them before a split.
 //
 // The changes run under the table's write lock (or on an exclusive table),
 // where the walker never finds the table changed; a page that cannot be had
@@ -102,6 +104,14 @@ class IndexTree {
     // The parent of a page, checked to have its edit position on the page.
     PinnedPage FetchParent(const TPage& page);
     void Split(TPage& page, TPage& newPage);
+    // An overflowing page of keys arriving in order hands entries to the
+    // sibling they came from, under the same parent, while it has room;
+    // false when it has none (the page is then split).
+    bool ShiftToNeighbour(TPage& page);
+    // The fill every page but the root keeps: half its capacity (a
+    // compressed leaf, bounded by bytes, one entry).
+    static int LeastFill(const TPage& page);
+    static bool FillKept(const TPage& page);
     void RebalanceWithLeft(TPage& page, TPage& parent, int position);
     void RebalanceWithRight(TPage& page, TPage& parent, int position);
     void FreeSubtree(std::int32_t offset, int depth);

@@ -6,14 +6,17 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace lks::richtext {
 
 // A keyed list of fixed-shape items, each with a name and a text: the text's table list,
 // merge-field list and number-style list. New items go to the head; searches run from the
-// head. Names are UTF-8.
+// head. Names are UTF-8. Items are found by key, and the next free key is had, without a
+// walk over the list: a text with many table rows reads and writes in linear time.
 template <typename T>
 class TRtList {
   public:
@@ -37,6 +40,7 @@ class TRtList {
         Clear();
         items_ = source.items_;
         lastKey_ = source.lastKey_;
+        Reindex();
     }
 
     // Copies data into the item with this key, and replaces its name when one is given.
@@ -49,11 +53,28 @@ class TRtList {
     }
 
     void Delete(int32_t key, int argument = 0) {
-        auto it = std::find_if(items_.begin(), items_.end(),
-                               [key](const ItemNode& n) { return n.Key == key; });
-        if (it == items_.end()) return;
-        if (onFreeItem_) onFreeItem_(it->Data, argument);
-        items_.erase(it);
+        const auto found = newest_.find(key);
+        if (found == newest_.end()) return;
+        if (onFreeItem_) onFreeItem_(found->second->Data, argument);
+        // Taking the newest or the oldest item moves no other; any other erase does.
+        bool moved = false;
+        if (found->second == &items_.front()) {
+            items_.pop_front();
+        } else if (found->second == &items_.back()) {
+            items_.pop_back();
+        } else {
+            items_.erase(std::find_if(items_.begin(), items_.end(),
+                                      [node = found->second](const ItemNode& n) { return &n == node; }));
+            moved = true;
+        }
+        const auto counted = keyCounts_.find(key);
+        if (--counted->second == 0) {
+            keyCounts_.erase(counted);
+            newest_.erase(found);
+        } else {
+            moved = true;  // an older item of the same key is found again
+        }
+        if (moved) Reindex();
     }
 
     void Clear() {
@@ -61,6 +82,8 @@ class TRtList {
             for (auto& item : items_) onFreeItem_(item.Data, 0);
         }
         items_.clear();
+        newest_.clear();
+        keyCounts_.clear();
         lastKey_ = 0;
     }
 
@@ -75,6 +98,8 @@ class TRtList {
         node.Text = std::string(text);
         node.Key = key;
         items_.push_front(std::move(node));
+        newest_[key] = &items_.front();
+        ++keyCounts_[key];
     }
 
     // The key of the first item holding data; otherwise the data is added under the next
@@ -147,8 +172,7 @@ class TRtList {
 
     // One more than the largest key in the list; 1 for an empty list.
     int32_t NextFreeKey() const {
-        int32_t largest = 0;
-        for (const auto& item : items_) largest = std::max(largest, item.Key);
+        const int32_t largest = keyCounts_.empty() ? 0 : std::max(keyCounts_.rbegin()->first, 0);
         return largest + 1;
     }
 
@@ -166,19 +190,30 @@ class TRtList {
     int Count() const { return static_cast<int>(items_.size()); }
     // The items, newest first.
     const std::deque<ItemNode>& Items() const { return items_; }
+    // The newest item with this key.
     ItemNode* Find(int32_t key) {
-        for (auto& item : items_) {
-            if (item.Key == key) return &item;
-        }
-        return nullptr;
+        const auto found = newest_.find(key);
+        return found == newest_.end() ? nullptr : found->second;
     }
     const ItemNode* Find(int32_t key) const { return const_cast<TRtList*>(this)->Find(key); }
 
   private:
+    void Reindex() {
+        newest_.clear();
+        keyCounts_.clear();
+        for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
+            newest_[it->Key] = &*it;
+            ++keyCounts_[it->Key];
+        }
+    }
+
     FreeItemHandler onFreeItem_;
     bool keyLocked_ = false;
     bool textsEnabled_ = false;
+    // Adding at either end of a deque keeps every other item where it is.
     std::deque<ItemNode> items_;
+    std::unordered_map<int32_t, ItemNode*> newest_;  // by key, the item Find answers
+    std::map<int32_t, int> keyCounts_;               // items per key, for NextFreeKey
     int32_t lastKey_ = 0;
 };
 

@@ -28,6 +28,37 @@ TEST(RtList, KeysAreOneMoreThanTheLargest) {
     EXPECT_EQ(list.AddName("again", 1), 1);
 }
 
+// Keys are found without a walk over the list, also after deletions from either end and from
+// the middle; of two items with one key the newer is found until it goes.
+TEST(RtList, ItemsAreFoundByKeyAfterEveryKindOfDeletion) {
+    TRtList<int> list;
+    for (int i = 1; i <= 100; ++i) EXPECT_EQ(list.AddName("n" + std::to_string(i), i), i);
+    list.Delete(100);  // the newest
+    list.Delete(1);    // the oldest
+    list.Delete(50);   // one between
+    for (int i = 2; i <= 99; ++i) {
+        SCOPED_TRACE(i);
+        const bool kept = i != 50;
+        ASSERT_EQ(list.Find(i) != nullptr, kept);
+        if (kept) {
+            EXPECT_EQ(list.Find(i)->Data, i);
+        }
+    }
+    EXPECT_EQ(list.NextFreeKey(), 100);
+    list.Add(7, "newer", 700);
+    EXPECT_EQ(list.Find(7)->Data, 700);
+    list.Delete(7);
+    ASSERT_NE(list.Find(7), nullptr);
+    EXPECT_EQ(list.Find(7)->Data, 7);
+    list.Delete(7);
+    EXPECT_EQ(list.Find(7), nullptr);
+    list.Add(-3, "below", 1);
+    EXPECT_EQ(list.GetName(-3), "below");
+    list.Clear();
+    list.Add(-3, "below", 1);
+    EXPECT_EQ(list.NextFreeKey(), 1);
+}
+
 TEST(RtList, FindOrAddDataDoesNotDuplicate) {
     TRtList<int> list;
     const int32_t a = list.FindOrAddData("a", 5);

@@ -308,6 +308,41 @@ std::vector<const TRtOImage*> Pictures(const TRtRTFText& text) {
     return out;
 }
 
+// Each row of a long run of table rows keeps its own indent and gap, and its cells their text,
+// through a read and a write.
+TEST(RtfRoundTrip, ThousandsOfTableRowsKeepTheirTablesAndCells) {
+    constexpr int kRows = 3000;
+    std::string body;
+    for (int row = 1; row <= kRows; ++row) {
+        const std::string n = std::to_string(row);
+        body += "\\trowd\\trgaph" + std::to_string(20 + row % 50) + "\\trleft" +
+                std::to_string(row % 7 * 10) + "\\cellx2000\\cellx4000\\intbl r" + n +
+                "a\\cell r" + n + "b\\cell\\row\n";
+    }
+    TRtRTFText first, again;
+    std::string written;
+    RoundTrip(Rtf(body + "\\pard end"), first, again, written);
+    // The tables of the cells in text order.
+    const auto tables = [](const TRtRTFText& text) {
+        std::vector<TableItem> cells;
+        for (const TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next().get()) {
+            const TParObjectTable* cell = TRtRTFText::CellDataOf(*p);
+            if (cell == nullptr) continue;
+            TableItem item;
+            EXPECT_TRUE(text.TableList().GetItem(nullptr, &item, cell->TableId()));
+            cells.push_back(item);
+        }
+        return cells;
+    };
+    const auto read = tables(first);
+    ASSERT_EQ(read.size(), 2u * kRows);
+    EXPECT_NE(read[0], read[2]);  // rows of other gaps are other tables
+    EXPECT_EQ(tables(again), read);
+    const std::string texts = Paragraphs(first);
+    EXPECT_NE(texts.find("|r100a|r100b|r101a|"), std::string::npos);
+    EXPECT_EQ(Paragraphs(again), texts);
+}
+
 TEST(RtfRoundTrip, PngAndJpegPicturesAreKeptAndWrittenBack) {
     // LibreOffice's form: the PNG in "\shppict", a metafile stand-in in "\nonshppict".
     const std::string rtf = Rtf(

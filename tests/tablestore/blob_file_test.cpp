@@ -9,7 +9,10 @@
 #include "tablestore/engine_error.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -538,6 +541,69 @@ TEST_F(BlobFileTest, AnEncryptedFileLoadsWhatItSaved) {
     file_->Open();
     EXPECT_EQ(file_->GetNextBlockOffset(), 2048);
     EXPECT_EQ(Load(512, 5), value);
+}
+
+// A value longer than any BLOB file holds is refused at the write or resize that asks for it,
+// before its memory is taken: the child's address space is far smaller than the value.
+TEST_F(BlobFileTest, AValueTooLongForAnyFileIsRefusedBeforeItsMemoryIsTaken) {
+    const std::int64_t most = file_->MaxValueLength();
+    EXPECT_GT(most, std::int64_t{1} << 30);
+    EXPECT_LE(most, std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(testing::ExitStatusInChild([&] {
+                  const rlimit limit{std::size_t{1} << 30, std::size_t{1} << 30};
+                  if (setrlimit(RLIMIT_AS, &limit) != 0) return 10;
+                  TBlobBuffer buffer(*file_, nullptr);
+                  const auto bytes = Value(100);
+                  const auto at = static_cast<std::size_t>(most);
+                  if (testing::EngineCode([&] { buffer.SetSize(at + 1); }) != err::TableFull)
+                      return 11;
+                  if (testing::EngineCode([&] { buffer.Write(at - 50, bytes); }) != err::TableFull)
+                      return 12;
+                  if (testing::EngineCode([&] {
+                          buffer.Write(std::numeric_limits<std::size_t>::max() - 10, bytes);
+                      }) != err::TableFull)
+                      return 13;
+                  if (buffer.Length() != 0 || buffer.Modified()) return 14;
+                  buffer.Write(1000, bytes);  // values within the limit still grow
+                  return buffer.Length() == 1100 ? 0 : 15;
+              }),
+              0);
+}
+
+// A file whose last blocks are nearly all taken (a sparse file 2 GB long) takes a value that
+// its new blocks and its free list hold, and refuses a longer one before any block changes.
+TEST_F(BlobFileTest, AValueTheFileHasNoRoomForIsRefusedBeforeAnyBlockChanges) {
+    file_->WriteHeader(true, false);
+    // Room for 40 blocks after the end.
+    const std::int64_t end = TBlobFile::kMaxBlockOffset - 39 * 512;
+    file_->Close();
+    ASSERT_EQ(truncate(dir_.File("T.BLB").c_str(), end), 0);
+    file_ = Make();
+    file_->Open();
+    FakeFileCursor cursor;
+    file_->RepairHeader(&cursor);
+    ASSERT_EQ(file_->GetNextBlockOffset(), end);
+    std::int32_t first = Save(Value(30 * kPayload), 1);
+    file_->FreeChain(nullptr, false, false, 0, 1, first);
+    ASSERT_EQ(FreeList().size(), 30u);
+    // 35 blocks: the 30 of the free list and 5 new ones.
+    first = Save(Value(35 * kPayload, 'b'), 2);
+    EXPECT_EQ(Load(first, 2), Value(35 * kPayload, 'b'));
+    file_->FreeChain(nullptr, false, false, 0, 2, first);
+    const std::int32_t next = file_->GetNextBlockOffset();
+    const std::int32_t head = file_->GetFreeListHead();
+    TBlobBuffer buffer(*file_, nullptr);
+    buffer.SetBlobId(3);
+    buffer.Write(0, Value(41 * kPayload));
+    EXPECT_EQ(testing::EngineCode([&] { buffer.Save(); }), err::TableFull);
+    EXPECT_EQ(buffer.FirstBlock(), 0);
+    EXPECT_EQ(file_->GetNextBlockOffset(), next);
+    EXPECT_EQ(file_->GetFreeListHead(), head);
+    EXPECT_EQ(FreeList().size(), 35u);
+    // 40 blocks: the free list and the last 5 new ones.
+    buffer.SetSize(40 * kPayload);
+    buffer.Save();
+    EXPECT_EQ(file_->GetFreeListHead(), 0);
 }
 
 }  // namespace

@@ -90,8 +90,9 @@ struct Checker {
         if (page->IsFree()) return Fail(where.str() + "free page in the tree");
         if (page->Count() == 0) return Fail(where.str() + "empty page in the tree");
         if (page->Overflows()) return Fail(where.str() + "over capacity");
-        // A page may hold fewer than half its capacity: a split of keys
-        // arriving in order starts a page with the new key alone.
+        if (!isRoot && page->Count() < page->Capacity() / 2)
+            return Fail(where.str() + "below half its capacity of " +
+                        std::to_string(page->Capacity()));
         // Level chain.
         if (static_cast<int>(lastOnLevel.size()) <= depth) lastOnLevel.resize(depth + 1, 0);
         if (page->PreviousPage() != lastOnLevel[depth])

@@ -112,12 +112,13 @@ TEST_P(RootSplits, AFullRootLeafSplitsUnderANewRoot) {
     EXPECT_EQ(CheckTree(file_, walker_).size(), 372u);
 }
 
-// Keys in order leave the full page whole and start the new one with the key
-// that overflowed it; a key out of order halves the page.
+// Whatever the order, both pages keep at least half the capacity: keys in
+// order split the page as near the new key as that allows, a key out of
+// order halves it.
 INSTANTIATE_TEST_SUITE_P(
     EachOrder, RootSplits,
-    ::testing::Values(RootSplitCase{"Ascending", KeysFromTo(1, 372), 371, 372},
-                      RootSplitCase{"Descending", KeysFromTo(372, 1), 1, 2},
+    ::testing::Values(RootSplitCase{"Ascending", KeysFromTo(1, 372), 187, 188},
+                      RootSplitCase{"Descending", KeysFromTo(372, 1), 185, 186},
                       RootSplitCase{"OutOfOrder", EvenKeysThenThree(), 186, 372}),
     [](const ::testing::TestParamInfo<RootSplitCase>& info) { return info.param.name; });
 
@@ -132,7 +133,7 @@ int PagesOnLevel(TIndexFile& file, IndexWalker& walker, std::int32_t first) {
 TEST_F(TreeEdges, KeysArrivingInOrderFillTheirLeaves) {
     // 371 keys of size five fill a leaf (27 for 10,000 keys). Duplicates appended to two runs at
     // once, as records of two cities are, fill theirs too, whereas keys in
-    // random order leave about two thirds of each leaf in use.
+    // random order leave two thirds to nine tenths of each leaf in use.
     struct Case {
         const char* name;
         std::function<std::uint32_t(std::uint32_t)> key;
@@ -144,7 +145,7 @@ TEST_F(TreeEdges, KeysArrivingInOrderFillTheirLeaves) {
         {"ascending", [](std::uint32_t n) { return n; }, 27, 27},
         {"descending", [](std::uint32_t n) { return 20000 - n; }, 27, 27},
         {"two runs", [](std::uint32_t n) { return (n % 2) << 24 | n; }, 27, 29},
-        {"random", [&random](std::uint32_t) { return static_cast<std::uint32_t>(random()); }, 35,
+        {"random", [&random](std::uint32_t) { return static_cast<std::uint32_t>(random()); }, 30,
          45},
     };
     for (const Case& c : cases) {
@@ -163,8 +164,8 @@ TEST_F(TreeEdges, KeysArrivingInOrderFillTheirLeaves) {
 
 TEST_F(TreeEdges, APageWithChildrenSplitsAfter272Entries) {
     Open(5, false, KeyCompression::None);
-    // Ascending keys leave every leaf but the last with 371 entries; 273
-    // leaves overflow the root with children.
+    // Ascending keys leave every leaf but the last two with 371 entries; 273
+    // leaves overflow the root with children, which both halves share.
     std::uint32_t n = 0;
     while (true) {
         ++n;
@@ -176,8 +177,8 @@ TEST_F(TreeEdges, APageWithChildrenSplitsAfter272Entries) {
     }
     PinnedPage root = Root();
     ASSERT_EQ(root->Count(), 2);
-    EXPECT_EQ(Page(root->RefAt(1))->Count(), 272);
-    EXPECT_EQ(Page(root->RefAt(2))->Count(), 1);
+    EXPECT_EQ(Page(root->RefAt(1))->Count(), 137);
+    EXPECT_EQ(Page(root->RefAt(2))->Count(), 136);
     EXPECT_EQ(Page(root->RefAt(1))->Type(), kInner);
     EXPECT_EQ(static_cast<std::uint32_t>(root->SubtreeCount()), n);
     EXPECT_EQ(CheckTree(file_, walker_).size(), n);
