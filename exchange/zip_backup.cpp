@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #include "platform/atomic_file.h"
@@ -191,6 +192,33 @@ std::vector<std::string> EntriesNeedingFolder(const std::string& archive_path,
     return names;
 }
 
+bool IsFileOfTable(const std::string& path, const std::string& table_file) {
+    if (table_file.empty()) return false;
+    const fs::path file(path);
+    const fs::path table(table_file);
+    const std::string extension = file.extension().string();
+    const bool table_extension = platform::EqualsIgnoringAsciiCase(extension, ".dat") ||
+                                 platform::EqualsIgnoringAsciiCase(extension, ".idx") ||
+                                 platform::EqualsIgnoringAsciiCase(extension, ".blb");
+    return table_extension &&
+           platform::EqualsIgnoringAsciiCase(fs::path(file).replace_extension().string(),
+                                             fs::path(table).replace_extension().string());
+}
+
+bool ArchiveHoldsTable(const std::string& archive_path, const BackupFolders& folders,
+                       const std::string& table_file) {
+    if (table_file.empty()) return false;
+    ZipArchive archive = OpenZipArchive(archive_path, ZIP_RDONLY);
+    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(archive.get(), static_cast<zip_uint64_t>(i), 0);
+        if (name == nullptr) continue;
+        const std::optional<std::string> target = RestoreTargetOf(name, folders);
+        if (target && IsFileOfTable(*target, table_file)) return true;
+    }
+    return false;
+}
+
 int UnzipFiles(const std::string& archive_path, const BackupFolders& folders,
                const std::string& open_address_file, const std::string& chosen_folder,
                ZipRestoreEvents& events) {
@@ -231,8 +259,7 @@ int UnzipFiles(const std::string& archive_path, const BackupFolders& folders,
             advance();
             continue;
         }
-        if (!open_address_file.empty() &&
-            platform::EqualsIgnoringAsciiCase(*target, open_address_file)) {
+        if (IsFileOfTable(*target, open_address_file)) {
             events.SkippingFile(*target, SkipReason::FileOpen);
             advance();
             continue;

@@ -43,7 +43,7 @@ enum class OverwriteAnswer { Yes, No, All, NoToAll };
 enum class SkipReason {
     Refused,      // absolute, "..", a link or device, or outside the folders it may go to
     NotChosen,    // it has no place among the program's folders and no folder was chosen
-    FileOpen,     // the open address table's data file
+    FileOpen,     // a file of the open address table (data, index or notes file)
     Damaged,      // the entry failed its CRC or could not be read; the old file is kept
     WriteFailed,  // the target could not be written; the old file is kept
     Declined,     // the user chose not to overwrite it
@@ -68,11 +68,22 @@ std::string ReadArchiveComment(const std::string& archive_path);
 std::vector<std::string> EntriesNeedingFolder(const std::string& archive_path,
                                               const BackupFolders& folders);
 
+// Whether `path` is one of the files of the table whose data file is `table_file`: its data
+// (".dat"), index (".idx") or notes (".blb") file, the case of the names aside.
+bool IsFileOfTable(const std::string& path, const std::string& table_file);
+
+// Whether the archive holds a file that would be restored over one of the files of the table
+// `table_file`. Throws ZipBackupError when it cannot be opened.
+bool ArchiveHoldsTable(const std::string& archive_path, const BackupFolders& folders,
+                       const std::string& table_file);
+
 // Restores every entry of the archive to its place (RestoreTargetOf), and the entries that
 // have none into `chosen_folder` ("/"-terminated; empty: they are skipped as NotChosen). Each
 // file is written to a temporary file in its folder and renamed over the old one only after
-// its data passed the CRC check. `open_address_file` (may be empty) is skipped. Returns the
-// number of files restored. Throws ZipBackupError when the archive cannot be opened.
+// its data passed the CRC check. The files of the table `open_address_file` (may be empty)
+// are skipped all together, so that its data and its index never come from different
+// times. Returns the number of files restored. Throws ZipBackupError when the archive cannot
+// be opened.
 int UnzipFiles(const std::string& archive_path, const BackupFolders& folders,
                const std::string& open_address_file, const std::string& chosen_folder,
                ZipRestoreEvents& events);

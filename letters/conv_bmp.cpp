@@ -95,6 +95,8 @@ void TConvBMP::LoadImageFile(const std::string& file, QImage& bitmap) {
         bitmap = Decode(name, "bmp");
     } else if (ext == "JPG" || ext == "JPEG") {
         bitmap = Decode(name, "jpeg").convertToFormat(QImage::Format_RGB888);
+    } else if (ext == "PNG") {
+        bitmap = Decode(name, "png");
     } else if (ext == "GIF") {
         bitmap = Decode(name, "gif");
     } else if (ext == "ICO") {

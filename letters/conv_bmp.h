@@ -62,8 +62,8 @@ bool InsertPicture(richtext::TRtCustomRtfEdit& editor, const QImage& bitmap, Pic
 
 // The filter of the picture dialogs.
 inline constexpr const char* kPictureFilter =
-    "All (*.jpg;*.jpeg;*.gif;*.bmp;*.ico;*.wmf)|*.jpg;*.jpeg;*.gif;*.bmp;*.ico;*.wmf|JPEG Image "
-    "File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|GIF Image (*.gif)|*.gif|Bitmaps "
-    "(*.bmp)|*.bmp|Icons (*.ico)|*.ico|Metafiles (*.wmf)|*.wmf";
+    "All (*.jpg;*.jpeg;*.png;*.gif;*.bmp;*.ico;*.wmf)|*.jpg;*.jpeg;*.png;*.gif;*.bmp;*.ico;*.wmf|"
+    "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|PNG Image (*.png)|*.png|GIF "
+    "Image (*.gif)|*.gif|Bitmaps (*.bmp)|*.bmp|Icons (*.ico)|*.ico|Metafiles (*.wmf)|*.wmf";
 
 }  // namespace lks::letters

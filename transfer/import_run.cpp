@@ -11,6 +11,14 @@ std::string ImportReportText(const ImportReport& report) {
         text += "\r\n" + std::to_string(report.refusedValues) +
                 (report.refusedValues == 1 ? " value was" : " values were") +
                 " refused by the address table";
+    for (std::size_t i = 0; i < report.refused.size() && i < kListedRefusals; ++i) {
+        const RefusedValue& value = report.refused[i];
+        text +=
+            "\r\n  line " + std::to_string(value.line) + ", " + value.field + ": " + value.reason;
+    }
+    if (report.refused.size() > kListedRefusals)
+        text +=
+            "\r\n  ... and " + std::to_string(report.refused.size() - kListedRefusals) + " more";
     if (report.skippedLines > 0)
         text += "\r\n" + std::to_string(report.skippedLines) +
                 (report.skippedLines == 1 ? " line was" : " lines were") + " skipped";
@@ -19,11 +27,28 @@ std::string ImportReportText(const ImportReport& report) {
 
 namespace {
 
+// The line ends inside a record (a quoted value over several lines): CR LF, LF or CR alone.
+int LineBreaksIn(std::string_view record) {
+    int breaks = 0;
+    for (std::size_t i = 0; i < record.size(); ++i) {
+        if (record[i] == '\n') {
+            ++breaks;
+        } else if (record[i] == '\r') {
+            ++breaks;
+            if (i + 1 < record.size() && record[i + 1] == '\n') ++i;
+        }
+    }
+    return breaks;
+}
+
 void ImportRecords(RecordReader& reader, const TextLayout& layout, const ImportMapping& mapping,
                    const ImportOptions& options, ImportTarget& target,
                    const std::function<void(int)>& progress, ImportReport& report) {
     bool first = true;
+    int nextLine = 1;  // the source line the next record starts on
     while (auto record = reader.Next()) {
+        const int line = nextLine;
+        nextLine += 1 + LineBreaksIn(*record);
         const bool header = first && options.skipHeader;
         first = false;
         if (header || (options.skipBlankLines && record->empty())) {
@@ -45,8 +70,11 @@ void ImportRecords(RecordReader& reader, const TextLayout& layout, const ImportM
                     target.SetText(kImportTargets[i], platform::Windows1252ToUtf8(text));
                 if (!marked) target.MarkImported();
                 marked = true;
-            } catch (const std::exception&) {
+            } catch (const std::exception& refusal) {
+                // The record keeps its other values; the refused one is reported.
                 ++report.refusedValues;
+                report.refused.push_back(
+                    {line, std::string(kImportTargets[i]), std::string(refusal.what())});
             }
         }
         target.Post();

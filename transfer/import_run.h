@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "transfer/import_setup.h"
 #include "transfer/text_layout.h"
@@ -40,14 +41,27 @@ struct ImportOptions {
     bool skipBlankLines = false;
 };
 
+// A value the table did not take: the line of the source its record starts on (from 1), the
+// target field and why (the table's own words).
+struct RefusedValue {
+    int line = 0;
+    std::string field;
+    std::string reason;
+};
+
 struct ImportReport {
     int imported = 0;
     int refusedValues = 0;
     int skippedLines = 0;
+    // Each refused value, in the order met.
+    std::vector<RefusedValue> refused;
 };
 
+// The refused values the closing message lists one by one; the rest are counted.
+inline constexpr std::size_t kListedRefusals = 20;
+
 // The closing message: n + " records imported", with the refused values and skipped lines
-// when there were any.
+// when there were any; each refused value with its line, field and reason.
 std::string ImportReportText(const ImportReport& report);
 
 // Reads every record of the stream; a field that is not UTF-8 is read as Windows-1252; `progress`

@@ -104,9 +104,12 @@ class TBkUpRestoreForm::ZipProgress : public ZipBackupEvents, public ZipRestoreE
     explicit ZipProgress(TBkUpRestoreForm& form) : form_(form) {}
 
     bool StartZipInfo(int file_count, std::uint64_t total_bytes) override {
+        // Kilobytes rounded up, so that a few bytes do not read as none.
+        const std::uint64_t kilobytes = (total_bytes + 999) / 1000;
         const std::string text = "We are about to backup " + std::to_string(file_count) +
-                                 " totaling " + Thousands(total_bytes / 1000) + " kb." +
-                                 "\r\n\r\nContinue?\r\n";
+                                 (file_count == 1 ? " file" : " files") + " totaling " +
+                                 (kilobytes == 0 ? std::string("0") : Thousands(kilobytes)) +
+                                 " kb." + "\r\n\r\nContinue?\r\n";
         return form_.Ask(MessageKind::Confirmation, Buttons::YesNo, text) == DialogResult::Yes;
     }
     void StartZip(int index, int count, const std::string& path) override {
@@ -135,8 +138,14 @@ class TBkUpRestoreForm::ZipProgress : public ZipBackupEvents, public ZipRestoreE
     }
     void SkippingFile(const std::string& name, SkipReason reason) override {
         if (reason == SkipReason::FileOpen) {
-            form_.Tell("Unable to write to " + name + "\r\nThis file is currently open in " +
-                       "Larkspur.\r\n\r\nThis file will be skipped in this restore");
+            // Said once for the table, whose files are skipped together.
+            if (table_skipped_) return;
+            table_skipped_ = true;
+            form_.Tell(
+                "Unable to write to " + form_.services_.open_address_file +
+                "\r\nThis file is currently open in Larkspur.\r\n\r\nThis file will be " +
+                "skipped in this restore\r\nIts index and notes files are skipped with it, " +
+                "so that the table stays whole.");
         } else if (reason != SkipReason::Declined) {
             not_restored.push_back(name + " (" + ReasonText(reason) + ")");
         }
@@ -146,6 +155,7 @@ class TBkUpRestoreForm::ZipProgress : public ZipBackupEvents, public ZipRestoreE
 
   private:
     TBkUpRestoreForm& form_;
+    bool table_skipped_ = false;
 };
 
 TBkUpRestoreForm::TBkUpRestoreForm(BackupFormServices services, QWidget* parent)
@@ -447,8 +457,9 @@ void TBkUpRestoreForm::BackupCMDClick() {
         ZipProgress progress(*this);
         const int added =
             ZipFiles(archive, ListedFiles(), folders_, "Archived: " + NowDateTimeText(), progress);
-        Tell(std::to_string(added) + " files archived to: \r\n" + archive);
+        // The progress line goes before the result is told: it shows the last file's start.
         backup_panel_->hide();
+        Tell(std::to_string(added) + " files archived to: \r\n" + archive);
         accept();
     } catch (const ZipBackupError& failure) {
         backup_panel_->hide();
@@ -501,9 +512,25 @@ void TBkUpRestoreForm::ZipRestore(const std::string& selected) {
         return;
     std::string chosen_folder;
     if (!ChooseFolderForOthers(archive, chosen_folder)) return;
+    // The open table is let go while its files are replaced, so that they are restored all
+    // together; when it cannot be, all of them are left out.
+    std::string open_table = services_.open_address_file;
+    bool released = false;
+    if (!open_table.empty() && services_.release_address_table && services_.reopen_address_table &&
+        ArchiveHoldsTable(archive, folders_, open_table)) {
+        released = services_.release_address_table();
+        if (released) open_table.clear();
+    }
     ZipProgress progress(*this);
-    const int restored =
-        UnzipFiles(archive, folders_, services_.open_address_file, chosen_folder, progress);
+    int restored = 0;
+    try {
+        restored = UnzipFiles(archive, folders_, open_table, chosen_folder, progress);
+    } catch (...) {
+        if (released) services_.reopen_address_table();
+        throw;
+    }
+    if (released) services_.reopen_address_table();
+    restore_panel_->hide();
     std::string text = std::to_string(restored) + " files restored from: \r\n" + archive;
     if (!progress.not_restored.empty()) {
         text += "\r\n\r\nThese files were not restored:";

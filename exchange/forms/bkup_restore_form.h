@@ -36,6 +36,11 @@ struct BackupFormServices {
     platform::Dialogs* dialogs = nullptr;
     // The open address table's data file; empty when none is open.
     std::string open_address_file;
+    // Lets the open address table go while a restore replaces its files (false: it could not,
+    // and its files are left out of the restore together), and opens it again afterwards.
+    // Without them the open table's files are left out.
+    std::function<bool()> release_address_table;
+    std::function<void()> reopen_address_table;
     // The folder picked in the folder picker, starting at the given folder (none: cancelled);
     // without it the dialogs service's picker is shown.
     std::function<std::optional<std::string>(const std::string& start_folder)> choose_folder;

@@ -124,7 +124,7 @@ TEST_F(BackupFormTest, BacksUpAndSavesTheSettingsOnClose) {
     const std::string archive = destination.path().string() + "/lksv2bk.zip";
     ASSERT_EQ(dialogs.Messages().size(), 2u);
     EXPECT_EQ(dialogs.Messages()[0].text,
-              "We are about to backup 3 totaling  kb.\r\n\r\nContinue?\r\n");
+              "We are about to backup 3 files totaling 1 kb.\r\n\r\nContinue?\r\n");
     EXPECT_EQ(dialogs.Messages()[1].text, "3 files archived to: \r\n" + archive);
     EXPECT_TRUE(ReadArchiveComment(archive).starts_with("Archived: "));
     EXPECT_EQ(ReadText(destination / "mine.txt"), "not ours");
@@ -158,13 +158,92 @@ TEST_F(BackupFormTest, RestoresTheZipArchiveAndSkipsTheOpenTable) {
     const auto& texts = dialogs.Texts();
     ASSERT_GE(texts.size(), 3u);
     EXPECT_TRUE(texts[texts.size() - 3].starts_with("This backup was: Archived: "));
-    EXPECT_EQ(texts[texts.size() - 2], "Unable to write to " +
-                                           (program / "Data/ADDRESS.DAT").string() +
-                                           "\r\nThis file is currently open in Larkspur.\r\n\r\n"
-                                           "This file will be skipped in this restore");
-    EXPECT_TRUE(texts.back().starts_with("2 files restored from: "));
+    // Said once for the table: its index is left out with its data, never restored alone.
+    EXPECT_EQ(texts[texts.size() - 2],
+              "Unable to write to " + (program / "Data/ADDRESS.DAT").string() +
+                  "\r\nThis file is currently open in Larkspur.\r\n\r\n"
+                  "This file will be skipped in this restore\r\nIts index and notes files are "
+                  "skipped with it, so that the table stays whole.");
+    EXPECT_TRUE(texts.back().starts_with("1 files restored from: "));
+    EXPECT_EQ(ReadText(program / "Data/ADDRESS.IDX"), "changed");
+    EXPECT_EQ(ReadText(program / "AddBooks/Friends.bks"), "book");
+}
+
+// With the program's help the open table is let go while its files are replaced, and opened
+// again afterwards: all of its files come back from the backup.
+TEST_F(BackupFormTest, RestoresTheOpenTableWholeWhenTheProgramLetsItGo) {
+    {
+        TBkUpRestoreForm form(Services());
+        BackUp(form, "Yes");
+    }
+    WriteText(program / "Data/ADDRESS.DAT", "changed data");
+    WriteText(program / "Data/ADDRESS.IDX", "changed");
+    std::vector<std::string> steps;
+    BackupFormServices services = Services((program / "Data/ADDRESS.DAT").string());
+    services.release_address_table = [&] {
+        steps.push_back("release");
+        return true;
+    };
+    services.reopen_address_table = [&] {
+        steps.push_back("reopen " + ReadText(program / "Data/ADDRESS.DAT"));
+    };
+    TBkUpRestoreForm form(std::move(services));
+    SetFolder(form, "edRestoreFileDir", destination.path().string());
+    form.FillRestoreList();
+    form.findChild<QListWidget*>("lbRestoreFiles")->setCurrentRow(0);
+    dialogs.Answer("Yes");
+    dialogs.Answer("OK");
+    form.RestoreCMDClick();
+    EXPECT_TRUE(dialogs.Texts().back().starts_with("3 files restored from: "));
+    EXPECT_EQ(steps, (std::vector<std::string>{"release", "reopen data"}));
     EXPECT_EQ(ReadText(program / "Data/ADDRESS.IDX"), "index");
-    EXPECT_EQ(overwrite_texts.size(), 1u);  // "All" answers the rest
+
+    // A table that cannot be let go keeps all its files.
+    WriteText(program / "Data/ADDRESS.DAT", "changed data");
+    WriteText(program / "Data/ADDRESS.IDX", "changed");
+    steps.clear();
+    BackupFormServices refusing = Services((program / "Data/ADDRESS.DAT").string());
+    refusing.release_address_table = [&] {
+        steps.push_back("release");
+        return false;
+    };
+    refusing.reopen_address_table = [&] { steps.push_back("reopen"); };
+    TBkUpRestoreForm again(std::move(refusing));
+    SetFolder(again, "edRestoreFileDir", destination.path().string());
+    again.FillRestoreList();
+    again.findChild<QListWidget*>("lbRestoreFiles")->setCurrentRow(0);
+    dialogs.Answer("Yes");
+    dialogs.Answer("OK");
+    dialogs.Answer("OK");
+    again.RestoreCMDClick();
+    EXPECT_EQ(steps, (std::vector<std::string>{"release"}));
+    EXPECT_EQ(ReadText(program / "Data/ADDRESS.DAT"), "changed data");
+    EXPECT_EQ(ReadText(program / "Data/ADDRESS.IDX"), "changed");
+}
+
+// The progress line is gone when the result is told; it does not stand at the last file's
+// percentage under the message.
+TEST_F(BackupFormTest, TheProgressLineIsGoneWhenTheResultIsTold) {
+    struct WatchingDialogs : platform::ScriptedDialogs {
+        QLabel* panel = nullptr;
+        std::vector<bool> shown;
+        platform::DialogResult ShowMessage(const platform::MessageRequest& request) override {
+            if (panel != nullptr) shown.push_back(panel->isVisible());
+            return ScriptedDialogs::ShowMessage(request);
+        }
+    } watching;
+    BackupFormServices services = Services();
+    services.dialogs = &watching;
+    TBkUpRestoreForm form(std::move(services));
+    form.show();
+    watching.panel = form.findChild<QLabel*>("pnlWarning");
+    SetFolder(form, "edBackupLocation", destination.path().string());
+    watching.Answer("Yes");
+    watching.Answer("OK");
+    form.BackupCMDClick();
+    ASSERT_EQ(watching.Texts().size(), 2u);
+    EXPECT_TRUE(watching.Texts()[1].starts_with("3 files archived to: "));
+    EXPECT_EQ(watching.shown, (std::vector<bool>{true, false}));
 }
 
 TEST_F(BackupFormTest, TheFoldersStartInAFolderOfThisSystem) {

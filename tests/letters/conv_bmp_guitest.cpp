@@ -57,6 +57,8 @@ TEST_F(PictureLoaderTest, EachFormatIsDecodedByItsExtensionInAnyCase) {
         {Save("logo.Jpeg", "jpeg"), QImage::Format_RGB888, {40, 20}},
         {Save("logo.JPG", "jpeg"), QImage::Format_RGB888, {40, 20}},
         {Save("logo.bmp", "bmp"), QImage::Format_Invalid, {40, 20}},
+        {Save("logo.png", "png"), QImage::Format_Invalid, {40, 20}},
+        {Save("logo.PNG", "png"), QImage::Format_Invalid, {40, 20}},
         {Write("logo.GIF", gif), QImage::Format_Invalid, {4, 2}},
         {Save("logo.ICO", "ico"), QImage::Format_RGB888, {40, 20}},
     };
@@ -85,7 +87,7 @@ TEST_F(PictureLoaderTest, APlaceableMetafileIsDrawnAtItsOwnSize) {
 TEST_F(PictureLoaderTest, OtherExtensionsLeaveTheBitmapAsItWas) {
     QImage bitmap(3, 3, QImage::Format_RGB32);
     bitmap.fill(Qt::green);
-    TConvBMP::LoadImageFile(Save("logo.png", "png"), bitmap);
+    TConvBMP::LoadImageFile(Save("logo.ppm", "ppm"), bitmap);
     EXPECT_EQ(bitmap.size(), QSize(3, 3));
 }
 

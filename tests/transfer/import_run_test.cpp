@@ -68,7 +68,24 @@ TEST(RunImport, RefusedValuesAreCountedAndTheRestGoesOn) {
     EXPECT_EQ(report.refusedValues, 2);
     EXPECT_EQ(target.records[1]["CITY"], "York");
     EXPECT_EQ(ImportReportText(report),
-              "2 records imported\r\n2 values were refused by the address table");
+              "2 records imported\r\n2 values were refused by the address table\r\n"
+              "  line 1, LAST: refused\r\n  line 2, LAST: refused");
+}
+
+// The line a refused value is reported on is the source line its record starts on, also after
+// records whose quoted values run over several lines.
+TEST(RunImport, RefusedValuesAreReportedWithTheirLines) {
+    MemoryTarget target;
+    target.refuse = "CITY";
+    const auto report =
+        ImportText("Ann,\"Lee\r\nthe elder\r\nof Bath\",Bath\r\nBob,Oak,York\r\n\r\nCy,Fox,Ely\r\n",
+                   {}, target);
+    ASSERT_EQ(report.refused.size(), 3u);
+    EXPECT_EQ(report.refused[0].line, 1);
+    EXPECT_EQ(report.refused[1].line, 4);
+    EXPECT_EQ(report.refused[2].line, 6);
+    EXPECT_EQ(report.refused[2].field, "CITY");
+    EXPECT_EQ(target.records[3]["LAST"], "Fox");
 }
 
 TEST(RunImport, CsvWithLineBreaksInQuotesImportsWhole) {
