@@ -13,12 +13,15 @@ FaxDispatcher::FaxDispatcher(platform::SerialPorts& ports)
       main_timer_(ports.NewTimer([this] { TimerFired(FaxTrigger::kMainTimer); })),
       status_timer_(ports.NewTimer([this] { TimerFired(FaxTrigger::kStatusTimer); })),
       level_timer_(ports.NewTimer([this] { CheckOutputLevels(); })),
-      pause_timer_(ports.NewTimer([this] { PauseEnded(); })) {}
+      pause_timer_(ports.NewTimer([this] { PauseEnded(); })) {
+    port_->SetFlowControl(base_flow_);
+}
 
 FaxDispatcher::~FaxDispatcher() = default;
 
 bool FaxDispatcher::Open(const std::string& device, std::int32_t baud_rate, std::string& error) {
     input_.clear();
+    port_->SetFlowControl(base_flow_);
     return port_->Open(device, baud_rate, error);
 }
 
@@ -36,7 +39,9 @@ bool FaxDispatcher::IsOpen() const {
 }
 
 bool FaxDispatcher::Put(std::string_view bytes) {
-    return port_->Write(bytes);
+    const bool put = port_->Write(bytes);
+    if (put && trace_) trace_(true, bytes);
+    return put;
 }
 
 std::size_t FaxDispatcher::OutputUsed() const {
@@ -81,8 +86,13 @@ bool FaxDispatcher::CarrierDetected() const {
     return port_->CarrierDetected();
 }
 
+void FaxDispatcher::SetFlowControl(platform::FlowControl flow) {
+    base_flow_ = flow;
+    port_->SetFlowControl(flow);
+}
+
 void FaxDispatcher::SetSoftwareFlowControl(bool on) {
-    port_->SetSoftwareFlowControl(on);
+    port_->SetFlowControl(on ? platform::FlowControl::kSoftware : base_flow_);
 }
 
 void FaxDispatcher::ArmTimer(FaxTrigger timer, std::int32_t ticks) {
@@ -144,6 +154,7 @@ void FaxDispatcher::Post(std::function<void()> work) {
 }
 
 void FaxDispatcher::OnReceived(std::string_view bytes) {
+    if (trace_) trace_(false, bytes);
     for (const char c : bytes) input_.push_back(static_cast<std::uint8_t>(c));
     if (!input_.empty()) Dispatch(FaxTrigger::kData);
 }

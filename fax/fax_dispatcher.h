@@ -60,6 +60,11 @@ class FaxDispatcher final : private platform::SerialPortEvents {
     std::int32_t BaudRate() const;
     void SetDtrRts(bool on);
     bool CarrierDetected() const;
+    // The flow control of the port outside the stretches where software flow is on (RTS/CTS
+    // unless set otherwise); applies at once and at every opening.
+    void SetFlowControl(platform::FlowControl flow);
+    platform::FlowControl BaseFlowControl() const { return base_flow_; }
+    // XON/XOFF on for a stretch of page data; off returns to the base flow control.
     void SetSoftwareFlowControl(bool on);
 
     // The main and status timers, armed for a number of ticks; arming again restarts.
@@ -93,6 +98,10 @@ class FaxDispatcher final : private platform::SerialPortEvents {
     void Log(std::string_view kind, std::string_view text) const {
         if (log_) log_(kind, text);
     }
+    // The port trace: when set, every byte written (sent true) and received goes to it.
+    void SetTrace(std::function<void(bool sent, std::string_view bytes)> trace) {
+        trace_ = std::move(trace);
+    }
 
   private:
     // SerialPortEvents
@@ -111,6 +120,7 @@ class FaxDispatcher final : private platform::SerialPortEvents {
     std::unique_ptr<platform::Timer> level_timer_;
     std::unique_ptr<platform::Timer> pause_timer_;
     std::function<void()> pause_work_;
+    platform::FlowControl base_flow_ = platform::FlowControl::kHardware;
     std::deque<std::uint8_t> input_;
     Handler handler_;
     std::size_t free_level_ = 0;
@@ -118,6 +128,7 @@ class FaxDispatcher final : private platform::SerialPortEvents {
     std::size_t used_level_ = 0;
     bool used_armed_ = false;
     std::function<void(std::string_view, std::string_view)> log_;
+    std::function<void(bool, std::string_view)> trace_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

@@ -42,9 +42,26 @@ std::string ReversedStationId(std::string_view station_id) {
     return id;
 }
 
-// DIS and DCS rate bits of each speed index.
-constexpr std::array<std::uint8_t, 7> kDisRateBits{0, 0x00, 0x08, 0x0C, 0x0C, 0x1C, 0x2C};
-constexpr std::array<std::uint8_t, 7> kDcsRateBits{0, 0x00, 0x08, 0x0C, 0x04, 0x10, 0x20};
+// The data signalling rate field of DIS and DCS: bits 11 to 14 of the frame information
+// (bits 2 to 5 of its second byte).
+constexpr std::uint8_t kRateField = 0x3C;
+// In a DIS, bit 12 offers V.27 ter (4800, 2400), bit 11 V.29 (9600, 7200), bits 11, 12 and
+// 14 together add V.17 (14400 to 7200). In a DCS, bit 14 chooses V.17, and bits 11 and 12
+// the rate within the recommendation.
+constexpr std::uint8_t kBit11 = 0x04;
+constexpr std::uint8_t kBit12 = 0x08;
+constexpr std::uint8_t kBit14 = 0x20;
+constexpr std::uint8_t kV27Ter = kBit12;
+constexpr std::uint8_t kV29 = kBit11;
+constexpr std::uint8_t kV17 = kBit11 | kBit12 | kBit14;
+// What a receiver offers up to each speed index: V.27 ter fall-back, V.27 ter, V.27 ter and
+// V.29, and V.27 ter, V.29 and V.17 (12000 and 14400 come together with V.17).
+constexpr std::array<std::uint8_t, 7> kDisRateBits{
+    0, 0x00, kV27Ter, kV27Ter | kV29, kV27Ter | kV29, kV17, kV17};
+// The rate a sender chooses, by speed index: V.27 ter at 2400 and 4800, V.29 at 7200 and
+// 9600, V.17 at 12000 and 14400.
+constexpr std::array<std::uint8_t, 7> kDcsRateBits{
+    0, 0x00, kBit12, kBit11 | kBit12, kBit11, kBit14 | kBit12, kBit14};
 // DCS scan-time bits by scan-time code, (standard, fine).
 constexpr std::array<std::array<std::uint8_t, 2>, 8> kDcsScanBits{{{0x70, 0x70},
                                                                    {0x10, 0x10},
@@ -109,11 +126,18 @@ std::string BuildTcf(std::int32_t connect_bps) {
 void ReadRemoteCapabilities(FaxModemData& modem, std::uint8_t rate, std::uint8_t scan) {
     modem.remote_speeds = {};
     modem.remote_speeds[1] = modem.remote_speeds[2] = true;
-    const int v_rate = (rate >> 2) & 0x03;  // bit 2, bit 3
-    if (v_rate == 0x01) modem.remote_speeds[4] = true;
-    if (v_rate == 0x03) modem.remote_speeds[3] = modem.remote_speeds[4] = true;
-    if ((rate & 0x10) != 0) modem.remote_speeds[5] = true;
-    if ((rate & 0x20) != 0) modem.remote_speeds[6] = true;
+    switch (rate & kRateField) {
+        case kV29:
+        case kV27Ter | kV29:
+            modem.remote_speeds[3] = modem.remote_speeds[4] = true;
+            break;
+        case kV17:
+            modem.remote_speeds[3] = modem.remote_speeds[4] = true;
+            modem.remote_speeds[5] = modem.remote_speeds[6] = true;
+            break;
+        default:  // V.27 ter, its fall-back, and the codes T.30 leaves unused or reserved
+            break;
+    }
 
     int chosen = kLowestSpeed;
     for (int index = kHighestSpeed; index > kLowestSpeed; --index) {
@@ -132,32 +156,49 @@ void ReadRemoteCapabilities(FaxModemData& modem, std::uint8_t rate, std::uint8_t
 }
 
 void ReadNegotiatedParameters(FaxModemData& modem, std::uint8_t rate, std::uint8_t scan) {
-    int index = kLowestSpeed;
-    if ((rate & 0x20) != 0) {
-        index = 6;
-    } else if ((rate & 0x10) != 0) {
-        index = 5;
-    } else {
-        switch ((rate >> 2) & 0x03) {
-            case 0x00:
-                index = 1;
-                break;
-            case 0x01:
-                index = 4;
-                break;
-            case 0x02:
-                index = 2;
-                break;
-            default:
-                index = 3;
-                break;
-        }
+    // The speed index of each rate code and, for V.17 at 9600 and 7200, its own modulations
+    // (long training for TCF, short for the pages).
+    struct Rate {
+        int index;
+        const char* tcf_modulation;
+        const char* page_modulation;
+    };
+    Rate chosen{kLowestSpeed, nullptr, nullptr};
+    switch (rate & kRateField) {
+        case kBit12:
+            chosen.index = 2;
+            break;
+        case kBit11:
+            chosen.index = 4;
+            break;
+        case kBit11 | kBit12:
+            chosen.index = 3;
+            break;
+        case kBit14:
+            chosen.index = 6;
+            break;
+        case kBit14 | kBit12:
+            chosen.index = 5;
+            break;
+        case kBit14 | kBit11:
+            chosen = {4, "97", "98"};
+            break;
+        case kBit14 | kBit11 | kBit12:
+            chosen = {3, "73", "74"};
+            break;
+        default:
+            break;  // 2400, and the codes T.30 calls invalid or reserved
     }
+    const int index = chosen.index;
     modem.resolution = (rate & 0x40) != 0 ? '1' : '0';
     modem.fine = modem.resolution == '1';
     modem.wide = IsWide(scan);
     modem.scan_time_code = kScanCodeOfField[static_cast<std::size_t>((scan >> 4) & 0x07)];
     modem.UseSpeed(index);
+    if (chosen.tcf_modulation != nullptr) {
+        modem.tcf_modulation = chosen.tcf_modulation;
+        modem.page_modulation = chosen.page_modulation;
+    }
 }
 
 bool StepDownSpeed(FaxModemData& modem) {

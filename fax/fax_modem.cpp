@@ -24,6 +24,19 @@ bool IsHdlcOrModulationCommand(std::string_view command) {
 
 }  // namespace
 
+std::string FlowControlCommand(FaxClass fax_class, platform::FlowControl flow) {
+    const bool class20 = fax_class == FaxClass::fcClass2_0;
+    switch (flow) {
+        case platform::FlowControl::kHardware:
+            return class20 ? "AT+FLO=2" : "AT&K3";
+        case platform::FlowControl::kSoftware:
+            return class20 ? "AT+FLO=1" : "AT&K4";
+        case platform::FlowControl::kNone:
+            break;
+    }
+    return {};
+}
+
 FaxModem::FaxModem(FaxDispatcher& port, FaxModemData& data, FaxCommonData& common)
     : port_(port), data_(data), common_(common) {}
 
@@ -265,6 +278,19 @@ void FaxModem::InitStrings(std::function<void(bool)> done) {
              });
 }
 
+void FaxModem::SendFlowCommand(std::function<void()> done) {
+    const auto flow = common_.HasOption(fax_option::kSoftwareFlow)
+                          ? platform::FlowControl::kSoftware
+                          : port_.BaseFlowControl();
+    std::string command = FlowControlCommand(common_.fax_class, flow);
+    if (command.empty()) {
+        FinishLater(std::move(done));
+        return;
+    }
+    // A modem without the command paces by its own default; the run goes on either way.
+    Exchange(std::move(command), [done = std::move(done)](bool, const std::string&) { done(); });
+}
+
 void FaxModem::PrepareModem(bool sender, std::function<void(int error)> done) {
     port_.SetBaudRate(kRunBaud);
     port_.SetDtrRts(true);
@@ -307,7 +333,7 @@ void FaxModem::AfterInit(bool sender, std::function<void(int)> done) {
             return;
         }
         data_.modem_initialised = true;
-        rest(std::move(done));
+        SendFlowCommand([rest, done = std::move(done)]() mutable { rest(std::move(done)); });
     });
 }
 

@@ -16,6 +16,10 @@
 
 namespace lks::fax {
 
+// The command that sets the modem's own flow control to match the port's: T.32's AT+FLO in
+// Class 2.0, the Hayes AT&K the Class 1 and Class 2 modems take; empty for no flow control.
+std::string FlowControlCommand(FaxClass fax_class, platform::FlowControl flow);
+
 // The modem layer that the send and receive machines share: commands and answers, the
 // command exchanges of a run's preparation, class detection, the Class 1 modulation query,
 // hang-ups and baud switching. Every wait is a state that a timer or the modem's answer
@@ -75,7 +79,8 @@ class FaxModem {
     // become the local speeds.
     void QueryModulations(bool sender, std::function<void()> done);
     // The modem part of preparing a run: 19200 baud, DTR and RTS up, class detection when the
-    // class is to be detected, the init strings unless sent already, the command table, the
+    // class is to be detected, the init strings and the flow command unless sent already, the
+    // command table, the
     // baud of the run, and the modulation query for Class 1. done gets 0, or -8061 when the
     // modem offers no fax class or refuses an init string.
     void PrepareModem(bool sender, std::function<void(int error)> done);
@@ -95,6 +100,8 @@ class FaxModem {
     void RunDetection(int attempt, std::function<void(FaxClass)> done);
     void AfterInit(bool sender, std::function<void(int)> done);
     void InitStrings(std::function<void(bool)> done);
+    // The flow command of the class and the port; a modem that refuses it is left as it is.
+    void SendFlowCommand(std::function<void()> done);
     void EndExchange();
     void FinishLater(std::function<void()> work);
 

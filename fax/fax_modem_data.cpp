@@ -101,6 +101,7 @@ void FaxModemData::UseSpeed(int index) {
     speed_index = index;
     connect_bps = SpeedOf(index).bits_per_second;
     tcf_modulation = SpeedOf(index).tcf_modulation;
+    page_modulation = SpeedOf(index).page_modulation;
     UpdateMinBytesPerLine();
 }
 

@@ -84,7 +84,8 @@ class FaxModemData {
     bool cover_is_fxf = false;
     std::uint16_t hangup_code = 0;
     std::uint8_t last_fcf = 0;
-    std::string tcf_modulation;  // of the speed chosen, for AT+FTM=/AT+FRM=
+    std::string tcf_modulation;   // of the speed chosen, for AT+FTM=/AT+FRM=
+    std::string page_modulation;  // of the speed chosen, for the pages after CFR
 
     // Speeds 1 to 6 this modem and the remote can do (index 0 unused).
     std::array<bool, kHighestSpeed + 1> local_speeds{};
@@ -129,7 +130,8 @@ class FaxModemData {
     // Recomputes the minimum bytes per scan line from the scan-time code, the resolution and
     // the connect speed.
     void UpdateMinBytesPerLine();
-    // Takes the speed of an index: connect speed, TCF modulation, minimum bytes per line.
+    // Takes the speed of an index: connect speed, TCF and page modulations (V.29 at 7200 and
+    // 9600), minimum bytes per line.
     void UseSpeed(int index);
 
   private:

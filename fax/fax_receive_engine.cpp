@@ -394,8 +394,7 @@ void FaxReceiveEngine::RunState(FaxTrigger trigger, bool continuation) {
                     port_.SetSoftwareFlowControl(true);
                 port_.Put(BuildResponseFrame(fcf::kCfr, true));
             } else if (LineOk()) {
-                modem_.SendCommand(std::string("AT+FRM=") +
-                                   SpeedOf(modem_data_.speed_index).page_modulation);
+                modem_.SendCommand("AT+FRM=" + modem_data_.page_modulation);
                 Goto(S::rf1WtPgCnnct);
                 AcceptCall(true);
             }

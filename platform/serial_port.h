@@ -11,6 +11,13 @@
 
 namespace lks::platform {
 
+// How a serial port paces its output to the device.
+enum class FlowControl : std::uint8_t {
+    kNone,
+    kHardware,  // RTS/CTS: the device drops CTS to pause the output
+    kSoftware   // XON (0x11) / XOFF (0x13) from the device pause and resume the output
+};
+
 // What a serial port tells its owner. Calls arrive from the event loop, never from inside a
 // call the owner made on the port.
 class SerialPortEvents {
@@ -25,7 +32,7 @@ class SerialPortEvents {
 };
 
 // One serial device (a modem on /dev/ttyS0, /dev/ttyUSB0, a pseudo-terminal), 8 data bits,
-// no parity, one stop bit, hardware flow control off.
+// no parity, one stop bit, with the flow control last set (none until one is set).
 class SerialPort {
   public:
     virtual ~SerialPort() = default;
@@ -48,8 +55,9 @@ class SerialPort {
     virtual void SetRequestToSend(bool on) = 0;
     // Data carrier detect; false when the device cannot tell.
     virtual bool CarrierDetected() const = 0;
-    // XON (0x11) and XOFF (0x13) from the device pause and resume the output.
-    virtual void SetSoftwareFlowControl(bool on) = 0;
+    // The flow control of the port; set before Open it applies from the opening on.
+    virtual void SetFlowControl(FlowControl flow) = 0;
+    virtual FlowControl CurrentFlowControl() const = 0;
 };
 
 // The event loop side of serial ports: ports, timers, and work run after the current event.

@@ -52,7 +52,7 @@ class QtSerialPort final : public SerialPort {
         port_.setDataBits(QSerialPort::Data8);
         port_.setParity(QSerialPort::NoParity);
         port_.setStopBits(QSerialPort::OneStop);
-        port_.setFlowControl(QSerialPort::NoFlowControl);
+        port_.setFlowControl(QtFlowControl(flow_));
         if (!port_.open(QIODevice::ReadWrite)) {
             error = port_.errorString().toStdString();
             if (port_.error() == QSerialPort::PermissionError)
@@ -103,12 +103,27 @@ class QtSerialPort final : public SerialPort {
         // Asked directly: a device without modem lines answers "no carrier" quietly.
         return ::ioctl(port_.handle(), TIOCMGET, &lines) == 0 && (lines & TIOCM_CAR) != 0;
     }
-    void SetSoftwareFlowControl(bool on) override {
-        port_.setFlowControl(on ? QSerialPort::SoftwareControl : QSerialPort::NoFlowControl);
+    void SetFlowControl(FlowControl flow) override {
+        flow_ = flow;
+        port_.setFlowControl(QtFlowControl(flow));
         port_.clearError();
     }
+    FlowControl CurrentFlowControl() const override { return flow_; }
 
   private:
+    static QSerialPort::FlowControl QtFlowControl(FlowControl flow) {
+        switch (flow) {
+            case FlowControl::kHardware:
+                return QSerialPort::HardwareControl;
+            case FlowControl::kSoftware:
+                return QSerialPort::SoftwareControl;
+            case FlowControl::kNone:
+                break;
+        }
+        return QSerialPort::NoFlowControl;
+    }
+
+    FlowControl flow_ = FlowControl::kNone;
     SerialPortEvents& events_;
     QObject guard_;
     QSerialPort port_;

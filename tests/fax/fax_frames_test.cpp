@@ -53,7 +53,7 @@ TEST_P(DisFrameTest, RateByteOfTheSpeed) {
 
 INSTANTIATE_TEST_SUITE_P(Speeds, DisFrameTest,
                          ::testing::Values(DisCase{1, 0x42}, DisCase{2, 0x4A}, DisCase{3, 0x4E},
-                                           DisCase{4, 0x4E}, DisCase{5, 0x5E}, DisCase{6, 0x6E}));
+                                           DisCase{4, 0x4E}, DisCase{5, 0x6E}, DisCase{6, 0x6E}));
 
 struct DcsCase {
     int speed_index;
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DcsFrameTest,
                                            DcsCase{3, true, 6, false, 0x4E, 0x88, "72"},
                                            DcsCase{4, false, 0, false, 0x06, 0xF8, "96"},
                                            DcsCase{4, true, 3, false, 0x46, 0xA8, "96"},
-                                           DcsCase{5, false, 4, true, 0x12, 0x89, "121"},
+                                           DcsCase{5, false, 4, true, 0x2A, 0x89, "121"},
                                            DcsCase{6, true, 2, true, 0x62, 0x99, "145"},
                                            DcsCase{6, false, 1, false, 0x22, 0x98, "145"},
                                            DcsCase{6, false, 2, false, 0x22, 0xA8, "145"},
@@ -159,6 +159,10 @@ INSTANTIATE_TEST_SUITE_P(
                           "v17_desired_9600", 0x2C | 0x40, {1, 2, 3, 4, 5, 6}, 9600, 9600},
                       DisChoiceCase{"remote_9600_only", 0x04, {1, 2, 3, 4, 5, 6}, 14400, 9600},
                       DisChoiceCase{"modem_without_145", 0x2C, {1, 2, 3, 4}, 14400, 9600},
+                      DisChoiceCase{"v17_offers_12000", 0x2C, {1, 2, 3, 4, 5}, 14400, 12000},
+                      DisChoiceCase{"v29_offers_7200", 0x04, {1, 2, 3}, 14400, 7200},
+                      DisChoiceCase{"invalid_code_is_v27", 0x1C, {1, 2, 3, 4, 5, 6}, 14400, 4800},
+                      DisChoiceCase{"unused_code_is_v27", 0x20, {1, 2, 3, 4, 5, 6}, 14400, 4800},
                       DisChoiceCase{"remote_4800", 0x08, {1, 2, 3, 4}, 9600, 4800},
                       DisChoiceCase{"desired_below_everything", 0x0C, {1, 2, 3, 4}, 1200, 2400}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -193,6 +197,8 @@ TEST(HdlcFrameTest, FinePageToARemoteWithoutFineIsIncompatible) {
 struct DcsReadCase {
     int rate_byte;
     int bps;
+    const char* tcf_modulation;
+    const char* page_modulation;
 };
 
 class DcsReadTest : public ::testing::TestWithParam<DcsReadCase> {};
@@ -205,14 +211,34 @@ TEST_P(DcsReadTest, ReceiverTakesTheSpeed) {
     EXPECT_EQ(modem.resolution, (GetParam().rate_byte & 0x40) != 0 ? '1' : '0');
     EXPECT_TRUE(modem.wide);
     EXPECT_EQ(modem.scan_time_code, 5);
-    EXPECT_EQ(modem.tcf_modulation, SpeedOf(modem.speed_index).tcf_modulation);
+    EXPECT_EQ(modem.tcf_modulation, GetParam().tcf_modulation);
+    EXPECT_EQ(modem.page_modulation, GetParam().page_modulation);
 }
 
-// The DCS frames the sender builds read back to their own speeds.
-INSTANTIATE_TEST_SUITE_P(Rates, DcsReadTest,
-                         ::testing::Values(DcsReadCase{0x02, 2400}, DcsReadCase{0x0A, 4800},
-                                           DcsReadCase{0x0E, 7200}, DcsReadCase{0x46, 9600},
-                                           DcsReadCase{0x12, 12000}, DcsReadCase{0x62, 14400}));
+// Every rate code of T.30 reads back to its speed and modulation: those our sender builds,
+// and V.17 at 9600 and 7200 that a remote steps down to.
+INSTANTIATE_TEST_SUITE_P(
+    Rates, DcsReadTest,
+    ::testing::Values(DcsReadCase{0x02, 2400, "24", "24"}, DcsReadCase{0x0A, 4800, "48", "48"},
+                      DcsReadCase{0x0E, 7200, "72", "72"}, DcsReadCase{0x46, 9600, "96", "96"},
+                      DcsReadCase{0x2A, 12000, "121", "122"},
+                      DcsReadCase{0x62, 14400, "145", "146"}, DcsReadCase{0x26, 9600, "97", "98"},
+                      DcsReadCase{0x6E, 7200, "73", "74"}, DcsReadCase{0x12, 2400, "24", "24"}));
+
+// The frames our sender builds read back, at the receiving end, as the speed they carry.
+TEST(HdlcFrameTest, EachDcsWeBuildReadsBackAsItsSpeed) {
+    for (int index = kLowestSpeed; index <= kHighestSpeed; ++index) {
+        FaxModemData sender;
+        sender.speed_index = index;
+        sender.scan_time_code = 5;
+        const std::string built = BuildDcsFrame(sender);
+        FaxCommonData common;
+        FaxModemData receiver;
+        HandleHdlcFrame(common, receiver, built.substr(0, built.size() - 2) + "\x5A\xA5");
+        EXPECT_EQ(receiver.connect_bps, SpeedOf(index).bits_per_second) << index;
+        EXPECT_EQ(receiver.page_modulation, SpeedOf(index).page_modulation) << index;
+    }
+}
 
 TEST(HdlcFrameTest, CfrFttRtnAndDcn) {
     FaxCommonData common;

@@ -1,6 +1,9 @@
 // The modem layer against a scripted modem on a pseudo-terminal, through the real serial
 // driver and the event loop.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <optional>
 #include <string>
@@ -26,6 +29,95 @@ const std::string kInit = "ATE0Q0V1X4S0=0S2=43";
 void ExpectResponsive(const Heartbeat& heartbeat, std::chrono::milliseconds ran) {
     EXPECT_GE(heartbeat.Beats(), static_cast<int>(ran / 20ms) / 3);
     EXPECT_LT(heartbeat.LongestGap(), 400ms);
+}
+
+// The flags of the device as the driver holds them, read through a second opening.
+tcflag_t InputFlags(const std::string& device, tcflag_t* control) {
+    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY);
+    termios settings{};
+    const bool read = fd >= 0 && ::tcgetattr(fd, &settings) == 0;
+    if (fd >= 0) ::close(fd);
+    EXPECT_TRUE(read) << device;
+    *control = settings.c_cflag;
+    return settings.c_iflag;
+}
+
+struct FlowCase {
+    const char* name;
+    FaxClass fax_class;
+    bool software;
+    const char* command;
+};
+
+class FlowControlTest : public ::testing::TestWithParam<FlowCase> {};
+
+// The port paces its output by RTS/CTS from the opening on, the modem is told to do the
+// same, and XON/XOFF takes over only for the stretches the machines ask for it.
+TEST_P(FlowControlTest, PortAndModemAgreeOnTheFlowControl) {
+    const FlowCase& c = GetParam();
+    ModemDialogue dialogue;
+    dialogue.common.fax_class = c.fax_class;
+    if (c.software) dialogue.common.options |= fax_option::kSoftwareFlow;
+    dialogue.modem.Expect(kInit).Answer("OK").Expect(c.command).Answer("OK");
+    ASSERT_TRUE(dialogue.Open()) << dialogue.open_error;
+    tcflag_t control = 0;
+    tcflag_t input = InputFlags(dialogue.modem.DevicePath(), &control);
+    EXPECT_NE(control & CRTSCTS, 0u);
+    EXPECT_EQ(input & (IXON | IXOFF), 0u);
+
+    std::optional<int> result;
+    dialogue.fax_modem.PrepareModem(true, [&result](int error) { result = error; });
+    ASSERT_TRUE(RunEventsUntil([&] { return result.has_value(); }, 5s));
+    EXPECT_EQ(*result, 0);
+    EXPECT_TRUE(dialogue.modem.Errors().empty()) << dialogue.modem.Errors().front();
+    EXPECT_EQ(dialogue.modem.Commands(), (std::vector<std::string>{kInit, c.command}));
+
+    dialogue.port.SetSoftwareFlowControl(true);
+    input = InputFlags(dialogue.modem.DevicePath(), &control);
+    EXPECT_EQ(control & CRTSCTS, 0u);
+    EXPECT_NE(input & IXON, 0u);
+    dialogue.port.SetSoftwareFlowControl(false);
+    input = InputFlags(dialogue.modem.DevicePath(), &control);
+    EXPECT_NE(control & CRTSCTS, 0u);
+    EXPECT_EQ(input & (IXON | IXOFF), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Classes, FlowControlTest,
+    ::testing::Values(FlowCase{"class2", FaxClass::fcClass2, false, "AT&K3"},
+                      FlowCase{"class2_software", FaxClass::fcClass2, true, "AT&K4"},
+                      FlowCase{"class2_0", FaxClass::fcClass2_0, false, "AT+FLO=2"},
+                      FlowCase{"class2_0_software", FaxClass::fcClass2_0, true, "AT+FLO=1"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A modem that knows no flow command keeps its own pacing; the run is prepared all the same.
+TEST(FlowCommandTest, AModemRefusingTheFlowCommandStillPrepares) {
+    ModemDialogue dialogue;
+    dialogue.common.fax_class = FaxClass::fcClass2;
+    dialogue.modem.Expect(kInit).Answer("OK").Expect("AT&K3").Answer("ERROR");
+    ASSERT_TRUE(dialogue.Open()) << dialogue.open_error;
+    std::optional<int> result;
+    dialogue.fax_modem.PrepareModem(true, [&result](int error) { result = error; });
+    ASSERT_TRUE(RunEventsUntil([&] { return result.has_value(); }, 5s));
+    EXPECT_EQ(*result, 0);
+    EXPECT_TRUE(dialogue.data.modem_initialised);
+}
+
+// Without flow control set on the port, neither side is asked for any.
+TEST(FlowCommandTest, NoFlowControlSendsNoFlowCommand) {
+    ModemDialogue dialogue;
+    dialogue.common.fax_class = FaxClass::fcClass2;
+    dialogue.port.SetFlowControl(platform::FlowControl::kNone);
+    dialogue.modem.Expect(kInit).Answer("OK");
+    ASSERT_TRUE(dialogue.Open()) << dialogue.open_error;
+    tcflag_t control = 0;
+    InputFlags(dialogue.modem.DevicePath(), &control);
+    EXPECT_EQ(control & CRTSCTS, 0u);
+    std::optional<int> result;
+    dialogue.fax_modem.PrepareModem(true, [&result](int error) { result = error; });
+    ASSERT_TRUE(RunEventsUntil([&] { return result.has_value(); }, 5s));
+    EXPECT_EQ(*result, 0);
+    EXPECT_EQ(dialogue.modem.Commands(), (std::vector<std::string>{kInit}));
 }
 
 struct DetectionCase {
@@ -107,6 +199,8 @@ TEST(ModemDialogueTest, ModulationQueryOfAClass1Modem) {
         .Answer("OK", 10ms)
         .Expect(kInit)
         .Answer("OK", 10ms)
+        .Expect("AT&K3")
+        .Answer("OK", 10ms)
         .Expect("AT+FCLASS=1")
         .Answer("OK", 10ms)
         .Expect("AT+FTM=?")
@@ -133,6 +227,8 @@ TEST(ModemDialogueTest, ReceiverAsksForReceiveModulations) {
     ModemDialogue dialogue;
     dialogue.common.fax_class = FaxClass::fcClass1;
     dialogue.modem.Expect(kInit)
+        .Answer("OK")
+        .Expect("AT&K3")
         .Answer("OK")
         .Expect("AT+FCLASS=1")
         .Answer("OK")
@@ -174,6 +270,8 @@ TEST_P(Class2DialogueTest, CommandTableAgainstTheModem) {
         .Expect("AT+FCLASS=?")
         .Send(std::string("\r\n") + c.classes + "\r\n\r\nOK\r\n")
         .Expect(kInit)
+        .Answer("OK")
+        .Expect(FlowControlCommand(c.fax_class, platform::FlowControl::kHardware))
         .Answer("OK")
         .Expect(c.class_command)
         .Answer("OK")
@@ -474,7 +572,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FaxRunTest, APreparedRunHandsEveryTriggerToTheMachine) {
     ModemDialogue dialogue;
     dialogue.common.fax_class = FaxClass::fcClass2;
-    dialogue.modem.Expect(kInit).Answer("OK");
+    dialogue.modem.Expect(kInit).Answer("OK").Expect("AT&K3").Answer("OK");
     ASSERT_TRUE(dialogue.Open()) << dialogue.open_error;
     PreparingMachine machine(dialogue);
     BeginFaxRun(dialogue.port, machine);

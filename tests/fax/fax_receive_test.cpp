@@ -102,6 +102,8 @@ std::string DcsFrame() {
 void Class1Prepare(ScriptedModem& modem, int rings) {
     modem.Expect(lks::testing::kDefaultInit)
         .Answer("OK")
+        .Expect("AT&K3")
+        .Answer("OK")
         .Expect("AT+FCLASS=1")
         .Answer("OK")
         .Expect("AT+FRM=?")
@@ -277,6 +279,8 @@ TEST_F(ReceiveTest, Class2BadPageIsReceivedAgain) {
     auto& modem = dialogue.modem;
     modem.Expect(lks::testing::kDefaultInit)
         .Answer("OK")
+        .Expect("AT&K3")
+        .Answer("OK")
         .Expect("AT+FCLASS=2")
         .Answer("OK")
         .Expect("AT+FCR=1")
@@ -327,6 +331,8 @@ TEST_F(ReceiveTest, Class2NewDocumentStartsANewFile) {
     dialogue.fax.SetDestinationDir(folder_.path().string());
     auto& modem = dialogue.modem;
     modem.Expect(lks::testing::kDefaultInit)
+        .Answer("OK")
+        .Expect("AT&K3")
         .Answer("OK")
         .Expect("AT+FCLASS=2")
         .Answer("OK")

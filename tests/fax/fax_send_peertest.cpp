@@ -148,6 +148,8 @@ TEST_F(SentPagesTest, Class2RejectedPageGoesAgainAndDecodes) {
               WriteFax({{TestPage::Text, true}, {TestPage::Stripes, true}}));
     dialogue.modem.Expect(lks::testing::kDefaultInit)
         .Answer("OK")
+        .Expect("AT&K3")
+        .Answer("OK")
         .Expect("AT+FCLASS=2")
         .Answer("OK")
         .Expect("AT+FLID=\"555 1234\"")
@@ -209,6 +211,8 @@ TEST_F(SentPagesTest, Class20ResolutionChangeAndPagesDecode) {
     Configure(dialogue, FaxClass::fcClass2_0,
               WriteFax({{TestPage::Text, true}, {TestPage::Text, false}}));
     dialogue.modem.Expect(lks::testing::kDefaultInit)
+        .Answer("OK")
+        .Expect("AT+FLO=2")
         .Answer("OK")
         .Expect("AT+FCLASS=2.0")
         .Answer("OK")

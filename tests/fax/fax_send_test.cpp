@@ -40,6 +40,8 @@ bool Has(const std::vector<int>& statuses, int status) {
 void Class2Start(lks::testing::ScriptedModem& modem) {
     modem.Expect(lks::testing::kDefaultInit)
         .Answer("OK")
+        .Expect("AT&K3")
+        .Answer("OK")
         .Expect("AT+FCLASS=2")
         .Answer("OK")
         .Expect("AT+FLID=\"555 1234\"")
@@ -192,6 +194,8 @@ TEST_F(SendTest, CoverAloneIsTheOnlyPage) {
     std::ofstream(folder_ / "note.txt") << "Only a note.\n";
     dialogue.fax.Cover = (folder_ / "note.txt").string();
     dialogue.modem.Expect(lks::testing::kDefaultInit)
+        .Answer("OK")
+        .Expect("AT+FLO=2")
         .Answer("OK")
         .Expect("AT+FCLASS=2.0")
         .Answer("OK")
@@ -356,7 +360,12 @@ TEST_F(SendTest, EntryWithoutFilesFailsAndTheBatchGoesOn) {
     TFxFaxLog log;
     log.FaxHistoryName = (folder_ / "LKSFAX.HIS").string();
     dialogue.fax.SetFaxLog(&log);
-    dialogue.modem.Expect(lks::testing::kDefaultInit).Answer("OK").Expect("ATH0").Answer("OK");
+    dialogue.modem.Expect(lks::testing::kDefaultInit)
+        .Answer("OK")
+        .Expect("AT&K3")
+        .Answer("OK")
+        .Expect("ATH0")
+        .Answer("OK");
     dialogue.modem.Expect("AT+FCLASS=2")
         .Answer("OK")
         .Expect("AT+FLID=\"555 1234\"")
@@ -545,7 +554,7 @@ TEST_F(SendTest, EmptyPhoneNumberEndsTheRunWithoutDialling) {
     dialogue.fax.fax_class = FaxClass::fcClass2;
     dialogue.fax.Phone.clear();
     dialogue.fax.SetFaxFile(WriteFax(folder_ / "one.fxf", {TestPage::Blank}));
-    dialogue.modem.Expect(lks::testing::kDefaultInit).Answer("OK");
+    dialogue.modem.Expect(lks::testing::kDefaultInit).Answer("OK").Expect("AT&K3").Answer("OK");
     ASSERT_TRUE(dialogue.Run(10s));
     EXPECT_EQ(*dialogue.finished, 0);
     EXPECT_EQ(dialogue.events, (std::vector<std::string>{"first", "last", "finish 0"}));

@@ -45,6 +45,8 @@ bool SendDialogue::Run(std::chrono::milliseconds limit) {
 void Class1Start(ScriptedModem& modem, const std::string& dial) {
     modem.Expect(kDefaultInit)
         .Answer("OK")
+        .Expect("AT&K3")
+        .Answer("OK")
         .Expect("AT+FCLASS=1")
         .Answer("OK")
         .Expect("AT+FTM=?")

@@ -49,6 +49,8 @@ class FaxStatusWindowTest : public ::testing::Test {
     void Class2Start() {
         dialogue_.modem.Expect(lks::testing::kDefaultInit)
             .Answer("OK")
+            .Expect("AT&K3")
+            .Answer("OK")
             .Expect("AT+FCLASS=2")
             .Answer("OK")
             .Expect("AT+FLID=\"555 1234\"")
@@ -184,6 +186,8 @@ TEST_F(FaxStatusWindowTest, HeaderInADesktopFont) {
     dialogue_.fax.SetPainterFactory([] { return std::make_unique<QtFaxTextPainter>(); });
     dialogue_.modem.Expect(lks::testing::kDefaultInit)
         .Answer("OK")
+        .Expect("AT+FLO=2")
+        .Answer("OK")
         .Expect("AT+FCLASS=2.0")
         .Answer("OK")
         .Expect("AT+FLI=\"555 1234\"")
@@ -212,6 +216,8 @@ TEST_F(FaxStatusWindowTest, HeaderInADesktopFont) {
     plain.fax.HeaderLine = "$S  Page $P of $N";
     plain.fax.HeaderTitle = "Larkspur";
     plain.modem.Expect(lks::testing::kDefaultInit)
+        .Answer("OK")
+        .Expect("AT+FLO=2")
         .Answer("OK")
         .Expect("AT+FCLASS=2.0")
         .Answer("OK")
