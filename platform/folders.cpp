@@ -104,14 +104,6 @@ ProgramFolders ResolveProgramFolders(const std::optional<std::string>& data_dir_
     return folders;
 }
 
-std::string DefaultDataFolder(const Environment& env) {
-    const Environment without_home = [&env](std::string_view name) -> std::optional<std::string> {
-        if (name == "LARKSPUR_HOME") return std::nullopt;
-        return env(name);
-    };
-    return ResolveProgramFolders(std::nullopt, without_home).data;
-}
-
 bool CreateOwnerOnlyFolders(const std::filesystem::path& folder, std::error_code& error) {
     error.clear();
     fs::path made;

@@ -37,10 +37,6 @@ struct ProgramFolders {
     bool operator==(const ProgramFolders&) const = default;
 };
 
-// The file the program writes into a data folder it creates itself: such a folder, and all it
-// holds, is the program's (uninstalling may remove it whole).
-inline constexpr const char* kDataFolderMarker = ".larkspur-data-folder";
-
 // Per-user state such as logs: $XDG_STATE_HOME/Larkspur/, else ~/.local/state/Larkspur/.
 // Creates nothing.
 std::string StateFolder(const Environment& env);
@@ -50,10 +46,6 @@ std::string StateFolder(const Environment& env);
 // A ".." is resolved as the file system does (after any link before it).
 ProgramFolders ResolveProgramFolders(const std::optional<std::string>& data_dir_option,
                                      const Environment& env);
-
-// The data folder when neither the option nor $LARKSPUR_HOME names one: $XDG_DATA_HOME/Larkspur/,
-// else ~/.local/share/Larkspur/. Creates nothing.
-std::string DefaultDataFolder(const Environment& env);
 
 // Makes the folder and any missing parents, each readable by its owner only (0700); folders
 // that exist keep their mode. True when the folder is there afterwards (a link to a folder
