@@ -1,12 +1,16 @@
 #include "transfer/import_run.h"
 
+#include <optional>
+#include <string>
+
 #include "platform/utf16.h"
 #include "platform/windows1252.h"
 
 namespace lks::transfer {
 
 std::string ImportReportText(const ImportReport& report) {
-    std::string text = std::to_string(report.imported) + " records imported";
+    std::string text = report.stopped.empty() ? std::string() : report.stopped + "\r\n\r\n";
+    text += std::to_string(report.imported) + " records imported";
     if (report.refusedValues > 0)
         text += "\r\n" + std::to_string(report.refusedValues) +
                 (report.refusedValues == 1 ? " value was" : " values were") +
@@ -23,7 +27,16 @@ void ImportRecords(RecordReader& reader, const TextLayout& layout, const ImportM
                    const ImportOptions& options, ImportTarget& target,
                    const std::function<void(int)>& progress, ImportReport& report) {
     bool first = true;
-    while (auto record = reader.Next()) {
+    for (;;) {
+        std::optional<std::string> record;
+        try {
+            record = reader.Next();
+        } catch (const UnclosedQuote& open) {
+            report.stopped = open.what();
+            report.skippedLines += open.LineCount();
+            return;
+        }
+        if (!record) return;
         const bool header = first && options.skipHeader;
         first = false;
         if (header || (options.skipBlankLines && record->empty())) {

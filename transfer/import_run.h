@@ -44,15 +44,19 @@ struct ImportReport {
     int imported = 0;
     int refusedValues = 0;
     int skippedLines = 0;
+    // Why the run stopped before the end of the file (a malformed record); empty when it read
+    // the whole file.
+    std::string stopped;
 };
 
-// The closing message: n + " records imported", with the refused values and skipped lines
-// when there were any.
+// The closing message: why the run stopped when it did, then n + " records imported", with the
+// refused values and skipped lines when there were any.
 std::string ImportReportText(const ImportReport& report);
 
 // Reads every record of the stream; a field that is not UTF-8 is read as Windows-1252; `progress`
 // (may be empty) gets the count after each. A failure of Append or Post ends the run with its
-// exception; what was posted stays.
+// exception; what was posted stays. A quoted field left open at the end of the file stops the
+// run before its record: `stopped` says so, and the record's lines count as skipped.
 ImportReport RunImport(std::istream& source, const TextLayout& layout, const ImportMapping& mapping,
                        const ImportOptions& options, ImportTarget& target,
                        const std::function<void(int)>& progress = {});
