@@ -7,7 +7,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform/folders.h"
+#include "platform/data_folder_marker.h"
 
 namespace lks::updates {
 

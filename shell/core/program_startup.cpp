@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "platform/file_case.h"
+#include "platform/data_folder_marker.h"
 #include "platform/folders.h"
 #include "platform/text_case.h"
 #include "platform/unique_fd.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/folders.h"
+#include "platform/data_folder_marker.h"
 #include "platform/scripted_dialogs.h"
 #include "platform/single_instance_guard.h"
 #include "tests/platform/scratch_folder.h"

@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "platform/folders.h"
+#include "platform/data_folder_marker.h"
 #include "tests/platform/scratch_folder.h"
 
 namespace lks::updates {
