@@ -70,16 +70,18 @@ std::string DnsServerList(const std::string& dnsNumber, const std::vector<std::s
 }
 
 bool IsValidIPv4(const std::string& text) {
+    // Four parts: the fourth is all after the third dot, so a fifth part spoils it.
     int parts = 0;
     std::size_t at = 0;
     while (at <= text.size()) {
-        const std::size_t dot = std::min(text.find('.', at), text.size());
+        const std::size_t dot = parts == 3 ? text.size() : std::min(text.find('.', at), text.size());
         const std::string_view part(text.data() + at, dot - at);
         int value = -1;
-        if (part.empty() || part.size() > 3 ||
-            std::from_chars(part.data(), part.data() + part.size(), value).ec != std::errc() ||
-            value < 0 || value > 255 || part.find_first_not_of("0123456789") != part.npos)
+        if (part.empty() || part.find_first_not_of("0123456789") != part.npos ||
+            std::from_chars(part.data(), part.data() + part.size(), value).ec != std::errc())
             return false;
+        // The first part from 1 to 254, the others from 0 to 254: 255 is refused everywhere.
+        if (value > 254 || (parts == 0 && value < 1)) return false;
         ++parts;
         at = dot + 1;
     }

@@ -31,6 +31,7 @@ void WriteSignOnService(const std::string& path, TSignOnRec& profile);
 // empty or "None Entered"), then the system's servers, each once.
 std::string DnsServerList(const std::string& dnsNumber, const std::vector<std::string>& system);
 
+// Four decimal parts separated by dots: the first from 1 to 254, the others from 0 to 254.
 bool IsValidIPv4(const std::string& text);
 
 }  // namespace lks::mail

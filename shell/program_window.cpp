@@ -17,6 +17,7 @@
 #include "letters/device_letter_printer.h"
 #include "letters/memo_form.h"
 #include "mail/forms/error_report_form.h"
+#include "platform/folders.h"
 #include "platform/clock.h"
 #include "platform/crash_signal_log.h"
 #include "platform/dialogs.h"
@@ -420,6 +421,13 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
             where.iconFile =
                 (data + "/icons/hicolor/64x64/apps/" + kProgramIconName + ".png").toStdString();
         where.dataFolders = {places.dataDir, places.configDir, places.stateDir};
+        where.ownFolders = {places.configDir, places.stateDir};
+        try {
+            where.ownFolders.push_back(
+                platform::DefaultDataFolder(platform::ProcessEnvironment()));
+        } catch (const platform::FolderError&) {
+            // No home folder: only a marked data folder goes whole.
+        }
         where.home = QDir::homePath().toStdString();
         TUninstWizForm wizard(where, dialogs, p.mainWindow.get());
         if (wizard.exec() != QDialog::Accepted) return;

@@ -49,6 +49,7 @@ TUninstWizForm::TUninstWizForm(updates::UninstallPlaces places, platform::Dialog
     : QDialog(parent),
       lbDirs(new QListWidget(this)),
       lbFiles(new QListWidget(this)),
+      lbKept(new QListWidget(this)),
       lblLastWarning(new QLabel(this)),
       places_(std::move(places)),
       dialogs_(dialogs),
@@ -62,6 +63,7 @@ TUninstWizForm::TUninstWizForm(updates::UninstallPlaces places, platform::Dialog
     Nbook1->setObjectName("Nbook1");
     lbDirs->setObjectName("lbDirs");
     lbFiles->setObjectName("lbFiles");
+    lbKept->setObjectName("lbKept");
     lblLastWarning->setObjectName("lblLastWarning");
     lblLastWarning->setWordWrap(true);
 
@@ -112,6 +114,10 @@ TUninstWizForm::TUninstWizForm(updates::UninstallPlaces places, platform::Dialog
     lists->addLayout(dirs);
     lists->addLayout(names);
     files->addLayout(lists);
+    auto* keptCaption = new QLabel("Not made by Larkspur: left where they are");
+    keptCaption->setObjectName("lblKept");
+    files->addWidget(keptCaption);
+    files->addWidget(lbKept);
     files->addWidget(new QLabel(kNextLine));
 
     auto* last = new QVBoxLayout(AddPage(Nbook1, "pgUninstall"));
@@ -200,7 +206,9 @@ void TUninstWizForm::PageChanged() {
 // files the plan removes outside them under the folder they are in.
 void TUninstWizForm::FillFolders() {
     lbDirs->clear();
+    lbKept->clear();
     const updates::UninstallPlan plan = Plan();
+    for (const fs::path& kept : plan.kept) lbKept->addItem(QString::fromStdString(kept.string()));
     for (const fs::path& folder : plan.folders) {
         auto* item = new QListWidgetItem(QString::fromStdString(folder.string()), lbDirs);
         item->setData(Qt::UserRole, QString::fromStdString(folder.string()));

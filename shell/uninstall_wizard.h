@@ -42,6 +42,8 @@ class TUninstWizForm final : public QDialog {
 
     QListWidget* lbDirs;
     QListWidget* lbFiles;
+    // What a data folder not made by the program holds besides the program's files.
+    QListWidget* lbKept;
     QLabel* lblLastWarning;
 
   private:

@@ -1,12 +1,16 @@
 #include "transfer/import_run.h"
 
+#include <optional>
+#include <string>
+
 #include "platform/utf16.h"
 #include "platform/windows1252.h"
 
 namespace lks::transfer {
 
 std::string ImportReportText(const ImportReport& report) {
-    std::string text = std::to_string(report.imported) + " records imported";
+    std::string text = report.stopped.empty() ? std::string() : report.stopped + "\r\n\r\n";
+    text += std::to_string(report.imported) + " records imported";
     if (report.refusedValues > 0)
         text += "\r\n" + std::to_string(report.refusedValues) +
                 (report.refusedValues == 1 ? " value was" : " values were") +
@@ -46,7 +50,16 @@ void ImportRecords(RecordReader& reader, const TextLayout& layout, const ImportM
                    const std::function<void(int)>& progress, ImportReport& report) {
     bool first = true;
     int nextLine = 1;  // the source line the next record starts on
-    while (auto record = reader.Next()) {
+    for (;;) {
+        std::optional<std::string> record;
+        try {
+            record = reader.Next();
+        } catch (const UnclosedQuote& open) {
+            report.stopped = open.what();
+            report.skippedLines += open.LineCount();
+            return;
+        }
+        if (!record) return;
         const int line = nextLine;
         nextLine += 1 + LineBreaksIn(*record);
         const bool header = first && options.skipHeader;

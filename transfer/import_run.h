@@ -55,18 +55,23 @@ struct ImportReport {
     int skippedLines = 0;
     // Each refused value, in the order met.
     std::vector<RefusedValue> refused;
+    // Why the run stopped before the end of the file (a malformed record); empty when it read
+    // the whole file.
+    std::string stopped;
 };
 
 // The refused values the closing message lists one by one; the rest are counted.
 inline constexpr std::size_t kListedRefusals = 20;
 
-// The closing message: n + " records imported", with the refused values and skipped lines
-// when there were any; each refused value with its line, field and reason.
+// The closing message: why the run stopped when it did, then n + " records imported", with the
+// refused values and skipped lines when there were any; each refused value with its line, field
+// and reason.
 std::string ImportReportText(const ImportReport& report);
 
 // Reads every record of the stream; a field that is not UTF-8 is read as Windows-1252; `progress`
 // (may be empty) gets the count after each. A failure of Append or Post ends the run with its
-// exception; what was posted stays.
+// exception; what was posted stays. A quoted field left open at the end of the file stops the
+// run before its record: `stopped` says so, and the record's lines count as skipped.
 ImportReport RunImport(std::istream& source, const TextLayout& layout, const ImportMapping& mapping,
                        const ImportOptions& options, ImportTarget& target,
                        const std::function<void(int)>& progress = {});

@@ -5,6 +5,7 @@
 #include "platform/utf16.h"
 #include "platform/windows1252.h"
 #include "tabledb/table.h"
+#include "transfer/import_text_file.h"
 #include "transfer/text_layout.h"
 
 #include <cstdint>
@@ -32,15 +33,13 @@ std::string Trim(std::string_view text) {
 
 class TextSource final : public RecordSource {
   public:
-    explicit TextSource(const std::filesystem::path& file) : in_(file, std::ios::binary) {
-        if (!in_) throw std::runtime_error("Can't open " + file.string());
+    explicit TextSource(const std::filesystem::path& file) : in_(file) {
+        if (!in_.IsOpen()) throw std::runtime_error("Can't open " + file.string());
         layout_.lineEnd = DetectFileLineEnds(file.string()).value_or(LineEndMode::CrLf);
-        reader_ = std::make_unique<RecordReader>(in_, layout_);
+        reader_ = std::make_unique<RecordReader>(in_.Stream(), layout_);
         std::string record;
         while (NextRecord(record)) {
             if (record.empty()) continue;
-            // A byte-order mark (spreadsheet programs write one) is no part of the first name.
-            if (record.starts_with("\xEF\xBB\xBF")) record.erase(0, 3);
             for (std::string& name : SplitFields(record, layout_))
                 columns_.push_back(Trim(AsUtf8(std::move(name))));
             break;
@@ -65,15 +64,22 @@ class TextSource final : public RecordSource {
     int Skipped() const override { return skipped_; }
 
   private:
-    // The reader's next record into record; false at the end of the file.
+    // The reader's next record into record; false at the end of the file. A record left open
+    // by a quote ends the reading: its lines count as skipped.
     bool NextRecord(std::string& record) {
-        std::optional<std::string> next = reader_->Next();
+        std::optional<std::string> next;
+        try {
+            next = reader_->Next();
+        } catch (const UnclosedQuote& open) {
+            skipped_ += open.LineCount();
+            throw;
+        }
         if (!next.has_value()) return false;
         record = std::move(next).value();
         return true;
     }
 
-    std::ifstream in_;
+    ImportTextFile in_;
     TextLayout layout_;
     std::unique_ptr<RecordReader> reader_;
     std::vector<std::string> columns_;

@@ -5,7 +5,8 @@
 //
 // Text: comma-separated (RFC 4180: double quotes, doubled inner quotes, line breaks inside
 //   quotes), the first record holding the column names; UTF-8, or Windows-1252 for a value
-//   that is not UTF-8; blank lines are skipped.
+//   that is not UTF-8, UTF-16 by its byte-order mark; blank lines are skipped; a quoted field
+//   still open at the end of the file stops the reading with UnclosedQuote (text_layout.h).
 // dBase (dbf_file.h): the fields in file order, deleted records skipped; a memo is read from
 //   the memo file beside the table (".dbt": dBase III blocks of 512 bytes ended by 0x1A, or
 //   dBase IV blocks headed FF FF 08 00 and the length).

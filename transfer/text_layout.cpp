@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cassert>
 #include <fstream>
+#include <string>
+
+#include "transfer/import_text_file.h"
 
 namespace lks::transfer {
 
@@ -64,16 +67,33 @@ std::string SeparatorSetFor(SeparatorChoice choice, std::string_view otherText) 
     return ",";
 }
 
+UnclosedQuote::UnclosedQuote(int first, int last)
+    : std::runtime_error("Line " + std::to_string(first) +
+                         ": a quoted field that starts on this line is not closed before the end "
+                         "of the file, so the record and everything after it was not imported."),
+      first_(first),
+      last_(last) {}
+
 RecordReader::RecordReader(std::istream& in, const TextLayout& layout) : in_(in), layout_(layout) {}
 
 int RecordReader::Get() {
-    if (ended_) return std::char_traits<char>::eof();
-    const int c = in_.rdbuf() != nullptr ? in_.rdbuf()->sbumpc() : std::char_traits<char>::eof();
-    if (c == std::char_traits<char>::eof() || c == static_cast<unsigned char>(kEndOfFile)) {
-        ended_ = true;
-        return std::char_traits<char>::eof();
+    for (;;) {
+        if (ended_) return std::char_traits<char>::eof();
+        const int c =
+            in_.rdbuf() != nullptr ? in_.rdbuf()->sbumpc() : std::char_traits<char>::eof();
+        if (c == std::char_traits<char>::eof() || c == static_cast<unsigned char>(kEndOfFile)) {
+            ended_ = true;
+            return std::char_traits<char>::eof();
+        }
+        if (c == 0) continue;
+        if (c == '\n' || (c == '\r' && Peek() != '\n')) ++line_;
+        return c;
     }
-    return c;
+}
+
+int RecordReader::Peek() {
+    if (AtEnd()) return std::char_traits<char>::eof();
+    return in_.rdbuf()->sgetc();
 }
 
 bool RecordReader::AtEnd() {
@@ -93,6 +113,7 @@ std::string RecordReader::ReadCount(std::size_t count) {
 
 std::optional<std::string> RecordReader::Next() {
     if (AtEnd()) return std::nullopt;
+    recordLine_ = line_;
     const bool quoting = layout_.quoteAwareRecords && layout_.format == RecordFormat::Delimited &&
                          layout_.quote != '\0';
     const char quote = layout_.quote;
@@ -105,7 +126,7 @@ std::optional<std::string> RecordReader::Next() {
             if (inQuote) {
                 record.push_back(c);
                 if (c == quote) {
-                    if (!AtEnd() && in_.rdbuf()->sgetc() == static_cast<unsigned char>(quote))
+                    if (Peek() == static_cast<unsigned char>(quote))
                         record.push_back(static_cast<char>(Get()));
                     else
                         inQuote = false;
@@ -119,22 +140,32 @@ std::optional<std::string> RecordReader::Next() {
                 continue;
             }
         }
-        switch (layout_.lineEnd) {
-            case LineEndMode::CrLf:
-                if (c == '\n' && !record.empty() && record.back() == '\r') {
-                    record.pop_back();
-                    return record;
-                }
-                break;
-            case LineEndMode::Cr:
-                if (c == '\r') return record;
-                break;
-            case LineEndMode::Lf:
-                if (c == '\n') return record;
-                break;
+        if (c == '\r' || c == '\n') {
+            const bool pair = c == '\r' && Peek() == '\n';
+            bool ends = false;
+            switch (layout_.lineEnd) {
+                case LineEndMode::CrLf:
+                    ends = true;
+                    break;
+                case LineEndMode::Cr:
+                    ends = c == '\r';
+                    break;
+                case LineEndMode::Lf:
+                    ends = c == '\n' || pair;
+                    break;
+            }
+            if (ends) {
+                if (pair) Get();
+                return record;
+            }
         }
         record.push_back(c);
         fieldStart = layout_.separators.find(c) != std::string::npos;
+    }
+    if (inQuote) {
+        // A line end that closes the file starts no further line.
+        const bool endsLine = !record.empty() && (record.back() == '\n' || record.back() == '\r');
+        throw UnclosedQuote(recordLine_, endsLine ? line_ - 1 : line_);
     }
     return record;
 }
@@ -234,22 +265,26 @@ void DetectRecordFormat(std::span<const std::string> preview, TextLayout& layout
 
 std::vector<std::string> ReadPreview(const std::string& path, const TextLayout& layout, int count) {
     std::vector<std::string> lines;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return lines;
-    RecordReader reader(in, layout);
-    while (static_cast<int>(lines.size()) < count) {
-        auto record = reader.Next();
-        if (!record) break;
-        lines.push_back(std::move(*record));
+    ImportTextFile file(path);
+    if (!file.IsOpen()) return lines;
+    RecordReader reader(file.Stream(), layout);
+    try {
+        while (static_cast<int>(lines.size()) < count) {
+            auto record = reader.Next();
+            if (!record) break;
+            lines.push_back(std::move(*record));
+        }
+    } catch (const UnclosedQuote&) {
+        // The import itself says so; the preview shows what came before.
     }
     return lines;
 }
 
 std::optional<LineEndMode> DetectFileLineEnds(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
+    ImportTextFile file(path);
+    if (!file.IsOpen()) return std::nullopt;
     const TextLayout layout;
-    RecordReader reader(in, layout);
+    RecordReader reader(file.Stream(), layout);
     return DetectLineEnds(reader.ReadCount(kLineEndSampleSize));
 }
 

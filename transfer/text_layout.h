@@ -3,14 +3,17 @@
 // How the records and fields of a plain text file to import are laid out, and the reading
 // of its records and fields by that layout.
 //
-// The file is read as 8-bit characters; 0x1A (Ctrl-Z) ends the file wherever it stands.
+// The file is read as 8-bit characters; 0x1A (Ctrl-Z) ends the file wherever it stands and
+// NUL bytes are left out.
 //
 // Delimited records:
 // OFFSET | SIZE     | MEANING
 // 0      | variable | fields joined by a separator character; a field whose first character
 //        |          | is the quote character is quoted: separators and line ends inside are
 //        |          | data, a doubled quote is one quote
-// end    | 1-2      | line end (CR LF, CR or LF), absent after the last record
+// end    | 1-2      | line end, absent after the last record: in CR LF mode any of CR LF, LF
+//        |          | and CR (files with mixed line ends); in LF mode LF or CR LF; in CR mode
+//        |          | CR or CR LF
 //
 // Fixed records: each field ends at a break column (1-based, inclusive); no separators.
 
@@ -19,6 +22,7 @@
 #include <istream>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,21 +72,41 @@ struct TextLayout {
 enum class SeparatorChoice { Comma = 0, Tab = 1, Other = 2, Semicolon = 3, Space = 4 };
 std::string SeparatorSetFor(SeparatorChoice choice, std::string_view otherText);
 
+// A quoted field still open at the end of the file: its record is not read.
+class UnclosedQuote : public std::runtime_error {
+  public:
+    // first: the line the record starts on; last: the file's last line.
+    UnclosedQuote(int first, int last);
+    int FirstLine() const { return first_; }
+    // The lines from the record's first to the end of the file.
+    int LineCount() const { return last_ - first_ + 1; }
+
+  private:
+    int first_;
+    int last_;
+};
+
 // Reads records one after another from a stream.
 class RecordReader {
   public:
     RecordReader(std::istream& in, const TextLayout& layout);
-    // The next record; none at the end of the file.
+    // The next record; none at the end of the file. Throws UnclosedQuote when the file ends
+    // inside a quoted field.
     std::optional<std::string> Next();
+    // The line (from 1) the record Next gave last starts on.
+    int RecordLine() const { return recordLine_; }
     // Exactly `count` characters (fewer at the end), line ends included.
     std::string ReadCount(std::size_t count);
     bool AtEnd();
 
   private:
     int Get();
+    int Peek();
     std::istream& in_;
     const TextLayout& layout_;
     bool ended_ = false;
+    int line_ = 1;
+    int recordLine_ = 0;
 };
 
 // The fields of one record by the layout.
@@ -97,7 +121,8 @@ LineEndMode DetectLineEnds(std::string_view sample);
 // frequent in the longest record as there are breaks, fixed otherwise.
 void DetectRecordFormat(std::span<const std::string> preview, TextLayout& layout);
 
-// The first records of a file, for the preview; what was read when reading fails.
+// The first records of a file, for the preview; what was read when reading fails (an
+// unclosed quote included). The file's byte-order mark is read as ImportTextFile does.
 std::vector<std::string> ReadPreview(const std::string& path, const TextLayout& layout,
                                      int count = kPreviewLineCount);
 // The line-end mode of a file from its first characters; none when it cannot be read.

@@ -108,6 +108,7 @@ WizardImportStats RunWizardImport(RecordSource& source, const FieldTitles& title
         ImportRows(source, fields, target, progress, stats);
     } catch (const std::exception& error) {
         stats.failure = error.what();
+        stats.skipped = source.Skipped();
         target.EndRun(false);
         return stats;
     }

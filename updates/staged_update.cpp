@@ -1,6 +1,7 @@
 #include "updates/staged_update.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -38,19 +39,34 @@ bool IsPlainFile(const fs::path& path) {
     return fs::symlink_status(path, error).type() == fs::file_type::regular;
 }
 
+// Refuses an entry of the staging folder that someone else could have put there or changed
+// since the program unpacked the update: one that belongs to another user, one writable by
+// group or others, and a file with a second name elsewhere (a hard link).
+void CheckStagedEntry(const fs::path& entry) {
+    struct stat info {};
+    if (::lstat(entry.c_str(), &info) != 0)
+        throw UpdateRefused("The update in " + entry.string() + " cannot be read.");
+    if (info.st_uid != ::geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0 ||
+        (S_ISREG(info.st_mode) && info.st_nlink != 1))
+        throw UpdateRefused("The update was changed after it was unpacked: " + entry.string() +
+                            ".");
+}
+
 // The staged files by their place under the staging folder; refuses anything else.
 std::vector<fs::path> StagedFiles(const fs::path& staging) {
     std::error_code error;
     if (fs::symlink_status(staging, error).type() != fs::file_type::directory)
         throw UpdateRefused("There is no update waiting in " + staging.string() + ".");
+    CheckStagedEntry(staging);
     std::vector<fs::path> files;
     for (fs::recursive_directory_iterator it(staging, error), end; !error && it != end;
          it.increment(error)) {
         const fs::file_type type = it->symlink_status(error).type();
-        if (type == fs::file_type::directory) continue;
-        if (type != fs::file_type::regular)
+        if (type != fs::file_type::directory && type != fs::file_type::regular)
             throw UpdateRefused("The update holds something that is not a plain file: " +
                                 it->path().string() + ".");
+        CheckStagedEntry(it->path());
+        if (type == fs::file_type::directory) continue;
         files.push_back(it->path().lexically_relative(staging));
     }
     if (error) throw UpdateRefused("The update in " + staging.string() + " cannot be read.");

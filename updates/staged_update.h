@@ -13,7 +13,8 @@ namespace lks::updates {
 // replaces the program file (executable), every other file goes to the same relative place
 // under `programFolder`. The staging folder is removed afterwards. Throws UpdateRefused,
 // before anything is moved, when the staging folder holds anything but folders and plain
-// files, and when a file cannot be put in place.
+// files, when it or anything in it belongs to another user, is writable by group or others or
+// (a file) has another name elsewhere, and when a file cannot be put in place.
 void InstallStagedUpdate(const std::filesystem::path& staging,
                          const std::filesystem::path& programFolder,
                          const std::filesystem::path& programFile);

@@ -1,9 +1,13 @@
 #include "updates/uninstall_plan.h"
 
+#include <algorithm>
+#include <array>
 #include <fstream>
 #include <string>
 #include <string_view>
 #include <system_error>
+
+#include "platform/data_folder_marker.h"
 
 namespace lks::updates {
 
@@ -39,7 +43,64 @@ bool Contains(const fs::path& folder, const fs::path& other) {
     return !relative.empty() && *relative.begin() != "..";
 }
 
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b, [](char x, char y) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        return lower(x) == lower(y);
+    });
+}
+
+// The files the program writes at the top of its data folder.
+constexpr std::array<std::string_view, 17> kProgramFiles = {
+    platform::kDataFolderMarker, "Larkspur.INI", "Larkspur.set",  "ENVUS.CFG",   "ConfigDir.loc",
+    "MRUDBI.MRU",      "EnvPrt.Log",   "FAXLOG.LOG",    "email.log",   "errorlog.log",
+    "EmailHst.cfg",    "Signon.cfg",   "PrnInit.cfg",   "PrnDrv2.cfg", "spell.cfg",
+    "Current.fxf",     "TempCvr.fxf"};
+
+// The sub-folders the program makes in its data folder.
+constexpr std::array<std::string_view, 21> kProgramFolders = {
+    "Config",   "Filters", "TEMPLATE", "Layouts",    "LabelData", "LastVer",    "Data",
+    "Logos",    "LocData", "FaxBooks", "AddBooks",   "EmailBooks", "Reports",   "FaxArchive",
+    "MACROS",   "Private", "work",     "tempdir",    "downloads",  "Speller",   "help"};
+
+bool IsOwnFolder(const fs::path& folder, const UninstallPlaces& places) {
+    std::error_code error;
+    if (fs::is_regular_file(fs::symlink_status(folder / platform::kDataFolderMarker, error))) return true;
+    return std::ranges::any_of(places.ownFolders,
+                               [&](const fs::path& own) { return Normal(own) == Normal(folder); });
+}
+
+// A data folder that is not the program's own: its program files and folders go, by name;
+// everything else is listed as kept.
+void PlanSharedFolder(const fs::path& folder, UninstallPlan& plan) {
+    std::error_code error;
+    std::vector<fs::path> entries;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
+        entries.push_back(entry.path());
+    std::ranges::sort(entries);
+    for (const fs::path& entry : entries) {
+        const std::string name = entry.filename().string();
+        const fs::file_status status = fs::symlink_status(entry, error);
+        if (fs::is_directory(status) && IsProgramFolderName(name))
+            plan.folders.push_back(entry);
+        else if (fs::is_regular_file(status) && IsProgramFileName(name))
+            plan.files.push_back(entry);
+        else
+            plan.kept.push_back(entry);
+    }
+}
+
 }  // namespace
+
+bool IsProgramFileName(std::string_view name) {
+    return std::ranges::any_of(kProgramFiles,
+                               [&](std::string_view own) { return SameNameIgnoringCase(own, name); });
+}
+
+bool IsProgramFolderName(std::string_view name) {
+    return std::ranges::any_of(kProgramFolders,
+                               [&](std::string_view own) { return SameNameIgnoringCase(own, name); });
+}
 
 UninstallPlan PlanUninstall(const UninstallPlaces& places, bool removeAll) {
     UninstallPlan plan;
@@ -59,7 +120,11 @@ UninstallPlan PlanUninstall(const UninstallPlaces& places, bool removeAll) {
         if (Normal(folder) == Normal(folder).root_path() || Contains(folder, places.home)) continue;
         bool listed = false;
         for (const fs::path& other : plan.folders) listed = listed || Contains(other, folder);
-        if (!listed) plan.folders.push_back(folder);
+        if (listed) continue;
+        if (IsOwnFolder(folder, places))
+            plan.folders.push_back(folder);
+        else
+            PlanSharedFolder(folder, plan);
     }
     return plan;
 }

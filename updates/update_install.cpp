@@ -13,6 +13,13 @@ void StageUpdate(const fs::path& package, const fs::path& staging) {
     fs::remove_all(staging, ignored);
     try {
         ExtractPackage(package, staging);
+        // Only the owner may change what waits for the helper, whatever the user's umask: the
+        // helper refuses a staged entry others could have changed.
+        const fs::perms others = fs::perms::group_write | fs::perms::others_write;
+        fs::permissions(staging, others, fs::perm_options::remove);
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(staging))
+            fs::permissions(entry.path(), others,
+                            fs::perm_options::remove | fs::perm_options::nofollow);
     } catch (...) {
         fs::remove_all(staging, ignored);
         throw;

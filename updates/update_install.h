@@ -17,7 +17,8 @@ namespace lks::updates {
 using Launcher =
     std::function<bool(const std::filesystem::path& program, const std::vector<std::string>& args)>;
 
-// Empties `staging` and unpacks the package into it (ExtractPackage's checks).
+// Empties `staging` and unpacks the package into it (ExtractPackage's checks), writable by its
+// owner only.
 void StageUpdate(const std::filesystem::path& package, const std::filesystem::path& staging);
 
 // Starts the helper with the arguments; when it does not start, removes `staging` and gives

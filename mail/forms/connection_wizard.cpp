@@ -12,6 +12,10 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <vector>
 
 #include "mail/forms/dial_up.h"
 #include "mail/smtp_relay_server.h"
@@ -36,6 +40,19 @@ QPushButton* Button(const char* name, const char* caption, QWidget* parent) {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(name);
     return button;
+}
+
+// The user's full name from the account (the first part of its comment field); empty when the
+// account has none.
+QString AccountFullName() {
+    const long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 ||
+        found == nullptr || found->pw_gecos == nullptr)
+        return {};
+    return QString::fromLocal8Bit(found->pw_gecos).section(',', 0, 0).trimmed();
 }
 
 }  // namespace
@@ -131,6 +148,12 @@ TConnectionWizForm::TConnectionWizForm(std::string signOnPath, TSignOnRec& profi
     names_->setCurrentIndex(index);
     if (index >= 0) eRASNamesChange();
     connect(names_, &QComboBox::currentIndexChanged, this, [this] { eRASNamesChange(); });
+    // A profile without a name starts from the account's full name.
+    if (name_->text().isEmpty()) name_->setText(AccountFullName());
+    Ask = [this](const QString& question) {
+        return QMessageBox::critical(this, windowTitle(), question,
+                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    };
     EnableConnectionChoice();
     ShowPage(0);
     resize(520, 360);
@@ -200,16 +223,37 @@ void TConnectionWizForm::Button1Click() {
         QApplication::restoreOverrideCursor();
     }
     // The system's resolver configuration, read directly: no tool is run, no file written.
+    host_->setText("None Entered");
     for (const std::string& server : ReadResolvConf(resolv_conf_)) {
         if (IsValidIPv4(server)) {
             host_->setText(QString::fromStdString(server));
-            return;
+            break;
         }
     }
-    QMessageBox::information(this, windowTitle(), "No DNS server found");
+    host_->setFocus();
+    host_->selectAll();
+}
+
+// Asks the question; Yes shows the page with the edit to fill in.
+bool TConnectionWizForm::GoBackFor(const QString& question, int page, QLineEdit* edit) {
+    if (!Ask || !Ask(question)) return false;
+    ShowPage(page);
+    edit->setFocus();
+    return true;
 }
 
 void TConnectionWizForm::FinishedCMDClick() {
+    if (email_->text().trimmed().isEmpty() &&
+        GoBackFor("You haven't entered a return email address.\r\nYou should do so now.\r\n\r\n"
+                  "Enter return email address now?",
+                  kYourEmailPage, email_))
+        return;
+    if (host_->text().trimmed().isEmpty() &&
+        GoBackFor("You haven't entered your DNS Number.\r\n"
+                  "You can email without doing so, but it will be slower.\r\n\r\n"
+                  "Enter your DNS number now?",
+                  kHostNumberPage, host_))
+        return;
     if (names_->currentIndex() >= 0) profile_.Service = names_->currentText().toStdString();
     profile_.UserName = user_->text().toStdString();
     profile_.FullName = name_->text().trimmed().toStdString();

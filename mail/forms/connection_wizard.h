@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <string>
 
 #include "mail/sender_profile.h"
@@ -42,8 +43,15 @@ class TConnectionWizForm final : public QDialog {
     QComboBox* eRASNames() const { return names_; }
     QLineEdit* edUserName() const { return user_; }
 
+    // Asks a Yes/No question at Finish (an error box); tests answer it.
+    std::function<bool(const QString&)> Ask;
+
   private:
+    static constexpr int kYourEmailPage = 2;
+    static constexpr int kHostNumberPage = 3;
+
     void ShowPage(int index);
+    bool GoBackFor(const QString& question, int page, QLineEdit* edit);
     void ShowProfile();
     void EnableConnectionChoice();
 

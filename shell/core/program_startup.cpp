@@ -2,12 +2,15 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 #include <system_error>
 
 #include "platform/file_case.h"
+#include "platform/data_folder_marker.h"
 #include "platform/folders.h"
 #include "platform/text_case.h"
 #include "platform/unique_fd.h"
@@ -23,6 +26,15 @@ bool IsLastVerName(const std::string& name) {
 }
 
 }  // namespace
+
+void MarkDataFolder(const fs::path& folder) {
+    const fs::path marker = folder / platform::kDataFolderMarker;
+    const platform::UniqueFd fd(
+        ::open(marker.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd.IsOpen()) return;
+    constexpr std::string_view kText = "Made by Larkspur as its data folder.\n";
+    [[maybe_unused]] const ssize_t written = ::write(fd.Get(), kText.data(), kText.size());
+}
 
 bool IsBackupFolderCopy(const fs::path& program_file) {
     const fs::path folder = program_file.parent_path();
@@ -79,8 +91,14 @@ std::optional<std::string> DataFolderProblem(const fs::path& folder) {
 }
 
 std::optional<int> ProgramStartup::PrepareDataFolder(const fs::path& folder) {
+    std::error_code ec;
+    const bool existed = fs::exists(fs::symlink_status(folder, ec));
     const std::optional<std::string> problem = DataFolderProblem(folder);
-    if (!problem) return std::nullopt;
+    if (!problem) {
+        // A folder made here is the program's own: the marker lets uninstalling remove it whole.
+        if (!existed) MarkDataFolder(folder);
+        return std::nullopt;
+    }
     dialogs_.ShowMessage({platform::MessageKind::Error, platform::Buttons::Ok,
                           "Cannot use the data folder " + folder.string() + ": " + *problem + "."});
     return kStartRefusedExitCode;

@@ -51,6 +51,10 @@ class ProgramStartup {
     std::optional<platform::SingleInstanceGuard> guard_;
 };
 
+// Writes the marker file into a data folder the program has just made (nothing when it is
+// already there).
+void MarkDataFolder(const std::filesystem::path& folder);
+
 // Creates the data folder as PrepareDataFolder does; why it cannot be used, or nothing.
 std::optional<std::string> DataFolderProblem(const std::filesystem::path& folder);
 

@@ -83,8 +83,11 @@ TEST(EmailMergeTest, TheHistoryTakesTheRunsNonEmptyLinesOnTop) {
 TEST(EmailMergeTest, TheDnsListIsRebuiltNotGrown) {
     EXPECT_EQ(DnsServerList("None Entered", {"127.0.0.53"}), "127.0.0.53");
     EXPECT_EQ(DnsServerList(" 10.0.0.1 ", {"127.0.0.53", "10.0.0.1"}), "10.0.0.1 127.0.0.53");
-    EXPECT_TRUE(IsValidIPv4("192.168.1.1"));
-    for (const char* bad : {"256.1.1.1", "1.2.3", "1.2.3.4.5", "a.b.c.d", "1..2.3", ""})
+    for (const char* good : {"192.168.1.1", "10.0.0.1", "1.0.0.0", "254.254.254.254", "010.0.0.1"})
+        EXPECT_TRUE(IsValidIPv4(good)) << good;
+    for (const char* bad : {"256.1.1.1", "1.2.3", "1.2.3.4.5", "a.b.c.d", "1..2.3", "", "0.1.2.3",
+                            "10.0.0.255", "255.1.1.1", "10.255.0.1", "10.0.0", "10.0.0.1 ",
+                            " 10.0.0.1", "10.0.0.-1", "10.0.0.+1", "10.0.0.1.", "99999999999.0.0.1"})
         EXPECT_FALSE(IsValidIPv4(bad)) << bad;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/data_folder_marker.h"
 #include "platform/scripted_dialogs.h"
 #include "platform/single_instance_guard.h"
 #include "tests/platform/scratch_folder.h"
@@ -129,6 +130,20 @@ TEST_F(ProgramStartupTest, NoToTheQuestionEndsBeforeTheBackupCheck) {
     ProgramStartup startup(dialogs_);
     EXPECT_EQ(startup.Run(Locks(), Backup()), 3);
     EXPECT_EQ(dialogs_.Texts().size(), 1u);
+}
+
+// A data folder the start makes is marked as the program's; one that was there is left as it is.
+TEST(DataFolder, OnlyAFolderTheStartMakesCarriesTheMarker) {
+    ScratchFolder root;
+    ScriptedDialogs dialogs;
+    ProgramStartup startup(dialogs);
+    EXPECT_EQ(startup.PrepareDataFolder(root / "made" / "Larkspur/"), std::nullopt);
+    EXPECT_TRUE(fs::exists(root / "made" / "Larkspur" / platform::kDataFolderMarker));
+    EXPECT_EQ(fs::status(root / "made" / "Larkspur" / platform::kDataFolderMarker).permissions(),
+              fs::perms(0600));
+    fs::create_directories(root / "Documents");
+    EXPECT_EQ(startup.PrepareDataFolder(root / "Documents/"), std::nullopt);
+    EXPECT_TRUE(fs::is_empty(root / "Documents"));
 }
 
 TEST(DataFolder, IsCreatedForItsOwnerOnlyWithItsParents) {

@@ -55,17 +55,55 @@ TEST(SplitFields, FixedWidthUsesBreaksInTheirOrderAndKeepsTheRest) {
 TEST(RecordReader, LineEndModes) {
     TextLayout layout;
     layout.quoteAwareRecords = false;
-    EXPECT_EQ(Records("\na\r\nb", layout), (Fields{"\na", "b"}));
-    EXPECT_EQ(Records("a\nb\r\nc\r\n", layout), (Fields{"a\nb", "c"}));
+    // CR LF mode takes every line end a file may mix in.
+    EXPECT_EQ(Records("\na\r\nb", layout), (Fields{"", "a", "b"}));
+    EXPECT_EQ(Records("a\nb\r\nc\rd\r\n", layout), (Fields{"a", "b", "c", "d"}));
     layout.lineEnd = LineEndMode::Lf;
-    EXPECT_EQ(Records("a\r\nb\n", layout), (Fields{"a\r", "b"}));
+    EXPECT_EQ(Records("a\r\nb\nc\rd", layout), (Fields{"a", "b", "c\rd"}));
     layout.lineEnd = LineEndMode::Cr;
-    EXPECT_EQ(Records("a\rb\nc", layout), (Fields{"a", "b\nc"}));
+    EXPECT_EQ(Records("a\rb\nc\r\nd", layout), (Fields{"a", "b\nc", "d"}));
 }
 
 TEST(RecordReader, CtrlZEndsTheFile) {
     const TextLayout layout;
     EXPECT_EQ(Records("a\r\nb\x1A\r\nc\r\n", layout), (Fields{"a", "b"}));
+}
+
+TEST(RecordReader, NulBytesAreLeftOut) {
+    const TextLayout layout;
+    EXPECT_EQ(Records(std::string("a\0b,c\r\n\0d", 10), layout), (Fields{"ab,c", "d"}));
+}
+
+// A quote left open takes no record silently: the reader names the line the record starts
+// on and how many lines are left unread.
+TEST(RecordReader, AQuoteLeftOpenAtTheEndNamesItsLine) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> before;
+        int line;
+        int lines;
+    };
+    const std::vector<Case> cases = {
+        {"a,b\r\n\"c,d\r\ne,f\r\n", {"a,b"}, 2, 2},
+        {"a,b\n\"c\nd\ne", {"a,b"}, 2, 3},
+        {"\"x\r\ny\",z\r\nq,\"open", {"\"x\r\ny\",z"}, 3, 1},
+        {"a\rb\r\"c", {"a", "b"}, 3, 1},
+    };
+    for (const Case& c : cases) {
+        std::istringstream in(c.text);
+        TextLayout layout;
+        layout.lineEnd = DetectLineEnds(c.text);
+        RecordReader reader(in, layout);
+        std::vector<std::string> read;
+        try {
+            while (auto record = reader.Next()) read.push_back(*record);
+            ADD_FAILURE() << "no error for " << c.text;
+        } catch (const UnclosedQuote& open) {
+            EXPECT_EQ(open.FirstLine(), c.line) << c.text;
+            EXPECT_EQ(open.LineCount(), c.lines) << c.text;
+        }
+        EXPECT_EQ(read, c.before) << c.text;
+    }
 }
 
 TEST(RecordReader, QuotedLineBreaksStayInTheirRecord) {

@@ -6,6 +6,7 @@
 #include "transfer/export_formats.h"
 #include "transfer/export_table.h"
 #include "transfer/import_sources.h"
+#include "transfer/paradox_table.h"
 #include "transfer/wizard_import.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +105,42 @@ TEST_P(WizardRoundTrip, ExportThenImportGivesTheSameRecords) {
 INSTANTIATE_TEST_SUITE_P(Formats, WizardRoundTrip,
                          ::testing::Values(Format::Text, Format::DBase, Format::Table));
 
+// A Paradox table written through pxlib and read back: the same records, a memo cut to the
+// 255 characters of an alpha field.
+TEST(ParadoxTable, ExportThenImportGivesTheSameRecordsWithMemosCutTo255) {
+    ModuleFixture f;
+    const std::string source = f.File("source.dat");
+    f.MakeTable(source, Rows());
+    f.Dbi().OpenAddressTable(source, false);
+    std::vector<Row> expected = Records(f);
+    for (Row& row : expected)
+        if (row.contains("NOTE")) row["NOTE"].resize(std::min<std::size_t>(row["NOTE"].size(), 255));
+    const fs::path file = fs::path(f.ProgramDir) / "people.db";
+    {
+        TableWalk walk(f.Table(), TableColumns(f.Table()));
+        EXPECT_EQ(WriteParadoxExport(file, walk.Columns(), walk.Rows()), 3);
+    }
+    const std::string target = f.File("target.dat");
+    f.MakeTable(target, {});
+    f.Dbi().OpenAddressTable(target, false);
+    const std::unique_ptr<RecordSource> records = OpenParadoxSource(file);
+    EXPECT_NE(std::find(records->Columns().begin(), records->Columns().end(), "ENTDATE"),
+              records->Columns().end());
+    AddressTableImportTarget sink(f.Module());
+    const WizardImportStats stats = RunWizardImport(*records, Titles(f.Table()), sink);
+    EXPECT_EQ(stats.added, 3);
+    EXPECT_EQ(stats.errors, 0) << WizardImportText(stats);
+    EXPECT_EQ(Records(f), expected);
+    // Something else under the name is refused with the file's name.
+    std::ofstream(fs::path(f.ProgramDir) / "not.db") << "LAST\r\nLee\r\n";
+    try {
+        OpenParadoxSource(fs::path(f.ProgramDir) / "not.db");
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("not.db"), std::string::npos) << error.what();
+    }
+}
+
 // A CSV whose ENTDATE column holds `bad` values that are no dates, then good ones.
 fs::path BadDates(const ModuleFixture& f, int bad, int good) {
     fs::path file = fs::path(f.ProgramDir) / "dates.csv";
@@ -166,6 +203,34 @@ TEST(WizardImport, DatesComeInTheFixedFormAndUnknownColumnsAreLeftOut) {
     EXPECT_EQ((std::vector<int>{y, m, d}), (std::vector<int>{2024, 3, 4}));
     dataset::DecodeDate(f.Table().FieldByName("MISCDATE").AsDateTime(), y, m, d);
     EXPECT_EQ((std::vector<int>{y, m, d}), (std::vector<int>{2024, 3, 5}));
+}
+
+// The import wizard's text source reads UTF-16 by its mark and stops at a quote left open,
+// keeping the records before it and saying which line.
+TEST(WizardImport, Utf16ByItsMarkAndAnUnclosedQuoteStopsNamingItsLine) {
+    ModuleFixture f;
+    f.MakeTable(f.File("t.dat"), {});
+    f.Dbi().OpenAddressTable(f.File("t.dat"), false);
+    const fs::path file = fs::path(f.ProgramDir) / "in.csv";
+    const std::u16string text = u"Last,City\r\nL\u00F8vik,\"Troms\u00F8\"\r\nLee,\"Oslo\r\nRye,Ely\r\n";
+    std::string bytes = "\xFF\xFE";
+    for (const char16_t unit : text) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    std::ofstream(file, std::ios::binary) << bytes;
+    const auto records = OpenTextSource(file);
+    EXPECT_EQ(records->Columns(), (std::vector<std::string>{"Last", "City"}));
+    AddressTableImportTarget sink(f.Module());
+    const WizardImportStats stats = RunWizardImport(*records, Titles(f.Table()), sink);
+    EXPECT_EQ(stats.added, 1);
+    EXPECT_EQ(stats.skipped, 2) << "lines 3 and 4";
+    EXPECT_EQ(stats.failure.rfind("Line 3: a quoted field", 0), 0u) << stats.failure;
+    EXPECT_NE(WizardImportText(stats).find("Skipped: 2"), std::string::npos);
+    ASSERT_EQ(f.Table().RecordCount(), 1);
+    f.Table().First();
+    EXPECT_EQ(f.Table().FieldByName("LAST").AsString(), "L\u00F8vik");
+    EXPECT_EQ(f.Table().FieldByName("CITY").AsString(), "Troms\u00F8");
 }
 
 TEST(WizardImport, AFileWithoutAnyFieldColumnImportsNothing) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "platform/data_folder_marker.h"
 #include "tests/platform/scratch_folder.h"
 
 namespace lks::updates {
@@ -77,6 +78,8 @@ class UninstallTest : public ::testing::Test {
                 .iconFile = Home() / ".local/share/icons/hicolor/64x64/apps/larkspur.png",
                 .dataFolders = {Home() / "Larkspur", Home() / ".config/larkspur",
                                 Home() / ".local/state/larkspur", Home() / "Larkspur" / "Data"},
+                .ownFolders = {Home() / "Larkspur", Home() / ".config/larkspur",
+                               Home() / ".local/state/larkspur"},
                 .home = Home()};
     }
 
@@ -122,6 +125,45 @@ TEST_F(UninstallTest, TheHomeFolderAndTheFoldersAboveItAreNeverRemoved) {
     UninstallPlaces places = Places();
     places.dataFolders = {Home(), scratch.path(), fs::path("/"), Home() / "." / ".."};
     EXPECT_TRUE(PlanUninstall(places, true).folders.empty());
+}
+
+// A data folder the user chose among their own files (the documents folder, a shared office
+// folder): only what the program makes there goes; every other entry is listed and stays.
+TEST_F(UninstallTest, ADataFolderOfTheUsersOwnKeepsEverythingThatIsNotTheProgramsOwn) {
+    const fs::path documents = Home() / "Documents";
+    Write(documents / "Larkspur.INI", "[OPTIONS]\n");
+    Write(documents / "errorlog.log", "log");
+    Write(documents / "Data" / "SampleLKS.dat", "table");
+    Write(documents / "TEMPLATE" / "letter.lkt", "template");
+    Write(documents / "taxes.ods", "mine");
+    Write(documents / "Photos" / "cat.jpg", "mine too");
+    Write(documents / "larkspur.ini.bak", "a copy of mine");
+    UninstallPlaces places = Places();
+    places.dataFolders = {documents, Home() / ".config/larkspur"};
+    const UninstallPlan plan = PlanUninstall(places, true);
+    EXPECT_EQ(plan.folders, (std::vector<fs::path>{documents / "Data", documents / "TEMPLATE",
+                                                   Home() / ".config/larkspur"}));
+    EXPECT_EQ(plan.kept,
+              (std::vector<fs::path>{documents / "Photos", documents / "larkspur.ini.bak",
+                                     documents / "letter.rtf", documents / "taxes.ods"}));
+    EXPECT_TRUE(CarryOut(plan).empty());
+    EXPECT_TRUE(fs::is_directory(documents));
+    for (const char* mine : {"taxes.ods", "Photos/cat.jpg", "larkspur.ini.bak", "letter.rtf"})
+        EXPECT_TRUE(fs::exists(documents / mine)) << mine;
+    for (const char* ours : {"Larkspur.INI", "errorlog.log", "Data", "TEMPLATE"})
+        EXPECT_FALSE(fs::exists(documents / ours)) << ours;
+}
+
+// A folder the program made itself carries its marker and goes whole, wherever it is.
+TEST_F(UninstallTest, AFolderTheProgramMadeGoesWholeByItsMarker) {
+    const fs::path made = Home() / "Office" / "Mailings";
+    Write(made / platform::kDataFolderMarker, "made");
+    Write(made / "notes.txt", "kept with the folder");
+    UninstallPlaces places = Places();
+    places.dataFolders = {made};
+    const UninstallPlan plan = PlanUninstall(places, true);
+    EXPECT_EQ(plan.folders, std::vector<fs::path>{made});
+    EXPECT_TRUE(plan.kept.empty());
 }
 
 }  // namespace

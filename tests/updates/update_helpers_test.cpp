@@ -2,6 +2,8 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+#include <zip.h>
 
 #include <chrono>
 #include <filesystem>
@@ -16,6 +18,7 @@
 #include "platform/single_instance_guard.h"
 #include "tests/platform/scratch_folder.h"
 #include "updates/staged_update.h"
+#include "updates/update_install.h"
 #include "updates/update_descriptor.h"
 
 extern char** environ;
@@ -79,6 +82,24 @@ TEST_F(StagedUpdateTest, AnythingButFilesAndFoldersRefusesTheWholeUpdate) {
         {"a link to a folder",
          [](const fs::path& s) { fs::create_directory_symlink("/etc", s / "etc"); }},
         {"a pipe", [](const fs::path& s) { ::mkfifo((s / "pipe").c_str(), 0600); }},
+        // Changed after it was unpacked, or open to such a change.
+        {"a file others can write",
+         [](const fs::path& s) { Write(s / "larkspur", "changed", fs::perms(0666)); }},
+        {"a folder the group can write",
+         [](const fs::path& s) { fs::permissions(s / "Data", fs::perms(0775)); }},
+        {"the staging folder open to all",
+         [](const fs::path& s) { fs::permissions(s, fs::perms(0777)); }},
+        {"a second name of another file",
+         [](const fs::path& s) {
+             Write(s.parent_path() / "elsewhere", "changed");
+             fs::create_hard_link(s.parent_path() / "elsewhere", s / "larkspur");
+         }},
+        {"a file of another user",
+         [](const fs::path& s) {
+             Write(s / "larkspur", "changed");
+             if (::lchown((s / "larkspur").c_str(), ::geteuid() + 1, ::getegid()) != 0)
+                 fs::permissions(s / "larkspur", fs::perms(0646));
+         }},
     };
     for (const Case& c : cases) {
         fs::remove_all(Staging());
@@ -94,6 +115,29 @@ TEST_F(StagedUpdateTest, AnythingButFilesAndFoldersRefusesTheWholeUpdate) {
     fs::remove_all(Staging());
     EXPECT_THROW(lks::updates::InstallStagedUpdate(Staging(), Data(), Program()),
                  lks::updates::UpdateRefused);
+}
+
+// The program unpacks an update for its owner alone whatever the umask, so the helper's check
+// for entries others could have changed passes what the program itself staged.
+TEST_F(StagedUpdateTest, AnUpdateStagedUnderAnOpenUmaskIsStillInstalled) {
+    Write(Program(), "old program", fs::perms(0755));
+    const fs::path package = scratch.path() / "package.zip";
+    int error = 0;
+    zip_t* archive = zip_open(package.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(archive, nullptr);
+    const std::string program = "new program";
+    const std::string codes = "new codes";
+    zip_file_add(archive, "larkspur", zip_source_buffer(archive, program.data(), program.size(), 0),
+                 ZIP_FL_ENC_UTF_8);
+    zip_file_add(archive, "Data/zip.mem", zip_source_buffer(archive, codes.data(), codes.size(), 0),
+                 ZIP_FL_ENC_UTF_8);
+    ASSERT_EQ(zip_close(archive), 0);
+    const mode_t before = ::umask(0002);
+    lks::updates::StageUpdate(package, Staging());
+    ::umask(before);
+    lks::updates::InstallStagedUpdate(Staging(), Data(), Program());
+    EXPECT_EQ(Read(Program()), "new program");
+    EXPECT_EQ(Read(Data() / "Data" / "zip.mem"), "new codes");
 }
 
 TEST_F(StagedUpdateTest, TheSavedCopyReplacesTheProgramFileOrNothingChanges) {

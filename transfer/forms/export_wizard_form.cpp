@@ -4,6 +4,7 @@
 #include "transfer/dbase_writer.h"
 #include "transfer/export_formats.h"
 #include "transfer/export_table.h"
+#include "transfer/paradox_table.h"
 #include "transfer/spreadsheet_export.h"
 
 #include "transfer/forms/export_wizard_form.h"
@@ -61,6 +62,7 @@ constexpr ExportChoice kExportChoices[] = {
      "LDIF Files (*.ldif)|*.ldif;*.ldi|"},
     {ExportFormat::Clipboard, "Clipboard", "", ""},
     {ExportFormat::Pdf, "PDF", ".pdf", "PDF Files (*.pdf)|*.pdf|"},
+    {ExportFormat::Paradox, "Paradox table", ".db", "Paradox Tables (*.db)|*.db|"},
 };
 
 // Writes through a part file beside the target, renamed over it once complete.
@@ -292,6 +294,9 @@ int TExportWizardForm::Write(ExportFormat format, const std::string& name) {
             QApplication::clipboard()->setText(QString::fromStdString(text.str()));
             return count;
         }
+        case ExportFormat::Paradox:
+            return WriteReplacing(
+                file, [&](const fs::path& part) { return WriteParadoxExport(part, columns, rows); });
         case ExportFormat::Pdf:
             return WritePdf(file, columns, rows, fs::path(settings_.fileName).stem().string());
     }

@@ -27,7 +27,18 @@ class TLksTable;
 
 namespace lks::transfer {
 
-enum class ExportFormat { Text = 0, DBase, Spreadsheet, Html, Xml, Sql, Ldif, Clipboard, Pdf };
+enum class ExportFormat {
+    Text = 0,
+    DBase,
+    Spreadsheet,
+    Html,
+    Xml,
+    Sql,
+    Ldif,
+    Clipboard,
+    Pdf,
+    Paradox
+};
 
 struct ExportWizardSettings {
     platform::Dialogs& dialogs;

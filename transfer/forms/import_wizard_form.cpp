@@ -1,10 +1,12 @@
 // The engine's headers come before Qt's, whose keywords they would meet otherwise.
 #include "transfer/import_sources.h"
+#include "transfer/paradox_table.h"
 
 #include "transfer/forms/import_wizard_form.h"
 #include "transfer/forms/wizard_frame.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -12,6 +14,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -19,6 +22,7 @@
 #include <stdexcept>
 
 #include "platform/dialogs.h"
+#include "transfer/forms/markup_sources.h"
 #include "transfer/forms/spreadsheet_forms.h"
 
 namespace lks::transfer {
@@ -46,6 +50,17 @@ constexpr ImportChoice kImportChoices[] = {
     {ImportFormat::Spreadsheet, "Spreadsheet (Excel, OpenDocument)",
      "Spreadsheets (*.xlsx;*.xls;*.ods)|*.xlsx;*.xls;*.ods;*.XLSX;*.XLS;*.ODS|"},
     {ImportFormat::Table, "Larkspur database", "Database files (*.dat)|*.dat;*.DAT|"},
+    {ImportFormat::Paradox, "Paradox table", "Paradox Tables (*.db)|*.db;*.DB|"},
+    {ImportFormat::Access, "Access database (its first table)",
+     "Access Databases (*.mdb;*.accdb)|*.mdb;*.accdb;*.MDB;*.ACCDB|"},
+    {ImportFormat::Lotus, "Lotus 1-2-3 worksheet",
+     "Lotus Worksheets (*.wks;*.wk1;*.wk3;*.wk4;*.123)|*.wks;*.wk1;*.wk3;*.wk4;*.123;*.WKS;*.WK1;"
+     "*.WK3;*.WK4|"},
+    {ImportFormat::Quattro, "Quattro Pro notebook",
+     "Quattro Pro Notebooks (*.wq1;*.wq2;*.wb1;*.wb2;*.wb3;*.qpw)|*.wq1;*.wq2;*.wb1;*.wb2;*.wb3;"
+     "*.qpw;*.WQ1;*.WQ2;*.WB1;*.WB2;*.WB3;*.QPW|"},
+    {ImportFormat::Html, "HTML table (the page's first)", "HTML Files (*.html;*.htm)|*.html;*.htm|"},
+    {ImportFormat::Xml, "XML (one element per record)", "XML Files (*.xml)|*.xml;*.XML|"},
 };
 
 // The first sheet of a spreadsheet as comma-separated text in the folder, by the spreadsheet
@@ -66,6 +81,41 @@ fs::path SpreadsheetAsText(const fs::path& sheet, const fs::path& folder) {
     if (!office.waitForFinished(kConvertMilliseconds)) office.kill();
     fs::path text = out / sheet.filename().replace_extension(".csv");
     if (!fs::exists(text)) throw std::runtime_error("Can't read " + sheet.string());
+    return text;
+}
+
+// Runs an mdbtools program and gives its output; throws when it fails.
+QByteArray RunMdbTool(const QString& program, const QStringList& arguments,
+                      const fs::path& database) {
+    QProcess tool;
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(kConvertMilliseconds)) tool.kill();
+    if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        throw std::runtime_error("Can't read " + database.string() + " as an Access database: " +
+                                 tool.readAllStandardError().trimmed().toStdString());
+    return tool.readAllStandardOutput();
+}
+
+// The first table of an Access database as comma-separated text in the folder, by mdbtools.
+fs::path AccessAsText(const fs::path& database, const fs::path& folder) {
+    const QString tables = QStandardPaths::findExecutable("mdb-tables");
+    const QString exporter = QStandardPaths::findExecutable("mdb-export");
+    if (tables.isEmpty() || exporter.isEmpty())
+        throw std::runtime_error(
+            "Reading Access databases needs mdbtools (mdb-export), which is not installed.");
+    const QString name = QString::fromStdString(database.string());
+    QString table;
+    for (const QByteArray& line : RunMdbTool(tables, {"-1", name}, database).split('\n'))
+        if (!line.trimmed().isEmpty()) {
+            table = QString::fromUtf8(line.trimmed());
+            break;
+        }
+    if (table.isEmpty()) throw std::runtime_error(database.string() + " holds no table");
+    const fs::path text = folder / "access.csv";
+    QFile out(QString::fromStdString(text.string()));
+    if (!out.open(QIODevice::WriteOnly) ||
+        out.write(RunMdbTool(exporter, {"-D", "%Y-%m-%d", name, table}, database)) < 0)
+        throw std::runtime_error("Can't write " + text.string());
     return text;
 }
 
@@ -156,7 +206,21 @@ bool TImportWizardForm::Run() {
                 source = OpenDbaseSource(file);
                 break;
             case ImportFormat::Spreadsheet:
+            case ImportFormat::Lotus:
+            case ImportFormat::Quattro:
                 source = OpenTextSource(SpreadsheetAsText(file, work.path().toStdString()));
+                break;
+            case ImportFormat::Paradox:
+                source = OpenParadoxSource(file);
+                break;
+            case ImportFormat::Access:
+                source = OpenTextSource(AccessAsText(file, work.path().toStdString()));
+                break;
+            case ImportFormat::Html:
+                source = OpenHtmlSource(file);
+                break;
+            case ImportFormat::Xml:
+                source = OpenXmlSource(file);
                 break;
             case ImportFormat::Table:
                 source = OpenTableSource(file);

@@ -26,7 +26,18 @@ class Dialogs;
 
 namespace lks::transfer {
 
-enum class ImportFormat { Text = 0, DBase, Spreadsheet, Table };
+enum class ImportFormat {
+    Text = 0,
+    DBase,
+    Spreadsheet,
+    Table,
+    Paradox,
+    Access,
+    Lotus,
+    Quattro,
+    Html,
+    Xml
+};
 
 struct ImportWizardSettings {
     platform::Dialogs& dialogs;
