@@ -278,6 +278,8 @@ constexpr RtfControlWord kControlWords[] = {
     {"shppict", 0, false, K::Destination, A::ShapePicture},
     {"nonshppict", 0, false, K::Destination, A::NonShapePicture},
     {"pagebb", 0, false, K::Property, A::PageBreakBefore},
+    {"ilvl", 0, false, K::Property, A::ListLevel},
+    {"ls", 0, false, K::Property, A::ListId},
 };
 
 }  // namespace

@@ -183,6 +183,8 @@ enum class RtfAction : uint8_t {
     NumberKind,
     NumberIndent,
     NumberFont,
+    ListLevel,  // "ilvl": the level of a paragraph in its list
+    ListId,     // "ls": the list a paragraph belongs to
     // Footnotes.
     FootnoteNumber,
     FootnoteMark,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -889,8 +890,92 @@ int TRtRtfReader::AddTextChar(char16_t c) {
     return kContinue;
 }
 
-void TRtRtfReader::FlushListText() {
+namespace {
+
+bool IsLabelBlank(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\u00A0';
+}
+
+bool IsAsciiAlnum(char16_t c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+// The kind of list number a label's number is written in, when it starts a list.
+std::optional<TRtNumberStyle> LabelKind(std::u16string_view number) {
+    const auto all = [&](std::u16string_view set) {
+        return number.find_first_not_of(set) == std::u16string_view::npos;
+    };
+    if (all(u"0123456789")) return TRtNumberStyle::wp_1;
+    if (all(u"ivxlcdm")) return TRtNumberStyle::wp_i;
+    if (all(u"IVXLCDM")) return TRtNumberStyle::wp_lg_i;
+    if (all(u"abcdefghijklmnopqrstuvwxyz")) return TRtNumberStyle::wp_a;
+    if (all(u"ABCDEFGHIJKLMNOPQRSTUVWXYZ")) return TRtNumberStyle::wp_lg_a;
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool TRtRtfReader::NumberFromListText() {
+    if (listLevel_ < 0 || CurrentPar == nullptr || inTable_) return false;
+    std::u16string_view label = listText_;
+    while (!label.empty() && IsLabelBlank(label.front())) label.remove_prefix(1);
+    while (!label.empty() && IsLabelBlank(label.back())) label.remove_suffix(1);
+    if (label.empty() || label.size() > kNumberAffixMax) return false;
+    const int level = listLevel_;
+    // Going back to an outer level ends the lists of the levels inside it, and a level
+    // entered anew counts from 1, as numbering does.
+    if (level < lastListLevel_)
+        for (int l = level + 1; l < kOutlineLevels; ++l) listLevels_[static_cast<std::size_t>(l)] = {};
+    for (int l = lastListLevel_ + 1; l <= level; ++l) listLevels_[static_cast<std::size_t>(l)] = {};
+    ListLevelState& state = listLevels_[static_cast<std::size_t>(level)];
+    const bool continues = state.Key != 0 && state.List == listId_;
+    NumberStyleRec record;
+    int32_t number = 0;
+    const int16_t indent = static_cast<int16_t>(
+        std::clamp<int32_t>(-CurrentPar->IndentFirst(), 0, std::numeric_limits<int16_t>::max()));
+    if (label.size() == 1 && !IsAsciiAlnum(label[0])) {
+        record = MakeNumberStyle(TRtNumberStyle::wp_bullet, label, u"", indent,
+                                 listTextAttr_.FontNr);
+    } else {
+        const std::size_t start =
+            std::find_if(label.begin(), label.end(), IsAsciiAlnum) - label.begin();
+        const std::size_t end =
+            std::find_if_not(label.begin() + static_cast<std::ptrdiff_t>(start), label.end(),
+                             IsAsciiAlnum) -
+            label.begin();
+        const std::u16string_view digits = label.substr(start, end - start);
+        const std::u16string_view after = label.substr(end);
+        if (digits.empty() || std::any_of(after.begin(), after.end(), IsAsciiAlnum)) return false;
+        const NumberStyleRec* running =
+            continues ? &Text()->NumberStyles().GetStyle(state.Key) : nullptr;
+        // A running list keeps its kind: its ninth letter is no roman one.
+        std::optional<TRtNumberStyle> kind =
+            running != nullptr && running->TextBefore == label.substr(0, start) &&
+                    running->TextAfter == after
+                ? std::optional(StyleKind(*running))
+                : LabelKind(digits);
+        if (!kind) return false;
+        number = running != nullptr && StyleKind(*running) == *kind ? state.Count + 1 : 1;
+        // Only a label the engine writes the same: other starts and formats stay text.
+        if (FormatListNumber(number, static_cast<uint8_t>(*kind)) != digits) return false;
+        record = MakeNumberStyle(*kind, label.substr(0, start), after, indent);
+    }
+    const uint8_t key = Text()->NumberStyles().FindOrAddStyle(record);
+    if (key == 0) return false;
+    // A list that starts again under the same key would go on counting.
+    if (number == 1 && state.Key == key) return false;
+    listTextKey_ = key;  // kept when the paragraph ends, whatever groups closed since
+    CurrentPar->SetNumberStyle(key);
+    CurrentPar->SetOutlineLevel(static_cast<uint8_t>(level + 1));
+    state = ListLevelState{listId_, key, number};
+    lastListLevel_ = level;
+    listText_.clear();
+    return true;
+}
+
+void TRtRtfReader::FlushListText(bool numberable) {
     listTextPending_ = false;
+    if (numberable && NumberFromListText()) return;
     const TAttr saved = CurrentAttr;
     CurrentAttr = listTextAttr_;
     for (char16_t c : listText_) {
@@ -1137,7 +1222,8 @@ void TRtRtfReader::EndNumberingGroup() {
         ParTemplate.SetNumberStyle(0);
     } else {
         ParTemplate.SetNumberStyle(Text()->NumberStyles().FindOrAddStyle(numbering_));
-        ParTemplate.SetOutlineLevel(0);
+        // A body list inside another list ("\\ilvl") counts at its own depth.
+        ParTemplate.SetOutlineLevel(listLevel_ >= 0 ? static_cast<uint8_t>(listLevel_ + 1) : 0);
     }
     CurrentPar->SetNumberStyle(ParTemplate.NumberStyle());
     CurrentPar->SetOutlineLevel(ParTemplate.OutlineLevel());

@@ -188,7 +188,11 @@ class TRtRtfReader : public TRtTextReader {
     // A "\\chftn" in the text: the footnote's number, marked as the footnote's anchor.
     void InsertFootnoteNumber();
     // Puts a list label still waiting into the text.
-    void FlushListText();
+    // Puts the pending list label into the paragraph, as its number when numberable.
+    void FlushListText(bool numberable = true);
+    // Numbers the current paragraph by the engine when its list label is one the engine
+    // writes the same; false leaves the label as text.
+    bool NumberFromListText();
     // Writes an end note's numeral over the number its anchor was given.
     void RenumberFootnoteAnchor(const struct FootnoteRec& note);
     // A content byte (or the byte of a "\'hh" escape), decoded through the code page of the
@@ -353,6 +357,18 @@ class TRtRtfReader : public TRtTextReader {
     std::u16string listText_;
     TAttr listTextAttr_;
     bool listTextPending_ = false;
+    // The paragraph's place in another program's list ("\\ls", "\\ilvl"); -1 when it has none.
+    int32_t listId_ = -1;
+    int32_t listLevel_ = -1;
+    // What the labels of each list level numbered so far, to number the next paragraph alike.
+    struct ListLevelState {
+        int32_t List = -1;
+        uint8_t Key = 0;  // number style of the level's paragraphs; 0 when none runs
+        int32_t Count = 0;
+    };
+    std::array<ListLevelState, kOutlineLevels> listLevels_{};
+    int32_t lastListLevel_ = 0;
+    uint8_t listTextKey_ = 0;  // the number style the current paragraph took from its label
     // The paragraph a section break gave a new page, until the new section says otherwise.
     TParagraph* sectionBreakPar_ = nullptr;
     bool numberingActive_ = false;

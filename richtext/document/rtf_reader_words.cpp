@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "richtext/document/engine_state.h"
 #include "richtext/document/rtf_reader.h"
@@ -262,6 +263,8 @@ void TRtRtfReader::ResetParagraphProperties() {
     ParTemplate.SetOutlineLevel(0);
     ParTemplate.SetNumberStyle(0);
     ParTemplate.SetParFlags(ParTemplate.ParFlags() & ~kParLineSpacingMultiple);
+    listId_ = -1;
+    listLevel_ = -1;
     if (TParagraph* par = PropertyParagraph()) {
         par->SetIndentRight(0);
         par->SetIndentLeft(0);
@@ -774,6 +777,15 @@ bool TRtRtfReader::ApplyNumberingWord(RtfAction action, int32_t value) {
         case RtfAction::NumberFont:
             numbering_.BulletFont = MapFont(value);
             return true;
+        case RtfAction::ListLevel:
+            if (!inStyleSheet_) listLevel_ = std::clamp(value, 0, kOutlineLevels - 1);
+            return true;
+        case RtfAction::ListId:
+            if (!inStyleSheet_) {
+                listId_ = value;
+                if (listLevel_ < 0) listLevel_ = 0;
+            }
+            return true;
         default:
             return false;
     }
@@ -962,6 +974,10 @@ void TRtRtfReader::CopyTemplateInto(TParagraph& p) {
     p.SetShadingValue(t.ShadingValue());
     p.SetNumberStyle(t.NumberStyle());
     p.SetOutlineLevel(t.OutlineLevel());
+    if (listTextKey_ != 0 && &p == CurrentPar) {
+        p.SetNumberStyle(listTextKey_);
+        p.SetOutlineLevel(static_cast<uint8_t>(lastListLevel_ + 1));
+    }
     if (!inTable_) p.SetIndentRight(t.IndentRight());
     p.SetTabSet(t.TabSet());
     p.SetBorder(t.Border());
@@ -975,7 +991,10 @@ void TRtRtfReader::EndParagraph(RtfAction action) {
     if (destination_ != DestinationState::Body && destination_ != DestinationState::HeaderText &&
         destination_ != DestinationState::FooterText)
         return;
-    if (listTextPending_) FlushListText();
+    // An empty item has no number: its label stays as it was written.
+    if (listTextPending_) FlushListText(false);
+    if (CurrentPar->NumberStyle() == 0 && CurrentPar->OutlineLevel() == 0)
+        listLevels_[static_cast<std::size_t>(lastListLevel_)].Key = 0;  // ends the list's run
     if (action == RtfAction::Cell && inTable_) {
         CellDef& cell = cells_[static_cast<std::size_t>(std::min(cellIndex_, 49))];
         if (cellIndex_ < cellCount_ && cell.MergeCount > 0) {
@@ -1011,6 +1030,8 @@ void TRtRtfReader::EndParagraph(RtfAction action) {
 
 void TRtRtfReader::StartNextParagraph() {
     TParagraph* finished = CurrentPar;
+    // A number taken from a label is the finished paragraph's alone.
+    const bool labelNumbered = std::exchange(listTextKey_, 0) != 0;
     for (TLine* l = finished->FirstLine().get(); l != nullptr; l = l->Next().get())
         Text()->ReallocLine(*l, l->Length() + 2);
     finished->SetEndAttr(CurrentAttr);
@@ -1020,6 +1041,10 @@ void TRtRtfReader::StartNextParagraph() {
     finished->SetBorder(keep);
     CurrentPar = p;
     CurrentLine = p->FirstLine().get();
+    if (labelNumbered) {
+        p->SetNumberStyle(ParTemplate.NumberStyle());
+        p->SetOutlineLevel(ParTemplate.OutlineLevel());
+    }
     ++ParCount;
     p->SetParIndex(static_cast<int32_t>(ParIndexStart() + ParCount));
     p->SetEndAttr(CurrentAttr);

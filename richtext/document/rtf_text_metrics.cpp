@@ -501,6 +501,9 @@ void TRtRTFTextIo::UpdateNumbering() {
                 for (int l = level + 1; l < kNumberingLevels; ++l) counters[l] = 0;
             }
             current = level;
+            // Another list at the level (a number style of its own) counts from 1.
+            if (p->NumberStyle() != 0 && lastStyle[current] != p->NumberStyle())
+                counters[current] = 0;
         } else if (lastStyle[current] != p->NumberStyle()) {
             counters[current] = 0;
         }

@@ -240,9 +240,13 @@ void TRtRtfWriter::WriteNumbering(const TParagraph& par) {
     // Every paragraph starts with "\\pard", which ends the numbering: each numbered
     // paragraph carries its own group.
     const int level = par.OutlineLevel() & 0x0F;
+    // A list of its own style nested in another keeps its own labels: numbered as the body,
+    // its depth given as the list level.
+    const bool ownStyle = par.NumberStyle() != 0;
+    if (ownStyle && level >= 1) buffer_ += "\\ilvl" + Num(level - 1);
     buffer_ += "{\\*\\pn ";
     if (StyleKind(style) != TRtNumberStyle::wp_bullet)
-        buffer_ += level == 0 ? std::string("\\pnlvlbody") : "\\pnlvl" + Num(level);
+        buffer_ += level == 0 || ownStyle ? std::string("\\pnlvlbody") : "\\pnlvl" + Num(level);
     WriteNumberStyleWords(style);
     buffer_ += "\\pnhang\\pnindent" + Num(style.Indent);
     if (!style.TextBefore.empty()) {

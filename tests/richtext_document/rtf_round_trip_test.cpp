@@ -10,6 +10,7 @@
 #include "richtext/document/picture_codecs.h"
 #include "richtext/document/picture_object.h"
 #include "richtext/document/rtf_text.h"
+#include "richtext/document/rtf_text_io.h"
 #include "richtext/document/rtf_writer.h"
 #include "richtext/document/text_fields.h"
 #include "richtext/document/text_writer.h"
@@ -170,20 +171,65 @@ TEST(RtfRoundTrip, FieldsKeepTheirWholeInstructionAndShowTheirResult) {
     EXPECT_NE(written.find("SEQ Figure \\\\* ARABIC"), std::string::npos) << written;
 }
 
-TEST(RtfRoundTrip, ListLabelsOfOtherProgramsStayTextAndTheEnginesNumberingStaysNumbering) {
-    TRtRTFText text;
+TEST(RtfRoundTrip, ListLabelsTheEngineWritesAlikeBecomeItsNumberingAndStaySo) {
+    TRtRTFTextIo text;
     EXPECT_FALSE(ReadRtf(text, Rtf("{\\listtext\\pard\\plain  1.\\tab}\\ls1 One\\par"
                                    "{\\listtext\\pard\\plain  \\u8226\\'95\\tab}\\ls2 Dot\\par"
-                                   "{\\pntext 3.\\tab}{\\*\\pn\\pnlvlbody\\pndec}Own\\par"
+                                   "{\\pntext 3.\\tab}{\\*\\pn\\pnlvlbody\\pndec}Own\\par\\pard"
                                    "{\\listtext\\pard\\plain \\tab}\\ls3 Heading\\par"))
                      .Partial);
-    EXPECT_EQ(Paragraphs(text), " 1.\tOne| \u2022\tDot|Own|Heading|");
-    EXPECT_NE(text.ParagraphAt(2)->NumberStyle(), 0);
-    TRtRTFText again;
+    EXPECT_EQ(Paragraphs(text), "One|Dot|Own|Heading|");
+    for (int i = 0; i < 3; ++i) EXPECT_NE(text.ParagraphAt(i)->NumberStyle(), 0) << i;
+    text.UpdateNumbering();
+    EXPECT_EQ(WritePlain(text), "    1. One\r\n    \u2022 Dot\r\n    1 Own\r\nHeading\r\n");
+    TRtRTFTextIo again;
     const std::string written = WriteRtf(text);
     EXPECT_FALSE(ReadRtf(again, written).Partial);
-    EXPECT_EQ(Paragraphs(again), Paragraphs(text)) << written;
-    EXPECT_NE(again.ParagraphAt(2)->NumberStyle(), 0) << written;
+    again.UpdateNumbering();
+    EXPECT_EQ(WritePlain(again), WritePlain(text)) << written;
+}
+
+// Lists of other programs ("\\ls", "\\ilvl" and the label as "\\listtext"): what the engine
+// numbers alike is numbered by it, level by level; other labels stay the paragraph's text.
+TEST(RtfRoundTrip, ListLevelsAreNumberedAsWrittenAndOtherLabelsStayText) {
+    const auto item = [](const char* label, int list, int level, const char* body) {
+        return std::string("\\pard{\\listtext\\pard\\plain ") + label + "\\tab}\\ilvl" +
+               std::to_string(level) + "\\ls" + std::to_string(list) + " " + body + "\\par";
+    };
+    const struct {
+        const char* name;
+        std::string rtf;
+        std::string plain;
+    } cases[] = {
+        {"levels",
+         item("1.", 1, 0, "A") + item("a)", 1, 1, "B") + item("b)", 1, 1, "C") +
+             item("i.", 1, 2, "D") + item("2.", 1, 0, "E") + item("a)", 1, 1, "F"),
+         "    1. A|        a) B|        b) C|            i. D|    2. E|        a) F|"},
+        {"a letter list keeps its letters", item("h.", 1, 0, "x"), "h.\tx|"},
+        {"lists one after another",
+         item("1.", 1, 0, "A") + item("2.", 1, 0, "B") + "\\pard Between\\par" +
+             item("1.", 2, 0, "C"),
+         "    1. A|    2. B|Between|    1. C|"},
+        {"a list that starts elsewhere stays text", item("3.", 1, 0, "x"), "3.\tx|"},
+        {"a label of two levels stays text", item("1.2.", 1, 1, "x"), "1.2.\tx|"},
+        {"a second list of the same look straight after stays text",
+         item("1.", 1, 0, "A") + item("1.", 2, 0, "B"), "    1. A|1.\tB|"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRtRTFTextIo text;
+        EXPECT_FALSE(ReadRtf(text, Rtf(c.rtf)).Partial);
+        text.UpdateNumbering();
+        std::string plain = WritePlain(text);
+        for (std::size_t at; (at = plain.find("\r\n")) != std::string::npos;)
+            plain.replace(at, 2, "|");
+        EXPECT_EQ(plain, c.plain);
+        TRtRTFTextIo again;
+        const std::string written = WriteRtf(text);
+        EXPECT_FALSE(ReadRtf(again, written).Partial);
+        again.UpdateNumbering();
+        EXPECT_EQ(WritePlain(again), WritePlain(text)) << written;
+    }
 }
 
 TEST(RtfRoundTrip, SpecialCharactersKeepTheirMeaning) {
