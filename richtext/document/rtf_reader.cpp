@@ -932,7 +932,7 @@ bool TRtRtfReader::NumberFromListText() {
     NumberStyleRec record;
     int32_t number = 0;
     const int16_t indent = static_cast<int16_t>(
-        std::clamp<int32_t>(-CurrentPar->IndentFirst(), 0, std::numeric_limits<int16_t>::max()));
+        std::clamp<int32_t>(-CurrentPar->IndentFirst(), 360, std::numeric_limits<int16_t>::max()));
     if (label.size() == 1 && !IsAsciiAlnum(label[0])) {
         record = MakeNumberStyle(TRtNumberStyle::wp_bullet, label, u"", indent,
                                  listTextAttr_.FontNr);

@@ -175,7 +175,11 @@ TEST_F(RtfCorpus, OurPlainTextIsLibreOfficesText) {
                       (std::vector<std::string>{"Outer:", "left", "n1\tn2\tAfter."}));
             continue;
         }
-        EXPECT_EQ(testing::ComparableLines(Lines(f.OurText)), OfficeLines(f.Original));
+        // LibreOffice's lists are written as its text export writes them, blank for blank.
+        if (f.Origin == "libreoffice")
+            EXPECT_EQ(Lines(f.OurText), Lines(ReadFile(Output(f.Original, ".txt"))));
+        else
+            EXPECT_EQ(testing::ComparableLines(Lines(f.OurText)), OfficeLines(f.Original));
     }
 }
 
