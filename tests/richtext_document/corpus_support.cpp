@@ -203,6 +203,13 @@ std::vector<CorpusSource> OfficeCorpus() {
                     P("Thanks.")),
          ""});
     docs.push_back(
+        {"references.fodt",
+         Office("", P("Total due: <text:bookmark-start text:name=\"amount_due\"/>$120.00"
+                      "<text:bookmark-end text:name=\"amount_due\"/>.") +
+                        P("We repeat: <text:bookmark-ref text:reference-format=\"text\" "
+                          "text:ref-name=\"amount_due\">$120.00</text:bookmark-ref> by May.")),
+         ""});
+    docs.push_back(
         {"fields.fodt",
          Office("<number:date-style style:name=\"N1\"><number:day/><number:text>."
                 "</number:text><number:month/><number:text>.</number:text><number:year "
