@@ -572,9 +572,12 @@ bool TRtRtfReader::ApplyTableWord(RtfAction action, int32_t value) {
             tableDefRight_ = value;
             return true;
         case RtfAction::NestedCell:
-            // A cell of a table inside a cell: its text ends with a tab, as other programs
-            // show it in plain text.
-            if (destination_ == DestinationState::Body) AddTextChar(u'\t');
+            // A cell of a table inside a cell ends a line of the outer cell, as other programs
+            // show it in plain text: each inner cell on a line of its own.
+            if (destination_ == DestinationState::Body && !skipNumberText_) {
+                if (listTextPending_) FlushListText(false);
+                InsertCharacter(u'\n');
+            }
             return true;
         default:
             return false;
