@@ -787,7 +787,8 @@ bool TRtRtfReader::ApplyNumberingWord(RtfAction action, int32_t value) {
             listLevel_ = action == RtfAction::ListLevel ? std::clamp(value, 0, kOutlineLevels - 1)
                                                         : std::max(listLevel_, 0);
             // A paragraph numbered by "\\pn" counts at its level in the list.
-            if (ParTemplate.NumberStyle() != 0 && (ParTemplate.OutlineLevel() == 0 || listId_ >= 0)) {
+            if (ParTemplate.NumberStyle() != 0 &&
+                (ParTemplate.OutlineLevel() == 0 || listId_ >= 0)) {
                 const auto outline = static_cast<uint8_t>(listLevel_ + 1);
                 ParTemplate.SetOutlineLevel(outline);
                 if (CurrentPar != nullptr) CurrentPar->SetOutlineLevel(outline);

@@ -273,7 +273,8 @@ void TRtRtfWriter::WriteListTable() {
         const NumberStyleRec* style = &text.GetParNumberStyle(*p);
         const NumberStyleRec* before =
             inRun ? lists.back()[static_cast<std::size_t>(level - 1)] : nullptr;
-        if (!inRun || (before != nullptr && !(*before == *style))) lists.emplace_back().fill(nullptr);
+        if (!inRun || (before != nullptr && !(*before == *style)))
+            lists.emplace_back().fill(nullptr);
         inRun = true;
         auto& levels = lists.back();
         if (levels[static_cast<std::size_t>(level - 1)] == nullptr)
@@ -291,8 +292,7 @@ void TRtRtfWriter::WriteListTable() {
             const NumberStyleRec* style = lists[i][static_cast<std::size_t>(l)];
             if (style == nullptr) style = last;
             last = style;
-            const TRtNumberStyle kind =
-                style != nullptr ? StyleKind(*style) : TRtNumberStyle::wp_1;
+            const TRtNumberStyle kind = style != nullptr ? StyleKind(*style) : TRtNumberStyle::wp_1;
             buffer_ += "{\\listlevel\\levelnfc" + Num(LevelFormat(kind)) +
                        "\\leveljc0\\levelfollow0\\levelstartat1{\\leveltext";
             const std::u16string before = style != nullptr ? style->TextBefore : u"";

@@ -397,9 +397,9 @@ TEST(RtfReader, RefFieldShowsTheBookmarkName) {
 
 TEST(RtfReader, RefFieldToABookmarkOfTheDocumentShowsItsResult) {
     TRtRTFTextIo text;
-    const std::string rtf = Rtf(
-        "Due: {\\*\\bkmkstart amount_due}$120.00{\\*\\bkmkend amount_due}. Again: "
-        "{\\field{\\*\\fldinst  REF amount_due \\\\h }{\\fldrslt $120.00}} please.");
+    const std::string rtf =
+        Rtf("Due: {\\*\\bkmkstart amount_due}$120.00{\\*\\bkmkend amount_due}. Again: "
+            "{\\field{\\*\\fldinst  REF amount_due \\\\h }{\\fldrslt $120.00}} please.");
     ReadRtf(text, rtf);
     EXPECT_EQ(text.MergeFieldList().Count(), 0);
     std::u16string shown;
