@@ -925,24 +925,24 @@ bool TRtRtfReader::NumberFromListText() {
     // Going back to an outer level ends the lists of the levels inside it, and a level
     // entered anew counts from 1, as numbering does.
     if (level < lastListLevel_)
-        for (int l = level + 1; l < kOutlineLevels; ++l) listLevels_[static_cast<std::size_t>(l)] = {};
+        for (int l = level + 1; l < kOutlineLevels; ++l)
+            listLevels_[static_cast<std::size_t>(l)] = {};
     for (int l = lastListLevel_ + 1; l <= level; ++l) listLevels_[static_cast<std::size_t>(l)] = {};
     ListLevelState& state = listLevels_[static_cast<std::size_t>(level)];
     const bool continues = state.Key != 0 && state.List == listId_;
     NumberStyleRec record;
     int32_t number = 0;
     const int16_t indent = static_cast<int16_t>(
-        std::clamp<int32_t>(-CurrentPar->IndentFirst(), 0, std::numeric_limits<int16_t>::max()));
+        std::clamp<int32_t>(-CurrentPar->IndentFirst(), 360, std::numeric_limits<int16_t>::max()));
     if (label.size() == 1 && !IsAsciiAlnum(label[0])) {
-        record = MakeNumberStyle(TRtNumberStyle::wp_bullet, label, u"", indent,
-                                 listTextAttr_.FontNr);
+        record =
+            MakeNumberStyle(TRtNumberStyle::wp_bullet, label, u"", indent, listTextAttr_.FontNr);
     } else {
         const std::size_t start =
             std::find_if(label.begin(), label.end(), IsAsciiAlnum) - label.begin();
-        const std::size_t end =
-            std::find_if_not(label.begin() + static_cast<std::ptrdiff_t>(start), label.end(),
-                             IsAsciiAlnum) -
-            label.begin();
+        const std::size_t end = std::find_if_not(label.begin() + static_cast<std::ptrdiff_t>(start),
+                                                 label.end(), IsAsciiAlnum) -
+                                label.begin();
         const std::u16string_view digits = label.substr(start, end - start);
         const std::u16string_view after = label.substr(end);
         if (digits.empty() || std::any_of(after.begin(), after.end(), IsAsciiAlnum)) return false;

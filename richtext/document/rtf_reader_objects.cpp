@@ -259,7 +259,13 @@ void TRtRtfReader::ProcessFieldInstruction() {
     if (instructionAttrSet_) CurrentAttr = instructionAttr_;
     instructionAttrSet_ = false;
     auto rest = [&](std::size_t keyword) { return std::string_view(ins).substr(keyword); };
-    if (StartsWithNoCase(ins, "REF ")) {
+    // A REF to a bookmark of the document is a cross-reference, shown by its result; a REF
+    // to no bookmark is a merge field.
+    const auto& bookmarks = Text()->Bookmarks();
+    const bool crossReference =
+        StartsWithNoCase(ins, "REF ") &&
+        std::find(bookmarks.begin(), bookmarks.end(), FieldArgument(rest(4))) != bookmarks.end();
+    if (StartsWithNoCase(ins, "REF ") && !crossReference) {
         const std::string name = FieldArgument(rest(4));
         if (!name.empty()) {
             pendingMergeKey_ = MergeFieldKey(*Text(), name);

@@ -572,9 +572,12 @@ bool TRtRtfReader::ApplyTableWord(RtfAction action, int32_t value) {
             tableDefRight_ = value;
             return true;
         case RtfAction::NestedCell:
-            // A cell of a table inside a cell: its text ends with a tab, as other programs
-            // show it in plain text.
-            if (destination_ == DestinationState::Body) AddTextChar(u'\t');
+            // A cell of a table inside a cell ends a line of the outer cell, as other programs
+            // show it in plain text: each inner cell on a line of its own.
+            if (destination_ == DestinationState::Body && !skipNumberText_) {
+                if (listTextPending_) FlushListText(false);
+                InsertCharacter(u'\n');
+            }
             return true;
         default:
             return false;
@@ -778,12 +781,17 @@ bool TRtRtfReader::ApplyNumberingWord(RtfAction action, int32_t value) {
             numbering_.BulletFont = MapFont(value);
             return true;
         case RtfAction::ListLevel:
-            if (!inStyleSheet_) listLevel_ = std::clamp(value, 0, kOutlineLevels - 1);
-            return true;
         case RtfAction::ListId:
-            if (!inStyleSheet_) {
-                listId_ = value;
-                if (listLevel_ < 0) listLevel_ = 0;
+            if (inStyleSheet_) return true;
+            if (action == RtfAction::ListId) listId_ = value;
+            listLevel_ = action == RtfAction::ListLevel ? std::clamp(value, 0, kOutlineLevels - 1)
+                                                        : std::max(listLevel_, 0);
+            // A paragraph numbered by "\\pn" counts at its level in the list.
+            if (ParTemplate.NumberStyle() != 0 &&
+                (ParTemplate.OutlineLevel() == 0 || listId_ >= 0)) {
+                const auto outline = static_cast<uint8_t>(listLevel_ + 1);
+                ParTemplate.SetOutlineLevel(outline);
+                if (CurrentPar != nullptr) CurrentPar->SetOutlineLevel(outline);
             }
             return true;
         default:

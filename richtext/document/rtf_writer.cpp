@@ -56,6 +56,7 @@ void TRtRtfWriter::Init() {
     buffer_.clear();
     haveAttr_ = rawRun_ = mergeOpen_ = insertPointOpen_ = scriptOpen_ = false;
     bookmark_ = -1;
+    listOf_.clear();
     lastTableId_ = 0;
     rowCells_ = 0;
     result_ = kWriteOk;
@@ -117,6 +118,7 @@ int TRtRtfWriter::WriteHeader(std::ostream& stream) {
         whiteIndex_ = white >= 0 ? colorMap_[static_cast<std::size_t>(white)] : -1;
     }
 
+    WriteListTable();
     if (StoredLineBreaks()) buffer_ += "\\rtformatted1";
     if (!header.StoreOptions().Contains(TOneStoreOption::soNoPageFormatInRTF)) {
         if (header.Landscape()) buffer_ += "\\landscape";
@@ -220,6 +222,100 @@ void TRtRtfWriter::WriteOutlineTable() {
     }
 }
 
+namespace {
+
+// A number style's number format in a list level ("\\levelnfc").
+int LevelFormat(TRtNumberStyle kind) {
+    switch (kind) {
+        case TRtNumberStyle::wp_lg_i:
+            return 1;
+        case TRtNumberStyle::wp_i:
+            return 2;
+        case TRtNumberStyle::wp_lg_a:
+            return 3;
+        case TRtNumberStyle::wp_a:
+            return 4;
+        case TRtNumberStyle::wp_bullet:
+            return 23;
+        default:
+            return 0;
+    }
+}
+
+std::string HexByte(std::size_t value) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    return std::string("\\'") + kDigits[(value >> 4) & 0x0F] + kDigits[value & 0x0F];
+}
+
+}  // namespace
+
+void TRtRtfWriter::WriteListTable() {
+    if (Source() == nullptr || RangeStart().Par != nullptr) return;
+    auto& text = const_cast<TRtRTFText&>(*Source());
+    std::vector<std::array<const NumberStyleRec*, kOutlineLevels>> lists;
+    bool inRun = false;
+    // A damaged chain that links back into itself ends where the slow pointer meets it.
+    const TParagraph* slow = Source()->FirstPar();
+    bool advanceSlow = false;
+    for (const TParagraph* p = Source()->FirstPar(); p != nullptr; p = p->Next().get()) {
+        if (advanceSlow) {
+            slow = slow->Next().get();
+            if (slow == p->Next().get()) break;
+        }
+        advanceSlow = !advanceSlow;
+        const int level = p->OutlineLevel() & 0x0F;
+        if (p->NumberStyle() == 0 || level < 1 || level > kOutlineLevels ||
+            TRtRTFText::CellDataOf(const_cast<TParagraph&>(*p)) != nullptr) {
+            inRun = inRun && p->NumberStyle() != 0;
+            continue;
+        }
+        // Another look at a level starts another list, as the numbering starts again.
+        const NumberStyleRec* style = &text.GetParNumberStyle(*p);
+        const NumberStyleRec* before =
+            inRun ? lists.back()[static_cast<std::size_t>(level - 1)] : nullptr;
+        if (!inRun || (before != nullptr && !(*before == *style)))
+            lists.emplace_back().fill(nullptr);
+        inRun = true;
+        auto& levels = lists.back();
+        if (levels[static_cast<std::size_t>(level - 1)] == nullptr)
+            levels[static_cast<std::size_t>(level - 1)] = style;
+        listOf_[p] = static_cast<int>(lists.size());
+    }
+    if (lists.empty()) return;
+    std::string overrides = "{\\*\\listoverridetable";
+    buffer_ += "{\\*\\listtable";
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        const std::string id = Num(static_cast<int32_t>(i + 1));
+        buffer_ += "{\\list\\listtemplateid" + id + "\\listhybrid";
+        const NumberStyleRec* last = nullptr;
+        for (int l = 0; l < kOutlineLevels; ++l) {
+            const NumberStyleRec* style = lists[i][static_cast<std::size_t>(l)];
+            if (style == nullptr) style = last;
+            last = style;
+            const TRtNumberStyle kind = style != nullptr ? StyleKind(*style) : TRtNumberStyle::wp_1;
+            buffer_ += "{\\listlevel\\levelnfc" + Num(LevelFormat(kind)) +
+                       "\\leveljc0\\levelfollow0\\levelstartat1{\\leveltext";
+            const std::u16string before = style != nullptr ? style->TextBefore : u"";
+            const std::u16string after = style != nullptr ? style->TextAfter : u".";
+            if (kind == TRtNumberStyle::wp_bullet) {
+                buffer_ += HexByte(before.size() + after.size());
+                AppendText(buffer_, before + after);
+                buffer_ += ";}{\\levelnumbers;}\\f" + Num(style->BulletFont);
+            } else {
+                buffer_ += HexByte(before.size() + 1 + after.size());
+                AppendText(buffer_, before);
+                buffer_ += HexByte(static_cast<std::size_t>(l));
+                AppendText(buffer_, after);
+                buffer_ += ";}{\\levelnumbers" + HexByte(before.size() + 1) + ";}";
+            }
+            buffer_ += "\\fi-360\\li" + Num(720 * (l + 1)) + "}";
+        }
+        buffer_ += "\\listid" + id + "}";
+        overrides += "{\\listoverride\\listid" + id + "\\listoverridecount0\\ls" + id + "}";
+    }
+    buffer_ += "}" + overrides + "}\r\n";
+}
+
 void TRtRtfWriter::WriteNumbering(const TParagraph& par) {
     if (par.NumberStyle() == 0 && (par.OutlineLevel() & 0x0F) == 0) return;
     if (par.FirstLine() == nullptr || par.FirstLine()->Length() == 0) return;
@@ -243,23 +339,28 @@ void TRtRtfWriter::WriteNumbering(const TParagraph& par) {
     // A list of its own style nested in another keeps its own labels: numbered as the body,
     // its depth given as the list level.
     const bool ownStyle = par.NumberStyle() != 0;
-    if (ownStyle && level >= 1) buffer_ += "\\ilvl" + Num(level - 1);
     buffer_ += "{\\*\\pn ";
     if (StyleKind(style) != TRtNumberStyle::wp_bullet)
         buffer_ += level == 0 || ownStyle ? std::string("\\pnlvlbody") : "\\pnlvl" + Num(level);
     WriteNumberStyleWords(style);
+    // No TAB before the texts: other readers take one in the group for the label's text.
     buffer_ += "\\pnhang\\pnindent" + Num(style.Indent);
     if (!style.TextBefore.empty()) {
-        buffer_ += "\t{\\pntxtb{";
+        buffer_ += "{\\pntxtb{";
         AppendText(buffer_, style.TextBefore);
         buffer_ += "}}";
     }
     if (!style.TextAfter.empty()) {
-        buffer_ += "\t{\\pntxta{";
+        buffer_ += "{\\pntxta{";
         AppendText(buffer_, style.TextAfter);
         buffer_ += "}}";
     }
     buffer_ += "}";
+    if (ownStyle && level >= 1) {
+        const auto list = listOf_.find(&par);
+        if (list != listOf_.end()) buffer_ += "\\ls" + Num(list->second);
+        buffer_ += "\\ilvl" + Num(level - 1) + " ";
+    }
 }
 
 void TRtRtfWriter::EndLine(const TParagraph& par, const TLine& line, bool lastOfParagraph) {

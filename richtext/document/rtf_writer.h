@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "richtext/document/number_styles.h"
 #include "richtext/document/text_writer.h"
@@ -57,6 +58,10 @@ class TRtRtfWriter : public TRtTextWriter {
     void WriteBackgroundBitmap();
     // The style words of a number style: its kind, start and (bullets) font.
     void WriteNumberStyleWords(const NumberStyleRec& style);
+    // Lists of levels ("\\listtable", "\\listoverridetable") for readers that number lists
+    // inside lists: one a run of numbered paragraphs, a level's look taken from its first
+    // paragraph.
+    void WriteListTable();
     // The numbering label as "\\pntext" for other readers and the numbering as "\\pn".
     void WriteNumbering(const TParagraph& par);
     // With stored line breaks: "\\rtlin" and the line's height, negative for a paragraph's
@@ -88,6 +93,7 @@ class TRtRtfWriter : public TRtTextWriter {
     void CloseScriptRun();
 
     std::string buffer_;
+    std::unordered_map<const TParagraph*, int> listOf_;  // numbered paragraph: its list
     std::array<int, 256> colorMap_{};
     int whiteIndex_ = -1;
     bool colorMode256_ = false;

@@ -171,6 +171,44 @@ std::vector<CorpusSource> OfficeCorpus() {
                                P("Bullet") + "</text:list-item><text:list-item>" + P("Another") +
                                "</text:list-item></text:list>" + P("After.")),
                     ""});
+    // Lists inside lists, in numbers, letters, roman numbers and bullets of each level.
+    const std::string levels =
+        "<text:list-style style:name=\"L3\"><text:list-level-style-number text:level=\"1\" "
+        "style:num-suffix=\".\" style:num-format=\"1\"/><text:list-level-style-number "
+        "text:level=\"2\" style:num-suffix=\")\" style:num-format=\"a\"/>"
+        "<text:list-level-style-number text:level=\"3\" style:num-suffix=\".\" "
+        "style:num-format=\"i\"/></text:list-style><text:list-style style:name=\"L4\">"
+        "<text:list-level-style-bullet text:level=\"1\" text:bullet-char=\"•\"/>"
+        "<text:list-level-style-bullet text:level=\"2\" text:bullet-char=\"◦\"/>"
+        "</text:list-style>";
+    const auto item = [](const std::string& text, const std::string& inner = "") {
+        return "<text:list-item>" + P(text) + inner + "</text:list-item>";
+    };
+    const auto list = [](const std::string& style, const std::string& items) {
+        return "<text:list text:style-name=\"" + style + "\">" + items + "</text:list>";
+    };
+    docs.push_back(
+        {"nested_lists.fodt",
+         Office(levels,
+                P("Agenda:") +
+                    list("L3", item("Welcome") +
+                                   item("Reports",
+                                        list("L3", item("Treasurer") +
+                                                       item("Secretary",
+                                                            list("L3", item("Minutes") +
+                                                                           item("Letters"))))) +
+                                   item("Elections")) +
+                    P("Bring:") +
+                    list("L4", item("Your card") + item("Papers", list("L4", item("The list")))) +
+                    P("Thanks.")),
+         ""});
+    docs.push_back(
+        {"references.fodt",
+         Office("", P("Total due: <text:bookmark-start text:name=\"amount_due\"/>$120.00"
+                      "<text:bookmark-end text:name=\"amount_due\"/>.") +
+                        P("We repeat: <text:bookmark-ref text:reference-format=\"text\" "
+                          "text:ref-name=\"amount_due\">$120.00</text:bookmark-ref> by May.")),
+         ""});
     docs.push_back(
         {"fields.fodt",
          Office("<number:date-style style:name=\"N1\"><number:day/><number:text>."

@@ -15,8 +15,9 @@ struct CorpusSource {
 };
 
 // Documents for LibreOffice to convert: letters, tables with shading and merged cells, nested
-// tables, lists, fields with fixed results, footnotes and end notes, PNG, JPEG and WMF
-// pictures, colours, sections and text of several scripts.
+// tables, lists and lists inside lists, references to bookmarks, fields with fixed results,
+// footnotes and end notes, PNG, JPEG and WMF pictures, colours, sections and text of several
+// scripts.
 std::vector<CorpusSource> OfficeCorpus();
 // Web pages for AbiWord and pandoc to convert: headings, runs, lists, a table, scripts.
 std::vector<CorpusSource> WebCorpus();

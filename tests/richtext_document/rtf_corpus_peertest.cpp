@@ -172,10 +172,14 @@ TEST_F(RtfCorpus, OurPlainTextIsLibreOfficesText) {
         if (OfficeLosesText(f)) {
             // The inner table's cells apart, and the text after the tables there.
             EXPECT_EQ(Lines(f.OurText),
-                      (std::vector<std::string>{"Outer:", "left", "n1\tn2\tAfter."}));
+                      (std::vector<std::string>{"Outer:", "left", "n1", "n2", "After."}));
             continue;
         }
-        EXPECT_EQ(testing::ComparableLines(Lines(f.OurText)), OfficeLines(f.Original));
+        // LibreOffice's lists are written as its text export writes them, blank for blank.
+        if (f.Origin == "libreoffice")
+            EXPECT_EQ(Lines(f.OurText), Lines(ReadFile(Output(f.Original, ".txt"))));
+        else
+            EXPECT_EQ(testing::ComparableLines(Lines(f.OurText)), OfficeLines(f.Original));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "richtext/document/engine_state.h"
 #include "richtext/document/picture_object.h"
 #include "richtext/document/rtf_reader.h"
+#include "richtext/document/rtf_text_io.h"
 #include "richtext/document/special_text.h"
 #include "richtext/document/text_fields.h"
 #include "tests/richtext_document/rtf_read_support.h"
@@ -392,6 +393,20 @@ TEST(RtfReader, RefFieldShowsTheBookmarkName) {
     TRtRTFText shortResult;
     ReadRtf(shortResult, Rtf("{\\field{\\*\\fldinst REF Total }{\\fldrslt 1}}."));
     EXPECT_EQ(Paragraphs(shortResult), "<Total>.");
+}
+
+TEST(RtfReader, RefFieldToABookmarkOfTheDocumentShowsItsResult) {
+    TRtRTFTextIo text;
+    const std::string rtf =
+        Rtf("Due: {\\*\\bkmkstart amount_due}$120.00{\\*\\bkmkend amount_due}. Again: "
+            "{\\field{\\*\\fldinst  REF amount_due \\\\h }{\\fldrslt $120.00}} please.");
+    ReadRtf(text, rtf);
+    EXPECT_EQ(text.MergeFieldList().Count(), 0);
+    std::u16string shown;
+    for (const TTextObj& record : text.TextObjects())
+        if (auto* field = dynamic_cast<TRtObjectField*>(record.Object.get()))
+            field->GetFieldText(false, shown);
+    EXPECT_EQ(shown, u"$120.00");
 }
 
 TEST(RtfReader, OtherFieldsBecomeFieldObjectsWithTheirOwnResults) {

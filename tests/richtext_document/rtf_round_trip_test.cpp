@@ -248,7 +248,7 @@ TEST(RtfRoundTrip, NestedCellsAreSeparated) {
                                    "{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow}"
                                    "{\\nonesttables\\par}\\cell\\row\\pard after"))
                      .Partial);
-    EXPECT_EQ(Paragraphs(text), "a|n1\tn2\t|after");
+    EXPECT_EQ(Paragraphs(text), "a|n1\nn2\n|after");
 }
 
 TEST(RtfRoundTrip, ASectionThatGoesOnOnTheSamePageStartsNoPage) {

@@ -91,11 +91,11 @@ TEST(RtfWriterGroups, NumberedParagraphsRoundTrip) {
     ASSERT_EQ(p->Next()->OutlineLevel(), 2);
     const std::string rtf = Write(text);
     EXPECT_TRUE(Contains(rtf, "{\\pntext\\f1 ")) << rtf;
-    EXPECT_TRUE(Contains(rtf, "{\\*\\pn \\pnlvlblt\\pnf1\\pnhang\\pnindent360\t{\\pntxtb{\\'b7}}}"))
+    EXPECT_TRUE(Contains(rtf, "{\\*\\pn \\pnlvlblt\\pnf1\\pnhang\\pnindent360{\\pntxtb{\\'b7}}}"))
         << rtf;
     EXPECT_TRUE(Contains(rtf, "{\\*\\pn \\pnlvl2\\pnucltr\\pnstart1")) << rtf;
     EXPECT_TRUE(Contains(rtf,
-                         "{\\*\\pn \\pnlvlbody\\pnlcltr\\pnstart1\\pnhang\\pnindent200\t"
+                         "{\\*\\pn \\pnlvlbody\\pnlcltr\\pnstart1\\pnhang\\pnindent200"
                          "{\\pntxta{)}}}"))
         << rtf;
     TRtRTFText back;
