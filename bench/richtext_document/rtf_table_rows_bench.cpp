@@ -65,8 +65,8 @@ void BM_ReadTableRows(benchmark::State& state) {
     }
     state.counters["rtf_kib"] = static_cast<double>(rtf.size()) / 1024.0;
     state.counters["time_per_row"] = benchmark::Counter(
-        static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate |
-                                                 benchmark::Counter::kInvert);
+        static_cast<double>(state.range(0)),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ReadTableRows)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -90,8 +90,8 @@ void BM_WriteTableRows(benchmark::State& state) {
     std::filesystem::remove(path);
     state.counters["rtf_kib"] = static_cast<double>(size) / 1024.0;
     state.counters["time_per_row"] = benchmark::Counter(
-        static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate |
-                                                 benchmark::Counter::kInvert);
+        static_cast<double>(state.range(0)),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_WriteTableRows)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

@@ -63,8 +63,9 @@ class TRtList {
         } else if (found->second == &items_.back()) {
             items_.pop_back();
         } else {
-            items_.erase(std::find_if(items_.begin(), items_.end(),
-                                      [node = found->second](const ItemNode& n) { return &n == node; }));
+            items_.erase(
+                std::find_if(items_.begin(), items_.end(),
+                             [node = found->second](const ItemNode& n) { return &n == node; }));
             moved = true;
         }
         const auto counted = keyCounts_.find(key);

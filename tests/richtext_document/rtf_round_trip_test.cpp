@@ -362,8 +362,8 @@ TEST(RtfRoundTrip, ThousandsOfTableRowsKeepTheirTablesAndCells) {
     for (int row = 1; row <= kRows; ++row) {
         const std::string n = std::to_string(row);
         body += "\\trowd\\trgaph" + std::to_string(20 + row % 50) + "\\trleft" +
-                std::to_string(row % 7 * 10) + "\\cellx2000\\cellx4000\\intbl r" + n +
-                "a\\cell r" + n + "b\\cell\\row\n";
+                std::to_string(row % 7 * 10) + "\\cellx2000\\cellx4000\\intbl r" + n + "a\\cell r" +
+                n + "b\\cell\\row\n";
     }
     TRtRTFText first, again;
     std::string written;

@@ -239,6 +239,56 @@ TEST_F(TreeEdges, AKeyBelowEveryKeyBecomesTheFirstKeyAllTheWayUp) {
     EXPECT_EQ(CheckTree(file_, walker_).size(), 8001u);
 }
 
+// Older files may hold a page with children of a single entry, whose child
+// has no sibling under it: deletions leave that child below half full until
+// it empties, and then it goes like any other page, with no 8965.
+TEST_F(TreeEdges, AnInnerPageOfOneEntryFromAnOlderFileTakesDeletions) {
+    Open(500, true, KeyCompression::None);
+    ASSERT_EQ(LeafCapacity(500), 8);
+    ASSERT_EQ(InnerCapacity(500), 8);
+    const auto allocate = [&](std::uint8_t type) {
+        PinnedPage page(file_, file_.AllocatePage(walker_));
+        page->SetType(type);
+        return page;
+    };
+    // Five leaves of four keys (1 to 20): four under one inner page, the
+    // last alone under another.
+    std::vector<PinnedPage> leaves;
+    for (std::uint32_t l = 0; l < 5; ++l) {
+        PinnedPage leaf = allocate(kLeaf);
+        for (std::uint32_t i = 1; i <= 4; ++i)
+            leaf->InsertAt(static_cast<int>(i), Numbered(l * 4 + i).data(),
+                           static_cast<std::int32_t>(l * 4 + i), 1);
+        if (!leaves.empty()) {
+            leaves.back()->SetNext(leaf->Offset());
+            leaf->SetPrevious(leaves.back()->Offset());
+        }
+        leaves.push_back(std::move(leaf));
+    }
+    PinnedPage left = allocate(kInner);
+    PinnedPage alone = allocate(kInner);
+    PinnedPage root = allocate(kRoot);
+    for (int l = 0; l < 4; ++l)
+        left->InsertAt(l + 1, leaves[static_cast<std::size_t>(l)]->KeyAt(1),
+                       leaves[static_cast<std::size_t>(l)]->Offset(), 4);
+    alone->InsertAt(1, leaves[4]->KeyAt(1), leaves[4]->Offset(), 4);
+    left->SetNext(alone->Offset());
+    alone->SetPrevious(left->Offset());
+    root->InsertAt(1, left->KeyAt(1), left->Offset(), 16);
+    root->InsertAt(2, alone->KeyAt(1), alone->Offset(), 4);
+    file_.SetRoot(1, root->Offset());
+    leaves.clear();
+    left.Release();
+    alone.Release();
+    root.Release();
+
+    for (std::uint32_t n = 20; n >= 17; --n)
+        EXPECT_EQ(CodeOf([&] { EXPECT_TRUE(tree_.DeleteKey(Numbered(n).data())); }), 0) << n;
+    EXPECT_EQ(testing::TreeDepth(file_, walker_), 2);
+    EXPECT_EQ(CheckTree(file_, walker_).size(), 16u);
+    for (std::uint32_t n = 1; n <= 16; ++n) EXPECT_TRUE(tree_.FindKey(Numbered(n).data())) << n;
+}
+
 TEST_F(TreeEdges, DeletingTheOnlyKeyFreesTheRootLeaf) {
     Open(8, true, KeyCompression::None);
     tree_.InsertKey(Numbered(1).data(), 1);
