@@ -5,11 +5,13 @@
 #include "platform/text_case.h"
 #include "tablestore/data_cursor.h"
 #include "tablestore/data_directory.h"
+#include "tablestore/data_file.h"
 #include "tablestore/engine_error.h"
 
 #include <array>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 namespace lks::addresses {
 
@@ -254,6 +256,24 @@ bool IsAddressTable(std::span<const FieldDescriptor> fields) {
         if (have.type != want.type && !olderNote) return false;
     }
     return true;
+}
+
+bool IsAddressTableFile(const fs::path& dataFile) {
+    std::error_code error;
+    if (!fs::is_regular_file(dataFile, error)) return false;
+    tablestore::TDataFile file;
+    file.SetFileName(dataFile.string());
+    file.SetReadOnlyOpen(true);
+    try {
+        file.Open();
+    } catch (const std::exception&) {
+        return false;  // not a table's data file, or one that does not read
+    }
+    const platform::Finally close([&file] { file.Close(); });
+    std::vector<FieldDescriptor> fields;
+    for (const tablestore::StoredFieldDescriptor& field : file.Descriptors())
+        fields.push_back(field.ToFieldDescriptor());
+    return IsAddressTable(fields);
 }
 
 NotAnAddressTable::NotAnAddressTable(const std::string& tableName)

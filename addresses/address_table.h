@@ -66,6 +66,11 @@ tablestore::TableDefinition AddressTableDefinition(UserVersion version = kAddres
 // older shape).
 bool IsAddressTable(std::span<const tablestore::FieldDescriptor> fields);
 
+// Whether the file is the data file of an address table: its header and field descriptors
+// read and its fields are the address record's. Only the data file is read, so a table whose
+// index or notes file is missing is known too; any other file (text, another table) is not.
+bool IsAddressTableFile(const std::filesystem::path& dataFile);
+
 // Raised before any change of a table that is not an address table.
 class NotAnAddressTable : public std::runtime_error {
   public:

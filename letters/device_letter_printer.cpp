@@ -2,11 +2,13 @@
 
 #include "platform/printer_device.h"
 #include "platform/scope_guard.h"
+#include "richtext/editor/printer_engine.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 
 namespace lks::letters {
 
-void DeviceLetterPrinter::BeginLetters(std::string_view title) {
+void DeviceLetterPrinter::BeginLetters(std::string_view title, richtext::TRtCustomRtfEdit& letter) {
+    letter.PrinterEngine().SetupPrinterForPage(printer_);
     canvas_ = &printer_.BeginJob(title);
     pages_ = 0;
 }

@@ -15,7 +15,8 @@ class DeviceLetterPrinter final : public MergedLetterPrinter {
   public:
     explicit DeviceLetterPrinter(platform::PrinterDevice& printer) : printer_(printer) {}
 
-    void BeginLetters(std::string_view title) override;
+    // Starts the job on the letter's paper and orientation.
+    void BeginLetters(std::string_view title, richtext::TRtCustomRtfEdit& letter) override;
     // Every page of the letter, each on a sheet of its own.
     void PrintLetter(richtext::TRtCustomRtfEdit& letter) override;
     // Ends the job, or gives it up when the run failed.

@@ -37,7 +37,7 @@ int MergePrint::Print(richtext::TRtCustomRtfEdit& editor, MergeRecords& records,
     bool begun = false;
     int printed = 0;
     try {
-        printer.BeginLetters(run.title);
+        printer.BeginLetters(run.title, editor);
         begun = true;
         for (records.First(); !records.AtEnd(); records.Next()) {
             if (ProcessMessages) ProcessMessages();

@@ -19,8 +19,8 @@ class MergeRecords;
 class MergedLetterPrinter {
   public:
     virtual ~MergedLetterPrinter() = default;
-    // Before the first letter.
-    virtual void BeginLetters(std::string_view title) = 0;
+    // Before the first letter; the letter (its fields not yet filled) gives the run's paper.
+    virtual void BeginLetters(std::string_view title, richtext::TRtCustomRtfEdit& letter) = 0;
     // One merged letter, all its pages; the fields' markers are hidden while it prints.
     virtual void PrintLetter(richtext::TRtCustomRtfEdit& letter) = 0;
     // After the last letter; completed is false when the run failed part-way.

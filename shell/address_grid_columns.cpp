@@ -8,6 +8,7 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 namespace lks::shell {
@@ -37,12 +38,15 @@ void AddressGridColumns::Init() {
 
 bool AddressGridColumns::LoadLayout() {
     if (!table_.LoadLayout(columns_)) return false;
+    fitToContents_ = false;
     Show();
     return true;
 }
 
 void AddressGridColumns::SetDefaultColumns() {
     table_.SetDefaultColumns(columns_);
+    // The built-in widths are a start: none cuts its title or the first rows' values short.
+    fitToContents_ = true;
     Show();
 }
 
@@ -86,8 +90,14 @@ void AddressGridColumns::ApplyWidths() {
     if (view_ == nullptr) return;
     const bool wasShowing = showing_;
     showing_ = true;
-    for (int i = 0; i < ColumnCount(); ++i)
-        view_->setColumnWidth(i, columns_[static_cast<std::size_t>(i)].Width);
+    QHeaderView* header = view_->horizontalHeader();
+    for (int i = 0; i < ColumnCount(); ++i) {
+        int& width = columns_[static_cast<std::size_t>(i)].Width;
+        if (fitToContents_ && view_->model() != nullptr && view_->model()->rowCount() > 0)
+            width = std::max({width, header->sectionSizeHint(i),
+                              static_cast<const QAbstractItemView*>(view_)->sizeHintForColumn(i)});
+        view_->setColumnWidth(i, width);
+    }
     showing_ = wasShowing;
 }
 
@@ -135,6 +145,7 @@ void AddressGridColumns::SaveLayoutToFile(const std::filesystem::path& file) con
 
 bool AddressGridColumns::LoadLayoutFromFile(const std::filesystem::path& file) {
     if (!table_.LoadLayoutFromFile(columns_, file)) return false;
+    fitToContents_ = false;
     Show();
     return true;
 }

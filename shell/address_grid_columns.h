@@ -93,6 +93,8 @@ class AddressGridColumns final : public GridColumnTable {
     QMetaObject::Connection modelReset_;
     bool titleButtons_ = true;
     bool showing_ = false;
+    // The built-in layout: its columns widen to their titles and values when shown.
+    bool fitToContents_ = false;
     std::function<void()> onDestroy_;
 };
 

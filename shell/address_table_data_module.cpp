@@ -239,8 +239,13 @@ bool AddressTableDataModule::IsFiltered() {
 }
 
 void AddressTableDataModule::Refresh() {
-    tabledb::TLksTable& table = host_->Module().tblAddress();
-    if (table.Active()) table.Refresh();
+    addresses::TDBIDM& module = host_->Module();
+    tabledb::TLksTable& table = module.tblAddress();
+    if (!table.Active()) return;
+    table.Refresh();
+    // A table opened while the module was busy (a new, an empty or a stand-in table) has not
+    // scrolled since: its title and row count are shown here.
+    module.tblAddressAfterScroll(table);
 }
 
 void AddressTableDataModule::SortByLastName() {

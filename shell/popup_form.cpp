@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTextBrowser>
+#include <QTimer>
 
 #include "shell/gradient.h"
 
@@ -88,6 +89,9 @@ TPopupForm::TPopupForm(ShowChanged onShowChanged, QWidget* parent)
     BitBtn1->setObjectName("BitBtn1");
     BitBtn1->setGeometry(122, 244, 75, 25);
     connect(BitBtn1, &QPushButton::clicked, this, &QWidget::close);
+    // Enter and Escape answer the hint, not the window behind it.
+    BitBtn1->setDefault(true);
+    setFocusProxy(BitBtn1);
 }
 
 void TPopupForm::UseOfficeLabelText() {
@@ -99,12 +103,26 @@ void TPopupForm::paintEvent(QPaintEvent*) {
     PaintBlueFormGradient(painter, size());
 }
 
+// Shows the hint with the keyboard: also once the window that opened it has taken the focus
+// back for its own controls.
+void ShowWithKeyboard(TPopupForm& form) {
+    form.show();
+    form.raise();
+    form.activateWindow();
+    form.BitBtn1->setFocus();
+    QTimer::singleShot(0, &form, [hint = &form] {
+        hint->raise();
+        hint->activateWindow();
+        hint->BitBtn1->setFocus();
+    });
+}
+
 void ShowSampleDatabaseHint(const TPopupForm::ShowChanged& onShowChanged, QWidget* parent) {
     if (!PopupForm) {
         PopupForm = new TPopupForm(onShowChanged, parent);
         CentreOnScreen(*PopupForm);
     }
-    PopupForm->show();
+    ShowWithKeyboard(*PopupForm);
 }
 
 void ShowOfficeLabelHint(bool layoutFileExists, const TPopupForm::ShowChanged& onShowChanged,
@@ -115,7 +133,7 @@ void ShowOfficeLabelHint(bool layoutFileExists, const TPopupForm::ShowChanged& o
         CentreOnScreen(*PopupForm);
     }
     PopupForm->UseOfficeLabelText();
-    PopupForm->show();
+    ShowWithKeyboard(*PopupForm);
     PopupForm->move(PopupForm->pos() + QPoint(80, 80));
 }
 

@@ -115,9 +115,11 @@ class TRtPrinterEngine {
     // The sheets of the last run.
     const std::vector<TRtPrintedSheet>& PrintedSheets() const { return sheets_; }
 
-  private:
-    // Pushes the document's paper size and orientation into the printer.
+    // Pushes the document's paper size and orientation into the printer, before its job
+    // begins.
     void SetupPrinterForPage(platform::PrinterDevice& printer);
+
+  private:
     std::string JobTitle();
 
     TRtRTFTextPaint& text_;

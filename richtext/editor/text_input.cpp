@@ -588,8 +588,12 @@ int TRtRTFTextInput::NewParagraph(bool pageBreak) {
     SaveUndo(fresh, usParInserted, ukInput);
     SetCursor({fresh, fresh->FirstLine().get(), 0});
     wantedX_ = 0;
-    if (fresh->FirstLine()->Length() == 0 && fresh->FirstLine()->HasAttrs())
-        fresh->FirstLine()->Attrs()[0] = CurrentAttr();
+    // An empty new paragraph takes the attribute being typed with, also as its end: a style
+    // switched off before Enter stays off on the new line.
+    if (fresh->FirstLine()->Length() == 0 && !fresh->FirstLine()->Next()) {
+        if (fresh->FirstLine()->HasAttrs()) fresh->FirstLine()->Attrs()[0] = CurrentAttr();
+        fresh->SetEndAttr(CurrentAttr());
+    }
     if (pageBreak)
         fresh->SetParFlags(fresh->ParFlags() | kParPageBreak);
     else

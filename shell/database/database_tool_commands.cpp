@@ -9,6 +9,8 @@
 #include "addresses/forms/web_zip_form.h"
 #include "addresses/forms/zip_lookup_form.h"
 #include "addresses/grid_layout.h"
+#include "addresses/open_address_table.h"
+#include "addresses/table_backup_commands.h"
 #include "addresses/table_operations.h"
 #include "addresses/zip_module.h"
 #include "exchange/forms/bkup_restore_form.h"
@@ -20,6 +22,7 @@
 #include <QAbstractButton>
 #include <QObject>
 #include <QTableView>
+#include <filesystem>
 #include <string>
 #include <utility>
 
@@ -189,8 +192,32 @@ void DatabaseToolCommands::BackupData1Click() {
         if (!picker.Execute()) return std::nullopt;
         return picker.FolderName.toStdString();
     };
-    if (auto* table = dynamic_cast<AddressTableDataModule*>(env.modules.addressTable.get()))
-        services.open_address_file = table->Module().OpenTable().AddressFileName();
+    // A restore over the open table replaces its files while a blank table stands in for it.
+    std::string previous;
+    std::string blank;
+    if (auto* table = dynamic_cast<AddressTableDataModule*>(env.modules.addressTable.get())) {
+        addresses::TOpenAddressTable& open = table->Module().OpenTable();
+        services.open_address_file = open.AddressFileName();
+        services.release_address_table = [&open, &previous, &blank] {
+            previous = open.AddressFileName();
+            blank = open.GetBlankTableName();
+            open.FlushBuffers();
+            return open.NewAddressTable(blank);
+        };
+        services.reopen_address_table = [this, &open, &previous, &blank, &env] {
+            try {
+                open.OpenAddressTable(previous);
+            } catch (const std::exception& e) {
+                env.dialogs.ShowMessage({platform::MessageKind::Error, platform::Buttons::Ok,
+                                         previous + " could not be opened again: " + e.what()});
+            }
+            std::error_code error;
+            if (!blank.empty() && std::filesystem::exists(blank, error) &&
+                !addresses::SameTableFile(blank, open.AddressFileName()))
+                open.DeleteTableFiles(blank);
+            form_.RefreshDatabaseStatus();
+        };
+    }
     exchange::ShowBackupRestoreForm(std::move(services), &form_);
     form_.RefreshDatabaseStatus();
 }

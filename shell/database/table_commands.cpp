@@ -2,6 +2,7 @@
 #include "shell/database/table_commands.h"
 
 #include "addresses/address_data_module.h"
+#include "addresses/address_table.h"
 #include "addresses/address_table_files.h"
 #include "addresses/import_export.h"
 #include "addresses/table_backup_commands.h"
@@ -137,6 +138,15 @@ std::string TableCommands::AskVersion1FileName() {
 
 bool TableCommands::CheckExtendedNotes(const std::string& file) {
     const fs::path dataFile = addresses::ExistingTableFile(file);
+    // Any other file is refused before anything changes: the open table stays open.
+    if (!Exists(dataFile)) {
+        Say(dataFile.string() + " doesn't exist");
+        return false;
+    }
+    if (!addresses::IsAddressTableFile(dataFile)) {
+        Say(dataFile.string() + " is not an Larkspur Database");
+        return false;
+    }
     const fs::path notes = addresses::CompanionFile(dataFile, ".blb");
     if (Exists(notes)) return true;
     const std::string question = "The extended note file for this database (" +

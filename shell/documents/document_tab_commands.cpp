@@ -11,12 +11,15 @@
 #include <QDate>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
 #include <QPointer>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "letters/insert_field_form.h"
 #include "letters/memo_form.h"
@@ -47,6 +50,8 @@ using platform::DialogResult;
 using platform::MessageKind;
 
 constexpr int kNoticeMilliseconds = 2000;
+constexpr const char* kMergeNeedsTableTip =
+    "Mail merge reads the address table: click on the Database tab to use it";
 constexpr const char* kDatabaseModeNotice =
     "\r  Mail merge features are available only in Database mode.\r  Click on the Database tab "
     "to switch to Database mode.";
@@ -114,9 +119,21 @@ letters::TMergeFieldsForm* DocumentTabCommands::FieldsForm() const {
 }
 
 void DocumentTabCommands::PlaceBesideLetter(QWidget& window) {
-    // Over the right part of the letter, so that the text being written stays in sight.
+    // Over the right part of the letter, so that the text being written stays in sight; all of
+    // it on the screen, whatever the main window's size.
     const QPoint topRight = form_.mapToGlobal(QPoint(form_.width(), 0));
-    window.move(std::max(0, topRight.x() - window.width() / 2), topRight.y() + 60);
+    QRect placed(QPoint(topRight.x() - window.width() / 2, topRight.y() + 60),
+                 window.frameGeometry().size().expandedTo(window.size()));
+    const QScreen* screen =
+        form_.screen() != nullptr ? form_.screen() : QApplication::primaryScreen();
+    if (screen != nullptr) {
+        const QRect area = screen->availableGeometry();
+        placed.moveRight(std::min(placed.right(), area.right()));
+        placed.moveBottom(std::min(placed.bottom(), area.bottom()));
+        placed.moveLeft(std::max(placed.left(), area.left()));
+        placed.moveTop(std::max(placed.top(), area.top()));
+    }
+    window.move(placed.topLeft());
 }
 
 void DocumentTabCommands::Say(const std::string& text) {
@@ -130,12 +147,21 @@ bool DocumentTabCommands::MergeAvailable(const char* caption) {
 }
 
 void DocumentTabCommands::MailMerge1Click() {
-    for (const char* item : {"MailMergeField1", "PrintList2", "PrintTags2"})
-        if (QAction* action = form_.MenuAction(item)) action->setEnabled(g_.DatabaseMode);
-    if (g_.DatabaseMode || noticeShown_) return;
-    noticeShown_ = true;
+    // The merge reads the address table: while the address book is the source, its items are
+    // greyed and say why, each time the menu opens.
+    for (const char* item : {"MailMergeField1", "PrintList2", "PrintTags2"}) {
+        if (QAction* action = form_.MenuAction(item)) {
+            action->setEnabled(g_.DatabaseMode);
+            action->setToolTip(g_.DatabaseMode ? QString() : QString(kMergeNeedsTableTip));
+            action->setStatusTip(action->toolTip());
+        }
+    }
+    if (QAction* menu = form_.MenuAction("MailMerge1"); menu != nullptr && menu->menu() != nullptr)
+        menu->menu()->setToolTipsVisible(true);
+    if (g_.DatabaseMode) return;
     auto* pages = form_.findChild<QTabWidget*>("pgControl");
     if (pages == nullptr) return;
+    delete pages->findChild<QLabel*>("TimedNotice");
     auto* notice = new QLabel(QString(kDatabaseModeNotice).replace('\r', '\n'), pages);
     notice->setObjectName("TimedNotice");
     notice->setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -164,8 +190,9 @@ void DocumentTabCommands::MailMergeField1Click() {
     delete picker_->form.data();
     picker_->form =
         new letters::TMergeFieldsForm(memo_.Editor(), *names->Names(), dialogs_, &form_);
-    PlaceBesideLetter(*picker_->form);
+    // Placed once shown, at the size its layout gave it.
     picker_->form->show();
+    PlaceBesideLetter(*picker_->form);
 }
 
 void DocumentTabCommands::CurrentRecordFields1Click() {
@@ -177,8 +204,8 @@ void DocumentTabCommands::CurrentRecordFields1Click() {
     delete picker_->fields.data();
     picker_->fields =
         new letters::TInsertFieldForm(memo_.Editor(), *names->Names(), *records_, dialogs_, &form_);
-    PlaceBesideLetter(*picker_->fields);
     picker_->fields->show();
+    PlaceBesideLetter(*picker_->fields);
 }
 
 letters::TInsertFieldForm* DocumentTabCommands::InsertFieldForm() const {
@@ -246,6 +273,17 @@ void DocumentTabCommands::MergePrintRecords(bool taggedOnly) {
         memo_.SetModified(modified ? 1 : 0);
         if (panel != nullptr) panel->hide();
         QApplication::restoreOverrideCursor();
+    });
+    // The run walks the table; the record the user stood on is current again afterwards.
+    tabledb::TLksTable& table = table_->Module().tblAddress();
+    std::optional<dataset::TBookmark> place;
+    if (table.Active() && !table.IsEmpty()) place = table.GetBookmark();
+    const platform::Finally back([&table, &place] {
+        try {
+            if (place && table.Active() && table.BookmarkValid(*place)) table.GotoBookmark(*place);
+        } catch (const std::exception&) {
+            // The record went away meanwhile: the table stays where the run left it.
+        }
     });
     QAction* reformat = form_.MenuAction("ReformatEachLetter1");
     letters::MergePrintRun run;

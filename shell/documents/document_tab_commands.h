@@ -103,7 +103,6 @@ class DocumentTabCommands {
     LetterPrinterMaker printerMaker_;
     struct Picker;
     std::unique_ptr<Picker> picker_;
-    bool noticeShown_ = false;
     std::function<int(QDialog&)> modalRunner_;
 };
 

@@ -63,7 +63,7 @@ class RecordingPrinter final : public MergedLetterPrinter {
     int failAt = 0;
     std::function<void()> duringLetter;
 
-    void BeginLetters(std::string_view title) override {
+    void BeginLetters(std::string_view title, richtext::TRtCustomRtfEdit&) override {
         calls.push_back("begin " + std::string(title));
     }
     void PrintLetter(richtext::TRtCustomRtfEdit& letter) override {

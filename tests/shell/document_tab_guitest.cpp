@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -82,7 +83,7 @@ struct PrintedLetters {
 class RecordingLetterPrinter final : public letters::MergedLetterPrinter {
   public:
     explicit RecordingLetterPrinter(PrintedLetters& out) : out_(out) {}
-    void BeginLetters(std::string_view title) override {
+    void BeginLetters(std::string_view title, richtext::TRtCustomRtfEdit&) override {
         out_.calls.push_back("begin " + std::string(title));
     }
     void PrintLetter(richtext::TRtCustomRtfEdit& letter) override {
@@ -330,16 +331,23 @@ TEST_F(DocumentTabTest, AFailureHalfWayLeavesTheLetterAndNoSecondRunStartsMeanwh
     EXPECT_FALSE(Form().findChild<QLabel*>("pnlWarning")->isVisible());
 }
 
-TEST_F(DocumentTabTest, InAddressBookModeTheMergeCommandsAreOffAndTheNoticeShowsOnce) {
+// Greyed merge commands say why each time the menu opens, not only the first time.
+TEST_F(DocumentTabTest, InAddressBookModeTheMergeCommandsAreOffAndSayWhy) {
     Form().SelectTab(MainTab::AddressBook);
     Form().SelectTab(MainTab::Documents);
     Form().RunCommand("MailMerge1Click");
-    for (const char* item : {"MailMergeField1", "PrintList2", "PrintTags2"})
+    for (const char* item : {"MailMergeField1", "PrintList2", "PrintTags2"}) {
         EXPECT_FALSE(Form().MenuAction(item)->isEnabled()) << item;
+        EXPECT_TRUE(Form().MenuAction(item)->toolTip().contains("Database tab")) << item;
+    }
     const auto notices = Form().findChildren<QLabel*>("TimedNotice");
     ASSERT_EQ(notices.size(), 1);
     EXPECT_TRUE(notices.front()->text().contains(
         "Mail merge features are available only in Database mode."));
+    // Opened again while it shows: one notice; once it has gone, it comes again.
+    Form().RunCommand("MailMerge1Click");
+    EXPECT_EQ(Form().findChildren<QLabel*>("TimedNotice").size(), 1);
+    delete Form().findChild<QLabel*>("TimedNotice");
     Form().RunCommand("MailMerge1Click");
     EXPECT_EQ(Form().findChildren<QLabel*>("TimedNotice").size(), 1);
 
@@ -348,6 +356,20 @@ TEST_F(DocumentTabTest, InAddressBookModeTheMergeCommandsAreOffAndTheNoticeShows
     Form().RunCommand("MailMerge1Click");
     for (const char* item : {"MailMergeField1", "PrintList2", "PrintTags2"})
         EXPECT_TRUE(Form().MenuAction(item)->isEnabled()) << item;
+}
+
+// On a main window as wide as the screen the "Mail Merge Fields" window stays on the screen,
+// its lists and Close button in reach.
+TEST_F(DocumentTabTest, TheMergeFieldsWindowStaysOnTheScreen) {
+    const QRect area = Form().screen()->availableGeometry();
+    Form().setGeometry(area);
+    Form().SelectTab(MainTab::Documents);
+    Trigger("MailMergeField1");
+    letters::TMergeFieldsForm* picker = program->DocumentTab().FieldsForm();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(picker->isVisible());
+    EXPECT_TRUE(area.contains(picker->frameGeometry()))
+        << picker->frameGeometry().x() << "," << picker->frameGeometry().right();
 }
 
 TEST_F(DocumentTabTest, TheCurrentAddressReturnAddressAndWordCountCommands) {
@@ -651,7 +673,8 @@ TEST_F(DocumentTabTest, ALetterheadMadeInTheEditorIsSavedAndUsedAsTheDefault) {
         dialogs.Answer(logo.string());
         editor.findChild<QPushButton*>("btnPicture")->click();
         EXPECT_EQ(PictureSizes(editor.Editor()), (std::vector<std::pair<int, int>>{{720, 360}}));
-        EXPECT_EQ(dialogs.FileRequests().back().filter.rfind("All (*.jpg;*.jpeg;*.gif;", 0), 0u);
+        EXPECT_EQ(dialogs.FileRequests().back().filter.rfind("All (*.jpg;*.jpeg;*.png;*.gif;", 0),
+                  0u);
         // A damaged picture is reported and inserts nothing.
         WriteText(scratch.path() / "bad.jpg", "not a picture");
         dialogs.Answer((scratch.path() / "bad.jpg").string());
@@ -724,8 +747,13 @@ TEST_F(DocumentTabTest, TheInsertMenuPutsPicturesFilesAndAutomaticFieldsIntoTheL
     Trigger("Picture1");
     dialogs.Answer(SavePicture(scratch.path() / "small.bmp", ppi, ppi / 2, "bmp"));
     Trigger("Picture1");
+    // PNG too, offered by the dialog's filter.
+    dialogs.Answer(SavePicture(scratch.path() / "mark.png", ppi / 2, ppi / 2, "png"));
+    Trigger("Picture1");
+    EXPECT_NE(dialogs.FileRequests().back().filter.find("PNG Image (*.png)|*.png"),
+              std::string::npos);
     EXPECT_EQ(PictureSizes(Memo().Editor()),
-              (std::vector<std::pair<int, int>>{{8480, 4240}, {1440, 720}}));
+              (std::vector<std::pair<int, int>>{{8480, 4240}, {1440, 720}, {720, 720}}));
     EXPECT_EQ(dialogs.FileRequests().back().folder, scratch.path().string());
     EXPECT_TRUE(Memo().IsModified());
 

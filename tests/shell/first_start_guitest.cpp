@@ -1,0 +1,77 @@
+// What a new user meets on the program's first start: the "Greetings!" hint over the sample
+// table takes the keyboard, and the grid's columns are wide enough for their titles and values.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QDialog>
+#include <QHeaderView>
+#include <QTableView>
+#include <QTest>
+#include <string>
+
+#include "shell/main_form.h"
+#include "shell/popup_form.h"
+#include "tests/shell/gui_app_support.h"
+#include "tests/shell/program_fixture.h"
+
+namespace lks::shell {
+namespace {
+
+class FirstStartTest : public testing::ProgramTest {
+  protected:
+    ~FirstStartTest() override {
+        if (PopupForm) PopupForm->close();
+    }
+};
+
+// Enter answers the hint; it does not open the record editor behind it.
+TEST_F(FirstStartTest, TheGreetingsHintTakesTheKeyboard) {
+    Start();
+    Form().SelectTab(MainTab::Database);
+    QTRY_VERIFY(PopupForm != nullptr && PopupForm->isVisible());
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(PopupForm.data()));
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->window(), PopupForm.data());
+    QString opened;
+    testing::OnNextModalWhere(
+        [](QWidget& modal) { return dynamic_cast<QDialog*>(&modal) != nullptr; },
+        [&opened](QWidget& modal) {
+            opened = modal.objectName();
+            dynamic_cast<QDialog&>(modal).reject();
+        },
+        100);
+    QTest::keyClick(focused, Qt::Key_Return);
+    QTest::qWait(100);
+    EXPECT_TRUE(PopupForm.isNull() || !PopupForm->isVisible());
+    EXPECT_TRUE(opened.isEmpty()) << opened.toStdString();
+}
+
+// The grid's built-in columns show their titles and the sample's values whole.
+TEST_F(FirstStartTest, TheGridsColumnsFitTheirTitlesAndValues) {
+    Start();
+    Form().SelectTab(MainTab::Database);
+    if (PopupForm) PopupForm->close();
+    auto* grid = Form().findChild<QTableView*>("dbgMain");
+    ASSERT_NE(grid, nullptr);
+    QAbstractItemModel* model = grid->model();
+    ASSERT_NE(model, nullptr);
+    ASSERT_GT(model->rowCount(), 0);
+    int checked = 0;
+    for (int column = 0; column < model->columnCount(); ++column) {
+        const std::string title =
+            model->headerData(column, Qt::Horizontal).toString().toStdString();
+        if (title != "ST" && title != "PCODE" && title != "ZIP") continue;
+        ++checked;
+        EXPECT_GE(grid->columnWidth(column), grid->horizontalHeader()->sectionSizeHint(column))
+            << title;
+        EXPECT_GE(grid->columnWidth(column),
+                  static_cast<QAbstractItemView*>(grid)->sizeHintForColumn(column))
+            << title;
+    }
+    EXPECT_EQ(checked, 2);
+}
+
+}  // namespace
+}  // namespace lks::shell

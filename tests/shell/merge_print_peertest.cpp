@@ -1,0 +1,192 @@
+// Print List and Print Tags of the program as it ships, printing to PDF (LARKSPUR_PRINT_TO_PDF
+// stands for the printer): every page of the file is read back with poppler and each merged
+// letter must hold every paragraph of the letter, its fields filled with its record's values,
+// on the letter's own paper.
+#include "addresses/address_data_module.h"
+#include "tabledb/table.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "letters/memo_form.h"
+#include "letters/merge_fields_form.h"
+#include "richtext/editor/qt/custom_rtf_edit.h"
+#include "shell/address_table_data_module.h"
+#include "shell/documents/document_tab_commands.h"
+#include "shell/main_form.h"
+#include "tests/pdf_text_lines.h"
+#include "tests/shell/program_fixture.h"
+
+namespace lks::shell {
+namespace {
+
+struct Person {
+    std::string first, last, address, city, tag;
+};
+
+const std::vector<Person> kPeople = {
+    {"Ann", "Lee", "12 Oak Street", "Lodi", "T"},
+    {"Bob", "Moe", "7 Elm Road", "Galt", ""},
+    {"Cy", "North", "3 Pine Lane", "Ione", "T"},
+};
+
+// The letter's paragraphs for one person; the first and the last hold no field.
+std::vector<QString> LetterFor(const Person& p) {
+    return {"Larkspur Mailings, Spring Sale",
+            QString::fromStdString("Dear " + p.first + " " + p.last + ","),
+            QString::fromStdString(p.address), QString::fromStdString(p.city),
+            "Thank you for your order."};
+}
+
+// The page sizes pdfinfo gives, in points, page by page ("612 x 792").
+std::vector<QString> PdfPageSizes(const QString& pdf, int pages) {
+    QProcess process;
+    process.start("pdfinfo", {"-f", "1", "-l", QString::number(pages), pdf});
+    EXPECT_TRUE(process.waitForFinished(30000));
+    std::vector<QString> sizes;
+    const QRegularExpression size(R"(^Page\s+\d+ size:\s+([\d.]+ x [\d.]+) pts)");
+    for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split('\n')) {
+        const QRegularExpressionMatch match = size.match(line);
+        if (match.hasMatch()) sizes.push_back(match.captured(1));
+    }
+    return sizes;
+}
+
+class MergePrintTest : public testing::ProgramTest, public ::testing::WithParamInterface<bool> {
+  protected:
+    MergePrintTest() {
+        pdf = out.path() + "/merge.pdf";
+        qputenv("LARKSPUR_PRINT_TO_PDF", pdf.toUtf8());
+        TMainForm& form = Start();
+        form.SelectTab(MainTab::Database);
+        tabledb::TLksTable& table = Table();
+        while (table.Active() && !table.IsEmpty()) {
+            table.First();
+            table.Delete();
+        }
+        for (const Person& p : kPeople) {
+            table.Append();
+            table.FieldByName("FIRST").SetAsString(p.first);
+            table.FieldByName("LAST").SetAsString(p.last);
+            table.FieldByName("ADDRESS1").SetAsString(p.address);
+            table.FieldByName("CITY").SetAsString(p.city);
+            table.FieldByName("TAG").SetAsString(p.tag);
+            table.Post();
+        }
+    }
+    ~MergePrintTest() override {
+        program.reset();
+        qunsetenv("LARKSPUR_PRINT_TO_PDF");
+    }
+
+    tabledb::TLksTable& Table() { return program->AddressTable().Module().tblAddress(); }
+    letters::TMemoForm& Memo() { return dynamic_cast<letters::TMemoForm&>(*Form().MemoForm()); }
+    void Trigger(const char* item) { Form().MenuAction(item)->trigger(); }
+
+    void Type(std::u16string_view text) { Memo().Editor().InputText(text); }
+    void Field(QListWidget& list, const char* entry) {
+        const auto found = list.findItems(entry, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << entry;
+        list.setCurrentItem(found.front());
+        program->DocumentTab().FieldsForm()->findChild<QPushButton*>("btnInsert")->click();
+    }
+
+    // Typed as a user types it, the fields chosen in the Mail Merge Fields window.
+    void WriteLetter() {
+        Form().SelectTab(MainTab::Documents);
+        Trigger("New1");
+        Trigger("MailMergeField1");
+        letters::TMergeFieldsForm* picker = program->DocumentTab().FieldsForm();
+        ASSERT_NE(picker, nullptr);
+        Type(u"Larkspur Mailings, Spring Sale\rDear ");
+        Field(picker->Person(), "First Name");
+        Type(u" ");
+        Field(picker->Person(), "Last Name");
+        Type(u",\r");
+        Field(picker->Address(), "Address# 1");
+        Type(u"\r");
+        Field(picker->Address(), "City");
+        Type(u"\rThank you for your order.");
+    }
+
+    // The lines of the printed file, page by page; each print job writes a file of its own.
+    std::vector<std::vector<QString>> PrintedPages(const QString& file) {
+        std::vector<std::vector<QString>> pages(
+            static_cast<std::size_t>(std::max(lks::testing::PdfPageCount(file), 0)));
+        for (const lks::testing::FoundLine& line : lks::testing::ReadPdfLines(file))
+            if (line.page < static_cast<int>(pages.size()))
+                pages[static_cast<std::size_t>(line.page)].push_back(line.text);
+        return pages;
+    }
+
+    QTemporaryDir out;
+    QString pdf;
+};
+
+// Every page of the run is one letter, whole: the paragraphs without fields too.
+TEST_P(MergePrintTest, EveryMergedLetterHoldsEveryParagraphOfTheLetter) {
+    WriteLetter();
+    Trigger(GetParam() ? "ReformatEachLetter1" : "FastMergenoreformatting1");
+    dialogs.Answer("Yes");
+    dialogs.Answer("OK");
+    Trigger("PrintList2");
+    const std::vector<std::vector<QString>> pages = PrintedPages(pdf);
+    ASSERT_EQ(pages.size(), kPeople.size());
+    for (std::size_t i = 0; i < kPeople.size(); ++i)
+        EXPECT_EQ(pages[i], LetterFor(kPeople[i])) << "letter " << i;
+
+    // Print Tags prints the tagged records' letters alike.
+    dialogs.Answer("Yes");
+    dialogs.Answer("OK");
+    Trigger("PrintTags2");
+    const std::vector<std::vector<QString>> tagged = PrintedPages(out.path() + "/merge-2.pdf");
+    ASSERT_EQ(tagged.size(), 2u);
+    EXPECT_EQ(tagged[0], LetterFor(kPeople[0]));
+    EXPECT_EQ(tagged[1], LetterFor(kPeople[2]));
+}
+
+INSTANTIATE_TEST_SUITE_P(ReformatAndFastMerge, MergePrintTest, ::testing::Bool());
+
+class MergePaperTest : public MergePrintTest {};
+
+// The letter's paper rules the merge from the first run after the start, whatever the
+// printer's own paper is.
+TEST_F(MergePaperTest, TheFirstMergePrintsOnTheLettersPaper) {
+    WriteLetter();
+    const auto& header = Memo().Editor().RtfText().Header();
+    ASSERT_EQ(header.PageWidth(), 12240);  // Letter, 8.5 by 11 inches
+    ASSERT_EQ(header.PageHeight(), 15840);
+    dialogs.Answer("Yes");
+    dialogs.Answer("OK");
+    Trigger("PrintList2");
+    EXPECT_EQ(PdfPageSizes(pdf, 3), (std::vector<QString>(3, "612 x 792")));
+}
+
+// Print List walks the table; the record the user stood on is current again afterwards.
+TEST_F(MergePaperTest, PrintListGivesTheCurrentRecordBack) {
+    WriteLetter();
+    Form().SelectTab(MainTab::Database);
+    tabledb::TLksTable& table = Table();
+    table.First();
+    table.Next();
+    ASSERT_EQ(table.FieldByName("LAST").AsString(), "Moe");
+    Form().SelectTab(MainTab::Documents);
+    dialogs.Answer("Yes");
+    dialogs.Answer("OK");
+    Trigger("PrintList2");
+    ASSERT_EQ(PrintedPages(pdf).size(), 3u);
+    EXPECT_EQ(table.FieldByName("LAST").AsString(), "Moe");
+}
+
+}  // namespace
+}  // namespace lks::shell

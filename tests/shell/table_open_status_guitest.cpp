@@ -1,0 +1,153 @@
+// Database > File in the program as it ships: a file that is not an address table is refused
+// in one message and the open table stays open, and the title and the row count follow the
+// table that is open after New and after an open that failed.
+#include "addresses/address_data_module.h"
+#include "addresses/address_table.h"
+#include "addresses/address_table_files.h"
+#include "tabledb/table.h"
+#include "tablestore/data_cursor.h"
+#include "tablestore/data_session.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/qt/password_dialog.h"
+#include "shell/address_table_data_module.h"
+#include "shell/core/globals.h"
+#include "shell/main_form.h"
+#include "tests/shell/gui_app_support.h"
+#include "tests/shell/program_fixture.h"
+
+namespace lks::shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TableOpenStatusTest : public testing::ProgramTest {
+  protected:
+    TableOpenStatusTest() {
+        Start();
+        Form().SelectTab(MainTab::Database);
+    }
+
+    tabledb::TLksTable& Table() { return program->AddressTable().Module().tblAddress(); }
+    const std::string& OpenFile() { return Form().Environment().globals.AddressFileName; }
+    std::string RowCount() {
+        return Form().findChild<QLabel*>("lblRecCount")->text().toStdString();
+    }
+    std::string Title() { return Form().windowTitle().toStdString(); }
+
+    std::vector<std::string> DataFiles() {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(Data() / "Data"))
+            names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+struct NotATable {
+    const char* name;
+    const char* contents;
+    bool withNotesFile;
+};
+
+class NotATableTest : public TableOpenStatusTest,
+                      public ::testing::WithParamInterface<NotATable> {};
+
+// Neither the notes question nor the blank table of a failed open: one message, and the table
+// that was open stays open, its title and row count as they were.
+TEST_P(NotATableTest, IsRefusedInOneMessageAndTheOpenTableStays) {
+    const NotATable& file = GetParam();
+    const fs::path chosen = scratch.path() / file.name;
+    std::ofstream(chosen, std::ios::binary) << file.contents;
+    if (file.withNotesFile)
+        std::ofstream(fs::path(chosen).replace_extension(".blb"), std::ios::binary) << "notes";
+    const std::string before = OpenFile();
+    const int records = Table().RecordCount();
+    const std::string title = Title();
+    const std::string rows = RowCount();
+    const std::vector<std::string> files = DataFiles();
+
+    dialogs.Answer(chosen.string());
+    dialogs.Answer("OK");
+    Form().RunCommand("OpenAddressList1Click");
+    EXPECT_EQ(Messages(),
+              std::vector<std::string>{chosen.string() + " is not an Larkspur Database"});
+    EXPECT_EQ(OpenFile(), before);
+    ASSERT_TRUE(Table().Active());
+    EXPECT_EQ(Table().RecordCount(), records);
+    EXPECT_EQ(Title(), title);
+    EXPECT_EQ(RowCount(), rows);
+    EXPECT_EQ(DataFiles(), files);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, NotATableTest,
+    ::testing::Values(NotATable{"letter.dat", "Dear reader,\nthis is a letter.\n", false},
+                      NotATable{"letter2.dat", "Dear reader,\nthis is a letter.\n", true},
+                      NotATable{"empty.dat", "", false}));
+
+// After New the title and the row count are the new, empty table's.
+TEST_F(TableOpenStatusTest, NewShowsTheNewTablesTitleAndRowCount) {
+    ASSERT_GT(Table().RecordCount(), 1);
+    ASSERT_NE(Title().find("SampleLKS.dat"), std::string::npos) << Title();
+    const fs::path file = Data() / "Data" / "Fresh.dat";
+    dialogs.Answer(file.string());
+    Form().RunCommand("NewAddressList1Click");
+    ASSERT_EQ(OpenFile(), file.string());
+    EXPECT_EQ(Table().RecordCount(), 0);
+    EXPECT_NE(Title().find("Fresh.dat"), std::string::npos) << Title();
+    EXPECT_NE(Title().find("Empty Address Table"), std::string::npos) << Title();
+    EXPECT_EQ(RowCount().find("of 40"), std::string::npos) << RowCount();
+    EXPECT_NE(RowCount().find("of 0"), std::string::npos) << RowCount();
+}
+
+// An open that fails (its password not given) leaves a blank table open: the title and the
+// row count say so.
+TEST_F(TableOpenStatusTest, AFailedOpenShowsTheTableLeftOpen) {
+    const fs::path locked = Data() / "Data" / "Locked.dat";
+    addresses::WithEngineSession([&](tablestore::TDataSession& session) {
+        tablestore::TDataDirectory* folder =
+            session.OpenDirectory("", locked.parent_path().string());
+        {
+            tablestore::TDataCursor cursor(*folder);
+            cursor.SetTableName(locked.filename().string());
+            cursor.SetExclusive(true);
+            tablestore::TableDefinition definition = addresses::AddressTableDefinition();
+            definition.encrypted = true;
+            definition.password = "not given";
+            cursor.CreateTable(definition, true);
+        }
+        session.CloseDirectory(folder);
+    });
+    std::function<void(platform::TLksPasswordDialog&)> cancel =
+        [&cancel](platform::TLksPasswordDialog& dialog) {
+            QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
+            testing::OnModal(cancel);
+        };
+    testing::OnModal(cancel);
+    dialogs.Answer(locked.string());
+    dialogs.Answer("OK");      // "Unable to load"
+    dialogs.Answer("Cancel");  // no other table chosen
+    dialogs.Answer("OK");      // a new blank table
+    Form().RunCommand("OpenAddressList1Click");
+    ASSERT_NE(OpenFile(), locked.string());
+    ASSERT_TRUE(Table().Active());
+    EXPECT_EQ(Table().RecordCount(), 0);
+    const std::string name = fs::path(OpenFile()).filename();
+    EXPECT_NE(Title().find(name), std::string::npos) << Title() << " / " << name;
+    EXPECT_NE(Title().find("Empty Address Table"), std::string::npos) << Title();
+    EXPECT_NE(RowCount().find("of 0"), std::string::npos) << RowCount();
+}
+
+}  // namespace
+}  // namespace lks::shell
