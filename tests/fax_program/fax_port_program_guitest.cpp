@@ -115,7 +115,7 @@ TEST(FaxPortProgramTest, WithNoPortTheUserChoosesOneAmongTheSerialDevicesPresent
     places.serialDevices = {dev, scratch.path() / "sys"};
     std::ofstream(data / "Larkspur.INI")
         << "[FAX DATA]\r\nDial Attempts=1\r\nSender Phone=555 1234\r\n"
-        << "[OPTIONS]\r\nFax Class=1\r\nWhen to Show Fax Log=2\r\n";
+        << "[OPTIONS]\r\nFax Class=2\r\nWhen to Show Fax Log=2\r\n";
     platform::ScriptedDialogs dialogs{"OK"};
     auto program = testing::StartProgram(places, dialogs);
     lks::testing::Class1Start(modem, "ATDT5550000");

@@ -42,7 +42,7 @@ class SendFaxStatusProgramTest : public ::testing::Test {
         std::ofstream(Data() / "Larkspur.INI")
             << "[FAX DATA]\r\nDial Attempts=" << dialAttempts << "\r\nDial Wait=10\r\n"
             << "Sender Phone=555 1234\r\nFax Device=" << modem_.DevicePath() << "\r\n"
-            << "[OPTIONS]\r\nFax Class=1\r\nWhen to Show Fax Log=2\r\n";
+            << "[OPTIONS]\r\nFax Class=2\r\nWhen to Show Fax Log=2\r\n";
         program_ = testing::StartProgram(places_, dialogs_);
         const fs::path letter = scratch_.path() / "letter.rtf";
         std::ofstream(letter) << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs48 Dear Ann,\\par}";
@@ -109,7 +109,8 @@ TEST_F(SendFaxStatusProgramTest, APageGoesOutAndTheFormSaysErrorZero) {
         form.reject();
     });
     ASSERT_TRUE(finished_.has_value()) << ::testing::PrintToString(modem_.Errors());
-    EXPECT_EQ(*finished_, 0) << ::testing::PrintToString(modem_.Errors());
+    EXPECT_EQ(*finished_, 0) << ::testing::PrintToString(modem_.Errors())
+                             << ::testing::PrintToString(modem_.Commands());
     EXPECT_EQ(status, "Fax finished: Error 0");
     EXPECT_EQ(bpsBeforeConnection, "9600");
     EXPECT_EQ(progress, QStringList{"Sending document to fax driver"});
