@@ -44,8 +44,7 @@ class ModemPhoneDialer final : public PhoneDialer {
         setup.rules = {globals_.DialOne, globals_.StripLocalAreaCode, globals_.LocalAreaCode};
         setup.prepend = globals_.DialerPrepend;
         setup.traceDir = globals_.ProgramDir;
-        setup.traceFiles =
-            settings_.Open().ReadBool("OPTIONS", "Phone Dialer Trace Files", false);
+        setup.traceFiles = settings_.Open().ReadBool("OPTIONS", "Phone Dialer Trace Files", false);
         setup.writeTraceFiles = [this](bool on) {
             settings_.Update("SetIniDialerTraceFiles", [on](platform::IniFile& ini) {
                 ini.WriteBool("OPTIONS", "Phone Dialer Trace Files", on);
