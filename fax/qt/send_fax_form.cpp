@@ -342,10 +342,10 @@ TSendFaxForm::TSendFaxForm(SendFaxSetup setup, QWidget* parent)
     history_.Trim(static_cast<std::size_t>(std::max(0, setup_.maxFaxLogLines)));
 
     // Without a modem port the user picks one now, before anything is printed for sending.
-    if (port_->DeviceName.empty()) AskDevice(parentWidget());
+    if (port_->DeviceName.empty()) AskComPort(parentWidget());
 }
 
-bool TSendFaxForm::AskDevice(QWidget* parent) {
+bool TSendFaxForm::AskComPort(QWidget* parent) {
     if (!setup_.chooseDevice) return false;
     const std::optional<std::string> chosen = setup_.chooseDevice(parent);
     if (!chosen || chosen->empty()) return false;
@@ -356,7 +356,7 @@ bool TSendFaxForm::AskDevice(QWidget* parent) {
 }
 
 bool TSendFaxForm::EnsureDevice() {
-    if (!port_->DeviceName.empty() || AskDevice(this)) return true;
+    if (!port_->DeviceName.empty() || AskComPort(this)) return true;
     Message(
         "No fax modem port has been chosen.\r\nChoose the serial port the fax modem is "
         "connected to, then send again.");

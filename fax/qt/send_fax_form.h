@@ -169,7 +169,7 @@ class TSendFaxForm : public QDialog {
     void StartFaxTransmit();
     bool BeginSending();
     // Asks for the modem's port when none is chosen; false when there still is none.
-    bool AskDevice(QWidget* parent);
+    bool AskComPort(QWidget* parent);
     bool EnsureDevice();
     // A transmission that could not start: its result lines, with the reason, are logged.
     void LogFailedStart(const std::string& reason);
