@@ -151,6 +151,8 @@ constexpr MenuItemSpec kDocumentsMenu[] = {
     {1, "SelectFaxDriver1", "Select External Fax &Software"},
     {1, "EnterDataforIntegralFaxing1", "&Enter User Data for Integrated Faxing"},
     {1, "IntegratedFaxCoverSheetEditor1", "&Cover Sheet Editor for Integrated Fax"},
+    {1, "InstallFaxPrinter1", "Install the &Fax Printer..."},
+    {1, "RemoveFaxPrinter1", "Remo&ve the Fax Printer..."},
     {1, "SepX3", kSep},
     {1, "ZipCodeLookUp1", "&Zip Code Look Up"},
     {1, "Calendar1", "C&alendar", "", "Calendar1Click"},

@@ -43,6 +43,13 @@ class ModemPhoneDialer final : public PhoneDialer {
         setup.device = FaxDeviceName(settings_, port);
         setup.rules = {globals_.DialOne, globals_.StripLocalAreaCode, globals_.LocalAreaCode};
         setup.prepend = globals_.DialerPrepend;
+        setup.traceDir = globals_.ProgramDir;
+        setup.traceFiles = settings_.Open().ReadBool("OPTIONS", "Phone Dialer Trace Files", false);
+        setup.writeTraceFiles = [this](bool on) {
+            settings_.Update("SetIniDialerTraceFiles", [on](platform::IniFile& ini) {
+                ini.WriteBool("OPTIONS", "Phone Dialer Trace Files", on);
+            });
+        };
         if (addresses::TFldObj* names =
                 form_.FldObj() != nullptr ? form_.FldObj()->Names() : nullptr) {
             setup.phone1Name = QString::fromStdString(names->GetDisplayName("PHONE1"));

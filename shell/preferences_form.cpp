@@ -534,8 +534,16 @@ QWidget* TPrefForm::BuildFaxPage() {
             [this] { form_.RunCommand("SelectFaxDriver1Click"); });
     connect(userData, &QPushButton::clicked, this,
             [this] { form_.RunCommand("EnterDataforIntegralFaxing1Click"); });
+    auto* install = Named(new QPushButton("&Install the Fax Printer"), "InstallFaxPrinterCMD");
+    auto* remove = Named(new QPushButton("Remo&ve the Fax Printer"), "RemoveFaxPrinterCMD");
+    connect(install, &QPushButton::clicked, this,
+            [this] { form_.RunCommand("InstallFaxPrinter1Click"); });
+    connect(remove, &QPushButton::clicked, this,
+            [this] { form_.RunCommand("RemoveFaxPrinter1Click"); });
     column->addWidget(external);
     column->addWidget(userData);
+    column->addWidget(install);
+    column->addWidget(remove);
     coverPage_ = Check(*column, "cbCoverPage", "Use Cover Page");
     coverPages_ = Named(new QComboBox, "comboCoverPages");
     column->addWidget(coverPages_);

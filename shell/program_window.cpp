@@ -396,6 +396,9 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
                             .shellDialogs = p.shellDialogs,
                             .programDir = places.dataDir,
                             .runtimeDir = places.runtimeDir,
+                            .serialDevices = places.serialDevices,
+                            .programFile = places.programFile,
+                            .searchPath = places.searchPath,
                             .addressTable = [&p] { return p.addressTable; },
                             .documentText = [&p] { return p.documentWindow->RichText(); },
                             .printer = &p.printer});

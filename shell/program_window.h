@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/serial_devices.h"
+
 namespace lks::platform {
 class Dialogs;
 }  // namespace lks::platform
@@ -32,6 +34,8 @@ struct ProgramPlaces {
     std::vector<std::string> arguments;
     // The PATH list the picture editor is looked for in.
     std::string searchPath;
+    // Where the fax modem's serial devices are looked for.
+    platform::SerialDevicePlaces serialDevices = {};
 };
 
 class ProgramWindow {

@@ -109,6 +109,10 @@ FaxBookPanel::FaxBookPanel(std::filesystem::path folder, const std::string& book
     cbFaxBook_ = new QComboBox(this);
     cbFaxBook_->setObjectName("cbFaxBook");
     tools->addWidget(cbFaxBook_, 1);
+    auto* close = new QPushButton("Clo&se", this);
+    close->setObjectName("CloseCMD");
+    tools->addWidget(close);
+    connect(close, &QPushButton::clicked, this, &FaxBookPanel::CloseRequested);
     layout->addLayout(tools);
 
     grid_ = new QTableWidget(0, static_cast<int>(std::size(kColumns)), this);

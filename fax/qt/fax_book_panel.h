@@ -105,6 +105,8 @@ class FaxBookPanel : public QWidget {
     // An entry was chosen (click) or double-clicked (send now).
     void EntryChosen(const lks::fax::FaxBookEntry& entry, bool sendNow);
     void CaptionChanged(const QString& caption);
+    // "Clo&se": the window the panel is in is to close.
+    void CloseRequested();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -7,10 +7,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPalette>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSerialPort>
-#include <QSerialPortInfo>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -40,16 +40,33 @@ bool PortAvailable(const std::string& device) {
 
 // ---------------------------------------------------------------- Get Com Port
 
-TGetComPortForm::TGetComPortForm(platform::Dialogs& dialogs, std::vector<std::string> ports,
-                                 QWidget* parent)
-    : QDialog(parent), dialogs_(dialogs) {
+TGetComPortForm::TGetComPortForm(platform::Dialogs& dialogs,
+                                 std::vector<platform::SerialDevice> devices, QWidget* parent)
+    : QDialog(parent), dialogs_(dialogs), devices_(std::move(devices)) {
     setObjectName("GetComPortForm");
     setWindowTitle("Get Com Port");
     auto* layout = new QVBoxLayout(this);
+    auto* caption = new QLabel(
+        devices_.empty() ? "No serial port was found on this computer.\nConnect the fax modem "
+                           "(a USB modem appears as ttyACM or ttyUSB) and open this again."
+                         : "Serial ports of this computer:",
+        this);
+    caption->setObjectName("lblPorts");
+    caption->setWordWrap(true);
+    layout->addWidget(caption);
     list_ = new QListWidget(this);
     list_->setObjectName("ListBox1");
-    if (ports.empty()) ports = ListComPorts();
-    for (const std::string& port : ports) list_->addItem(QString::fromStdString(port));
+    for (const platform::SerialDevice& device : devices_) {
+        QString text = QString::fromStdString(device.path);
+        if (!device.target.empty() && device.target != device.path)
+            text += QString::fromStdString("  (" + device.target + ")");
+        if (!device.usable) text += QString::fromStdString("  - cannot be used: " + device.reason);
+        auto* item = new QListWidgetItem(text, list_);
+        item->setData(Qt::UserRole, QString::fromStdString(device.path));
+        item->setToolTip(text);
+        if (!device.usable)
+            item->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
+    }
     layout->addWidget(list_);
     auto* buttons = new QHBoxLayout;
     auto* accept = new QPushButton("&Accept", this);
@@ -61,15 +78,13 @@ TGetComPortForm::TGetComPortForm(platform::Dialogs& dialogs, std::vector<std::st
     layout->addLayout(buttons);
     connect(accept, &QPushButton::clicked, this, &TGetComPortForm::Button1Click);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(list_, &QListWidget::itemDoubleClicked, this, &TGetComPortForm::Button1Click);
+    resize(std::max(width(), 520), height());
 }
 
-std::vector<std::string> TGetComPortForm::ListComPorts() {
-    std::vector<std::string> ports;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        ports.push_back(info.systemLocation().toStdString());
-    std::sort(ports.begin(), ports.end());
-    ports.erase(std::unique(ports.begin(), ports.end()), ports.end());
-    return ports;
+std::vector<platform::SerialDevice> TGetComPortForm::ListComPorts(
+    const platform::SerialDevicePlaces& places) {
+    return platform::ListSerialDevices(places);
 }
 
 void TGetComPortForm::Button1Click() {
@@ -78,19 +93,23 @@ void TGetComPortForm::Button1Click() {
         ShowPlain(dialogs_, "no com port selected");
         return;
     }
-    const std::string device = item->text().toStdString();
-    ShowPlain(dialogs_,
-              device + " selected.\r\n" +
-                  (PortAvailable(device) ? std::string("port is listed as available.")
-                                         : std::string("port is listed as not available.") +
-                                               " perhaps the port is in use."));
+    const std::string device = item->data(Qt::UserRole).toString().toStdString();
+    const platform::SerialDevice checked = platform::CheckSerialDevice(device);
+    std::string text = device + " selected.\r\n";
+    if (checked.usable && PortAvailable(device))
+        text += "port is listed as available.";
+    else
+        text += std::string("port is listed as not available.") + " perhaps the port is in use." +
+                (checked.usable ? std::string() : "\r\n" + checked.reason);
+    ShowPlain(dialogs_, text);
     chosen_ = device;
     accept();
 }
 
 // ---------------------------------------------------------------- Enter Fax Data
 
-TFaxDataForm::TFaxDataForm(platform::Dialogs& dialogs, FaxUserData data, QWidget* parent)
+TFaxDataForm::TFaxDataForm(platform::Dialogs& dialogs, FaxUserData data, QWidget* parent,
+                           platform::SerialDevicePlaces places)
     : QDialog(parent), dialogs_(dialogs), data_(std::move(data)) {
     setObjectName("FaxDataForm");
     setWindowTitle("Enter Fax Data");
@@ -140,8 +159,8 @@ TFaxDataForm::TFaxDataForm(platform::Dialogs& dialogs, FaxUserData data, QWidget
     connect(accept, &QPushButton::clicked, this, &TFaxDataForm::AcceptCMDClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(look, &QPushButton::clicked, this, &TFaxDataForm::SetCommCMDClick);
-    askComPort = [this]() -> std::optional<std::string> {
-        TGetComPortForm chooser(dialogs_, {}, this);
+    askComPort = [this, places]() -> std::optional<std::string> {
+        TGetComPortForm chooser(dialogs_, TGetComPortForm::ListComPorts(places), this);
         if (chooser.exec() != QDialog::Accepted) return std::nullopt;
         return chooser.ChosenPort();
     };

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/serial_devices.h"
+
 class QLineEdit;
 class QListWidget;
 class QSpinBox;
@@ -28,23 +30,24 @@ struct FaxUserData {
     std::string senderTitle;
 };
 
-// "Get Com Port": the serial devices of the machine; Accept tries the chosen one and says
-// whether it is free.
+// "Get Com Port": the serial devices of the machine, each with whether the user may open it
+// and, when not, why; Accept tries the chosen one and says whether it is free.
 class TGetComPortForm : public QDialog {
     Q_OBJECT
 
   public:
-    // ports: the device paths to list (the machine's when empty).
-    TGetComPortForm(platform::Dialogs& dialogs, std::vector<std::string> ports = {},
+    TGetComPortForm(platform::Dialogs& dialogs, std::vector<platform::SerialDevice> devices,
                     QWidget* parent = nullptr);
 
-    // The machine's serial devices, "/dev/ttyS0", "/dev/ttyUSB0"...
-    static std::vector<std::string> ListComPorts();
+    // The machine's serial devices: /dev/ttyS*, ttyUSB*, ttyACM*, /dev/serial/by-id/*.
+    static std::vector<platform::SerialDevice> ListComPorts(
+        const platform::SerialDevicePlaces& places = {});
     const std::string& ChosenPort() const { return chosen_; }
     void Button1Click();
 
   private:
     platform::Dialogs& dialogs_;
+    std::vector<platform::SerialDevice> devices_;
     QListWidget* list_;
     std::string chosen_;
 };
@@ -54,7 +57,8 @@ class TFaxDataForm : public QDialog {
     Q_OBJECT
 
   public:
-    TFaxDataForm(platform::Dialogs& dialogs, FaxUserData data, QWidget* parent = nullptr);
+    TFaxDataForm(platform::Dialogs& dialogs, FaxUserData data, QWidget* parent = nullptr,
+                 platform::SerialDevicePlaces places = {});
 
     // Accepted data; written by the caller.
     const FaxUserData& Data() const { return data_; }

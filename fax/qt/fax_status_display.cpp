@@ -133,6 +133,7 @@ void TStandardFaxDisplay::paintEvent(QPaintEvent*) {
 }
 
 void TStandardFaxDisplay::Restart() {
+    negotiated_ = false;
     elapsed_running_ = false;
     elapsed_frozen_ = 0;
     redial_running_ = false;
@@ -147,6 +148,7 @@ void TStandardFaxDisplay::UpdateValues() {
     TFxAbstractFax& fax = *fax_;
     const int status = fax.FaxStatus();
 
+    if (status == 4840 || status == 4841) negotiated_ = true;
     if (!elapsed_running_ && (status == 4840 || status == 4841)) {
         elapsed_.start();
         elapsed_running_ = true;
@@ -176,7 +178,8 @@ void TStandardFaxDisplay::UpdateValues() {
     }
     total_pages_->setText(QString::number(fax.PageCount()));
     remote_id_->setText(QString::fromStdString(fax.RemoteID()));
-    connect_bps_->setText(QString::number(fax.ConnectBPS()));
+    // Until the remote has answered, the speed shown is the form's own.
+    connect_bps_->setText(negotiated_ ? QString::number(fax.ConnectBPS()) : QString("9600"));
     resolution_->setText(fax.FineResolution() ? "high" : "standard");
     width_->setText(fax.WidePage() ? "2048" : "1728");
     error_control_->setText(fax.ErrorCorrection() ? "on" : "off");
@@ -215,13 +218,21 @@ TFxFaxStatus::~TFxFaxStatus() {
 }
 
 void TFxFaxStatus::CreateDisplay() {
-    display_ = std::make_unique<TStandardFaxDisplay>();
+    display_ = std::make_unique<TStandardFaxDisplay>(owner_);
     display_->SetFax(Fax());
     display_->setWindowTitle(caption_);
 }
 
 void TFxFaxStatus::DestroyDisplay() {
     display_.reset();
+}
+
+void TFxFaxStatus::SetOwnerWindow(QWidget* owner) {
+    owner_ = owner;
+    if (!display_) return;
+    const QPoint place = display_->pos();
+    display_->setParent(owner, display_->windowFlags());
+    display_->move(place);
 }
 
 void TFxFaxStatus::SetCaption(const QString& caption) {
@@ -235,6 +246,8 @@ void TFxFaxStatus::UpdateDisplay(bool first, bool last) {
         display_->SetFax(Fax());
         display_->Restart();
         display_->show();
+        display_->raise();
+        display_->activateWindow();
     } else if (last) {
         display_->hide();
         return;

@@ -67,6 +67,7 @@ class TStandardFaxDisplay final : public QWidget {
     QPushButton* cancel_;
     QElapsedTimer elapsed_;
     bool elapsed_running_ = false;
+    bool negotiated_ = false;  // the call has reached its first negotiation
     int elapsed_frozen_ = 0;
     QElapsedTimer redial_;
     bool redial_running_ = false;
@@ -81,6 +82,9 @@ class TFxFaxStatus final : public TFxAbstractFaxStatus {
 
     void UpdateDisplay(bool first, bool last) override;
 
+    // The window the display belongs to: it stays in front of it and takes input while that
+    // window is modal.
+    void SetOwnerWindow(QWidget* owner);
     QString Caption() const { return caption_; }
     void SetCaption(const QString& caption);
     TStandardFaxDisplay* Display() const { return display_.get(); }
@@ -90,6 +94,7 @@ class TFxFaxStatus final : public TFxAbstractFaxStatus {
     void DestroyDisplay();
 
     QString caption_ = "Fax Status";
+    QWidget* owner_ = nullptr;
     std::unique_ptr<TStandardFaxDisplay> display_;
 };
 

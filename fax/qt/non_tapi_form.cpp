@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTime>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -36,7 +37,12 @@ TNonTapiForm::TNonTapiForm(NonTapiSetup setup, QWidget* parent)
     dialer_.AbortOnNoDialTone = true;
     dialer_.AbortOnError = true;
     dialer_.OnEvent = [this](DialerEvent event, int value) {
-        ShowStatus(DialerStatusText(event, dialer_.PhoneNumber, value));
+        const std::string text = DialerStatusText(event, dialer_.PhoneNumber, value);
+        if (log_.is_open())
+            log_ << QTime::currentTime().toString("HH:mm:ss.zzz").toStdString() << ' ' << text
+                 << '\n'
+                 << std::flush;
+        ShowStatus(text);
     };
     dialer_.OnIdle = [this] { UpdateDialEnabled(); };
 
@@ -59,6 +65,13 @@ TNonTapiForm::TNonTapiForm(NonTapiSetup setup, QWidget* parent)
         ->addAction("Create User-Input Pre-pend String", this,
                     &TNonTapiForm::CreateUserInputPrependString1Click)
         ->setObjectName("CreateUserInputPrependString1");
+    configure->addSeparator();
+    traceFilesItem_ =
+        configure->addAction("Keep Port &Trace Files", this, &TNonTapiForm::TraceFiles1Click);
+    traceFilesItem_->setObjectName("TraceFiles1");
+    traceFilesItem_->setCheckable(true);
+    traceFilesItem_->setChecked(setup_.traceFiles);
+    traceFilesItem_->setToolTip("FAXPORT.TRC and FAXPORT.LOG in the program folder");
     connect(configure, &QMenu::aboutToShow, this, &TNonTapiForm::UpdateRuleMenu);
     menuBar()->addAction("&Help", this, &TNonTapiForm::Help1Click)->setObjectName("Help1");
 
@@ -165,12 +178,20 @@ void TNonTapiForm::DialCMDClick() {
         return;
     }
     const std::string number = setup_.prepend + ApplyDialingRules(digits, setup_.rules);
+    if (setup_.device.empty()) {
+        setup_.dialogs.ShowMessage(
+            {platform::MessageKind::Plain, platform::Buttons::Ok,
+             "No fax modem port has been chosen.\r\nChoose it with Tools, \"Enter User Data for "
+             "Integrated Faxing\", \"Look for Com Port\"."});
+        return;
+    }
     std::string error;
     if (!port_.Open(error)) {
         setup_.dialogs.ShowMessage({platform::MessageKind::Error, platform::Buttons::Ok,
                                     "Unable to open " + setup_.device + ": " + error});
         return;
     }
+    StartTrace();
     dialer_.PhoneNumber = number;
     dialer_.Dial();
     UpdateDialEnabled();
@@ -220,6 +241,40 @@ void TNonTapiForm::CreateUserInputPrependString1Click() {
         if (auto typed = setup_.askPrepend(text)) text = *typed;
     setup_.prepend = text;
     if (setup_.writePrepend) setup_.writePrepend(text);
+}
+
+void TNonTapiForm::TraceFiles1Click() {
+    setup_.traceFiles = traceFilesItem_->isChecked();
+    if (setup_.writeTraceFiles) setup_.writeTraceFiles(setup_.traceFiles);
+    if (!setup_.traceFiles) {
+        port_.Dispatcher().SetTrace({});
+        trace_.close();
+        log_.close();
+    }
+}
+
+void TNonTapiForm::StartTrace() {
+    port_.Dispatcher().SetTrace({});
+    trace_.close();
+    log_.close();
+    if (!setup_.traceFiles || setup_.traceDir.empty()) return;
+    trace_.open(setup_.traceDir / "FAXPORT.TRC", std::ios::binary | std::ios::trunc);
+    log_.open(setup_.traceDir / "FAXPORT.LOG", std::ios::binary | std::ios::trunc);
+    if (!trace_.is_open()) return;
+    // One line per burst: its direction, then its bytes, control characters as <hex>.
+    port_.Dispatcher().SetTrace([this](bool sent, std::string_view bytes) {
+        trace_ << (sent ? "> " : "< ");
+        for (const char c : bytes) {
+            const auto b = static_cast<unsigned char>(c);
+            if (b >= 0x20 && b < 0x7F) {
+                trace_ << c;
+            } else {
+                static const char kHex[] = "0123456789ABCDEF";
+                trace_ << '<' << kHex[b >> 4] << kHex[b & 15] << '>';
+            }
+        }
+        trace_ << '\n' << std::flush;
+    });
 }
 
 void TNonTapiForm::Help1Click() {

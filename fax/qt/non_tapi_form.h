@@ -2,6 +2,8 @@
 
 #include <QMainWindow>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -45,6 +47,11 @@ struct NonTapiSetup {
     std::function<std::optional<std::string>(const std::string& current)> askLocalAreaCode;
     // The input box "Prepend String": the text typed, or nothing when cancelled.
     std::function<std::optional<std::string>(const std::string& current)> askPrepend;
+    // Where the port trace "FAXPORT.TRC" and the dialer's log "FAXPORT.LOG" go when they are
+    // kept (the program folder), whether they are, and where that choice is written.
+    std::filesystem::path traceDir;
+    bool traceFiles = false;
+    std::function<void(bool)> writeTraceFiles;
     // The window closed: the port number goes back to the settings.
     std::function<void()> closed;
     std::function<void(int context)> showHelp;
@@ -73,6 +80,8 @@ class TNonTapiForm : public QMainWindow {
     void EditLocalAreaCode1Click();
     void CreateUserInputPrependString1Click();
     void Help1Click();
+    // "Keep Port &Trace Files": each dial writes FAXPORT.TRC and FAXPORT.LOG afresh.
+    void TraceFiles1Click();
 
     TFxModemDialer& Dialer() { return dialer_; }
     const DialingRules& Rules() const { return setup_.rules; }
@@ -85,6 +94,8 @@ class TNonTapiForm : public QMainWindow {
     void UpdateDialEnabled();
     void ShowStatus(const std::string& text);
     void UpdateRuleMenu();
+    // Starts the trace files of a dial when they are kept.
+    void StartTrace();
 
     NonTapiSetup setup_;
     TFxComPort port_;
@@ -103,6 +114,9 @@ class TNonTapiForm : public QMainWindow {
     QAction* dialOneItem_;
     QAction* removeAreaCodeItem_;
     QAction* editAreaCodeItem_;
+    QAction* traceFilesItem_;
+    std::ofstream trace_;
+    std::ofstream log_;
 };
 
 }  // namespace lks::fax

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -265,6 +266,7 @@ TSendFaxForm::TSendFaxForm(SendFaxSetup setup, QWidget* parent)
     book_ = new FaxBookPanel(setup_.faxBooksDir, setup_.faxBookName, setup_.bookServices, this);
     connect(book_, &FaxBookPanel::EntryChosen, this, &TSendFaxForm::UseBookEntry);
     connect(book_, &FaxBookPanel::CaptionChanged, this, &QWidget::setWindowTitle);
+    connect(book_, &FaxBookPanel::CloseRequested, this, &QDialog::reject);
     auto* split = new QSplitter(Qt::Vertical, this);
     split->addWidget(tabs);
     split->addWidget(book_);
@@ -321,6 +323,7 @@ TSendFaxForm::TSendFaxForm(SendFaxSetup setup, QWidget* parent)
     // The engine with the user's data.
     port_->DeviceName = setup_.device;
     fax_->SetStatusDisplay(status_.get());
+    status_->SetOwnerWindow(this);
     fax_->DialAttempts = static_cast<std::uint16_t>(std::max(1, setup_.dialAttempts));
     fax_->SetDialWait(setup_.dialWait);
     fax_->StationID = setup_.senderPhone;
@@ -337,6 +340,27 @@ TSendFaxForm::TSendFaxForm(SendFaxSetup setup, QWidget* parent)
 
     history_.Lines() = ReadFaxLogLines(setup_.programDir / kFaxHistoryLogName);
     history_.Trim(static_cast<std::size_t>(std::max(0, setup_.maxFaxLogLines)));
+
+    // Without a modem port the user picks one now, before anything is printed for sending.
+    if (port_->DeviceName.empty()) AskComPort(parentWidget());
+}
+
+bool TSendFaxForm::AskComPort(QWidget* parent) {
+    if (!setup_.chooseDevice) return false;
+    const std::optional<std::string> chosen = setup_.chooseDevice(parent);
+    if (!chosen || chosen->empty()) return false;
+    port_->DeviceName = *chosen;
+    setup_.device = *chosen;
+    if (setup_.saveDevice) setup_.saveDevice(*chosen);
+    return true;
+}
+
+bool TSendFaxForm::EnsureDevice() {
+    if (!port_->DeviceName.empty() || AskComPort(this)) return true;
+    Message(
+        "No fax modem port has been chosen.\r\nChoose the serial port the fax modem is "
+        "connected to, then send again.");
+    return false;
 }
 
 void TSendFaxForm::UseBookEntry(const FaxBookEntry& entry, bool sendNow) {
@@ -407,12 +431,18 @@ void TSendFaxForm::SetStatus(const QString& text) {
     lblStatus_->setText(text);
 }
 
+void TSendFaxForm::ShowProgress(const QString& text) {
+    SetStatus(text);
+    progress_.push_back(text);
+    lblStatus_->repaint();
+}
+
 void TSendFaxForm::Message(const std::string& text) {
     setup_.dialogs.ShowMessage({platform::MessageKind::Plain, platform::Buttons::Ok, text});
 }
 
 void TSendFaxForm::done(int result) {
-    if (fax_->InProgress()) fax_->AbortFax();
+    if (fax_->InProgress() && !StopSendingToClose()) return;
     if (setup_.saveFaxData && (cbCoverPage_->isChecked() != setup_.useCoverPage ||
                                cbUseDoc_->isChecked() != setup_.useEditorDocument))
         setup_.saveFaxData(cbCoverPage_->isChecked(), cbUseDoc_->isChecked());
@@ -423,6 +453,26 @@ void TSendFaxForm::done(int result) {
         Message(e.what());
     }
     QDialog::done(result);
+}
+
+bool TSendFaxForm::StopSendingToClose() {
+    if (setup_.dialogs.ShowMessage(
+            {platform::MessageKind::Warning, platform::Buttons::YesNo,
+             "A fax is being sent to " + fax_->PhoneNumber() +
+                 ".\r\nClosing this window cancels it.\r\n\r\nCancel the fax and close?"}) !=
+        platform::DialogResult::Yes)
+        return false;
+    // The modem hangs up and the fax is logged as cancelled before the form goes.
+    closing_ = true;
+    SetStatus("Cancelling the fax...");
+    QEventLoop wait;
+    const QMetaObject::Connection ended =
+        connect(this, &TSendFaxForm::FaxFinished, &wait, &QEventLoop::quit, Qt::QueuedConnection);
+    QTimer::singleShot(30000, &wait, &QEventLoop::quit);
+    fax_->AbortFax();
+    if (fax_->InProgress()) wait.exec();
+    disconnect(ended);
+    return true;
 }
 
 void TSendFaxForm::SetDesiredBps(int bps) {
@@ -494,7 +544,7 @@ void TSendFaxForm::SendCMDClick() {
             "fax");
         return;
     }
-    if (fax_->InProgress()) return;
+    if (fax_->InProgress() || !EnsureDevice()) return;
     totalPages_ = PrepareFax(false, false, false);
     PrepareFax(false, true, true);
 }
@@ -506,7 +556,7 @@ void TSendFaxForm::PreviewFaxCMDClick() {
             "fax");
         return;
     }
-    if (fax_->InProgress()) return;
+    if (fax_->InProgress() || !EnsureDevice()) return;
     totalPages_ = PrepareFax(false, false, false);
     PrepareFax(true, true, true);
     if (!fax_->InProgress()) SetStatus(" Waiting to send");
@@ -565,6 +615,7 @@ std::vector<std::string> TSendFaxForm::PrintFaxParts(const fs::path& folder, boo
             }
             PrintPart(file, "Cover Page", page);
             files.push_back(file);
+            if (interactive) ShowProgress("Sending Cover to fax driver");
         } catch (const std::exception&) {
             // The fax goes without its cover page.
             if (interactive) {
@@ -578,6 +629,7 @@ std::vector<std::string> TSendFaxForm::PrintFaxParts(const fs::path& folder, boo
         const std::string file = (folder / "Current.fxf").string();
         PrintPart(file, "Document", setup_.documentText ? setup_.documentText() : std::string());
         files.push_back(file);
+        if (interactive) ShowProgress("Sending document to fax driver");
     }
     if (has(FaxPart::fpAttachments)) {
         for (int i = 0; i < lbFiles_->count(); ++i) {
@@ -591,6 +643,7 @@ std::vector<std::string> TSendFaxForm::PrintFaxParts(const fs::path& folder, boo
                 PrintPart(file, QFileInfo(name).fileName().toStdString(),
                           ReadFileBytes(name.toStdString()));
                 files.push_back(file);
+                if (interactive) ShowProgress("Sending attachment to fax driver");
             } catch (const std::exception&) {
                 if (!interactive) continue;
                 QApplication::restoreOverrideCursor();
@@ -693,10 +746,26 @@ bool TSendFaxForm::BeginSending() {
         SetStatus(" Waiting to send");
         Message(e.what());
     } catch (const std::runtime_error& e) {
+        const std::string reason =
+            "The fax modem on " + port_->DeviceName + " cannot be used: " + e.what();
+        LogFailedStart(reason);
         SetStatus(" Waiting to send");
-        Message("The fax modem on " + port_->DeviceName + " cannot be used: " + e.what());
+        Message(reason);
     }
     return false;
+}
+
+void TSendFaxForm::LogFailedStart(const std::string& reason) {
+    const std::string when =
+        QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat).toStdString();
+    result_.Ended(fax_->PhoneNumber(), fax_->HeaderRecipient, false, when);
+    result_.Finished(-1, reason);
+    try {
+        WriteFaxLogLines(setup_.programDir / kFaxResultLogName, result_.Lines());
+    } catch (const std::exception& e) {
+        Message(e.what());
+    }
+    if (setup_.logFaxPrintJobs) history_.AddEntry(result_.Lines());
 }
 
 void TSendFaxForm::Resend(const std::string& archive, const std::string& phone,
@@ -740,9 +809,10 @@ void TSendFaxForm::FaxFinish(int code) {
     }
     if (setup_.logFaxPrintJobs) history_.AddEntry(result_.Lines());
     lbFiles_->clear();
-    // The outcome is shown once the engine's event has returned.
+    // The outcome is shown once the engine's event has returned; a form that is closing
+    // shows nothing more.
     QTimer::singleShot(0, this, [this, code] {
-        ShowFaxOutcome(code);
+        if (!closing_) ShowFaxOutcome(code);
         emit FaxFinished(code);
     });
 }

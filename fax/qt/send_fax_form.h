@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 
 #include <cstdio>
 #include <filesystem>
@@ -51,7 +52,11 @@ struct SendFaxSetup {
 
     platform::SerialPorts& ports;
     platform::Dialogs& dialogs;
-    std::string device;  // the fax modem's device, "/dev/ttyS0"
+    std::string device;  // the fax modem's device, "/dev/ttyS0"; empty: none chosen yet
+    // Shows the port chooser over the parent; the device chosen, nullopt when cancelled.
+    std::function<std::optional<std::string>(QWidget* parent)> chooseDevice;
+    // Keeps the device chosen (FAX DATA "Fax Device").
+    std::function<void(const std::string& device)> saveDevice;
     std::filesystem::path programDir;
     // The user's run-time folder, where the fax printer's link socket and spool folder lie;
     // empty: a private folder of the form's own.
@@ -138,16 +143,21 @@ class TSendFaxForm : public QDialog {
     void Resend(const std::string& archive, const std::string& phone, const std::string& recipient);
 
     TFxSendFax& Fax() { return *fax_; }
+    // The fax modem's device; empty while none is chosen.
+    const std::string& Device() const { return port_->DeviceName; }
     const FaxHistory& History() const { return history_; }
     bool Sending() const { return fax_->InProgress(); }
     QString Status() const;
+    // The progress steps the status line has shown, in order.
+    const QStringList& Progress() const { return progress_; }
 
   signals:
     // The last transmission ended with this code (0 for success).
     void FaxFinished(int code);
 
   protected:
-    // Closing stops a transmission in progress and saves the history.
+    // Closing asks before it stops a transmission in progress (which is then logged as
+    // cancelled), and saves the history.
     void done(int result) override;
 
   private:
@@ -158,6 +168,13 @@ class TSendFaxForm : public QDialog {
     bool PrintPart(const std::string& file, const std::string& name, const std::string& text);
     void StartFaxTransmit();
     bool BeginSending();
+    // Asks for the modem's port when none is chosen; false when there still is none.
+    bool AskComPort(QWidget* parent);
+    bool EnsureDevice();
+    // A transmission that could not start: its result lines, with the reason, are logged.
+    void LogFailedStart(const std::string& reason);
+    // Asks whether to cancel the fax in progress; on Yes cancels it and waits for its end.
+    bool StopSendingToClose();
     void FaxLog(FaxLogCode code);
     void FaxFinish(int code);
     void ShowFaxOutcome(int code);
@@ -168,6 +185,8 @@ class TSendFaxForm : public QDialog {
     bool AskAreaCode();
     void Message(const std::string& text);
     void SetStatus(const QString& text);
+    // A step of the sending pass, shown at once in the status line.
+    void ShowProgress(const QString& text);
 
     SendFaxSetup setup_;
     std::unique_ptr<platform::PrivateFolder> ownRuntime_;
@@ -182,6 +201,8 @@ class TSendFaxForm : public QDialog {
     FaxHistory history_;
     int totalPages_ = 0;
     bool diagnosticLog_ = false;
+    bool closing_ = false;
+    QStringList progress_;
     std::shared_ptr<std::FILE> diagnosticFile_;
 
     QLineEdit* edPhoneNumber_;

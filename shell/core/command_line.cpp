@@ -40,10 +40,14 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
             SetFaxPrinter(line, CommandLine::FaxPrinterSetup::Install);
         } else if (arg == "--remove-fax-printer") {
             SetFaxPrinter(line, CommandLine::FaxPrinterSetup::Remove);
+        } else if (arg == "--quiet") {
+            line.fax_printer_options.push_back(arg);
         } else {
             throw CommandLineError("unknown option " + arg);
         }
     }
+    if (!line.fax_printer_options.empty() && line.fax_printer == CommandLine::FaxPrinterSetup::None)
+        throw CommandLineError("--quiet goes with --install-fax-printer or --remove-fax-printer");
     return line;
 }
 

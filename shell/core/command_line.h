@@ -15,9 +15,11 @@ struct CommandLine {
     // The other arguments in order; the first may name a document to open.
     std::vector<std::string> arguments;
     // `--install-fax-printer` or `--remove-fax-printer`: set up or take away the fax printer's
-    // print queue and end; a first argument holding "q" or "Q" keeps the result box away.
+    // print queue and end.
     enum class FaxPrinterSetup { None, Install, Remove };
     FaxPrinterSetup fax_printer = FaxPrinterSetup::None;
+    // The options that go with it (`--quiet`: no result box).
+    std::vector<std::string> fax_printer_options = {};
 
     bool operator==(const CommandLine&) const = default;
 };
@@ -29,7 +31,7 @@ class CommandLineError : public std::runtime_error {
 
 inline constexpr const char* kUsage =
     "usage: larkspur [--data-dir DIR] [FILE]\n"
-    "       larkspur --install-fax-printer|--remove-fax-printer [/q]";
+    "       larkspur --install-fax-printer|--remove-fax-printer [--quiet]";
 
 // `args` without the program name. "--" ends the options.
 CommandLine ParseCommandLine(std::span<const std::string> args);

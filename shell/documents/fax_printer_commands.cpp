@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "fax/dialing_rules.h"
 #include "fax/qt/fax_printer_form.h"
 #include "fax/qt/fax_printer_setup.h"
 #include "platform/dialogs.h"
@@ -15,6 +16,7 @@
 #include "shell/core/command_line.h"
 #include "shell/core/globals.h"
 #include "shell/core/settings_writers.h"
+#include "shell/documents/fax_printer_admin.h"
 #include "shell/documents/send_fax_command.h"
 #include "shell/main_form.h"
 #include "shell/shell_dialogs.h"
@@ -49,6 +51,12 @@ std::string ChooseFaxPrinter(const SendFaxCommandParts& parts) {
 }  // namespace
 
 void RegisterExternalFaxCommands(const SendFaxCommandParts& parts) {
+    parts.form.SetCommand("InstallFaxPrinter1Click", [parts](QAction*) {
+        FaxPrinterAdmin(parts.programFile, parts.searchPath, parts.dialogs).Install();
+    });
+    parts.form.SetCommand("RemoveFaxPrinter1Click", [parts](QAction*) {
+        FaxPrinterAdmin(parts.programFile, parts.searchPath, parts.dialogs).Remove();
+    });
     parts.form.SetCommand("SelectFaxDriver1Click", [parts](QAction*) { ChooseFaxPrinter(parts); });
     parts.form.SetCommand("PrinttoFax1Click", [parts](QAction*) {
         std::string printer = parts.globals.FaxDriverName;
@@ -82,8 +90,7 @@ int RunFaxPrinterSetup(const CommandLine& line, const std::string& programFile,
     if (!outcome.detail.empty()) text += "\r\n" + outcome.detail;
     std::fprintf(outcome.code == fax::kFaxInstallOk ? stdout : stderr, "larkspur: %s\n",
                  QString::fromStdString(text).replace('\r', "").toLocal8Bit().constData());
-    const bool quiet = !line.arguments.empty() &&
-                       QString::fromStdString(line.arguments.front()).toUpper().contains('Q');
+    const bool quiet = fax::ParseFaxInstallOptions(line.fax_printer_options).quiet;
     if (!quiet && !text.empty())
         dialogs.ShowMessage({outcome.code == fax::kFaxInstallOk ? platform::MessageKind::Information
                                                                 : platform::MessageKind::Error,

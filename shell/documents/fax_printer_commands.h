@@ -17,8 +17,8 @@ struct SendFaxCommandParts;
 void RegisterExternalFaxCommands(const SendFaxCommandParts& parts);
 
 // `--install-fax-printer` and `--remove-fax-printer`: sets up or takes away the fax printer's
-// CUPS queue with the back end built beside the program, shows the result unless the first
-// argument holds "q" or "Q", and returns the exit code (0 when done).
+// CUPS queue with the back end built beside the program, shows the result unless `--quiet`
+// goes with it, and returns the exit code (0 when done).
 int RunFaxPrinterSetup(const CommandLine& line, const std::string& programFile,
                        platform::Dialogs& dialogs);
 

@@ -121,7 +121,7 @@ void RegisterFaxDataCommand(const SendFaxCommandParts& parts) {
         user.senderName = data.SenderName;
         user.senderPhone = data.SenderPhone;
         user.senderTitle = data.SenderTitle;
-        fax::TFaxDataForm form(parts.dialogs, user, &parts.form);
+        fax::TFaxDataForm form(parts.dialogs, user, &parts.form, parts.serialDevices);
         if (form.exec() != QDialog::Accepted) return;
         FaxDataRecord stored = data;
         stored.DialAttempts = form.Data().dialAttempts;
@@ -143,8 +143,8 @@ void RegisterFaxDataCommand(const SendFaxCommandParts& parts) {
 
 std::string FaxDeviceName(const SettingsFile& settings, int port) {
     std::string device = settings.Open().ReadString("FAX DATA", "Fax Device", "");
-    if (!device.empty()) return device;
-    return "/dev/ttyS" + std::to_string(port > 0 ? port - 1 : 0);
+    if (!device.empty() || port <= 0) return device;
+    return "/dev/ttyS" + std::to_string(port - 1);
 }
 
 void RegisterSendFaxCommand(SendFaxCommandParts parts) {
@@ -158,6 +158,18 @@ void RegisterSendFaxCommand(SendFaxCommandParts parts) {
         const FaxDataRecord data =
             parts.form.FaxObj() != nullptr ? parts.form.FaxObj()->Data() : FaxDataRecord{};
         setup.device = FaxDeviceName(parts.settings, data.FaxComPort);
+        setup.chooseDevice = [&parts](QWidget* parent) -> std::optional<std::string> {
+            fax::TGetComPortForm chooser(parts.dialogs,
+                                         fax::TGetComPortForm::ListComPorts(parts.serialDevices),
+                                         parent != nullptr ? parent : &parts.form);
+            if (chooser.exec() != QDialog::Accepted) return std::nullopt;
+            return chooser.ChosenPort();
+        };
+        setup.saveDevice = [&settings = parts.settings](const std::string& device) {
+            settings.Update("SetIniFaxData", [&](platform::IniFile& ini) {
+                ini.WriteString("FAX DATA", "Fax Device", device);
+            });
+        };
         setup.programDir = parts.programDir;
         setup.runtimeDir = parts.runtimeDir;
         setup.archiveDir = g.FaxArchiveDir;

@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/serial_devices.h"
+
 class QWidget;
 
 namespace lks::platform {
@@ -31,6 +33,12 @@ struct SendFaxCommandParts {
     std::string programDir;
     // The user's run-time folder, where the fax printer's link socket lies.
     std::string runtimeDir;
+    // Where the fax modem's serial devices are looked for.
+    platform::SerialDevicePlaces serialDevices = {};
+    // The program itself, and the PATH list pkexec is looked for in, to install the fax
+    // printer.
+    std::string programFile = {};
+    std::string searchPath = {};
     std::function<AddressTableDataModule*()> addressTable;
     std::function<std::string()> documentText;
     // The program's printer, for the fax logs; null: they do not print.
@@ -39,7 +47,7 @@ struct SendFaxCommandParts {
 void RegisterSendFaxCommand(SendFaxCommandParts parts);
 
 // The fax modem's device: FAX DATA "Fax Device" when set, else the serial port numbered by
-// the fax user data (1 is /dev/ttyS0).
+// the fax user data (1 is /dev/ttyS0); empty when neither names one.
 std::string FaxDeviceName(const SettingsFile& settings, int port);
 
 }  // namespace lks::shell

@@ -147,6 +147,8 @@ TEST(FaxBookCoverProgramTest, FaxNumbersAreAddedFromTheAddressTableAndTheAddress
     lks::testing::ScratchFolder scratch;
     const fs::path data = scratch.path() / "Larkspur";
     ProgramPlaces places = testing::ScratchProgramPlaces(scratch.path());
+    // A modem port is set: the form does not ask for one.
+    std::ofstream(data / "Larkspur.INI") << "[FAX DATA]\r\nFax Device=/dev/ttyS0\r\n";
     platform::ScriptedDialogs dialogs;
     auto program = testing::StartProgram(places, dialogs);
     TMainForm& form = program->MainWindow();

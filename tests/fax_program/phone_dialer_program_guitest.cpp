@@ -3,11 +3,13 @@
 // on a pseudo-terminal) with the pre-pend of the settings.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QLabel>
 #include <QPushButton>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "fax/qt/non_tapi_form.h"
 #include "platform/scripted_dialogs.h"
@@ -51,12 +53,26 @@ TEST(PhoneDialerProgramTest, DiallingOpensTheModemDialerWhichDialsTheContact) {
     EXPECT_TRUE(dialer->isVisible());
     EXPECT_EQ(dialer->windowTitle(), "Phone Dialer ");
     EXPECT_EQ(dialer->pos(), QPoint(100, 100));
+    // The port's trace files are kept for this dial.
+    auto* trace = dialer->findChild<QAction*>("TraceFiles1");
+    ASSERT_NE(trace, nullptr);
+    EXPECT_FALSE(trace->isChecked());
+    trace->trigger();
     dialer->findChild<QPushButton*>("DialCMD")->click();
     auto* status = dialer->findChild<QLabel*>("pnlStatus");
     ASSERT_TRUE(lks::testing::RunEventsUntil(
         [&] { return status->text() == "Remote answered with voice"; }, 10s))
         << status->text().toStdString() << ::testing::PrintToString(modem.Errors());
     EXPECT_TRUE(modem.Errors().empty()) << ::testing::PrintToString(modem.Errors());
+    const auto text = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string portTrace = text(data / "FAXPORT.TRC");
+    EXPECT_NE(portTrace.find("> ATDT9,5551234<0D>\n"), std::string::npos) << portTrace;
+    EXPECT_NE(portTrace.find("VOICE"), std::string::npos) << portTrace;
+    EXPECT_NE(text(data / "FAXPORT.LOG").find(" Remote answered with voice\n"), std::string::npos);
+    EXPECT_NE(text(data / "Larkspur.INI").find("Phone Dialer Trace Files=1"), std::string::npos);
     dialer->close();
     program.reset();
 }

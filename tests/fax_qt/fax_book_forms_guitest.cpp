@@ -122,10 +122,11 @@ TEST_F(FaxBookPanelTest, TypeAheadKeepsOnlyCharactersThatMatch) {
 
 TEST(FaxSettingsFormsTest, ThePortChooserListsAndKeepsDevicePaths) {
     lks::testing::TestApplication();
-    for (const std::string& port : TGetComPortForm::ListComPorts())
-        EXPECT_EQ(port.rfind("/dev/", 0), 0u) << port;
+    for (const platform::SerialDevice& port : TGetComPortForm::ListComPorts())
+        EXPECT_EQ(port.path.rfind("/dev/", 0), 0u) << port.path;
     platform::ScriptedDialogs dialogs{"OK", "OK"};
-    TGetComPortForm chooser(dialogs, {"/dev/ttyS0", "/dev/ttyUSB0"});
+    TGetComPortForm chooser(dialogs,
+                            {{"/dev/ttyS0", {}, true, {}}, {"/dev/ttyUSB0", {}, true, {}}});
     chooser.Button1Click();
     EXPECT_EQ(dialogs.Messages().back().text, "no com port selected");
     auto* list = chooser.findChild<QListWidget*>("ListBox1");

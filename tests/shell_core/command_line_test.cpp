@@ -27,10 +27,17 @@ TEST(CommandLine, OptionsAndArguments) {
 
 TEST(CommandLine, FaxPrinterSetup) {
     using Setup = CommandLine::FaxPrinterSetup;
-    EXPECT_EQ(ParseCommandLine(std::vector<std::string>{"--install-fax-printer", "/q"}),
-              (CommandLine{{}, {"/q"}, Setup::Install}));
+    EXPECT_EQ(ParseCommandLine(std::vector<std::string>{"--install-fax-printer", "--quiet"}),
+              (CommandLine{{}, {}, Setup::Install, {"--quiet"}}));
+    EXPECT_EQ(ParseCommandLine(std::vector<std::string>{"--quiet", "--remove-fax-printer"}),
+              (CommandLine{{}, {}, Setup::Remove, {"--quiet"}}));
+    // A document whose name holds a "q" is no option.
+    EXPECT_EQ(ParseCommandLine(std::vector<std::string>{"--install-fax-printer", "Quote.rtf"}),
+              (CommandLine{{}, {"Quote.rtf"}, Setup::Install, {}}));
     EXPECT_EQ(ParseCommandLine(std::vector<std::string>{"--remove-fax-printer"}),
-              (CommandLine{{}, {}, Setup::Remove}));
+              (CommandLine{{}, {}, Setup::Remove, {}}));
+    EXPECT_THROW(ParseCommandLine(std::vector<std::string>{"--quiet", "letter.rtf"}),
+                 CommandLineError);
     EXPECT_THROW(
         ParseCommandLine(std::vector<std::string>{"--install-fax-printer", "--remove-fax-printer"}),
         CommandLineError);
