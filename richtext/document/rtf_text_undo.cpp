@@ -374,6 +374,8 @@ void TRtRTFText::RestoreParagraphFromStep(TParagraph& target, UndoStep& step, bo
     reposition(selection_.B.Par, selection_.B.Line, selection_.B.Pos);
     old.reset();
     line->SetLineFlags(line->LineFlags() | kLineChanged);
+    // The paragraph end's attribute goes with the text: style changes reach it.
+    target.SetEndAttr(step.Copy->EndAttr());
     if (withProperties) {
         CopyParagraphProperties(target, *step.Copy);
         if (step.Cell) {

@@ -559,10 +559,13 @@ void TRtCustomRichText::ExecuteToolCommand(const void* sender, uint8_t& kind, st
                         break;
                 }
                 break;
-            case kToolParagraph:
+            case kToolParagraph: {
+                // The attribute control changes the paragraphs without steps of its own.
+                const CommandUndo undo(RtfText(), ukChanges);
                 if (number == 1) change([this] { attrs_->SetParProtect(true); });
                 if (number == 2) change([this] { attrs_->SetParKeep(true); });
                 break;
+            }
             case kToolTable:
                 if (BeginChange()) {
                     RunTableCommand(sender, number, borderValue);
@@ -570,7 +573,8 @@ void TRtCustomRichText::ExecuteToolCommand(const void* sender, uint8_t& kind, st
                     DoChange();
                 }
                 break;
-            case kToolOutline:
+            case kToolOutline: {
+                const CommandUndo undo(RtfText(), ukChanges);
                 if (number == 1)
                     change([this] { attrs_->SetOutlineStyle(TRtNumberStyle::wp_bullet); });
                 if (number == 2) change([this] { attrs_->SetOutlineStyle(TRtNumberStyle::wp_1); });
@@ -584,6 +588,7 @@ void TRtCustomRichText::ExecuteToolCommand(const void* sender, uint8_t& kind, st
                     popUp();
                 }
                 break;
+            }
             default:
                 break;
         }
@@ -619,13 +624,17 @@ void TRtCustomRichText::ExecuteToolCommand(const void* sender, uint8_t& kind, st
                     SetZooming(100);
                 }
                 break;
-            case kToolParagraph:
+            case kToolParagraph: {
+                const CommandUndo undo(RtfText(), ukChanges);
                 if (number == 1) change([this] { attrs_->SetParProtect(false); });
                 if (number == 2) change([this] { attrs_->SetParKeep(false); });
                 break;
-            case kToolOutline:
+            }
+            case kToolOutline: {
+                const CommandUndo undo(RtfText(), ukChanges);
                 change([this] { SetOutline(1, 0); });
                 break;
+            }
             default:
                 break;
         }
@@ -637,6 +646,7 @@ void TRtCustomRichText::RunTableCommand(const void* sender, int number, int v) {
     TRtRTFTextInput& t = RtfText();
     const auto popUp = [&] { SetButtonDown(kToolTable, number, false); };
     const auto borders = [&](int left, int top, int inner, int bottom, int right) {
+        const CommandUndo undo(t, ukTable);
         t.SetCellBorders(left, top, inner, bottom, right);
         Reformat();
     };
