@@ -28,6 +28,7 @@
 #include "platform/dialogs.h"
 #include "platform/path_text.h"
 #include "platform/scope_guard.h"
+#include "richtext/document/engine_messages.h"
 #include "richtext/document/mail_merge.h"
 #include "richtext/document/rtf_text_io.h"
 #include "richtext/document/text_writer.h"
@@ -166,8 +167,10 @@ TMemoForm::TMemoForm(MemoFormServices services, QWidget* parent)
             ApplyInternationalCharSet();
         });
 
+    editor_->RtfText().Events().OnUNDOKindChanged = [this](int kind) { ShowUndoKind(kind); };
     SetUpPrintingAndFields();
     editor_->Clear();
+    ShowUndoKind(editor_->RtfText().GetUndoKind());
     SetModified(0);
     SetCaption("Un-named File");
     recent_.Load(RecentListFile());
@@ -695,6 +698,16 @@ void TMemoForm::SetModified(int state) {
                             lastFileName_.empty()
                                 ? std::string(3, ' ')
                                 : "  " + FileNameOnly(lastFileName_) + "    (Click for full path)");
+}
+
+void TMemoForm::ShowUndoKind(int kind) {
+    // A kind the engine has no name for keeps the item's own caption.
+    const std::string name = kind != 0 ? richtext::LoadUndoKindName(kind) : std::string();
+    if (QAction* item = services_.menuAction ? services_.menuAction("Undo1") : nullptr) {
+        item->setText(name.empty() ? QString("&Undo") : "Undo: " + QText(name));
+        item->setEnabled(kind != 0);
+    }
+    if (QWidget* button = mainTool_->findChild<QWidget*>("UndoCMD")) button->setEnabled(kind != 0);
 }
 
 void TMemoForm::SetCaption(const QString& fileText) {

@@ -155,6 +155,9 @@ class TMemoForm final : public QWidget, public DocumentWindow {
 
     // 0 writes blanks into the status line's changed mark, 1 "modified".
     void SetModified(int state);
+    // The main window's Undo item and the Undo button follow the kind of the change that
+    // undo would take back (0: nothing to undo).
+    void ShowUndoKind(int kind);
 
     // The record whose fields the editor's merge fields are filled from; null for none (every
     // field then merges empty).

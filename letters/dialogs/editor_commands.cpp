@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "richtext/document/command_undo.h"
 #include "richtext/document/par_props.h"
 #include "richtext/document/rtf_text_io.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
@@ -16,7 +17,6 @@ using richtext::TRtNumberStyle;
 namespace {
 
 constexpr int kMaxColumns = 30;
-constexpr uint8_t kUndoKindTable = 16;
 constexpr int kLastFontNumber = 98;
 constexpr char16_t kBulletChar = 108;
 constexpr uint32_t kNumberStyleBit = uint32_t{1} << 15;
@@ -33,20 +33,17 @@ void InsertTable(richtext::TRtCustomRtfEdit& editor, int columns, int rows, bool
     richtext::TRtRTFTextInput& text = editor.RtfText();
     TParagraph* par = text.Cursor().Par;
     if (par == nullptr || !editor.BeginChange()) return;
-    text.SaveUndoSnapshot(kUndoKindTable);
     while (par->IsTableCell() && par->Next()) par = par->Next().get();
+    // The document's last table takes no table after it.
+    if (par->IsTableCell()) return;
+    const richtext::CommandUndo undo(text, richtext::ukTable);
     if (par != text.Cursor().Par) text.SetCursor({par, par->FirstLine().get(), 0});
-    if (par->IsTableCell()) {
-        text.ClearSnapshotBlock();
-        return;
-    }
     editor.HideSelection();
     if (!par->Next()) {
         editor.InputString(u"\r");
         CaretLeft(editor);
         par = text.Cursor().Par;
     }
-    text.NextUndoGroup();
     text.AddTable("", 0, 0, 0);
 
     columns = std::min(columns, kMaxColumns);
@@ -78,7 +75,6 @@ void InsertTable(richtext::TRtCustomRtfEdit& editor, int columns, int rows, bool
     }
     text.ReformatAll(true);
     CaretRight(editor);
-    text.ClearSnapshotBlock();
     text.PaintAll();
     editor.update();
     editor.DoChange();

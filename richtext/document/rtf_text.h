@@ -319,6 +319,17 @@ class TRtRTFText : public TPersistent {
 
     // ---------------------------------------------------------------- undo and redo
     void SaveUndoSnapshot(uint8_t reportedKind);
+    // A command that changes the text in many places (paste, drop, objects, tables) is undone
+    // as a whole: BeginCommandUndo records the whole text as one step reported as
+    // reportedKind, in a group of its own, and keeps the command's own steps out until the
+    // matching EndCommandUndo. A command run inside another belongs to the outer one.
+    void BeginCommandUndo(uint8_t reportedKind);
+    void EndCommandUndo();
+    bool InCommandUndo() const { return commandDepth_ > 0; }
+    // Copies of the records of the positioned objects, and those copies put back into the text
+    // after a snapshot was loaded (a copy whose id is taken gets a new one).
+    std::vector<TTextObj> PositionedObjects() const;
+    void PutBackPositionedObjects(std::vector<TTextObj> records);
     void ClearSnapshotBlock() { snapshotBlock_ = false; }
     bool SnapshotBlocked() const { return snapshotBlock_; }
     void NextUndoGroup();
@@ -618,6 +629,7 @@ class TRtRTFText : public TPersistent {
     bool snapshotBlock_ = false;
     bool recordingSnapshot_ = false;
     bool forceSnapshot_ = false;  // record a snapshot even without rtStreamUndoOperation
+    int commandDepth_ = 0;        // commands running between BeginCommandUndo and its end
     std::unique_ptr<SnapshotSerializer> serializer_;
     const platform::Clock* clock_;
 

@@ -136,10 +136,8 @@ void TRtRTFTextIo::LocateObject(uint16_t id, bool setStart, bool setEnd) {
     TextSelection selection = Selection();
     for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next().get()) {
         for (TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get()) {
-            if (!l->HasAttrs()) {
-                SetSelectionEnds(selection);
-                return;
-            }
+            // A line without attributes holds no object.
+            if (!l->HasAttrs()) continue;
             for (int32_t i = 0; i < l->Length(); ++i) {
                 const TAttr& attr = l->Attrs()[i];
                 if (l->Chars()[i] != kObjectChar ||

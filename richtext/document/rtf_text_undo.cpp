@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cassert>
 #include <sstream>
 
 #include "platform/clock.h"
@@ -81,7 +82,7 @@ void TRtRTFText::NextUndoGroup() {
 
 void TRtRTFText::SaveUndo(TParagraph* par, uint8_t kind, uint8_t reportedKind) {
     // Undo covers the body only: paragraph indexes mean nothing in another chain.
-    if (editedText_ != ooBody || locked_ || snapshotBlock_) return;
+    if (editedText_ != ooBody || locked_ || snapshotBlock_ || commandDepth_ > 0) return;
     if (reportedKind != ukRedo) FreeRedoStates();
     if (options_.EditOptions.Contains(TRtEditOption::rtStreamUndoOperation)) {
         if (kind != usParagraphText && kind != usIndents && kind != usAlignment) kind = usSnapshot;
@@ -115,7 +116,7 @@ void TRtRTFText::SaveUndo(TParagraph* par, uint8_t kind, uint8_t reportedKind) {
 UndoStep* TRtRTFText::NewUndoStep(uint8_t kind, uint8_t reportedKind, int32_t parIndex) {
     if (!undoSteps_.empty()) {
         UndoStep& newest = undoSteps_.front();
-        if (!recordingSnapshot_ && newest.Kind == usSnapshot &&
+        if (!recordingSnapshot_ && newest.Kind == usSnapshot && newest.CoversLater &&
             clock_->MonotonicTicks() - newest.Time < kSnapshotCoverTime) {
             return nullptr;  // covered by that snapshot
         }
@@ -131,6 +132,7 @@ UndoStep* TRtRTFText::NewUndoStep(uint8_t kind, uint8_t reportedKind, int32_t pa
     step.ReportedKind = reportedKind;
     step.Group = undoGroup_;
     step.ParIndex = parIndex;
+    step.CoversLater = kind == usSnapshot && !forceSnapshot_;
     if (!building_) {
         step.CursorParIndex = std::max(IndexOfParagraph(cursor_.Par), 0);
         step.CursorOffset = CursorOffsetInParagraph();
@@ -172,6 +174,7 @@ bool TRtRTFText::FillUndoStep(UndoStep& step, TParagraph& par, int32_t parIndex)
             // would empty the text.
             SaveToRTFStream(step.Snapshot);
             if (step.Snapshot.empty()) return false;
+            step.Positioned = PositionedObjects();
             TrimSnapshots(undoSteps_);
             break;
         default:
@@ -236,6 +239,41 @@ void TRtRTFText::SaveUndoSnapshot(uint8_t reportedKind) {
         }
     }
     snapshotBlock_ = true;
+}
+
+void TRtRTFText::BeginCommandUndo(uint8_t reportedKind) {
+    if (commandDepth_ > 0) {
+        ++commandDepth_;
+        return;
+    }
+    NextUndoGroup();
+    {
+        FlagScope recording(recordingSnapshot_, true);
+        FlagScope force(forceSnapshot_, true);
+        SaveUndo(cursor_.Par, usSnapshot, reportedKind);
+    }
+    ++commandDepth_;
+}
+
+void TRtRTFText::EndCommandUndo() {
+    assert(commandDepth_ > 0);
+    if (--commandDepth_ == 0) NextUndoGroup();
+}
+
+std::vector<TTextObj> TRtRTFText::PositionedObjects() const {
+    std::vector<TTextObj> records;
+    for (const TTextObj& r : textObjects_)
+        if (r.ObjMode != omInLine) records.push_back(r);
+    return records;
+}
+
+void TRtRTFText::PutBackPositionedObjects(std::vector<TTextObj> records) {
+    for (TTextObj& r : records) {
+        if (FindTextObject(r.Id) != nullptr) r.Id = NextTextObjectId();
+        r.Selected = false;
+        r.ObjShown = false;
+        textObjects_.push_back(std::move(r));
+    }
 }
 
 // ------------------------------------------------------------------ replay
@@ -306,6 +344,7 @@ void TRtRTFText::UndoOneStep() {
         case usSnapshot: {
             FlagScope restoring(restoring_, true);
             LoadFromRTFStream(&step.Snapshot);
+            PutBackPositionedObjects(std::move(step.Positioned));
             break;
         }
         default:
@@ -335,6 +374,8 @@ void TRtRTFText::RestoreParagraphFromStep(TParagraph& target, UndoStep& step, bo
     reposition(selection_.B.Par, selection_.B.Line, selection_.B.Pos);
     old.reset();
     line->SetLineFlags(line->LineFlags() | kLineChanged);
+    // The paragraph end's attribute goes with the text: style changes reach it.
+    target.SetEndAttr(step.Copy->EndAttr());
     if (withProperties) {
         CopyParagraphProperties(target, *step.Copy);
         if (step.Cell) {
@@ -356,6 +397,7 @@ void TRtRTFText::PushRedoState() {
     RedoState state;
     SaveToRTFStream(state.Snapshot);
     if (state.Snapshot.empty()) return;  // nothing to come back to
+    state.Positioned = PositionedObjects();
     state.CursorParIndex = std::max(IndexOfParagraph(cursor_.Par), 0);
     state.CursorOffset = CursorOffsetInParagraph();
     state.ScrollY = scrollY_;
@@ -379,9 +421,12 @@ void TRtRTFText::RestoreSavedState() {
     {
         FlagScope restoring(restoring_, true);
         LoadFromRTFStream(&state.Snapshot);
+        PutBackPositionedObjects(std::move(state.Positioned));
     }
     PlaceCursorAt(state.CursorParIndex, state.CursorOffset);
     scrollY_ = state.ScrollY;
+    // The next change is a step of its own, not part of the redo's.
+    NextUndoGroup();
     if (events_.OnUNDOKindChanged && GetUndoKind() != before)
         events_.OnUNDOKindChanged(GetUndoKind());
 }

@@ -4,10 +4,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "richtext/document/paragraph.h"
 #include "richtext/document/tab_set.h"
+#include "richtext/document/text_object.h"
 
 namespace lks::richtext {
 
@@ -26,6 +28,11 @@ enum TRtUndoKind : uint8_t {
     ukDeletion = 10,
     ukDragAndDrop = 11,
     ukPaste = 12,
+    // Object and table commands; the engine's messages give them no name.
+    ukObjectInsert = 13,
+    ukObjectMove = 14,
+    ukObjectDelete = 15,
+    ukTable = 16,
     // A redo's own undo step: recording it keeps the redo stack.
     ukRedo = 17,
 };
@@ -79,6 +86,11 @@ struct UndoStep {
     uint32_t BorderFlags = 0;
     uint32_t BorderData = 0;
     std::string Snapshot;  // the whole text, for usSnapshot
+    // The positioned objects, which the RTF of the snapshot does not carry.
+    std::vector<TTextObj> Positioned;
+    // A snapshot of the stream-undo mode stands for the steps of the next moments too; one
+    // taken for a command or a redo stands for that alone.
+    bool CoversLater = false;
     platform::Clock::Ticks Time{};
     int32_t CursorParIndex = 0;
     int32_t CursorOffset = 0;  // within the paragraph
@@ -88,6 +100,7 @@ struct UndoStep {
 // The whole text as it was before an undo, for redo.
 struct RedoState {
     std::string Snapshot;
+    std::vector<TTextObj> Positioned;
     int32_t CursorParIndex = 0;
     int32_t CursorOffset = 0;
     int32_t ScrollY = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/scope_guard.h"
+#include "richtext/document/command_undo.h"
 #include "richtext/document/engine_error.h"
 #include "richtext/document/engine_messages.h"
 #include "richtext/document/text_fields.h"
@@ -14,11 +15,6 @@
 namespace lks::richtext {
 
 namespace {
-
-constexpr uint8_t kUndoObject = 11;
-constexpr uint8_t kUndoInsertObject = 13;
-constexpr uint8_t kUndoDeleteObject = 15;
-constexpr uint8_t kUndoMoveObject = 14;
 
 int32_t Scaled(int32_t value, int32_t numerator, int32_t denominator) {
     return static_cast<int32_t>(
@@ -40,8 +36,7 @@ uint16_t TRtObjectEnv::InsertObjectEx(std::shared_ptr<TRtObjectBase> obj, const 
                                       int32_t tag, const std::string& streamName) {
     if (!obj) return 0;
     if (mayInsert_ && !mayInsert_()) return 0;
-    text_.NextUndoGroup();
-    text_.SaveUndo(text_.Cursor().Par, kUndoObject, kUndoInsertObject);
+    const CommandUndo undo(text_, ukObjectInsert);
     if (!name.empty()) {
         // A picture of that name already in the text takes over the new picture's data.
         TTextObj* existing = text_.FindTextObjectByName(name);
@@ -166,6 +161,12 @@ void TRtObjectEnv::SetObjectMovable(TTextObj* record, uint8_t mode) {
 void TRtObjectEnv::SetObjectPosition(TTextObj* record, uint8_t mode, uint8_t wrap) {
     HideFrame();
     if (record == nullptr || (record->ObjMode == mode && record->WrapMode == wrap)) return;
+    if (record->ObjMode == omInLine && mode == omInLine) {
+        // Text wraps around positioned objects only: an in-line one keeps the mode for later.
+        record->WrapMode = wrap;
+        return;
+    }
+    const CommandUndo undo(text_, ukObjectMove);
     if (record->ObjMode != omInLine) {
         if (mode != omInLine) {
             record->ObjMode = mode;
@@ -259,8 +260,7 @@ void TRtObjectEnv::DeleteSelectedObject() {
 void TRtObjectEnv::DeleteTextObj(TTextObj* record) {
     if (record == nullptr) return;
     HideFrame();
-    text_.NextUndoGroup();
-    text_.SaveUndo(text_.Cursor().Par, kUndoObject, kUndoDeleteObject);
+    const CommandUndo undo(text_, ukObjectDelete);
     const uint16_t id = record->Id;
     text_.DeleteTextObject(id);
     // Every character of the record leaves the text.
@@ -284,13 +284,9 @@ void TRtObjectEnv::DeleteTextObj(TTextObj* record) {
     if (found) text_.FormatAll();
 }
 
-void TRtObjectEnv::RecordMoveUndo() {
-    text_.NextUndoGroup();
-    text_.SaveUndo(text_.Cursor().Par, kUndoObject, kUndoMoveObject);
-}
-
 void TRtObjectEnv::MovePositionedObject(TTextObj& record, int32_t x, int32_t y) {
     assert(record.ObjMode != omInLine);
+    const CommandUndo undo(text_, ukObjectMove);
     const int ppi = std::max(text_.ScreenPixelsPerInch(), 1);
     const int32_t xTW = Scaled(std::max(x, 0), 1440, ppi);
     int32_t yTW = Scaled(std::max(y, 0), 1440, ppi);
@@ -321,6 +317,7 @@ void TRtObjectEnv::MovePositionedObject(TTextObj& record, int32_t x, int32_t y) 
 
 void TRtObjectEnv::MoveInlineObject(TTextObj& record, int32_t parIndex, int32_t offset) {
     assert(record.ObjMode == omInLine && parIndex >= 0 && offset >= 0);
+    const CommandUndo undo(text_, ukObjectMove);
     const uint16_t id = record.Id;
     HideFrame();
     // Its characters leave the text; one before the target in its paragraph moves the target.

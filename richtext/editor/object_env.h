@@ -80,8 +80,6 @@ class TRtObjectEnv {
     // 100 % zoom.
     void ReportPositionedPlace(TTextObj& record, int32_t layoutX, int32_t layoutY);
 
-    // Opens the undo step of an object moved or sized with the frame.
-    void RecordMoveUndo();
     // A positioned object dropped at x, y (screen pixels at 100 % zoom, relative to the text
     // origin): its offsets become twips, and a paragraph-anchored object is anchored to the
     // last paragraph starting at or above it.

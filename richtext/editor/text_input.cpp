@@ -307,6 +307,8 @@ int TRtRTFTextInput::InputChar(char16_t c, bool formatNow) {
     if (DeleteSelection()) {
         level = kRepaintAll;
         SaveUndo(Cursor().Par, usParagraphText, ukInput);  // the step reports the input
+        // The caret's paragraph after the deletion: what is typed next belongs to this step.
+        lastUndoPar_ = Cursor().Par;
     }
     TextPosition cur = Cursor();
     if (cur.Par == nullptr || cur.Line == nullptr) return level;

@@ -216,7 +216,6 @@ TEST_F(ObjectEnvTest, AnInLineObjectDraggedElsewhereMovesItsCharacter) {
         fresh.Place({c.line, c.at});
         const uint16_t id = objects.InsertObject(Box(100, 100));
         objects.SelectTextObj(fresh.text.FindTextObject(id));
-        objects.RecordMoveUndo();
         objects.MoveInlineObject(*fresh.text.FindTextObject(id), c.parIndex, c.offset);
         std::string text;
         for (char16_t ch : fresh.Dump()) text += ch == kObjectChar ? '#' : static_cast<char>(ch);
@@ -225,6 +224,13 @@ TEST_F(ObjectEnvTest, AnInLineObjectDraggedElsewhereMovesItsCharacter) {
         ASSERT_NE(fresh.text.FindTextObject(id), nullptr);
         EXPECT_EQ(fresh.text.FindTextObject(id)->ObjMode, omInLine);
         EXPECT_EQ(fresh.text.TextObjects().size(), 1u);
+        // One undo puts the object back where it stood.
+        fresh.text.Undo();
+        text.clear();
+        for (char16_t ch : fresh.Dump()) text += ch == kObjectChar ? '#' : static_cast<char>(ch);
+        std::string before = "abc|def";
+        before.insert(static_cast<std::size_t>(c.line * 4 + c.at), 1, '#');
+        EXPECT_EQ(text, before) << c.parIndex << "," << c.offset;
     }
 }
 
@@ -279,9 +285,44 @@ TEST_F(ObjectEnvTest, DeletingAnObjectTakesItsCharacterAndRecord) {
     env.DeleteTextObj(Record(b));
     EXPECT_EQ(Text(), "abc|def");
     EXPECT_TRUE(engine.text.TextObjects().empty());
-    // Each deletion is one step to undo.
+    // Each deletion is one step to undo, and undo brings back the character and its record.
     engine.text.Undo();
-    EXPECT_EQ(engine.text.UndoGroup() > 0, true);
+    EXPECT_EQ(Text(), "abc|#def");
+    ASSERT_EQ(engine.text.TextObjects().size(), 1u);
+    EXPECT_EQ(engine.text.TextObjects().front().Width, 100);
+    engine.text.Undo();
+    EXPECT_EQ(Text(), "#abc|#def");
+    EXPECT_EQ(engine.text.TextObjects().size(), 2u);
+    // Then the two insertions.
+    engine.text.Undo();
+    engine.text.Undo();
+    EXPECT_EQ(Text(), "abc|def");
+    EXPECT_TRUE(engine.text.TextObjects().empty());
+    EXPECT_EQ(engine.text.GetUndoKind(), ukNone);
+}
+
+TEST_F(ObjectEnvTest, TurningAnObjectBetweenInLineAndPositionedIsUndoneStepByStep) {
+    engine.Place({1, 2});
+    const uint16_t id = env.InsertObject(Box(300, 200));
+    env.SetObjectPosition(Record(id), omParagraph, 1);
+    EXPECT_EQ(Text(), "abc|de f");
+    EXPECT_EQ(engine.text.GetUndoKind(), ukObjectMove);
+    const int32_t x = Record(id)->XOffset;
+    const int32_t y = Record(id)->YOffset;
+    env.MovePositionedObject(*Record(id), 400, 300);
+    ASSERT_NE(Record(id)->XOffset, x);
+    ASSERT_EQ(engine.text.TextObjects().size(), 1u);
+    engine.text.Undo();  // the move
+    ASSERT_EQ(engine.text.TextObjects().size(), 1u);
+    const TTextObj& placed = engine.text.TextObjects().front();
+    EXPECT_EQ(placed.ObjMode, omParagraph);
+    EXPECT_EQ(placed.XOffset, x);
+    EXPECT_EQ(placed.YOffset, y);
+    engine.text.Undo();  // positioned
+    ASSERT_EQ(engine.text.TextObjects().size(), 1u);
+    EXPECT_EQ(Text(), "abc|de#f");
+    EXPECT_EQ(engine.text.TextObjects().front().ObjMode, omInLine);
+    EXPECT_EQ(engine.text.GetUndoKind(), ukObjectInsert);
 }
 
 TEST_F(ObjectEnvTest, ResizingAnInLineObjectFormatsItsLineAgain) {

@@ -2,6 +2,9 @@
 // dragged resizes it with its proportions, Delete removes it.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
 #include <memory>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "richtext/document/form_controls.h"
+#include "richtext/document/picture_object.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "richtext/editor/qt/form_control_host.h"
 #include "richtext/editor/qt/frame_object.h"
@@ -118,6 +122,42 @@ TEST_F(ObjectFrameTest, TheEditorsOptionsChooseTheHandlesAndHowTheFrameShows) {
             if (QColor(shot.pixel(x, 1)).lightness() < 128) ++black;
         EXPECT_EQ(black > 0, c.hatched) << black;
     }
+}
+
+TEST_F(ObjectFrameTest, CtrlCAndCtrlXOnAFramedPictureTakeThePictureToTheClipboard) {
+    QApplication::clipboard()->clear();
+    const int32_t width = record->Width;
+    const int32_t height = record->Height;
+    const std::string data = dynamic_cast<TRtOImage&>(*record->Object).Data();
+    QTest::mouseClick(edit.get(), Qt::LeftButton, {}, Centre());
+    ASSERT_TRUE(edit->ObjectFrame().isVisible());
+    QTest::keyClick(edit.get(), Qt::Key_C, Qt::ControlModifier);
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    ASSERT_TRUE(copied->hasFormat(TRtCustomRtfEdit::kRtfMime));
+    EXPECT_NE(copied->data(TRtCustomRtfEdit::kRtfMime).indexOf("\\pict"), -1);
+    EXPECT_EQ(copied->data(TRtCustomRtfEdit::kRtfMime).indexOf("Before"), -1);
+    // Pasted at the end: a second picture like the first.
+    edit->HideObjectFrame();
+    edit->SetCaretPos(INT32_MAX);
+    edit->PasteFromClipboard();
+    ASSERT_EQ(edit->RtfText().TextObjects().size(), 2u);
+    const TTextObj& pasted = edit->RtfText().TextObjects().back();
+    EXPECT_EQ(pasted.Width, width);
+    EXPECT_EQ(pasted.Height, height);
+    EXPECT_EQ(dynamic_cast<TRtOImage&>(*pasted.Object).Data(), data);
+
+    // Ctrl+X takes the framed picture out; undo brings it back.
+    QApplication::clipboard()->clear();
+    QTest::mouseClick(edit.get(), Qt::LeftButton, {}, Centre());
+    ASSERT_TRUE(edit->ObjectFrame().isVisible());
+    QTest::keyClick(edit.get(), Qt::Key_X, Qt::ControlModifier);
+    EXPECT_FALSE(edit->ObjectFrame().isVisible());
+    EXPECT_EQ(edit->RtfText().TextObjects().size(), 1u);
+    ASSERT_NE(QApplication::clipboard()->mimeData(), nullptr);
+    EXPECT_TRUE(QApplication::clipboard()->mimeData()->hasFormat(TRtCustomRtfEdit::kRtfMime));
+    edit->Undo();
+    EXPECT_EQ(edit->RtfText().TextObjects().size(), 2u);
 }
 
 TEST_F(ObjectFrameTest, DeleteRemovesTheFramedPicture) {

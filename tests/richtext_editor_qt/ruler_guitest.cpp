@@ -210,6 +210,29 @@ TEST_F(RulerTest, InATableTheTableMarkersShowAndMoveTheTablesIndents) {
     EXPECT_TRUE(ruler->Marker(M::LeftTable).isHidden());
 }
 
+// In the page views the text area starts right of the page's left margin; a cell's range
+// counts from the same place as the paragraph around the table.
+TEST_F(RulerTest, InATableCellTheMarkersStandOnTheCellsRange) {
+    edit->SetLayoutMode(TRtLayoutMode::rtlayPageGap);
+    edit->SetText(
+        R"({\rtf1 Before\par\trowd\cellx2880\cellx5760\intbl A\cell B\cell\row\pard End\par})");
+    ASSERT_GT(Header().LayoutLeftMargin(), 0);
+    const auto leftMarker = [&](int32_t caret) {
+        edit->SetCaretPos(caret);
+        ruler->Sync();
+        return ruler->Marker(M::LeftIndent).geometry().center().x();
+    };
+    const int paragraph = leftMarker(0);
+    ASSERT_FALSE(Par().IsTableCell());
+    const int first = leftMarker(7);
+    ASSERT_TRUE(Par().IsTableCell());
+    EXPECT_NEAR(first, paragraph, 1);
+    const int second = leftMarker(9);
+    ASSERT_TRUE(Par().IsTableCell());
+    // The table's two columns share the text area's width.
+    EXPECT_NEAR(second - first, edit->RtfText().TextWidthScreen() / 2, 2);
+}
+
 TEST_F(RulerTest, ARulerNoHigherThanTwiceTheUnitShowsNoNumbers) {
     ruler->SetEditor(nullptr);
     ruler->SetDrawOptions({TRtRulerDrawOption::wrShowNumbers});

@@ -15,6 +15,7 @@
 
 #include "platform/scope_guard.h"
 #include "platform/utf16.h"
+#include "richtext/document/command_undo.h"
 #include "richtext/document/engine_error.h"
 #include "richtext/document/engine_messages.h"
 #include "richtext/document/picture_object.h"
@@ -92,6 +93,7 @@ TRtCustomRtfEdit::TRtCustomRtfEdit(QWidget* parent)
             // Nothing is painted until the object has its new size; the view keeps its place.
             LockScreen();
             const platform::Finally unlock([this] { UnlockScreen(true); });
+            const CommandUndo undo(input_, ukObjectMove);
             // The top or left edge dragged moves a positioned object as well.
             if (sizing.PositionChanged() && record->ObjMode != omInLine)
                 ReportPositionedMove(*record, {sizing.Frame().left, sizing.Frame().top});
@@ -379,11 +381,26 @@ void TRtCustomRtfEdit::WidenSelectionToRows() {
 
 std::unique_ptr<QMimeData> TRtCustomRtfEdit::SelectionMimeData() {
     if (!input_.HasSelection()) return nullptr;
-    auto data = std::make_unique<QMimeData>();
     // A selection over several paragraphs takes whole table rows; it is put back afterwards.
     const TextSelection original = input_.Selection();
     platform::Finally back([&] { input_.SetSelectionEnds(original); });
     WidenSelectionToRows();
+    return WrittenSelection();
+}
+
+std::unique_ptr<QMimeData> TRtCustomRtfEdit::FramedObjectMimeData() {
+    const TTextObj* record = objects_->Frame().Record;
+    // A positioned object has no character of its own to be written with.
+    if (record == nullptr || record->ObjMode != omInLine) return nullptr;
+    const TextSelection original = input_.Selection();
+    platform::Finally back([&] { input_.SetSelectionEnds(original); });
+    input_.LocateObject(record->Id, true, true);
+    if (!input_.HasSelection()) return nullptr;
+    return WrittenSelection();
+}
+
+std::unique_ptr<QMimeData> TRtCustomRtfEdit::WrittenSelection() {
+    auto data = std::make_unique<QMimeData>();
     std::string& format = input_.Options().TextSaveFormat;
     const std::string saved = format;
     platform::Finally restore([&] { format = saved; });
@@ -409,11 +426,26 @@ void TRtCustomRtfEdit::CopyToClipboard() {
     bool doIt = true;
     if (onBeforeCopyEvent_) onBeforeCopyEvent_(doIt);
     if (!doIt) return;
-    std::unique_ptr<QMimeData> data = SelectionMimeData();
+    // A framed object is copied by itself.
+    std::unique_ptr<QMimeData> data =
+        objects_->Frame().Record != nullptr ? FramedObjectMimeData() : SelectionMimeData();
     if (data) QGuiApplication::clipboard()->setMimeData(data.release());
 }
 
 void TRtCustomRtfEdit::CutToClipboard() {
+    if (objects_->Frame().Record != nullptr) {
+        bool doIt = true;
+        if (onBeforeCopyEvent_) onBeforeCopyEvent_(doIt);
+        std::unique_ptr<QMimeData> data = doIt ? FramedObjectMimeData() : nullptr;
+        if (!data) return;
+        QGuiApplication::clipboard()->setMimeData(data.release());
+        if (input_.ReadOnly() || !BeginChange()) return;
+        const uint16_t id = objects_->Frame().Record->Id;
+        HideObjectFrame();
+        objects_->DeleteTextObj(input_.FindTextObject(id));
+        AfterEdit();
+        return;
+    }
     if (!input_.HasSelection()) return;
     bool doIt = true;
     if (onBeforeCopyEvent_) onBeforeCopyEvent_(doIt);
@@ -421,6 +453,7 @@ void TRtCustomRtfEdit::CutToClipboard() {
     if (std::unique_ptr<QMimeData> data = SelectionMimeData())
         QGuiApplication::clipboard()->setMimeData(data.release());
     if (input_.ReadOnly() || !BeginChange()) return;
+    input_.NextUndoGroup();
     input_.DeleteSelection();
     AfterEdit();
 }
@@ -455,6 +488,7 @@ void TRtCustomRtfEdit::PasteMimeData(const QMimeData& data) {
         format = "RTF";
     }
     if (bytes.empty() || !BeginChange()) return;
+    const CommandUndo undo(input_, ukPaste);
     TextOptions& options = input_.Options();
     const std::string savedFormat = options.TextLoadFormat;
     platform::Finally restore([&] {
@@ -483,6 +517,7 @@ void TRtCustomRtfEdit::PasteMimeData(const QMimeData& data) {
 
 void TRtCustomRtfEdit::DeleteSelection() {
     if (!BeginChange()) return;
+    input_.NextUndoGroup();
     input_.DeleteSelection();
     AfterEdit();
 }
@@ -493,11 +528,14 @@ void TRtCustomRtfEdit::HideSelection() {
 }
 
 void TRtCustomRtfEdit::SelectText(int32_t start, int32_t length) {
+    // As a caret moved by the keys or the mouse: what is typed next is a step of its own.
+    input_.NextUndoGroup();
     input_.SelectRange(start, length);
     update();
 }
 
 void TRtCustomRtfEdit::SetCaretPos(int32_t position) {
+    input_.NextUndoGroup();
     input_.SetCursorCharPos(std::max(0, position));
     input_.ShowCaret();
     UpdateVertScrollBar();

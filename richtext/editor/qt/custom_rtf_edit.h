@@ -157,6 +157,8 @@ class TRtCustomRtfEdit : public TextPaintView {
     virtual void PasteFromClipboard();
     // The clipboard formats of the selection ("text/rtf" and plain text); null without one.
     std::unique_ptr<QMimeData> SelectionMimeData();
+    // The same formats of the in-line object under the sizing frame; null without one.
+    std::unique_ptr<QMimeData> FramedObjectMimeData();
     // Pastes data at the caret: RTF of its full length, else its text.
     void PasteMimeData(const QMimeData& data);
     virtual void DeleteSelection();
@@ -487,6 +489,8 @@ class TRtCustomRtfEdit : public TextPaintView {
     void focusInEvent(QFocusEvent* event) override;
 
   private:
+    // The selection as it stands, written in the clipboard formats.
+    std::unique_ptr<QMimeData> WrittenSelection();
     // Keyboard and mouse.
     bool HandleKeyDown(QKeyEvent& event);
     bool HandleKeyPress(QKeyEvent& event);

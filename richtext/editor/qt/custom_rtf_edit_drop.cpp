@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "platform/scope_guard.h"
+#include "richtext/document/command_undo.h"
 #include "richtext/document/object_stream.h"
 #include "richtext/document/picture_object.h"
 #include "richtext/document/undo_step.h"
@@ -66,7 +67,8 @@ bool TRtCustomRtfEdit::MoveSelectionTo(int32_t target, bool copy) {
     std::unique_ptr<QMimeData> data = SelectionMimeData();
     if (!data || !data->hasFormat(kRtfMime) || !BeginChange()) return false;
     if (input_.InputNotify().OnSaveForUNDO) input_.InputNotify().OnSaveForUNDO();
-    input_.NextUndoGroup();
+    // The deletion at the source and the insertion at the target undo together.
+    const CommandUndo undo(input_, ukDragAndDrop);
     int32_t at = target;
     if (copy) {
         HideSelection();
@@ -92,6 +94,7 @@ bool TRtCustomRtfEdit::DropFromEditor(TRtCustomRtfEdit& source, bool) {
     std::unique_ptr<QMimeData> data = source.SelectionMimeData();
     if (!data) return false;
     source.HideSelection();
+    const CommandUndo undo(input_, ukDragAndDrop);
     PasteMimeData(*data);
     return true;
 }
@@ -207,6 +210,7 @@ void TRtCustomRtfEdit::dropEvent(QDropEvent* event) {
         SetCaretPos(target);
         QMimeData plain;
         plain.setText(data->text());
+        const CommandUndo undo(input_, ukDragAndDrop);
         PasteMimeData(plain);
     } else {
         event->ignore();

@@ -346,7 +346,13 @@ void TRtCustomRtfEdit::keyPressEvent(QKeyEvent* event) {
         event->ignore();
         return;
     }
-    if (objects_->Frame().Visible && key != Qt::Key_Delete) HideObjectFrame();
+    // The frame stays for the keys that act on the framed object: Delete, and Ctrl+C, Ctrl+X
+    // and Ctrl+Insert, which copy or cut it (and the modifier keys pressed on the way).
+    const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
+    const bool objectKey =
+        key == Qt::Key_Delete || key == Qt::Key_Control || key == Qt::Key_Shift ||
+        (ctrl && (key == Qt::Key_C || key == Qt::Key_X || key == Qt::Key_Insert));
+    if (objects_->Frame().Visible && !objectKey) HideObjectFrame();
     if (HandleKeyDown(*event) || HandleKeyPress(*event)) {
         event->accept();
         return;

@@ -7,6 +7,7 @@
 
 #include "platform/qt/qt_canvas.h"
 #include "platform/scope_guard.h"
+#include "richtext/document/command_undo.h"
 #include "richtext/document/window_control.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "richtext/editor/qt/form_control_host.h"
@@ -105,7 +106,7 @@ void TRtCustomRtfEdit::ObjectFrameMoved(QPoint frameTopLeft) {
         // place.
         LockScreen();
         const platform::Finally unlock([this] { UnlockScreen(true); });
-        objects_->RecordMoveUndo();
+        const CommandUndo undo(input_, ukObjectMove);
         if (record->ObjMode != omInLine) {
             ReportPositionedMove(*record, frameTopLeft);
         } else if (target.Par >= 0 && input_.InputNotify().OnInlineObjectMoved) {

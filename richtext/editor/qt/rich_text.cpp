@@ -16,6 +16,7 @@
 #include "platform/dialogs.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/scope_guard.h"
+#include "richtext/document/command_undo.h"
 #include "richtext/document/par_props.h"
 #include "richtext/document/text_fields.h"
 #include "richtext/document/text_finder.h"
@@ -469,9 +470,8 @@ void TRtCustomRichText::ExecuteToolCommand(const void* sender, uint8_t& kind, st
                         popUp();
                         break;
                     case 9:
-                        RtfText().Undo();
-                        Reformat();
-                        update();
+                        // As the menu's Undo: the change marks the document modified.
+                        Undo();
                         popUp();
                         break;
                     case 10:
@@ -559,10 +559,13 @@ void TRtCustomRichText::ExecuteToolCommand(const void* sender, uint8_t& kind, st
                         break;
                 }
                 break;
-            case kToolParagraph:
+            case kToolParagraph: {
+                // The attribute control changes the paragraphs without steps of its own.
+                const CommandUndo undo(RtfText(), ukChanges);
                 if (number == 1) change([this] { attrs_->SetParProtect(true); });
                 if (number == 2) change([this] { attrs_->SetParKeep(true); });
                 break;
+            }
             case kToolTable:
                 if (BeginChange()) {
                     RunTableCommand(sender, number, borderValue);
@@ -570,7 +573,8 @@ void TRtCustomRichText::ExecuteToolCommand(const void* sender, uint8_t& kind, st
                     DoChange();
                 }
                 break;
-            case kToolOutline:
+            case kToolOutline: {
+                const CommandUndo undo(RtfText(), ukChanges);
                 if (number == 1)
                     change([this] { attrs_->SetOutlineStyle(TRtNumberStyle::wp_bullet); });
                 if (number == 2) change([this] { attrs_->SetOutlineStyle(TRtNumberStyle::wp_1); });
@@ -584,6 +588,7 @@ void TRtCustomRichText::ExecuteToolCommand(const void* sender, uint8_t& kind, st
                     popUp();
                 }
                 break;
+            }
             default:
                 break;
         }
@@ -619,13 +624,17 @@ void TRtCustomRichText::ExecuteToolCommand(const void* sender, uint8_t& kind, st
                     SetZooming(100);
                 }
                 break;
-            case kToolParagraph:
+            case kToolParagraph: {
+                const CommandUndo undo(RtfText(), ukChanges);
                 if (number == 1) change([this] { attrs_->SetParProtect(false); });
                 if (number == 2) change([this] { attrs_->SetParKeep(false); });
                 break;
-            case kToolOutline:
+            }
+            case kToolOutline: {
+                const CommandUndo undo(RtfText(), ukChanges);
                 change([this] { SetOutline(1, 0); });
                 break;
+            }
             default:
                 break;
         }
@@ -637,6 +646,7 @@ void TRtCustomRichText::RunTableCommand(const void* sender, int number, int v) {
     TRtRTFTextInput& t = RtfText();
     const auto popUp = [&] { SetButtonDown(kToolTable, number, false); };
     const auto borders = [&](int left, int top, int inner, int bottom, int right) {
+        const CommandUndo undo(t, ukTable);
         t.SetCellBorders(left, top, inner, bottom, right);
         Reformat();
     };
@@ -997,6 +1007,8 @@ void TRtCustomRichText::ReplaceText(const TRtFindRequest& request) {
         if (!BeginChange()) return;
         f.SetStartPosition(start);
         {
+            // Every replacement is taken back by one undo.
+            const CommandUndo undo(t, ukChanges);
             const platform::Finally after([&] {
                 HideSelection();
                 Reformat();
@@ -1107,7 +1119,7 @@ void TRtCustomRichText::InsertTable(int columns, int rows, bool borders) {
     if (t.Cursor().Par == nullptr || t.Cursor().Par->IsTableCell()) return;
     if (!BeginChange()) return;
     HideSelection();
-    t.SaveUndoSnapshot(16);
+    const CommandUndo undo(t, ukTable);
     if (!t.Cursor().Par->Next()) {
         t.InputString(u"\r");
         t.CursorLeft(1, false, false);
@@ -1165,7 +1177,7 @@ bool TRtCustomRichText::InsertRow() {
     TRtRTFTextInput& t = RtfText();
     LockScreen();
     const platform::Finally unlock([this] { UnlockScreen(true); });
-    t.SaveUndoSnapshot(16);
+    const CommandUndo undo(t, ukTable);
     const bool bottomLine = (cell->Border().Flags & (kBorderPresent | kBorderBottom)) ==
                             (kBorderPresent | kBorderBottom);
     TParagraph* first = t.GetCellInRow(cell, 0);
@@ -1186,6 +1198,7 @@ bool TRtCustomRichText::DeleteRow() {
     LockScreen();
     const platform::Finally unlock([this] { UnlockScreen(true); });
     HideSelection();
+    const CommandUndo undo(t, ukTable);
     const int rows = t.GetTableRowCount(cell);
     const int row = t.GetTableRowIndex(cell);
     const bool bottomLine = (cell->Border().Flags & (kBorderPresent | kBorderBottom)) ==
@@ -1196,8 +1209,6 @@ bool TRtCustomRichText::DeleteRow() {
             if (TParagraph* c = t.GetCellInRow(above, i))
                 c->Border().Flags |= kBorderPresent | kBorderBottom;
     }
-    t.SaveUndoSnapshot(16);
-    t.NextUndoGroup();
     TParagraph* first = t.GetCellInRow(cell, 0);
     std::vector<TParagraph*> cells;
     for (int i = 0; i < t.GetRowCellCount(cell); ++i)
@@ -1213,9 +1224,6 @@ bool TRtCustomRichText::DeleteRow() {
         if (TParagraph* same = t.GetCellInRow(after, column)) target = same;
     t.SetSelection(nullptr, nullptr, false, false, 0);
     t.SetCursorCharPos(t.GetPositionInfo(target, target->FirstLine().get(), 0).AbsolutePos);
-    // Recorded from the last cell back, so that undo puts each behind one that stands.
-    for (auto it = cells.rbegin(); it != cells.rend(); ++it)
-        t.SaveUndo(*it, usParDeleted, ukDeletion);
     for (TParagraph* c : cells) t.DeleteParagraph(c);
     Reformat();
     update();
@@ -1228,7 +1236,7 @@ bool TRtCustomRichText::InsertColumn() {
     if (CaretCell() == nullptr) return false;
     LockScreen();
     const platform::Finally unlock([this] { UnlockScreen(true); });
-    RtfText().SaveUndoSnapshot(16);
+    const CommandUndo undo(RtfText(), ukTable);
     SelectColumn();
     SplitCells();
     RtfText().UnmarkAllParagraphs();
@@ -1241,7 +1249,7 @@ bool TRtCustomRichText::DeleteColumn() {
     if (CaretCell() == nullptr) return false;
     LockScreen();
     const platform::Finally unlock([this] { UnlockScreen(true); });
-    RtfText().SaveUndoSnapshot(16);
+    const CommandUndo undo(RtfText(), ukTable);
     HideSelection();
     SelectColumn();
     DeleteCells();
@@ -1251,19 +1259,19 @@ bool TRtCustomRichText::DeleteColumn() {
 }
 
 void TRtCustomRichText::SplitCells() {
-    RtfText().NextUndoGroup();
+    const CommandUndo undo(RtfText(), ukTable);
     RtfText().SplitTableCells();
     update();
 }
 
 void TRtCustomRichText::MergeCells() {
-    RtfText().NextUndoGroup();
+    const CommandUndo undo(RtfText(), ukTable);
     RtfText().MergeTableCells();
     update();
 }
 
 void TRtCustomRichText::DeleteCells() {
-    RtfText().NextUndoGroup();
+    const CommandUndo undo(RtfText(), ukTable);
     RtfText().DeleteTableCells();
     update();
 }

@@ -365,8 +365,10 @@ void TRtRuler::Sync() {
     RulerIndents table;
     const RulerIndents* tableShown = nullptr;
     if (par->IsTableCell()) {
-        const int32_t start = text.LayoutToScreen(text.GetLineStartX(*par, true));
-        const int32_t end = text.LayoutToScreen(text.GetLineEndX(*par, true));
+        // The cell's range counts from the page's edge; the origin stands at the text area's.
+        const int32_t margin = text.Header().LayoutLeftMargin();
+        const int32_t start = text.LayoutToScreen(text.GetLineStartX(*par, true) - margin);
+        const int32_t end = text.LayoutToScreen(text.GetLineEndX(*par, true) - margin);
         SetTextGeometry(origin, pageWidth, origin + start, end - start);
         TableItem item;
         if (const TParObjectTable* cell = TRtRTFText::CellDataOf(*par);
