@@ -165,7 +165,7 @@ fs::path EnsureDefaultCoverPage(const fs::path& folder) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     fs::path file = platform::ResolveFileCase(folder / kDefaultCoverPageName);
-    if (!fs::exists(file, ec)) platform::WriteFileAtomically(file, DefaultCoverPageRtf());
+    if (!fs::exists(file, ec)) platform::WriteFileAtomicallyOwnerOnly(file, DefaultCoverPageRtf());
     return file;
 }
 

@@ -44,7 +44,7 @@ std::vector<std::string> ReadFaxLogLines(const fs::path& path) {
 void WriteFaxLogLines(const fs::path& path, const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += line + "\r\n";
-    platform::WriteFileAtomically(path, text);
+    platform::WriteFileAtomicallyOwnerOnly(path, text);
 }
 
 std::string TransmissionLine(std::string_view number, std::string_view recipient, bool success,

@@ -27,7 +27,7 @@ std::vector<EnvelopeLayoutEntry> ListEnvelopeLayouts(const std::string& layoutsD
 void SaveEnvelopeLayout(const std::string& fileName, const EnvelopeTypeRecord& record) {
     const EnvelopeTypeRecord::Bytes bytes = record.ToBytes();
     try {
-        platform::WriteFileAtomically(
+        platform::WriteFileAtomicallyOwnerOnly(
             fileName, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     } catch (const std::exception&) {
         throw EnvelopeLayoutError("can't make " + fileName);

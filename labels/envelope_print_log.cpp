@@ -117,7 +117,7 @@ void EnvelopePrintLogBook::ExportToFile(const std::filesystem::path& file) const
     std::string contents;
     for (const std::string& line : ExportLines()) contents += line + "\r\n";
     try {
-        platform::WriteFileAtomically(file, contents);
+        platform::WriteFileAtomicallyOwnerOnly(file, contents);
     } catch (const std::exception&) {
         throw std::runtime_error("Cannot create file " + file.string());
     }

@@ -57,7 +57,7 @@ bool TLabelLayoutObj::SaveLayout(const std::string& fileName) {
     CopyLayoutFields(working_, image_);
     const LabelKindRecord::Bytes bytes = image_.ToBytes();
     try {
-        platform::WriteFileAtomically(
+        platform::WriteFileAtomicallyOwnerOnly(
             fileName, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     } catch (const platform::FileWriteError&) {
         Say("can't make " + fileName);

@@ -164,7 +164,7 @@ bool TlblUT::SaveToFile() {
         contents.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
     try {
-        platform::WriteFileAtomically(platform::ResolveFileCase(fileName_), contents);
+        platform::WriteFileAtomicallyOwnerOnly(platform::ResolveFileCase(fileName_), contents);
         return true;
     } catch (const platform::FileWriteError& error) {
         const int code = error.code().value();

@@ -30,7 +30,7 @@ void RecentFiles::Load(const std::filesystem::path& file) {
 void RecentFiles::Save(const std::filesystem::path& file) const {
     std::string text;
     for (const std::string& entry : entries_) text += entry + "\r\n";
-    platform::WriteFileAtomically(file, text);
+    platform::WriteFileAtomicallyOwnerOnly(file, text);
 }
 
 void RecentFiles::Add(std::string_view name) {

@@ -25,7 +25,7 @@ static_assert(HeadingOffset(TRptObj::kColumns - 1) + TRptObj::kSlotSize == TRptO
 
 bool TRptObj::SaveToFile(const std::filesystem::path& path) const {
     try {
-        platform::WriteFileAtomically(path, Serialize());
+        platform::WriteFileAtomicallyOwnerOnly(path, Serialize());
         return true;
     } catch (const std::exception&) {
         return false;

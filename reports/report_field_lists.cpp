@@ -53,7 +53,7 @@ bool SaveReportFieldList(const std::filesystem::path& file,
     std::string text;
     for (const std::string& display : displayNames) text += names.GetFieldName(display) + "\r\n";
     try {
-        platform::WriteFileAtomically(platform::ResolveFileCase(file), text);
+        platform::WriteFileAtomicallyOwnerOnly(platform::ResolveFileCase(file), text);
         return true;
     } catch (const std::exception&) {
         return false;

@@ -110,8 +110,8 @@ bool CreateShortcutFile(const QString& linkFile, const QString& name, const QStr
     if (!icon.isEmpty()) entry += "Icon=" + EscapeValue(icon) + "\n";
     entry += "Terminal=false\n";
     try {
-        platform::WriteFileAtomically(QFile::encodeName(linkFile).toStdString(),
-                                      entry.toStdString());
+        platform::WriteFileAtomicallyOwnerOnly(QFile::encodeName(linkFile).toStdString(),
+                                               entry.toStdString());
     } catch (const platform::FileWriteError&) {
         return false;
     }

@@ -151,12 +151,21 @@ void TDataQuery::SetTargetColumn(std::size_t column, const TExpToken& value, boo
     }
 }
 
+void TDataQuery::CloseTargetBlobs() {
+    TSourceTable& target = *sourceTables_.front();
+    TDataCursor& cursor = target.Cursor();
+    for (int field : targetFields_)
+        if (cursor.GetTableFieldDef(field).type == FieldType::Blob)
+            cursor.CloseBlob(field, target.Record(), false, true);
+}
+
 void TDataQuery::ExecuteInsertValues() {
     TSourceTable& target = *sourceTables_.front();
     TDataCursor& cursor = target.Cursor();
     DropSourceFilters();
     if (HasAutoIncrement(cursor)) cursor.SetKeepAutoIncValues(options_.noAutoInc);
     cursor.InitRecordDefaults(target.Record());
+    const platform::Finally closeBlobs([&] { CloseTargetBlobs(); });
     for (std::size_t i = 0; i < values_.size(); ++i) {
         const ExpTokenPtr value = columns_->Evaluate(*values_[i].expression);
         SetTargetColumn(i, *value, false);
@@ -237,6 +246,8 @@ void TDataQuery::ExecuteInsertSelect() {
             Progress(i, total, stop);
             if (stop) break;
             cursor.InitRecordDefaults(target.Record());
+            // The BLOB buffers the row opened close with it, written or not.
+            const platform::Finally closeBlobs([&] { CloseTargetBlobs(); });
             for (std::size_t c = 0; c < values_.size(); ++c) {
                 ExpTokenPtr value = tablestore::AllocToken();
                 value->Assign(*values_[c].expression);
@@ -357,11 +368,7 @@ void TDataQuery::ExecuteUpdate() {
         for (const TUpdateValue& value : values_)
             values.push_back(columns_->Evaluate(*value.expression));
         // The BLOB buffers the row opened close with it, written or not.
-        const platform::Finally closeBlobs([&] {
-            for (int field : targetFields_)
-                if (cursor.GetTableFieldDef(field).type == FieldType::Blob)
-                    cursor.CloseBlob(field, target.Record(), false, true);
-        });
+        const platform::Finally closeBlobs([&] { CloseTargetBlobs(); });
         for (std::size_t c = 0; c < values.size(); ++c) SetTargetColumn(c, *values[c], true);
         cursor.ModifyRecord(target.Record(), true, false);
         modified = true;

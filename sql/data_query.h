@@ -247,6 +247,8 @@ class TDataQuery final : public tablestore::SubSelectQuery {
     void MakeInsertSelectValues();
     void CheckUpdateValues();
     void SetTargetColumn(std::size_t column, const TExpToken& value, bool isUpdate);
+    // Closes the BLOB buffers SetTargetColumn opened on the target's record.
+    void CloseTargetBlobs();
     void ExecuteInsertValues();
     void ExecuteInsertSelect();
     // Runs the change on each record of the target that qualifies, the

@@ -99,18 +99,10 @@ TableTarget ResolveTarget(std::string_view tableName, bool inMemory,
                           std::string_view databaseDirectory) {
     TableTarget target;
     const std::string name = tablestore::TrimName(tableName);
-    const std::size_t slash = name.rfind(tablestore::kPathSeparator);
-    const std::string filePart = slash == std::string::npos ? name : name.substr(slash + 1);
-    if (inMemory) {
-        target.inMemory = true;
-        target.tableName = tablestore::ForceFileExt(filePart, ".DAT");
-    } else if (slash != std::string::npos) {
-        target.folder = name.substr(0, slash + 1);
-        target.tableName = tablestore::ForceFileExt(filePart, ".DAT");
-    } else {
-        target.folder = tablestore::AddTrailingBackslash(databaseDirectory);
-        target.tableName = tablestore::ForceFileExt(name, ".DAT");
-    }
+    RequireTableNameInFolder(name);
+    target.inMemory = inMemory;
+    if (!inMemory) target.folder = tablestore::AddTrailingBackslash(databaseDirectory);
+    target.tableName = tablestore::ForceFileExt(name, ".DAT");
     return target;
 }
 

@@ -520,16 +520,9 @@ void TDataQuery::OpenResultTable(const tablestore::TableDefinition& definition, 
     std::string folder;
     std::string name;
     const std::string target = tablestore::TrimName(targetTableName_);
-    const std::size_t slash = target.find_last_of(tablestore::kPathSeparator);
-    if (inMemory) {
-        name = slash == std::string::npos ? target : target.substr(slash + 1);
-    } else if (into && slash != std::string::npos) {
-        folder = target.substr(0, slash + 1);
-        name = target.substr(slash + 1);
-    } else {
-        folder = session.GetPrivateDirectory();
-        name = target;
-    }
+    RequireTableNameInFolder(target);
+    if (!inMemory) folder = session.GetPrivateDirectory();
+    name = target;
     resultDirectory_ = session.OpenDirectory(inMemory ? "MEMORY" : "", folder);
     // A result the query drops (ReleasePrepared) is temporary: its close
     // discards its rows rather than writing them, and takes its files. In

@@ -1,5 +1,7 @@
 #include "sql/source_table.h"
 
+#include "sql/sql_error.h"
+
 #include <algorithm>
 
 #include "tablestore/data_directory.h"
@@ -16,18 +18,9 @@ TSourceTable::TSourceTable(const SourceTableName& name, std::string_view databas
     : correlationName_(name.correlationName),
       tableNumber_(name.tableNumber),
       inMemory_(name.inMemory) {
-    const std::string trimmed = tablestore::TrimName(name.name);
-    const std::size_t slash = trimmed.find_last_of(tablestore::kPathSeparator);
-    if (inMemory_) {
-        tableName_ = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
-        folder_ = "Memory";
-    } else if (slash != std::string::npos) {
-        tableName_ = trimmed.substr(slash + 1);
-        folder_ = trimmed.substr(0, slash + 1);
-    } else {
-        tableName_ = trimmed;
-        folder_ = databaseDirectory;
-    }
+    tableName_ = tablestore::TrimName(name.name);
+    RequireTableNameInFolder(tableName_);
+    folder_ = inMemory_ ? std::string("Memory") : std::string(databaseDirectory);
     if (correlationName_.empty()) correlationName_ = DefaultCorrelationName(tableName_);
 }
 

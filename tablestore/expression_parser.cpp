@@ -63,9 +63,17 @@ void TExpressionParser::FailUnknownSymbol() const {
     Fail("Unknown or unexpected symbol '" + GetTokenText() + "'" + " found in " + Context());
 }
 
+void TExpressionParser::DepthScope::Deepen() {
+    if (++parser_.depth_ > kMaxDepth)
+        parser_.Fail("Expression nested more than " + std::to_string(kMaxDepth) +
+                     " levels deep in " + parser_.Context());
+}
+
 ExpTokenPtr TExpressionParser::ParseExpression(ExpAllow flags) {
+    DepthScope depth(*this, true);
     ExpTokenPtr left = ParseAnd(flags);
     while (IsKeyword("OR")) {
+        depth.Deepen();
         ExpTokenPtr node = MakeNode(ExpKind::Binary, ExpOp::Or, GetTokenText());
         NextToken();
         node->resultType = exptype::Boolean;
@@ -77,8 +85,10 @@ ExpTokenPtr TExpressionParser::ParseExpression(ExpAllow flags) {
 }
 
 ExpTokenPtr TExpressionParser::ParseAnd(ExpAllow flags) {
+    DepthScope depth(*this, false);
     ExpTokenPtr left = ParseNot(flags);
     while (IsKeyword("AND")) {
+        depth.Deepen();
         ExpTokenPtr node = MakeNode(ExpKind::Binary, ExpOp::And, GetTokenText());
         NextToken();
         node->resultType = exptype::Boolean;
@@ -253,6 +263,7 @@ ExpTokenPtr TExpressionParser::ParseIsNull(ExpTokenPtr value) {
 }
 
 ExpTokenPtr TExpressionParser::ParseAdditive(ExpAllow flags) {
+    DepthScope depth(*this, false);
     ExpTokenPtr left = ParseMultiplicative(flags);
     for (;;) {
         ExpOp op = ExpOp::None;
@@ -276,6 +287,7 @@ ExpTokenPtr TExpressionParser::ParseAdditive(ExpAllow flags) {
             return left;
         }
         NextToken();
+        depth.Deepen();
         ExpTokenPtr node = MakeNode(ExpKind::Binary, op, std::move(text));
         node->resultType = left->resultType;
         node->first = std::move(left);
@@ -285,8 +297,10 @@ ExpTokenPtr TExpressionParser::ParseAdditive(ExpAllow flags) {
 }
 
 ExpTokenPtr TExpressionParser::ParseMultiplicative(ExpAllow flags) {
+    DepthScope depth(*this, false);
     ExpTokenPtr left = ParseUnary(flags);
     while (IsTokenKind('*') || IsTokenKind('/')) {
+        depth.Deepen();
         const bool multiply = IsTokenKind('*');
         NextToken();
         ExpTokenPtr node = MakeNode(ExpKind::Binary, multiply ? ExpOp::Multiply : ExpOp::Divide,
@@ -311,6 +325,8 @@ ExpTokenPtr TExpressionParser::ParseUnary(ExpAllow flags) {
 }
 
 ExpTokenPtr TExpressionParser::ParsePrimary(ExpAllow flags) {
+    // Every nesting (parentheses, function arguments, sub-selects) passes here.
+    const DepthScope depth(*this, true);
     switch (TokenKind()) {
         case tokkind::Identifier: {
             if (ExpTokenPtr keyword = ParseKeywordPrimary(flags)) return keyword;

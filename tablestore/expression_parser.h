@@ -100,7 +100,31 @@ class TExpressionParser : public ExpressionScanner {
 
     [[noreturn]] void FailUnknownSymbol() const;
 
+    // How deep an expression may nest: each primary and sub-expression (in
+    // parentheses, an argument, a sub-select) and each operator of a chain
+    // adds a level, as deep as the tree's walks will recurse.
+    static constexpr int kMaxDepth = 1000;
+    // The levels a chain of operators adds (and, when entering, one for the
+    // sub-expression) last until the scope ends; past kMaxDepth the parse fails.
+    class DepthScope {
+      public:
+        DepthScope(TExpressionParser& parser, bool entering)
+            : parser_(parser), saved_(parser.depth_) {
+            if (entering) Deepen();
+        }
+        ~DepthScope() { parser_.depth_ = saved_; }
+        DepthScope(const DepthScope&) = delete;
+        DepthScope& operator=(const DepthScope&) = delete;
+        // One more operator of the chain the scope parses.
+        void Deepen();
+
+      private:
+        TExpressionParser& parser_;
+        int saved_;
+    };
+
     ExpressionStatement* statement_;
+    int depth_ = 0;
     const platform::Clock* clock_;
     const LanguageSettings* format_;
 };

@@ -180,7 +180,7 @@ void TRtRTFTextIo::SaveToFile(const std::filesystem::path& fileName, bool overwr
     });
     std::ostringstream out;
     SaveToStream(out);
-    platform::WriteFileAtomically(target, out.view());
+    platform::WriteFileAtomicallyOwnerOnly(target, out.view());
     if (!partialSource_.empty()) {
         std::error_code error;
         if (std::filesystem::equivalent(target, partialSource_, error)) partialSource_.clear();

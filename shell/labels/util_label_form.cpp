@@ -755,7 +755,7 @@ bool TUtilLabelForm::SaveLayoutCMDClick() {
     parts_.lblUT.SaveToFile();
     try {
         std::filesystem::create_directories(parts_.globals.LayoutsDir, error);
-        platform::WriteFileAtomically(path, EditorDocument());
+        platform::WriteFileAtomicallyOwnerOnly(path, EditorDocument());
     } catch (const std::exception& failure) {
         Say(failure.what());
         return false;

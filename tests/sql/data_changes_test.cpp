@@ -118,6 +118,21 @@ TEST_F(DataChangesTest, BlobUpdatesOverManyRowsFreeWhatTheyReplace) {
     EXPECT_EQ(CountNotes("B", 2, text), 100);
 }
 
+// INSERT ... SELECT carrying a BLOB column closes each row's buffer: far more
+// rows than buffers may be open at once, each with its own value.
+TEST_F(DataChangesTest, InsertSelectCarriesBlobsOfManyRows) {
+    fixture_.Run("CREATE TABLE A (ID INT, NOTE BLOB(0,1), PRIMARY KEY (ID))");
+    fixture_.Run("CREATE TABLE B (ID INT, NOTE BLOB(0,1), PRIMARY KEY (ID))");
+    const std::string text(300, 'b');
+    for (int i = 1; i <= 1000; ++i)
+        fixture_.Run("INSERT INTO A (ID, NOTE) VALUES (" + std::to_string(i) + ", '" +
+                     (i % 100 == 0 ? "n" + std::to_string(i) : text) + "')");
+    EXPECT_EQ(fixture_.Change("INSERT INTO B SELECT ID, NOTE FROM A"), 1000);
+    EXPECT_EQ(CountNotes("B", 2, text), 990);
+    EXPECT_EQ(CountNotes("B", 2, "n500"), 1);
+    EXPECT_EQ(fixture_.Select("SELECT COUNT(*) FROM B WHERE NOTE IS NULL"), Rows{"0"});
+}
+
 TEST_F(DataChangesTest, ValuesAreCheckedAgainstTheirColumns) {
     fixture_.Run("CREATE TABLE D (DAY DATE, A AUTOINC, X INT)");
     EXPECT_EQ(SqlErrorOf([&] { fixture_.Run("INSERT INTO D (DAY) VALUES ('2001-13-45')"); }),

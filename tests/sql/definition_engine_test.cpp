@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -236,10 +239,60 @@ TEST_F(EngineDefinitionTest, DropTableRemovesItsFiles) {
     EXPECT_FALSE(FileExists("T.BLB"));
 }
 
-TEST_F(EngineDefinitionTest, ATableNamedWithAFolderGoesThere) {
-    std::filesystem::create_directory(fixture_.Folder() + "sub");
-    fixture_.Run("CREATE TABLE '" + fixture_.Folder() + "sub/Inner.dat' (N INT)");
-    EXPECT_TRUE(FileExists("sub/Inner.dat"));
+// Table names stay in the database folder: a name with a folder separator or
+// ".." is refused with the engine's invalid-name error by every statement, and
+// nothing is made or removed anywhere.
+TEST_F(EngineDefinitionTest, TableNamesWithAFolderPartAreRefused) {
+    namespace fs = std::filesystem;
+    fs::create_directory(fixture_.Folder() + "sub");
+    fixture_.Run("CREATE TABLE Here (N INT, NOTE BLOB(0,1), PRIMARY KEY (N))");
+    fixture_.Run("INSERT INTO Here (N) VALUES (1)");
+    // A table one folder up, in a sub-folder and beside the current folder,
+    // which no statement may reach.
+    const fs::path up = fs::path(fixture_.Folder()).parent_path().parent_path();
+    const std::string outside = (up / ("Outside" + std::to_string(::getpid()))).string();
+    fs::copy_file(fixture_.Folder() + "Here.DAT", outside + ".DAT");
+    fs::copy_file(fixture_.Folder() + "Here.IDX", outside + ".IDX");
+    const std::string outsideName = fs::path(outside).filename().string();
+    // Names relative to the current folder would land in the database folder.
+    const fs::path wasCurrent = fs::current_path();
+    fs::current_path(fixture_.Folder() + "sub");
+    const auto listing = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(fixture_.Folder()))
+            names.push_back(entry.path().string());
+        for (const auto& entry : fs::directory_iterator(up)) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with(outsideName) || name.starts_with("New")) names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = listing();
+    for (const std::string& name : std::vector<std::string>{
+             "../" + outsideName, "../New", outside, fixture_.Folder() + "Here", "sub/T", "sub\\T",
+             "..\\New", "..", "a..b", " ../New "}) {
+        const std::string quoted = "\"" + name + "\"";
+        const std::string refused = "11010: Invalid path or file name for table '";
+        for (const std::string& statement : std::vector<std::string>{
+                 "CREATE TABLE " + quoted + " (N INT)", "DROP TABLE " + quoted,
+                 "ALTER TABLE " + quoted + " ADD M INT", "CREATE INDEX I ON " + quoted + " (N)",
+                 "DROP INDEX " + quoted + ".I", "SELECT * FROM " + quoted,
+                 "SELECT * INTO " + quoted + " FROM Here",
+                 "INSERT INTO " + quoted + " (N) VALUES (2)",
+                 "INSERT INTO " + quoted + " SELECT N, NOTE FROM Here",
+                 "UPDATE " + quoted + " SET N = 3", "DELETE FROM " + quoted,
+                 "SELECT * FROM MEMORY " + quoted}) {
+            EXPECT_EQ(SqlErrorOf([&] { fixture_.Run(statement); }).substr(0, refused.size()),
+                      refused)
+                << statement;
+        }
+    }
+    EXPECT_EQ(listing(), before);
+    fs::current_path(wasCurrent);
+    EXPECT_EQ(fixture_.Select("SELECT N FROM Here"), std::vector<std::string>{"1"});
+    fs::remove(outside + ".DAT");
+    fs::remove(outside + ".IDX");
 }
 
 TEST_F(EngineDefinitionTest, AlterTableKeepsTheValuesOfEveryRow) {

@@ -77,10 +77,10 @@ TEST_F(DefinitionTest, CreateTableDefaultsAndTargets) {
     EXPECT_EQ(Table().userMinorVersion, 0);
     EXPECT_FALSE(Table().encrypted);
 
-    Run("CREATE TABLE MEMORY 'x/y/M' (A INT)");
-    Run("CREATE TABLE 'other/place/P.dat' (A INT) ");
+    Run("CREATE TABLE MEMORY 'M' (A INT)");
+    Run("CREATE TABLE 'P.dat' (A INT) ");
     EXPECT_TRUE(fake_.tables.contains("MEMORY:M.DAT"));
-    EXPECT_TRUE(fake_.tables.contains("other/place/P.DAT"));
+    EXPECT_EQ(fake_.tables.size(), 3u);
 }
 
 TEST_F(DefinitionTest, CreateTableOnAnExistingTableFails) {
@@ -232,17 +232,19 @@ TEST_F(AlterTest, OptionsReplaceOnlyWhatTheyGive) {
     EXPECT_TRUE(fake_.lastRestructure.noBackup);
 }
 
-TEST(ResolveTarget, MemoryFolderOrDatabase) {
-    const TableTarget memory = ResolveTarget("a/b/T", true, "/db");
+TEST(ResolveTarget, MemoryOrDatabaseFolderOnly) {
+    const TableTarget memory = ResolveTarget("T", true, "/db");
     EXPECT_TRUE(memory.inMemory);
     EXPECT_EQ(memory.folder, "");
     EXPECT_EQ(memory.tableName, "T.DAT");
-    const TableTarget path = ResolveTarget("/data/x/Cust.dat", false, "/db");
-    EXPECT_EQ(path.folder, "/data/x/");
-    EXPECT_EQ(path.tableName, "Cust.dat");
-    const TableTarget plain = ResolveTarget("Cust", false, "/db");
+    const TableTarget plain = ResolveTarget(" Cust.dat ", false, "/db");
     EXPECT_EQ(plain.folder, "/db/");
-    EXPECT_EQ(plain.tableName, "Cust.DAT");
+    EXPECT_EQ(plain.tableName, "Cust.dat");
+    // A name with a folder part names a file outside the database's folder.
+    for (const char* name : {"/data/x/Cust.dat", "a/b/T", "..", "..\\T", "x..y"})
+        EXPECT_EQ(SqlErrorOf([&] { ResolveTarget(name, false, "/db"); }),
+                  std::string("11010: Invalid path or file name for table '") + name + "'")
+            << name;
 }
 
 }  // namespace

@@ -475,9 +475,37 @@ TEST_F(SelectDetailTest, ConditionsAcrossTablesKeepTheirMeaning) {
         (Rows{"1|NULL", "2|NULL", "3|NULL"}));
 }
 
-TEST_F(SelectDetailTest, AConstantFirstComparisonAndAPathQualifiedTable) {
-    EXPECT_EQ(Select("SELECT NAME FROM '" + fixture_.Folder() + "Cust.DAT' WHERE 2 < Cust.ID"),
-              (Rows{"Cid"}));
+TEST_F(SelectDetailTest, AConstantFirstComparisonAndATableWithItsExtension) {
+    EXPECT_EQ(Select("SELECT NAME FROM 'Cust.DAT' WHERE 2 < Cust.ID"), (Rows{"Cid"}));
+}
+
+// Expressions nest up to a bound, in parentheses and in chains of operators
+// alike: deeper ones fail with a message rather than exhausting the stack.
+TEST_F(SelectDetailTest, ExpressionsNestUpToABound) {
+    const auto repeat = [](std::string_view piece, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i) text += piece;
+        return text;
+    };
+    const std::string tooDeep = "SQL error - Expression nested more than 1000 levels deep in ";
+    for (const std::string& text :
+         {"SELECT ID FROM Cust WHERE " + repeat("(", 7000) + "ID = 1" + repeat(")", 7000),
+          "SELECT 1" + repeat(" + 1", 15000) + " FROM Cust",
+          "SELECT ID FROM Cust WHERE ID = 0" + repeat(" OR ID = 0", 15000),
+          "SELECT ID FROM Cust WHERE ID = 1" + repeat(" AND ID = 1", 15000),
+          "SELECT 2" + repeat(" * 1", 15000) + " FROM Cust",
+          "SELECT UPPER(" + repeat("UPPER(", 3000) + "NAME" + repeat(")", 3001) + " FROM Cust",
+          "SELECT ID FROM Cust WHERE " + repeat("(1 + ", 600) + "ID" + repeat(" + 1)", 600) +
+              " > 0"}) {
+        const std::string message = testing::SqlErrorOf([&] { Prepare(text); });
+        EXPECT_TRUE(message.starts_with(tooDeep.substr(12)))
+            << text.substr(0, 40) << ": " << message.substr(0, 200);
+    }
+    // Within the bound they run.
+    EXPECT_EQ(Run("SELECT ID FROM Cust WHERE " + repeat("(", 300) + "ID = 2" + repeat(")", 300)),
+              (Rows{"2"}));
+    EXPECT_EQ(Run("SELECT ID" + repeat(" + 1", 900) + " FROM Cust WHERE ID = 1"), (Rows{"901"}));
+    EXPECT_EQ(Run("SELECT ID FROM Cust WHERE ID = 0" + repeat(" OR ID = 3", 900)), (Rows{"3"}));
 }
 
 TEST_F(SelectDetailTest, ProgressCountsTheDrivingRows) {
