@@ -8,8 +8,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "platform/dialogs.h"
 #include "platform/file_version.h"
@@ -21,13 +24,12 @@
 
 namespace lks::shell {
 
-UpdateSettings UpdateSettings::Read(const SettingsFile& settings) {
-    UpdateSettings read;
+std::vector<std::string> IgnoredUpdateKeys(const SettingsFile& settings) {
     const platform::IniFile ini = settings.Open();
-    read.server = ini.ReadString(kSection, "Server", read.server);
-    read.publicKey = ini.ReadString(kSection, "Public Key", read.publicKey);
-    read.certificates = ini.ReadString(kSection, "Certificates", read.certificates);
-    return read;
+    std::vector<std::string> keys;
+    for (const char* key : {"Server", "Public Key", "Certificates"})
+        if (ini.HasKey(kUpdatesSection, key)) keys.emplace_back(key);
+    return keys;
 }
 
 TGetDnloadOkForm::TGetDnloadOkForm(const QStringList& descriptor, const QString& verdict,
@@ -59,14 +61,17 @@ TGetDnloadOkForm::TGetDnloadOkForm(const QStringList& descriptor, const QString&
     layout->addLayout(buttons);
 }
 
-TDnLoadForm::TDnLoadForm(Globals& globals, const SettingsFile& settings, platform::Dialogs& dialogs,
+TDnLoadForm::TDnLoadForm(Globals& globals, const SettingsFile& settings,
+                         updates::InstalledSource source, platform::Dialogs& dialogs,
                          QWidget* parent)
     : QDialog(parent),
       LogOnCMD(new QPushButton(this)),
       pnlWait(new QLabel(this)),
       pnlGauge(new QLabel(this)),
+      Shape1(new QProgressBar(this)),
       g_(globals),
       settings_(settings),
+      source_(std::move(source)),
       dialogs_(dialogs),
       cbUseProxy_(new QCheckBox("Use Proxy Server", this)),
       tProxyServer_(new QLineEdit(this)),
@@ -77,6 +82,11 @@ TDnLoadForm::TDnLoadForm(Globals& globals, const SettingsFile& settings, platfor
     pnlWait->setObjectName("pnlWait");
     pnlWait->setWordWrap(true);
     pnlGauge->setObjectName("pnlGauge");
+    Shape1->setObjectName("Shape1");
+    Shape1->setRange(0, 100);
+    Shape1->setValue(0);
+    Shape1->setTextVisible(false);
+    Shape1->setStyleSheet("QProgressBar::chunk { background: red; }");
     cbUseProxy_->setObjectName("cbUseProxy");
     tProxyServer_->setObjectName("tProxyServer");
     tProxyPort_->setObjectName("tProxyPort");
@@ -108,10 +118,10 @@ TDnLoadForm::TDnLoadForm(Globals& globals, const SettingsFile& settings, platfor
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(pnlWait);
     layout->addWidget(pnlGauge);
+    layout->addWidget(Shape1);
     layout->addLayout(proxy);
     layout->addLayout(buttons);
-    const UpdateSettings where = UpdateSettings::Read(settings_);
-    fetcher_ = std::make_unique<updates::HttpsFetcher>(QString::fromStdString(where.certificates));
+    fetcher_ = std::make_unique<updates::HttpsFetcher>(QString::fromStdString(source_.certificates));
 }
 
 TDnLoadForm::~TDnLoadForm() = default;
@@ -127,6 +137,13 @@ void TDnLoadForm::showEvent(QShowEvent* event) {
 
 void TDnLoadForm::closeEvent(QCloseEvent* event) {
     if (busy_) fetcher_->Cancel();
+    QDialog::closeEvent(event);
+}
+
+// Every way the window closes (Close, Cancel Connection, the title bar, Escape, OK after a
+// download) ends here: a ticked proxy box stores its server and port.
+void TDnLoadForm::done(int result) {
+    if (busy_) fetcher_->Cancel();
     if (cbUseProxy_->isChecked()) {
         g_.ProxySettings.UseProxy = true;
         g_.ProxySettings.ProxyServer = tProxyServer_->text().toStdString();
@@ -137,7 +154,7 @@ void TDnLoadForm::closeEvent(QCloseEvent* event) {
             // Reported by the settings file's log.
         }
     }
-    QDialog::closeEvent(event);
+    QDialog::done(result);
 }
 
 void TDnLoadForm::CancelCMDClick() {
@@ -148,10 +165,16 @@ void TDnLoadForm::CancelCMDClick() {
 
 void TDnLoadForm::Progress(std::int64_t received, std::int64_t total) {
     if (total > 0) {
+        // A share of the length in hundredths, without overflow for any size.
+        const auto percent = static_cast<int>(
+            std::min<long double>(100, static_cast<long double>(received) * 100 / total));
         pnlWait->setText(QString("%1 bytes written of %2").arg(received).arg(total));
-        setWindowTitle(QString(" %1%").arg(received * 100 / total));
+        setWindowTitle(QString(" %1%").arg(percent));
+        Shape1->setValue(percent);
+        if (received >= total) pnlGauge->setText("Transfer Ended");
     } else {
         pnlWait->setText(QString("%1 bytes written").arg(received));
+        Shape1->setValue(0);
     }
     QApplication::processEvents();
 }
@@ -169,7 +192,7 @@ void TDnLoadForm::LogOnCMDClick() {
                        !tProxyPort_->text().isEmpty();
     fetcher_->SetProxy(proxy ? tProxyServer_->text() : QString(),
                        proxy ? tProxyPort_->text().toInt() : 0);
-    const UpdateSettings where = UpdateSettings::Read(settings_);
+    const updates::InstalledSource& where = source_;
     const platform::FileVersionInfo version = platform::RunningProgramVersion();
     updates::UpdateSession session(
         *fetcher_, {where.server, where.publicKey, staging_,

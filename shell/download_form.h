@@ -10,13 +10,16 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "updates/installed_source.h"
 #include "updates/update_session.h"
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 
 namespace lks::platform {
@@ -32,21 +35,11 @@ namespace lks::shell {
 class SettingsFile;
 struct Globals;
 
-// Where updates come from, from section "UPDATES" of the settings file.
-struct UpdateSettings {
-    static constexpr const char* kSection = "UPDATES";
-    static constexpr const char* kDefaultServer = "updates.larkspuroffice.com";
-    // The maker's Ed25519 key that signs every descriptor.
-    static constexpr const char* kDefaultPublicKey =
-        "1d889cbff76643bf88e6bd7e09946373590fb0700299fa69d31c3163ac035acf";
-
-    std::string server = kDefaultServer;
-    std::string publicKey = kDefaultPublicKey;
-    // A PEM file of further certificates to trust; empty: the system's alone.
-    std::string certificates;
-
-    static UpdateSettings Read(const SettingsFile& settings);
-};
+// Names of section "UPDATES" of the settings file that older versions took the update server,
+// the signing key and extra certificates from; now only the installed program names them
+// (updates/installed_source.h). The keys of the section the settings file holds.
+inline constexpr const char* kUpdatesSection = "UPDATES";
+std::vector<std::string> IgnoredUpdateKeys(const SettingsFile& settings);
 
 class TGetDnloadOkForm final : public QDialog {
   public:
@@ -59,8 +52,9 @@ class TGetDnloadOkForm final : public QDialog {
 
 class TDnLoadForm final : public QDialog {
   public:
-    TDnLoadForm(Globals& globals, const SettingsFile& settings, platform::Dialogs& dialogs,
-                QWidget* parent = nullptr);
+    // `source`: where the update comes from and who signs it (the installed program's say).
+    TDnLoadForm(Globals& globals, const SettingsFile& settings, updates::InstalledSource source,
+                platform::Dialogs& dialogs, QWidget* parent = nullptr);
     ~TDnLoadForm() override;
 
     // Set by the caller before showing.
@@ -79,10 +73,13 @@ class TDnLoadForm final : public QDialog {
     QPushButton* LogOnCMD;
     QLabel* pnlWait;
     QLabel* pnlGauge;
+    // The progress of the transfer, in hundredths of its announced length.
+    QProgressBar* Shape1;
 
   protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void done(int result) override;
 
   private:
     void Progress(std::int64_t received, std::int64_t total);
@@ -90,6 +87,7 @@ class TDnLoadForm final : public QDialog {
 
     Globals& g_;
     const SettingsFile& settings_;
+    updates::InstalledSource source_;
     platform::Dialogs& dialogs_;
     std::unique_ptr<updates::HttpsFetcher> fetcher_;
     std::string descriptorName_;

@@ -7,6 +7,7 @@
 
 #include "shell/program_window.h"
 
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -17,9 +18,9 @@
 #include "letters/device_letter_printer.h"
 #include "letters/memo_form.h"
 #include "mail/forms/error_report_form.h"
-#include "platform/folders.h"
 #include "platform/clock.h"
 #include "platform/crash_signal_log.h"
+#include "platform/data_folder_marker.h"
 #include "platform/dialogs.h"
 #include "platform/qt/password_dialog.h"
 #include "platform/qt/qt_dialogs.h"
@@ -305,7 +306,15 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
     RegisterToolCommands(*p.mainWindow);
     RegisterDocumentToolCommands(*p.mainWindow);
     RegisterMacroCommands(*p.mainWindow);
-    RegisterUpdateCommands(*p.mainWindow);
+    RegisterUpdateCommands(*p.mainWindow).SetErrorLog([&p](const std::string& line) {
+        try {
+            p.exceptionLog.AppendText(
+                QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss ").toStdString() +
+                line + "\r\n");
+        } catch (const std::exception&) {
+            // A log that cannot be written loses the line, nothing more.
+        }
+    });
     if (auto* help = p.mainWindow->findChild<HelpCommands*>("HelpCommands")) {
         p.help = std::make_unique<DesktopHelpViewer>(
             QString::fromStdString(places.dataDir) + "help", dialogs);

@@ -83,7 +83,18 @@ void UpdateCommands::Say(const std::string& text) {
 fs::path UpdateCommands::RunDownloadForm(const std::string& descriptor, const QString& message,
                                          const QString& caption) {
     Globals& g = form_.Environment().globals;
-    TDnLoadForm download(g, form_.Environment().settings, form_.Environment().dialogs, &form_);
+    // The settings file no longer names the server, the key or certificates: say so in the
+    // error log when it still tries.
+    const std::vector<std::string> ignored = IgnoredUpdateKeys(form_.Environment().settings);
+    if (!ignored.empty() && logError_) {
+        std::string keys;
+        for (const std::string& key : ignored) keys += (keys.empty() ? "" : ", ") + key;
+        logError_("Larkspur.INI [" + std::string(kUpdatesSection) + "] " + keys +
+                  " ignored: updates are taken only from the installed program's settings.");
+    }
+    TDnLoadForm download(g, form_.Environment().settings,
+                         updates::ReadInstalledSource(form_.Environment().programFile),
+                         form_.Environment().dialogs, &form_);
     download.SetDescriptorName(descriptor);
     download.SetIntroduction(message);
     download.SetLogOnCaption(caption);

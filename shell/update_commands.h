@@ -33,6 +33,8 @@ class UpdateCommands : public QObject {
 
     void SetLauncher(updates::Launcher launcher) { launch_ = std::move(launcher); }
     void SetDownloadRunner(DownloadRunner runner) { runDownload_ = std::move(runner); }
+    // Where a line for the error log goes.
+    void SetErrorLog(std::function<void(const std::string&)> log) { logError_ = std::move(log); }
 
     void ProgramUpdate1Click();
     void ReverttoPreviousVersion1Click();
@@ -58,6 +60,7 @@ class UpdateCommands : public QObject {
     TMainForm& form_;
     updates::Launcher launch_;
     DownloadRunner runDownload_;
+    std::function<void(const std::string&)> logError_;
 };
 
 // Adds the commands to the main window, which owns them (find them as "UpdateCommands").

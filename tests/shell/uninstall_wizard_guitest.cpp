@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/data_folder_marker.h"
 #include "platform/scripted_dialogs.h"
 #include "shell/main_form.h"
 #include "shell/program_window.h"
@@ -60,6 +61,8 @@ class UninstallWizardTest : public ::testing::Test {
         Write(Home() / "Desktop" / "larkspur.desktop", ours);
         Write(Home() / ".local/share/applications/larkspur.desktop", ours);
         Write(Home() / "Larkspur" / "Data" / "Old.dat", "table");
+        // The start that made the data folder marked it as the program's.
+        Write(Home() / "Larkspur" / platform::kDataFolderMarker, "");
         Write(Home() / ".config/larkspur/ConfigDir.loc", "");
         Write(Home() / ".local/state/larkspur/errorlog.log", "");
         Write(Program(), "program");

@@ -5,16 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <sodium.h>
+#include <unistd.h>
 #include <zip.h>
 
+#include <QCheckBox>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -28,6 +32,7 @@
 #include "tests/platform/scratch_folder.h"
 #include "tests/shell/gui_app_support.h"
 #include "tests/shell/program_fixture.h"
+#include "updates/installed_source.h"
 #include "updates/update_signature.h"
 
 namespace lks::shell {
@@ -81,10 +86,10 @@ class UpdateCommandsTest : public testing::ProgramTest {
         for (int i = 0; i < 60 && !server_.canReadLine(); ++i) server_.waitForReadyRead(500);
         port_ = QJsonDocument::fromJson(server_.readLine()).object().value("port").toInt();
         if (port_ == 0) throw std::runtime_error("the HTTPS server did not start");
-        Write(Data() / "Larkspur.INI",
-              "[UPDATES]\nServer=127.0.0.1:" + std::to_string(port_) + "\nPublic Key=" +
-                  updates::ToHex(std::string_view(reinterpret_cast<const char*>(publicKey_), 32)) +
-                  "\nCertificates=" + cert_ + "\n");
+        // The installed program names the server, the signing key and the certificate: the
+        // file beside the program file, which only root can change.
+        Write(InstalledSettings(), "[UPDATES]\nServer=" + Server() + "\nPublic Key=" + TestKey() +
+                                       "\nCertificates=" + cert_ + "\n");
         Write(ProgramFile(), "the running program");
     }
     ~UpdateCommandsTest() override {
@@ -94,6 +99,14 @@ class UpdateCommandsTest : public testing::ProgramTest {
     }
 
     fs::path Served() const { return scratch.path() / "served"; }
+    fs::path InstalledSettings() const {
+        return ProgramFile().parent_path() / updates::kInstalledSourceFile;
+    }
+    std::string Server() const { return "127.0.0.1:" + std::to_string(port_); }
+    std::string TestKey() const {
+        return updates::ToHex(std::string_view(reinterpret_cast<const char*>(publicKey_), 32));
+    }
+    std::string Certificates() const { return cert_; }
     fs::path ProgramFile() const { return scratch.path() / "bin" / "larkspur"; }
 
     void Publish(const std::string& descriptorName, const std::string& package,
@@ -227,6 +240,88 @@ TEST_F(UpdateCommandsTest, ZipDataIsUnpackedIntoItsFolderAndATamperedDescriptorI
               "The update information does not carry a valid signature of Larkspur's maker. "
               "Nothing was installed.");
     EXPECT_EQ(Read(Data() / "LocData" / "0-1.mem"), "zip codes");
+}
+
+// Whoever can write the user's settings file cannot name the key that signs updates: the
+// package signed with a key written there is refused and the error log says why.
+TEST_F(UpdateCommandsTest, AnUpdateSignedWithAKeyFromTheSettingsFileIsRefused) {
+    Write(InstalledSettings(),
+          "[UPDATES]\nServer=" + Server() + "\nCertificates=" + Certificates() + "\n");
+    Write(Ini(), "[UPDATES]\nServer=" + Server() + "\nPublic Key=" + TestKey() + "\n");
+    Publish("lkszipz.inf", ZipOf({{"0-1.mem", "zip codes"}}, scratch.path() / "zip.zip"),
+            "999.0.0");
+    TMainForm& form = Start();
+    OnModal<TDnLoadForm>([](TDnLoadForm& download) { download.LogOnCMD->click(); });
+    dialogs.Answer("OK");
+    form.MenuAction("DownloadZipData2")->trigger();
+    ASSERT_FALSE(Messages().empty());
+    EXPECT_EQ(Messages().back(),
+              "The update information does not carry a valid signature of Larkspur's maker. "
+              "Nothing was installed.");
+    EXPECT_FALSE(fs::exists(Data() / "LocData" / "0-1.mem"));
+    const std::string log = Read(scratch.path() / "state" / "errorlog.log");
+    EXPECT_NE(log.find("Larkspur.INI [UPDATES] Server, Public Key ignored"), std::string::npos)
+        << log;
+}
+
+// The proxy the user ticked is kept however the window closes: its Close button, Escape, the
+// title bar's close.
+TEST_F(UpdateCommandsTest, TheProxyIsSavedOnEveryWayTheDownloadWindowCloses) {
+    TMainForm& form = Start();
+    const std::vector<std::function<void(TDnLoadForm&)>> closings = {
+        [](TDnLoadForm& window) { window.findChild<QPushButton*>("CloseCMD")->click(); },
+        [](TDnLoadForm& window) { window.reject(); },
+        [](TDnLoadForm& window) { window.close(); },
+    };
+    int n = 0;
+    for (const auto& closing : closings) {
+        const std::string server = "proxy" + std::to_string(++n) + ".test";
+        OnModal<TDnLoadForm>([&](TDnLoadForm& window) {
+            window.findChild<QCheckBox*>("cbUseProxy")->setChecked(true);
+            window.findChild<QLineEdit*>("tProxyServer")->setText(QString::fromStdString(server));
+            window.findChild<QLineEdit*>("tProxyPort")->setText("3128");
+            closing(window);
+        });
+        form.MenuAction("DownloadZipData2")->trigger();
+        const std::string ini = Read(Ini());
+        EXPECT_NE(ini.find("Proxy Server=" + server), std::string::npos) << ini;
+        EXPECT_NE(ini.find("Proxy Port=3128"), std::string::npos) << ini;
+    }
+}
+
+// A settings file beside the program that others than root could change is not read.
+TEST(InstalledSource, OnlyAFileOnlyRootCanChangeIsRead) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make root's files";
+    lks::testing::ScratchFolder scratch;
+    const fs::path file = scratch.path() / "bin" / updates::kInstalledSourceFile;
+    Write(file, "[UPDATES]\nServer=updates.example.org\nPublic Key=00ff\n");
+    fs::permissions(scratch.path() / "bin", fs::perms(0755));
+    fs::permissions(file, fs::perms(0644));
+    const fs::path program = scratch.path() / "bin" / "larkspur";
+    EXPECT_EQ(updates::ReadInstalledSource(program).server, "updates.example.org");
+    EXPECT_EQ(updates::ReadInstalledSource(program).publicKey, "00ff");
+    struct Case {
+        const char* what;
+        std::function<void()> open;
+    };
+    const std::vector<Case> cases = {
+        {"the file writable by its group", [&] { fs::permissions(file, fs::perms(0664)); }},
+        {"the folder writable by all", [&] { fs::permissions(file.parent_path(), fs::perms(0777)); }},
+        {"the file of another user",
+         [&] { ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0); }},
+    };
+    for (const Case& c : cases) {
+        c.open();
+        EXPECT_EQ(updates::ReadInstalledSource(program).publicKey,
+                  updates::InstalledSource::kDefaultPublicKey)
+            << c.what;
+        ASSERT_EQ(::chown(file.c_str(), 0, 0), 0);
+        fs::permissions(file, fs::perms(0644));
+        fs::permissions(file.parent_path(), fs::perms(0755));
+    }
+    // The sticky folder of everyone's temporary files keeps root's entries safe.
+    fs::permissions(file.parent_path(), fs::perms(01777));
+    EXPECT_EQ(updates::ReadInstalledSource(program).publicKey, "00ff");
 }
 
 TEST_F(UpdateCommandsTest, RevertingHandsTheSavedCopyToItsHelperOrSaysThereIsNone) {

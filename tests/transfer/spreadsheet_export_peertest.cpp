@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <utility>
 #include <sstream>
 
 #include "address_module_support.h"
@@ -22,6 +24,7 @@
 #include "transfer/dbase_writer.h"
 #include "transfer/export_formats.h"
 #include "transfer/export_table.h"
+#include "transfer/paradox_table.h"
 #include "transfer/forms/export_wizard_form.h"
 #include "transfer/forms/import_wizard_form.h"
 #include "transfer/forms/spreadsheet_forms.h"
@@ -360,6 +363,137 @@ csv.writer(sys.stdout, lineterminator="\n").writerows(cells.rows)
                     {.lineFeeds = false, .sheetDates = true});
     ExpectSameCells(parsed(readHtml, html), std::string::npos,
                     {.lineFeeds = true, .sheetDates = true});
+}
+
+// A Lotus 1-2-3 worksheet (WK1) holding text cells, written record by record as the format
+// is published: BOF, the dimensions, a LABEL record per cell, EOF.
+std::string LotusWorksheet(const std::vector<std::vector<std::string>>& rows) {
+    std::string bytes;
+    const auto record = [&bytes](std::uint16_t code, const std::string& data) {
+        for (const std::uint16_t word : {code, static_cast<std::uint16_t>(data.size())}) {
+            bytes += static_cast<char>(word & 0xFF);
+            bytes += static_cast<char>(word >> 8);
+        }
+        bytes += data;
+    };
+    const auto word = [](std::size_t value) {
+        return std::string{static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+    };
+    record(0x0000, word(0x0406));
+    record(0x0006, word(0) + word(0) + word(rows.front().size() - 1) + word(rows.size() - 1));
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (std::size_t c = 0; c < rows[r].size(); ++c)
+            record(0x000F, "\xFF" + word(c) + word(r) + "'" + rows[r][c] + std::string(1, '\0'));
+    record(0x0001, "");
+    return bytes;
+}
+
+// Each further source the import wizard offers, from a file another program made where one
+// can make it, read back into the table's records.
+TEST_F(WizardPeer, TheImportWizardReadsParadoxXmlHtmlAndLotusFiles) {
+    const auto before = Records();
+    std::vector<std::pair<std::string, std::string>> names;
+    for (const auto& record : before) names.emplace_back(record.at("LAST"), record.at("FIRST"));
+    std::sort(names.begin(), names.end());
+    struct Case {
+        ImportFormat format;
+        fs::path file;
+        std::function<void(const fs::path&)> make;
+        bool needsOffice;
+    };
+    const auto walkInto = [this](const std::function<int(TableWalk&)>& write) {
+        TableWalk walk(f.Table(), TableColumns(f.Table(), {"LAST", "FIRST", "CITY"}));
+        EXPECT_EQ(write(walk), 2);
+    };
+    const std::vector<Case> cases = {
+        // The export wizard writes the table through pxlib.
+        {ImportFormat::Paradox, scratch.path() / "people.db",
+         [&](const fs::path& file) {
+             TExportWizardForm wizard({.dialogs = dialogs,
+                                       .table = f.Table(),
+                                       .fileName = f.File("people.dat"),
+                                       .tableName = "people",
+                                       .initialDir = scratch.path().string()});
+             wizard.SetFormat(ExportFormat::Paradox);
+             wizard.SetFields({"LAST", "FIRST", "CITY"});
+             wizard.SetTargetFile(QString::fromStdString(file.string()));
+             EXPECT_TRUE(wizard.Run());
+             EXPECT_EQ(wizard.Exported(), 2);
+         },
+         false},
+        {ImportFormat::Xml, scratch.path() / "people.xml",
+         [&](const fs::path& file) {
+             walkInto([&](TableWalk& walk) {
+                 std::ofstream out(file, std::ios::binary);
+                 return WriteXmlExport(out, walk.Columns(), walk.Rows());
+             });
+         },
+         false},
+        // LibreOffice writes the page from comma-separated text.
+        {ImportFormat::Html, scratch.path() / "html" / "people.html",
+         [&](const fs::path& file) {
+             const fs::path csv = scratch.path() / "people.csv";
+             walkInto([&](TableWalk& walk) {
+                 std::ofstream out(csv, std::ios::binary);
+                 return WriteCsvExport(out, walk.Columns(), walk.Rows());
+             });
+             QProcess office;
+             office.start("soffice",
+                          {"-env:UserInstallation=file://" +
+                               QString::fromStdString((scratch.path() / "profile").string()),
+                           "--headless", "--norestore", "--infilter=CSV:44,34,76,1",
+                           "--convert-to", "html", "--outdir",
+                           QString::fromStdString(file.parent_path().string()),
+                           QString::fromStdString(csv.string())});
+             office.waitForFinished(180000);
+         },
+         true},
+        {ImportFormat::Lotus, scratch.path() / "people.wk1",
+         [&](const fs::path& file) {
+             std::vector<std::vector<std::string>> rows = {{"LAST", "FIRST"}};
+             for (const auto& [last, first] : names) rows.push_back({last, first});
+             // The worksheet holds text in the PC's code page (437): the one letter beyond
+             // ASCII the records hold, e with diaeresis, is 0x89 there.
+             for (auto& row : rows)
+                 for (std::string& cell : row)
+                     for (std::size_t at; (at = cell.find("\xC3\xAB")) != std::string::npos;)
+                         cell.replace(at, 2, "\x89");
+             std::ofstream(file, std::ios::binary) << LotusWorksheet(rows);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.filename().string());
+        if (c.needsOffice && SpreadsheetApplication().empty()) continue;
+        f.Dbi().OpenAddressTable(f.File("people.dat"), false);
+        c.make(c.file);
+        ASSERT_TRUE(fs::exists(c.file));
+        const std::string back = f.File(c.file.stem().string() + "-" +
+                                        c.file.extension().string().substr(1) + ".dat");
+        f.MakeTable(back, {});
+        f.Dbi().OpenAddressTable(back, false);
+        FieldTitles titles;
+        for (int i = 0; i < f.Table().FieldCount(); ++i)
+            titles.emplace_back(f.Table().Fields(i).FieldName(), f.Table().Fields(i).FieldName());
+        AddressTableImportTarget target(f.Module());
+        TImportWizardForm wizard({.dialogs = dialogs,
+                                  .target = target,
+                                  .titles = titles,
+                                  .initialDir = scratch.path().string(),
+                                  .tableFile = back,
+                                  .emptyTable = {}});
+        wizard.SetFormat(c.format);
+        wizard.SetSourceFile(QString::fromStdString(c.file.string()));
+        ASSERT_TRUE(wizard.Run()) << (dialogs.Texts().empty() ? "" : dialogs.Texts().back());
+        EXPECT_EQ(wizard.Stats().added, 2) << wizard.StatisticsText().toStdString();
+        EXPECT_EQ(wizard.Stats().errors, 0) << wizard.StatisticsText().toStdString();
+        std::vector<std::pair<std::string, std::string>> read;
+        for (f.Table().First(); !f.Table().Eof(); f.Table().Next())
+            read.emplace_back(f.Table().FieldByName("LAST").AsString(),
+                              f.Table().FieldByName("FIRST").AsString());
+        std::sort(read.begin(), read.end());
+        EXPECT_EQ(read, names);
+    }
 }
 
 }  // namespace

@@ -15,9 +15,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
@@ -25,6 +29,9 @@
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "shell/address_table_data_module.h"
 #include "shell/choice_form.h"
@@ -151,6 +158,181 @@ TEST_F(TextTransferTest, ImportFromTextFileMergesMappedRecordsAndExportWritesThe
     EXPECT_NE(text.find("\"O\"\"Hara\",\"\"\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\"Jones\",\"two\r\nlines\"\r\n"), std::string::npos) << text;
     EXPECT_EQ(ReadAll(config / "txtexprt.cfg"), "LAST\r\nNOTE\r\n");
+}
+
+std::string Utf16(std::u16string_view text, bool bigEndian) {
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char16_t unit : text) {
+        const char high = static_cast<char>(unit >> 8);
+        const char low = static_cast<char>(unit & 0xFF);
+        bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+}
+
+// Files a user really meets, well and badly made, through the text import as shipped into a
+// table that already holds a record: each gives its records or its message, and the record
+// that was there stays.
+TEST_F(TextTransferTest, BadInputGivesItsMessageOrItsRightRecordsAndKeepsTheTable) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool skipHeader;
+        std::vector<std::string> lasts;  // the table's LAST values afterwards, sorted
+        std::string message;
+    };
+    const std::string big(10u << 20, 'x');
+    const std::vector<Case> cases = {
+        {"an unclosed quote", "Last,First\r\nJones,Ann\r\n\"Brown,Bob\r\nGreen,Cy\r\nWhite,Di\r\n",
+         true, {"Jones", "Smith"},
+         "Line 3: a quoted field that starts on this line is not closed before the end of the "
+         "file, so the record and everything after it was not imported.\r\n\r\n1 records "
+         "imported\r\n4 lines were skipped"},
+        {"UTF-16 LE with its mark", Utf16(u"Last,First\r\nM\u00FCller,Zo\u00EB\r\n", false), true,
+         {"M\u00FCller", "Smith"}, "1 records imported\r\n1 line was skipped"},
+        {"UTF-16 BE with its mark", Utf16(u"Last,First\r\n\u00C5berg,Ann\r\nLee,Bo\r\n", true),
+         true, {"Lee", "Smith", "\u00C5berg"}, "2 records imported\r\n1 line was skipped"},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" "Adams,Al\r\nBaker,Bea\r\n", false,
+         {"Adams", "Baker", "Smith"}, "2 records imported"},
+        {"a NUL byte", std::string("Last,First\r\nNu\0ll,Ann\r\n", 23), true, {"Null", "Smith"},
+         "1 records imported\r\n1 line was skipped"},
+        {"a 10 MB field", "Last,First\r\nBig," + big + "\r\nAfter,Bo\r\n", true,
+         {"After", "Big", "Smith"}, "2 records imported\r\n1 line was skipped"},
+        {"mixed line ends", "Last,First\r\nA,1\nB,2\rC,3\r\nD,4", true,
+         {"A", "B", "C", "D", "Smith"}, "4 records imported\r\n1 line was skipped"},
+    };
+    TMainForm& form = Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Back to the one record the table held.
+        tabledb::TLksTable& table = Table();
+        for (table.First(); !table.Eof();) {
+            if (table.FieldByName("LAST").AsString() == "Smith")
+                table.Next();
+            else
+                table.Delete();
+        }
+        const fs::path source = scratch.path() / "bad.csv";
+        std::ofstream(source, std::ios::binary | std::ios::trunc) << c.bytes;
+        OnModal<TDlgForm>([&](TDlgForm& question) {
+            OnModal<transfer::TGetImportFieldsForm>([&](transfer::TGetImportFieldsForm& wizard) {
+                wizard.SetSourceFile(QString::fromStdString(source.string()));
+                OnModal<transfer::TImportMemForm>([&](transfer::TImportMemForm& mapping) {
+                    mapping.MapTarget("LAST", 0);
+                    mapping.MapTarget("FIRST", 1);
+                    mapping.SetSkipHeader(c.skipHeader);
+                    EXPECT_TRUE(mapping.RunImport());
+                    mapping.accept();
+                });
+                wizard.Next();
+                wizard.Next();
+            });
+            question.done(mrNo);  // "Merge with Current File?"
+        });
+        dialogs.Answer("OK");
+        form.RunCommand("ImportFromTextFile1Click");
+        ASSERT_FALSE(dialogs.Messages().empty());
+        EXPECT_EQ(dialogs.Messages().back().text, c.message);
+        std::vector<std::string> lasts;
+        tabledb::TLksTable& after = Table();
+        for (after.First(); !after.Eof(); after.Next())
+            lasts.push_back(after.FieldByName("LAST").AsString());
+        std::sort(lasts.begin(), lasts.end());
+        EXPECT_EQ(lasts, c.lasts);
+    }
+}
+
+// Breaks of a fixed-width file are dragged with the mouse on the preview, and each is drawn as
+// a black line at its column's left edge.
+TEST_F(TextTransferTest, ABreakIsDraggedWithTheMouseAndDrawnAtItsColumn) {
+    const fs::path source = scratch.path() / "fixed.txt";
+    std::ofstream(source, std::ios::binary) << "Lee       Ann  Bath\r\nSmith     Bob  York\r\n";
+    TMainForm& form = Start();
+    bool saw = false;
+    OnModal<TDlgForm>([&](TDlgForm& question) {
+        OnModal<transfer::TGetImportFieldsForm>([&](transfer::TGetImportFieldsForm& wizard) {
+            saw = true;
+            wizard.SetSourceFile(QString::fromStdString(source.string()));
+            wizard.Layout().format = transfer::RecordFormat::Fixed;
+            wizard.Layout().breaks.Clear();
+            wizard.Layout().breaks.Add(10);
+            wizard.Layout().breaks.Add(15);
+            wizard.Next();
+            ASSERT_EQ(wizard.Page(), transfer::TGetImportFieldsForm::IdxFixPage);
+            wizard.show();
+            auto* grid = wizard.findChild<QTableWidget*>("GrdFixPreview");
+            ASSERT_NE(grid, nullptr);
+            QWidget* viewport = grid->viewport();
+            const auto at = [&](int column) {
+                return QPointF(grid->columnViewportPosition(column - 1) + 2, 5);
+            };
+            const auto send = [&](QEvent::Type type, int column, Qt::MouseButtons buttons) {
+                QMouseEvent event(type, at(column), viewport->mapToGlobal(at(column)),
+                                  Qt::LeftButton, buttons, Qt::NoModifier);
+                QApplication::sendEvent(viewport, &event);
+            };
+            send(QEvent::MouseButtonPress, 10, Qt::LeftButton);
+            send(QEvent::MouseMove, 11, Qt::LeftButton);
+            send(QEvent::MouseMove, 12, Qt::LeftButton);
+            EXPECT_EQ(wizard.MarkerColumns(), (std::vector<int>{12, 15}));
+            send(QEvent::MouseButtonRelease, 12, Qt::NoButton);
+            EXPECT_TRUE(wizard.Layout().breaks.Contains(12));
+            EXPECT_FALSE(wizard.Layout().breaks.Contains(10));
+            // Dropped on another break: that one goes.
+            send(QEvent::MouseButtonPress, 12, Qt::LeftButton);
+            send(QEvent::MouseMove, 15, Qt::LeftButton);
+            send(QEvent::MouseButtonRelease, 15, Qt::NoButton);
+            EXPECT_EQ(wizard.MarkerColumns(), (std::vector<int>{15}));
+            // The marker: black at the column's left edge, below its triangle.
+            auto* markers = grid->viewport()->findChild<QWidget*>("BreakMarkers");
+            ASSERT_NE(markers, nullptr);
+            const QImage picture = markers->grab().toImage();
+            const int x = grid->columnViewportPosition(14);
+            EXPECT_EQ(picture.pixelColor(x, picture.height() / 2), QColor(Qt::black));
+            EXPECT_EQ(picture.pixelColor(x - 1, 3), QColor(Qt::black)) << "the triangle";
+            wizard.reject();
+        });
+        question.done(mrNo);
+    });
+    form.RunCommand("ImportFromTextFile1Click");
+    EXPECT_TRUE(saw);
+}
+
+// A source file too large for the viewer shows its first lines after saying so.
+TEST_F(TextTransferTest, TheViewerShowsTheFirstLinesOfASourceTooLargeToLoad) {
+    const fs::path source = scratch.path() / "large.csv";
+    {
+        std::ofstream out(source, std::ios::binary);
+        out << "Last,First\r\n";
+        const std::string filler(200, 'x');
+        for (int i = 0; out.tellp() < (17 << 20); ++i) out << "Name" << i << "," << filler << "\r\n";
+    }
+    TMainForm& form = Start();
+    bool viewed = false;
+    OnModal<TDlgForm>([&](TDlgForm& question) {
+        OnModal<transfer::TGetImportFieldsForm>([&](transfer::TGetImportFieldsForm& wizard) {
+            wizard.SetSourceFile(QString::fromStdString(source.string()));
+            OnModal<transfer::TImportMemForm>([&](transfer::TImportMemForm& mapping) {
+                dialogs.Answer("OK");
+                mapping.ViewSource();
+                auto* memo = mapping.findChild<QPlainTextEdit*>("Memo1");
+                ASSERT_NE(memo, nullptr);
+                viewed = true;
+                EXPECT_EQ(memo->blockCount(), 27) << "26 lines and the empty one after them";
+                EXPECT_TRUE(memo->toPlainText().startsWith("Last,First\nName0,"));
+                mapping.reject();
+            });
+            wizard.Next();
+            wizard.Next();
+        });
+        question.done(mrNo);
+    });
+    form.RunCommand("ImportFromTextFile1Click");
+    ASSERT_TRUE(viewed);
+    bool said = false;
+    for (const auto& message : dialogs.Messages())
+        said = said || message.text == "Source file too large to load completely";
+    EXPECT_TRUE(said);
 }
 
 TEST_F(TextTransferTest, ImportFromOutlookReadsAVCardFileIntoTheTable) {

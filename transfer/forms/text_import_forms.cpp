@@ -11,17 +11,28 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
 
 #include "addresses/field_names.h"
 #include "platform/dialogs.h"
+#include "platform/utf16.h"
+#include "platform/windows1252.h"
+#include "transfer/import_text_file.h"
 
 namespace lks::transfer {
 
@@ -35,6 +46,40 @@ constexpr const char* kOpenFilter =
 constexpr const char* kSetupFilter = "Import Configuration|*.tim|";
 constexpr int kVarColumns = 100;
 constexpr int kFixColumns = 3000;
+// Larger source files are shown by their first lines only.
+constexpr std::uintmax_t kViewerSizeLimit = 16u << 20;
+constexpr int kViewerFirstLines = 26;
+
+// Draws the break markers over the fixed-width preview: a black line at the left edge of each
+// break's column with a small triangle at its top. Mouse events pass through to the grid.
+class BreakMarkers final : public QWidget {
+  public:
+    BreakMarkers(QTableWidget& grid, std::function<std::vector<int>()> columns)
+        : QWidget(grid.viewport()), grid_(grid), columns_(std::move(columns)) {
+        setObjectName("BreakMarkers");
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(Qt::black);
+        painter.setBrush(Qt::black);
+        for (const int column : columns_()) {
+            if (column < 1 || column > grid_.columnCount()) continue;
+            const int x = grid_.columnViewportPosition(column - 1);
+            if (x < 0 || x > width()) continue;
+            painter.drawLine(x, 0, x, height());
+            const QPoint triangle[] = {{x, 0}, {x - 3, 4}, {x + 3, 4}};
+            painter.drawPolygon(triangle, 3);
+        }
+    }
+
+  private:
+    QTableWidget& grid_;
+    std::function<std::vector<int>()> columns_;
+};
 
 QString Q(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -185,6 +230,85 @@ void TGetImportFieldsForm::BuildFixPage(QWidget* page) {
             [this](int, int column) { ClickFixedColumn(column + 1); });
     connect(fixPreview_, &QTableWidget::cellDoubleClicked, this,
             [this](int, int column) { DoubleClickFixedColumn(column + 1); });
+    markers_ = new BreakMarkers(*fixPreview_, [this] { return MarkerColumns(); });
+    markers_->resize(fixPreview_->viewport()->size());
+    fixPreview_->viewport()->installEventFilter(this);
+    connect(fixPreview_->horizontalScrollBar(), &QScrollBar::valueChanged, markers_,
+            qOverload<>(&QWidget::update));
+}
+
+std::vector<int> TGetImportFieldsForm::MarkerColumns() const {
+    std::vector<int> columns;
+    for (const int column : layout_.breaks.Slots())
+        if (column >= 1 && column != dragFrom_) columns.push_back(column);
+    if (dragFrom_ > 0) columns.push_back(dragAt_);
+    std::sort(columns.begin(), columns.end());
+    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+    return columns;
+}
+
+void TGetImportFieldsForm::StartBreakDrag(int column) {
+    if (column < 1 || !layout_.breaks.Contains(column)) return;
+    dragFrom_ = column;
+    dragAt_ = column;
+    markers_->update();
+}
+
+void TGetImportFieldsForm::DragBreakTo(int column) {
+    if (dragFrom_ == 0 || column < 1 || column == dragAt_) return;
+    dragAt_ = column;
+    markers_->update();
+}
+
+void TGetImportFieldsForm::DropBreak() {
+    if (dragFrom_ == 0) return;
+    const int from = dragFrom_;
+    const int to = dragAt_;
+    dragFrom_ = 0;
+    dragAt_ = 0;
+    if (from != to) layout_.breaks.Move(from, to);
+    ShowLayout();
+}
+
+bool TGetImportFieldsForm::eventFilter(QObject* watched, QEvent* event) {
+    if (fixPreview_ == nullptr || watched != fixPreview_->viewport())
+        return QDialog::eventFilter(watched, event);
+    const auto columnOf = [this](const QEvent* e) {
+        return fixPreview_->columnAt(static_cast<const QMouseEvent*>(e)->position().toPoint().x()) +
+               1;
+    };
+    switch (event->type()) {
+        case QEvent::Resize:
+            markers_->resize(fixPreview_->viewport()->size());
+            break;
+        case QEvent::MouseButtonPress:
+            if (layout_.breaks.Contains(columnOf(event))) {
+                StartBreakDrag(columnOf(event));
+                return true;
+            }
+            break;
+        case QEvent::MouseMove:
+            if (dragFrom_ > 0) {
+                DragBreakTo(columnOf(event));
+                return true;
+            }
+            break;
+        case QEvent::MouseButtonRelease:
+            if (dragFrom_ > 0) {
+                DropBreak();
+                return true;
+            }
+            break;
+        case QEvent::MouseButtonDblClick:
+            if (layout_.breaks.Contains(columnOf(event))) {
+                DoubleClickFixedColumn(columnOf(event));
+                return true;
+            }
+            break;
+        default:
+            break;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 int TGetImportFieldsForm::Page() const {
@@ -233,7 +357,7 @@ void TGetImportFieldsForm::ChooseQuote(int index) {
 }
 
 void TGetImportFieldsForm::ClickFixedColumn(int column) {
-    if (layout_.breaks.Add(column)) ShowLayout();
+    if (column >= 1 && layout_.breaks.Add(column)) ShowLayout();
 }
 
 void TGetImportFieldsForm::DoubleClickFixedColumn(int column) {
@@ -294,6 +418,7 @@ void TGetImportFieldsForm::FillPreviews() {
                                  new QTableWidgetItem(QString(
                                      QChar::fromLatin1(line[static_cast<std::size_t>(c)]))));
     }
+    if (markers_ != nullptr) markers_->update();
 }
 
 void TGetImportFieldsForm::Back() {
@@ -315,10 +440,14 @@ void TGetImportFieldsForm::Next() {
 
 void TGetImportFieldsForm::ReadFirstRecordFields() {
     fieldList_.clear();
-    std::ifstream in(sourceFileName_, std::ios::binary);
-    if (!in) return;
-    RecordReader reader(in, layout_);
-    if (auto record = reader.Next()) fieldList_ = SplitFields(*record, layout_);
+    ImportTextFile file(sourceFileName_);
+    if (!file.IsOpen()) return;
+    RecordReader reader(file.Stream(), layout_);
+    try {
+        if (auto record = reader.Next()) fieldList_ = SplitFields(*record, layout_);
+    } catch (const UnclosedQuote&) {
+        // No fields to map: the import run names the line.
+    }
 }
 
 TImportMemForm::TImportMemForm(Context context, const TGetImportFieldsForm& layoutForm,
@@ -391,8 +520,8 @@ TImportMemForm::TImportMemForm(Context context, const TGetImportFieldsForm& layo
 
 void TImportMemForm::ViewSource() {
     const std::string& path = layoutForm_.SourceFileName();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    ImportTextFile file(path);
+    if (!file.IsOpen()) {
         context_.dialogs.ShowMessage(
             {platform::MessageKind::Error, platform::Buttons::Ok, "Can't open " + path});
         return;
@@ -415,9 +544,25 @@ void TImportMemForm::ViewSource() {
         layout->addWidget(close);
         viewer_->resize(640, 480);
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    std::error_code error;
+    const auto size = fs::file_size(path, error);
+    if (!error && size > kViewerSizeLimit) {
+        // Too much for the viewer: its first lines show what the file holds.
+        context_.dialogs.ShowMessage({platform::MessageKind::Information, platform::Buttons::Ok,
+                                      "Source file too large to load completely"});
+        std::string line;
+        for (int i = 0; i < kViewerFirstLines && std::getline(file.Stream(), line); ++i) {
+            if (line.ends_with('\r')) line.pop_back();
+            text += line + "\n";
+        }
+    } else {
+        text.assign(std::istreambuf_iterator<char>(file.Stream()), std::istreambuf_iterator<char>());
+    }
+    std::erase(text, '\0');
+    if (!platform::IsValidUtf8(text)) text = platform::Windows1252ToUtf8(text);
     viewer_->findChild<QLabel*>("lblSourceName")->setText(Q(path));
-    viewer_->findChild<QPlainTextEdit*>("Memo1")->setPlainText(QString::fromLocal8Bit(text));
+    viewer_->findChild<QPlainTextEdit*>("Memo1")->setPlainText(QString::fromStdString(text));
     viewer_->show();
     viewer_->raise();
 }
@@ -517,12 +662,13 @@ void TImportMemForm::UseLastSetup() {
 bool TImportMemForm::RunImport() {
     const ImportMapping mapping = CollectMapping();
     const std::string& path = layoutForm_.SourceFileName();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    ImportTextFile file(path);
+    if (!file.IsOpen()) {
         context_.dialogs.ShowMessage(
             {platform::MessageKind::Error, platform::Buttons::Ok, "Can't open " + path});
         return false;
     }
+    std::istream& in = file.Stream();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     warn_->show();
     const ImportOptions options{.skipHeader = skipHeader_->isChecked(),
@@ -553,8 +699,10 @@ bool TImportMemForm::RunImport() {
         } catch (const std::exception&) {
             // The import stands without its last setup.
         }
-        context_.dialogs.ShowMessage(
-            {platform::MessageKind::Information, platform::Buttons::Ok, ImportReportText(report_)});
+        // A run stopped by a malformed record warns; the records before it stay imported.
+        context_.dialogs.ShowMessage({report_.stopped.empty() ? platform::MessageKind::Information
+                                                              : platform::MessageKind::Warning,
+                                      platform::Buttons::Ok, ImportReportText(report_)});
     }
     return true;
 }

@@ -58,6 +58,16 @@ class TGetImportFieldsForm final : public QDialog {
     // click removes it.
     void ClickFixedColumn(int column);
     void DoubleClickFixedColumn(int column);
+    // Dragging a break: a press on a column holding one takes it, moves carry it to the column
+    // under the mouse, the drop puts it there (a break already there goes).
+    void StartBreakDrag(int column);
+    void DragBreakTo(int column);
+    void DropBreak();
+    // The columns whose break markers are drawn now (a dragged break where it is carried).
+    std::vector<int> MarkerColumns() const;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void BuildSelectPage(QWidget* page);
@@ -88,6 +98,10 @@ class TGetImportFieldsForm final : public QDialog {
     QCheckBox* quotedLineBreaks_ = nullptr;
     QTableWidget* varPreview_ = nullptr;
     QTableWidget* fixPreview_ = nullptr;
+    QWidget* markers_ = nullptr;
+    // The break being dragged and where it is now; 0 when none.
+    int dragFrom_ = 0;
+    int dragAt_ = 0;
     QPushButton* back_ = nullptr;
     QPushButton* next_ = nullptr;
 };
