@@ -13,6 +13,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "mail/email_merge.h"
 #include "mail/forms/dial_up.h"
 #include "mail/smtp_relay_server.h"
 
@@ -187,7 +188,19 @@ void TConnectionWizForm::BackCMDClick() {
     if (PageIndex() > 0) ShowPage(PageIndex() - 1);
 }
 
+bool TConnectionWizForm::ReturnEmailAccepted() {
+    const std::string address = email_->text().trimmed().toStdString();
+    if (IsValidMailAddress(address)) return true;
+    QMessageBox::warning(this, windowTitle(),
+                         QString::fromStdString(SenderAddressProblem(address)));
+    ShowPage(pages_->indexOf(pages_->findChild<QWidget*>("pgYourEmail")));
+    email_->setFocus();
+    return false;
+}
+
 void TConnectionWizForm::NextCMDClick() {
+    // Mail cannot go out from an address that is not one.
+    if (pages_->currentWidget()->objectName() == "pgYourEmail" && !ReturnEmailAccepted()) return;
     if (PageIndex() < pages_->count() - 1) ShowPage(PageIndex() + 1);
 }
 
@@ -210,6 +223,7 @@ void TConnectionWizForm::Button1Click() {
 }
 
 void TConnectionWizForm::FinishedCMDClick() {
+    if (!ReturnEmailAccepted()) return;
     if (names_->currentIndex() >= 0) profile_.Service = names_->currentText().toStdString();
     profile_.UserName = user_->text().toStdString();
     profile_.FullName = name_->text().trimmed().toStdString();
