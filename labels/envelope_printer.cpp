@@ -177,6 +177,8 @@ bool EnvelopePrinter::PrintEnvelope(const EnvelopeTypeRecord& current,
             pageX = rightEdge;
         else if (settings.shiftEnvelope == 2)
             pageX = -inches.OffsetX();
+        else if (EnvelopePaperForFeed(settings.feedMethod) == EnvelopePaper::EnvelopeSize)
+            pageX = -inches.OffsetX();  // the sheet is the envelope: their edges meet
         else
             pageX = current.originX < 0.01F ? 0 : rightEdge;
         const double pageY = current.originY - inches.OffsetY();

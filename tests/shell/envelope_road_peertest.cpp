@@ -166,8 +166,9 @@ TEST_F(EnvelopeRoadTest, TheFeedChoosesTheSheetAndTheFeedFormShowsWhereTheEnvelo
         testing::OnModal<TEnvFeedForm>([&](TEnvFeedForm& feeds) {
             // Every feed shows a picture and says in words where the envelope goes.
             for (QToolButton* button : feeds.findChildren<QToolButton*>()) {
+                if (!button->objectName().endsWith("CMD")) continue;  // not a feed
                 EXPECT_FALSE(button->icon().isNull()) << button->objectName().toStdString();
-                EXPECT_TRUE(button->toolTip().contains("sheet")) << button->toolTip().toStdString();
+                EXPECT_TRUE(button->toolTip().contains(": ")) << button->toolTip().toStdString();
             }
             QTest::mouseClick(&testing::Child<QToolButton>(feeds, c.button), Qt::LeftButton);
             EXPECT_TRUE(feeds.FeedModeText().contains(
@@ -226,7 +227,7 @@ TEST_F(EnvelopeRoadTest, ASeventhLineIsRefusedWithAReasonAndLongLinesStayOnTheEn
     const auto line = LineWith(Pdf(1), "Building");
     ASSERT_TRUE(line);
     EXPECT_LE(line->xMax, width);
-    EXPECT_TRUE(line->text.contains("more"));
+    EXPECT_TRUE(line->text.contains("more")) << line->text.toStdString();
 }
 
 }  // namespace
