@@ -317,17 +317,17 @@ void EnvelopePage::Load() {
         return_->setPlainText(lines.join('\n'));
     }
     RefreshEnvelopeCopy();
-    // "After Address Has been clicked in list" (1) still starts an empty box with the current
-    // address: until something is clicked, that is the address the user has chosen.
-    if (g_.WhenToUseCurrentAddress == 0 ||
-        (g_.WhenToUseCurrentAddress == 1 && AddressLines().isEmpty())) {
+    if (g_.WhenToUseCurrentAddress == 0 || g_.WhenToUseCurrentAddress == 1) {
         QStringList lines;
         if (g_.DatabaseMode) {
             for (const std::string& line : g_.CurrentAddress) lines << QString::fromStdString(line);
         } else if (auto* book = form_.findChild<QPlainTextEdit*>("mmoBook")) {
             lines = LinesOf(book->toPlainText());
         }
-        SetAddressLines(lines);
+        // "After Address Has been clicked in list" (1) still fills an empty box with the
+        // current address: until something is clicked, that is the address chosen.
+        if (g_.WhenToUseCurrentAddress == 0 || (AddressLines().isEmpty() && !lines.isEmpty()))
+            SetAddressLines(lines);
     }
     if (useBarcode_->isChecked()) ShowBarcodeFor(AddressLines());
     if (g_.EnvelopeNoteOperation == 2) {

@@ -317,7 +317,7 @@ TEST_F(EmailFormRoadTest, QuickSavedListAndResendRuns) {
 TEST_F(EmailFormRoadTest, InvalidAddressesStopTheRunBeforeAnythingIsSent) {
     AddPeople(3);
     mail::TEmail2form& form = OpenForm();
-    dialogs.Answer("OK");
+    dialogs.Answer("No");  // not left out: nothing goes
     form.SendList({"\"No brackets\" person1@mx.test", "\"Fine\" <person2@mx.test>"});
     EXPECT_EQ(runs, 0);
     EXPECT_FALSE(form.Running());
