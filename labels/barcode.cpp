@@ -296,9 +296,7 @@ int TSSBarcode::AutoFontSize(Canvas& canvas, int module, int width, int barHeigh
     return 1;
 }
 
-void TSSBarcode::DrawBarcode(Canvas& canvas, int x, int y, bool onPrinter) {
-    if (!valid_ || main_.empty()) return;
-    drawing_ = true;
+TSSBarcode::SymbolMetrics TSSBarcode::MeasureSymbol(Canvas& canvas, bool onPrinter) {
     const int along = IsVertical(orientation_) ? canvas.DpiY() : canvas.DpiX();
     const bool postnet = type_ == TBarCodeType::bcPostnet;
     const int m = std::max(
@@ -341,6 +339,23 @@ void TSSBarcode::DrawBarcode(Canvas& canvas, int x, int y, bool onPrinter) {
     if (fixedBarHeight_ > 0)
         barHeight = Round(static_cast<double>(fixedBarHeight_) * along /
                           (IsVertical(orientation_) ? canvas.DpiX() : canvas.DpiY()));
+    return {along, postnet, m, length, q, width, barHeight, textHeight};
+}
+
+void TSSBarcode::DrawBarcode(Canvas& canvas, int x, int y, bool onPrinter) {
+    if (!valid_ || main_.empty()) return;
+    drawing_ = true;
+    const SymbolMetrics metrics = MeasureSymbol(canvas, onPrinter);
+    const int along = metrics.along;
+    const bool postnet = metrics.postnet;
+    const int m = metrics.m;
+    const int length = metrics.length;
+    const int q = metrics.q;
+    const int width = metrics.width;
+    const int barHeight = metrics.barHeight;
+    const int textHeight = metrics.textHeight;
+    canvas.SetFont(font_, barColor_);
+    const AlongMeasure measure{canvas, along};
     const int total = barHeight + (printHumanReadable_ ? textHeight : 0);
     const SymbolFrame frame(canvas, orientation_, x, y, width, total);
     canvas.SetPen(barColor_, 1);
@@ -425,6 +440,16 @@ void TSSBarcode::Paint(Canvas& canvas) {
     }
     DrawBarcode(canvas, 0, 0, false);
     if (autoSize_ && valid_) size_ = drawn_;
+}
+
+float TSSBarcode::PrintedHeightInches(Canvas& canvas) {
+    fixedBarHeight_ = 0;
+    BuildPatterns(IsVertical(orientation_) ? canvas.DpiY() : canvas.DpiX());
+    if (!valid_ || main_.empty()) return 0;
+    const SymbolMetrics metrics = MeasureSymbol(canvas, true);
+    const int across = IsVertical(orientation_) ? canvas.DpiX() : canvas.DpiY();
+    const int total = metrics.barHeight + (printHumanReadable_ ? metrics.textHeight : 0);
+    return static_cast<float>(total) / static_cast<float>(std::max(across, 1));
 }
 
 void TSSBarcode::PrintBarcode(Canvas& canvas, const PixelRect& printable, float left, float top,

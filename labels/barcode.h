@@ -86,6 +86,9 @@ class TSSBarcode {
     // and top (in MeasurementUnits, from the paper's edges) with the bar height (0 automatic).
     void PrintBarcode(platform::Canvas& page, const platform::PixelRect& printable, float left,
                       float top, float barHeight);
+    // The height of the symbol with its human-readable text as PrintBarcode would print it on
+    // the canvas (bar height automatic), in inches; 0 without valid data.
+    float PrintedHeightInches(platform::Canvas& canvas);
     // Draws the symbol from the patterns with its top-left corner at (x, y).
     void DrawBarcode(platform::Canvas& canvas, int x, int y, bool onPrinter);
 
@@ -93,6 +96,18 @@ class TSSBarcode {
     Extent SymbolExtent() const { return drawn_; }
 
   private:
+    // The sizes of the symbol in device pixels along and across its bars.
+    struct SymbolMetrics {
+        int along = 0;  // the resolution along the symbol
+        bool postnet = false;
+        int m = 1;  // the narrow module
+        int length = 0;
+        int q = 0;  // the quiet zone
+        int width = 0;
+        int barHeight = 0;
+        int textHeight = 0;
+    };
+    SymbolMetrics MeasureSymbol(platform::Canvas& canvas, bool onPrinter);
     void CheckData();
     float BarWidthInches() const;
     int AutoFontSize(platform::Canvas& canvas, int module, int width, int barHeight, int alongDpi);

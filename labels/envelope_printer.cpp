@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "labels/barcode.h"
+#include "labels/envelope_types.h"
 #include "labels/postnet_address.h"
 #include "labels/printer_inches.h"
 #include "labels/rotate_bitmap.h"
@@ -44,6 +46,33 @@ platform::Color BlockColor(const EnvelopeTextBlock& block) {
     return platform::Color(static_cast<std::uint32_t>(block.fontColor));
 }
 
+// The white kept between printed text and the envelope's edge, and the smallest size the
+// address font shrinks to so that its lines stay on the envelope.
+constexpr float kEdgeMargin = 0.05F;
+constexpr int kSmallestFont = 4;
+
+int TenthsOfMillimetre(float inches) {
+    return static_cast<int>(std::lround(inches * 254.0));
+}
+
+// Puts the printer's paper and orientation back as they were when it was made.
+class PaperRestorer {
+  public:
+    explicit PaperRestorer(platform::PrinterDevice& printer)
+        : printer_(printer), paper_(printer.PaperSize()), orientation_(printer.Orientation()) {}
+    ~PaperRestorer() {
+        if (paper_ && printer_.PaperSize() != paper_) printer_.SetPaperSize(*paper_);
+        printer_.SetOrientation(orientation_);
+    }
+    PaperRestorer(const PaperRestorer&) = delete;
+    PaperRestorer& operator=(const PaperRestorer&) = delete;
+
+  private:
+    platform::PrinterDevice& printer_;
+    std::optional<int> paper_;
+    platform::PageOrientation orientation_;
+};
+
 // One envelope on the page of a running job: where it lies and whether it is turned.
 class EnvelopePage {
   public:
@@ -67,6 +96,11 @@ class EnvelopePage {
 
     float SetFont(const EnvelopeTextBlock& block) {
         return inches_.SetPrinterFont(BlockFont(block), BlockColor(block));
+    }
+    float SetFont(const EnvelopeTextBlock& block, int points) {
+        platform::FontRequest font = BlockFont(block);
+        font.PointSize = points;
+        return inches_.SetPrinterFont(font, BlockColor(block));
     }
 
   private:
@@ -111,16 +145,25 @@ bool EnvelopePrinter::PrintEnvelope(const EnvelopeTypeRecord& current,
     const bool printBarcode = current.printBarcode;
     const bool turned = (settings.feedMethod == 7) != settings.rotate180;
 
-    const platform::PageOrientation previous = printer_.Orientation();
-    printer_.SetOrientation(current.orientation == 1 ? platform::PageOrientation::Landscape
-                                                     : platform::PageOrientation::Portrait);
-    platform::Canvas* canvas = nullptr;
-    try {
-        canvas = &printer_.BeginJob("Envelope");
-    } catch (...) {
-        printer_.SetOrientation(previous);
-        throw;
+    const PaperRestorer restorer(printer_);
+    switch (EnvelopePaperForFeed(settings.feedMethod)) {
+        case EnvelopePaper::LetterSheet:
+            printer_.SetPaperSize(platform::paper::kLetter);
+            printer_.SetOrientation(current.orientation == 1 ? platform::PageOrientation::Landscape
+                                                             : platform::PageOrientation::Portrait);
+            break;
+        case EnvelopePaper::PrinterSettings:
+            printer_.SetOrientation(current.orientation == 1 ? platform::PageOrientation::Landscape
+                                                             : platform::PageOrientation::Portrait);
+            break;
+        case EnvelopePaper::EnvelopeSize:
+            // The sheet is the envelope as it is drawn: as wide and as high.
+            printer_.SetCustomPaperSize(TenthsOfMillimetre(current.width),
+                                        TenthsOfMillimetre(current.height));
+            printer_.SetOrientation(platform::PageOrientation::Portrait);
+            break;
     }
+    platform::Canvas* canvas = &printer_.BeginJob("Envelope");
     try {
         canvas->MoveTo(0, 0);
         PrinterInches inches(*canvas, printer_.PrintableArea());
@@ -134,6 +177,8 @@ bool EnvelopePrinter::PrintEnvelope(const EnvelopeTypeRecord& current,
             pageX = rightEdge;
         else if (settings.shiftEnvelope == 2)
             pageX = -inches.OffsetX();
+        else if (EnvelopePaperForFeed(settings.feedMethod) == EnvelopePaper::EnvelopeSize)
+            pageX = -inches.OffsetX();  // the sheet is the envelope: their edges meet
         else
             pageX = current.originX < 0.01F ? 0 : rightEdge;
         const double pageY = current.originY - inches.OffsetY();
@@ -162,7 +207,6 @@ bool EnvelopePrinter::PrintEnvelope(const EnvelopeTypeRecord& current,
                                           "\r" + "Length of line: " + TwoByTwo(widest)});
             if (overflows && !overflow_.ConfirmTextOverflow("envelope", "address", longLine)) {
                 printer_.Abort();
-                printer_.SetOrientation(previous);
                 return false;
             }
         }
@@ -224,9 +268,20 @@ bool EnvelopePrinter::PrintEnvelope(const EnvelopeTypeRecord& current,
                 y += lineHeight;
             }
         } else if (!AllEmpty(addressLines)) {
-            float widest = 0;
-            for (const std::string& line : addressLines)
-                widest = std::max(widest, inches.TextWidthInches(line));
+            const auto widestLine = [&] {
+                float most = 0;
+                for (const std::string& line : addressLines)
+                    most = std::max(most, inches.TextWidthInches(line));
+                return most;
+            };
+            // The address stays on the envelope: its font shrinks until the widest line ends
+            // inside the edge.
+            float widest = widestLine();
+            for (int points = address.fontSize;
+                 address.x + widest > current.width - kEdgeMargin && points > kSmallestFont;) {
+                lineHeight = page.SetFont(address, --points);
+                widest = widestLine();
+            }
             for (const std::string& line : addressLines) {
                 double x = address.x;
                 if (settings.centreAddress) x += (widest - inches.TextWidthInches(line)) * 0.5;
@@ -282,10 +337,8 @@ bool EnvelopePrinter::PrintEnvelope(const EnvelopeTypeRecord& current,
         printer_.EndJob();
     } catch (...) {
         if (printer_.Printing()) printer_.Abort();
-        printer_.SetOrientation(previous);
         throw;
     }
-    printer_.SetOrientation(previous);
     return true;
 }
 

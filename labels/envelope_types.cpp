@@ -47,6 +47,22 @@ constexpr std::array<std::string_view, kFeedMethods> kFeedNames{
     "Using Printer Driver",
 };
 
+// How each feed lays the envelope on the printed sheet, in words for the feed form.
+constexpr std::array<std::string_view, kFeedMethods> kFeedPlacements{
+    "Choose a feed before printing",
+    "Letter sheet turned sideways: the envelope in its top right corner",
+    "Letter sheet turned sideways: the envelope in its top right corner",
+    "Letter sheet turned sideways: the envelope at the right, centred top to bottom",
+    "Letter sheet turned sideways: the envelope in its bottom right corner",
+    "Letter sheet turned sideways: the envelope in its bottom right corner",
+    "Letter sheet turned sideways: the envelope in its bottom left corner",
+    "As the front feed above, printed upside down for envelopes fed flap first",
+    "Letter sheet turned sideways: the envelope in its bottom left corner, fed from the back",
+    "The printer's envelope mode: a sheet the envelope's own size, fed from the back",
+    "The printer's envelope mode: a sheet the envelope's own size, fed from the front",
+    "The envelope size and feed stored from your printer's own envelope settings",
+};
+
 void ShowError(platform::Dialogs& dialogs, std::string text) {
     dialogs.ShowMessage({platform::MessageKind::Error, platform::Buttons::Ok, std::move(text)});
 }
@@ -59,6 +75,16 @@ std::string EnvelopeTypeFileName(std::string_view configDir, bool metricMode) {
 
 std::string_view FeedMethodName(int feed) {
     return feed >= 0 && feed < kFeedMethods ? kFeedNames[feed] : std::string_view{};
+}
+
+std::string_view FeedMethodPlacement(int feed) {
+    return feed >= 0 && feed < kFeedMethods ? kFeedPlacements[feed] : std::string_view{};
+}
+
+EnvelopePaper EnvelopePaperForFeed(int feed) {
+    if (feed >= 1 && feed <= 8) return EnvelopePaper::LetterSheet;
+    if (feed == 11) return EnvelopePaper::PrinterSettings;
+    return EnvelopePaper::EnvelopeSize;
 }
 
 void ResetEnvelopeSizes(std::array<EnvelopeTypeRecord, 4>& slots, bool metricMode) {

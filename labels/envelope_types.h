@@ -21,6 +21,14 @@ std::string EnvelopeTypeFileName(std::string_view configDir, bool metricMode);
 
 // The name the feed-method form shows for a feed.
 std::string_view FeedMethodName(int feed);
+// Where the feed puts the envelope on the printed sheet, in words.
+std::string_view FeedMethodPlacement(int feed);
+
+// The paper an envelope is printed on: a letter sheet that the feed lays the envelope on, the
+// paper of the printer's stored envelope settings (feed 11), or a sheet of the envelope's own
+// size (no feed chosen, and the printer's envelope modes).
+enum class EnvelopePaper { LetterSheet, PrinterSettings, EnvelopeSize };
+EnvelopePaper EnvelopePaperForFeed(int feed);
 
 // The parts of the defaults, also used alone by the envelope editors.
 // Sizes of all four envelopes by unit system.

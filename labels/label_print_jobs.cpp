@@ -46,8 +46,18 @@ void LabelPrintJobs::Say(const std::string& text) {
     dialogs_.ShowMessage({platform::MessageKind::Plain, platform::Buttons::Ok, text});
 }
 
+bool LabelPrintJobs::SheetFitsPaper(const LabelSheet& sheet, const LabelPrintOptions& options) {
+    const std::string problem =
+        SheetTooBigMessage(sheet.Working(), LabelPaperFor(options.labelPaperSize, sheet.Kind()));
+    if (problem.empty()) return true;
+    dialogs_.ShowMessage({platform::MessageKind::Warning, platform::Buttons::Ok,
+                          problem + "\r\rNothing was printed."});
+    return false;
+}
+
 LabelJobResult LabelPrintJobs::PrintCurrentSheet(LabelSheet& sheet,
                                                  const LabelPrintOptions& options) {
+    if (!SheetFitsPaper(sheet, options)) return LabelJobResult::NothingPrinted;
     if (!host_.ConfirmLabelPrint()) return LabelJobResult::NothingPrinted;
     if (!sheet.AnyAssigned()) {
         Say("Select a label to print");
@@ -59,6 +69,7 @@ LabelJobResult LabelPrintJobs::PrintCurrentSheet(LabelSheet& sheet,
 
 LabelJobResult LabelPrintJobs::PrintOutlinedSheet(LabelSheet& sheet,
                                                   const LabelPrintOptions& options) {
+    if (!SheetFitsPaper(sheet, options)) return LabelJobResult::NothingPrinted;
     if (!host_.ConfirmLabelPrint()) return LabelJobResult::NothingPrinted;
     printer_.PrintSheet(sheet, options, true, true, true);
     return LabelJobResult::Printed;
@@ -90,7 +101,7 @@ LabelJobResult LabelPrintJobs::PrintEveryAddress(LabelAddressSource& source, Lab
         Say("No addresses to print");
         return LabelJobResult::NothingPrinted;
     }
-    if (cells <= 0) return LabelJobResult::NothingPrinted;
+    if (cells <= 0 || !SheetFitsPaper(sheet, options)) return LabelJobResult::NothingPrinted;
     if (!AskToPrint(source, count, cells, " addresses from "))
         return LabelJobResult::NothingPrinted;
 
@@ -124,7 +135,7 @@ LabelJobResult LabelPrintJobs::PrintTaggedAddresses(LabelAddressSource& source, 
         Say("No addresses to print");
         return LabelJobResult::NothingPrinted;
     }
-    if (cells <= 0) return LabelJobResult::NothingPrinted;
+    if (cells <= 0 || !SheetFitsPaper(sheet, options)) return LabelJobResult::NothingPrinted;
     int tagged = 0;
     {
         host_.ShowPrinting("Counting...");

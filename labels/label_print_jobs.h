@@ -91,6 +91,8 @@ class LabelPrintJobs {
     // The question before a run and the sort and print dialogs; false stops.
     bool AskToPrint(LabelAddressSource& source, int count, int cells, const char* what);
     void Say(const std::string& text);
+    // Says why and gives false when the sheet's labels do not all lie on its paper.
+    bool SheetFitsPaper(const LabelSheet& sheet, const LabelPrintOptions& options);
 
     LabelSheetPrinter& printer_;
     platform::Dialogs& dialogs_;

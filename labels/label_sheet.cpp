@@ -1,6 +1,9 @@
 #include "labels/label_sheet.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cmath>
+#include <cstdio>
 
 #include "platform/locale_compare.h"
 
@@ -101,6 +104,47 @@ bool LabelSheet::AnyAssigned() const {
     for (int cell = 1; cell <= cellCount_; ++cell)
         if (AssignmentOf(cell).entry != kNoAddress) return true;
     return false;
+}
+
+LabelPaper LabelPaperFor(int labelPaperSize, int kind) {
+    LabelPaper paper;
+    if (labelPaperSize == 5)
+        paper = {"a legal size", 8.5, 14};
+    else if (labelPaperSize == 9)
+        paper = {"an A4", 8.27, 11.69};
+    else
+        paper = {"a letter size", 8.5, 11};
+    if (kind == 7) std::swap(paper.width, paper.height);  // the turned sheet
+    return paper;
+}
+
+SheetExtent SheetExtentOf(const LabelKindRecord& kind) {
+    const int columns = std::max<int>(kind.columns, 1);
+    const int rows = std::max<int>(kind.rows, 1);
+    return {columns * double(kind.width) + kind.left + (columns - 1) * double(kind.horizontalGap),
+            rows * double(kind.height) + kind.top + (rows - 1) * double(kind.verticalGap)};
+}
+
+std::string SheetTooBigMessage(const LabelKindRecord& kind, const LabelPaper& paper) {
+    // The stock sheets' stored gaps run a few hundredths over the paper's edge, where no
+    // printer prints anyway.
+    constexpr double kSlack = 0.05;
+    const SheetExtent extent = SheetExtentOf(kind);
+    if (extent.width <= paper.width + kSlack && extent.height <= paper.height + kSlack) return {};
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "These labels do not fit on %s sheet: they need %.2f x %.2f inches, the paper "
+                  "is %.2f x %.2f inches.\r\rMake the labels, margins or gaps smaller, or choose "
+                  "fewer columns or rows.",
+                  paper.name.c_str(), extent.width, extent.height, paper.width, paper.height);
+    return text;
+}
+
+float BarcodeTopOnLabel(const LabelKindRecord& label, float symbolHeight) {
+    // A little white below the symbol, so that it never touches the next label.
+    constexpr float kBottomMargin = 0.03F;
+    const float lowest = label.height - symbolHeight - kBottomMargin;
+    return std::max(0.0F, std::min(label.barcodeBlock.y, lowest));
 }
 
 }  // namespace lks::labels

@@ -83,4 +83,28 @@ class LabelSheet {
 
 inline constexpr const char* kTooManyLabelsMessage = "Labels are limited to 80 labels per sheet.";
 
+// A label paper (LabelPaperSize code) as the sheet of the kind lies on it: its name and its
+// size in inches, turned for the turned sheet.
+struct LabelPaper {
+    std::string name;  // "a letter size", "a legal size", "an A4"
+    double width = 8.5;
+    double height = 11;
+};
+LabelPaper LabelPaperFor(int labelPaperSize, int kind);
+
+// The extent of the kind's sheet of labels from the paper's top-left corner, in inches.
+struct SheetExtent {
+    double width = 0;
+    double height = 0;
+};
+SheetExtent SheetExtentOf(const LabelKindRecord& kind);
+
+// The message that refuses a sheet of labels larger than its paper; empty when it fits.
+std::string SheetTooBigMessage(const LabelKindRecord& kind, const LabelPaper& paper);
+
+// Where the top of the POSTNET symbol goes on a label, in inches from the label's top: the
+// stored place, moved up as far as the symbol (symbolHeight inches with its digits) needs to
+// stay on the label, but never above the label's top.
+float BarcodeTopOnLabel(const LabelKindRecord& label, float symbolHeight);
+
 }  // namespace lks::labels

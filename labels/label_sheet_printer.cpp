@@ -120,8 +120,8 @@ void LabelSheetPrinter::DrawLabel(platform::Canvas& canvas, const LabelSheet& sh
 
     if (outline) inches.DrawRectInches(left, top, right, top + label.height);
 
-    // The logo, only when the kind names a picture for it.
-    if (label.printLogo && !label.logoFile.empty() && !options.logo.IsEmpty())
+    // The logo: the picture the window shows.
+    if (label.printLogo && !options.logo.IsEmpty())
         inches.PrintBitmap(options.logo, inches.InchesToPrinterPixelsX(left + label.logoX),
                            inches.InchesToPrinterPixelsY(top + label.logoY),
                            inches.InchesToPrinterPixelsX(label.logoWidth),
@@ -170,11 +170,30 @@ void LabelSheetPrinter::DrawLabel(platform::Canvas& canvas, const LabelSheet& sh
     const auto blockHeight = [&] {
         return static_cast<float>(lines.size()) * TextHeightInches(inches);
     };
+    // The bar code keeps its whole symbol on the label; an address above it ends where it
+    // starts.
+    std::string barcodeData;
+    float barcodeTop = label.height;
+    if (label.printBarcode) {
+        barcodeData = GetPostnetDataFromAddress(entryLines, options.useDeliveryPoint);
+        if (!barcodeData.empty()) {
+            barcode_.SetOrientation(TBCOrientation::orLeft_Right);
+            barcode_.SetData(barcodeData);
+            const float symbol = barcode_.PrintedHeightInches(canvas);
+            barcodeTop = BarcodeTopOnLabel(label, symbol);
+            if (barcodeTop + symbol > label.height) crowded_ = true;
+            // The font's own size again: measuring set the symbol's.
+            lineHeight = inches.SetPrinterFont(address.Font(size), address.Color());
+        }
+    }
+    const float addressBottom = barcodeTop > address.y ? barcodeTop : label.height;
     float height = blockHeight();
-    while (address.y + height > label.height && size > kSmallestAddressFont) {
+    while (address.y + height > addressBottom && size > kSmallestAddressFont) {
         setSize(size - 1);
         height = blockHeight();
     }
+    if (!barcodeData.empty() && address.y + height > addressBottom && !lines.empty())
+        crowded_ = true;
     widestLine = widest();
     lastAddressSize_ = size;
 
@@ -190,18 +209,11 @@ void LabelSheetPrinter::DrawLabel(platform::Canvas& canvas, const LabelSheet& sh
     }
 
     // The POSTNET bar code of the address; the control measures from the paper's edges.
-    if (label.printBarcode) {
-        const std::string data = GetPostnetDataFromAddress(entryLines, options.useDeliveryPoint);
-        if (!data.empty()) {
-            barcode_.SetOrientation(TBCOrientation::orLeft_Right);
-            barcode_.SetData(data);
-            const double unit =
-                barcode_.MeasurementUnits() == TMeasurementUnits::muMMs ? 25.4 : 1.0;
-            barcode_.PrintBarcode(canvas, inches.Printable(),
-                                  static_cast<float>((left + label.barcodeBlock.x + offX) * unit),
-                                  static_cast<float>((top + label.barcodeBlock.y + offY) * unit),
-                                  0);
-        }
+    if (!barcodeData.empty()) {
+        const double unit = barcode_.MeasurementUnits() == TMeasurementUnits::muMMs ? 25.4 : 1.0;
+        barcode_.PrintBarcode(canvas, inches.Printable(),
+                              static_cast<float>((left + label.barcodeBlock.x + offX) * unit),
+                              static_cast<float>((top + barcodeTop + offY) * unit), 0);
     }
 }
 

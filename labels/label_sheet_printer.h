@@ -38,7 +38,7 @@ struct LabelPrintOptions {
     int labelPaperSize = 1;
     // OPTIONS "Use Delivery Point In Barcode".
     bool useDeliveryPoint = false;
-    // The logo picture of the label's logo file; printed only when the kind names a logo file.
+    // The logo picture the window shows: the label's logo file or the built-in picture.
     platform::Image logo;
 };
 
@@ -62,6 +62,9 @@ class LabelSheetPrinter {
 
     // The address font size the last drawn label used.
     int LastAddressFontSize() const { return lastAddressSize_; }
+    // Whether a label drawn so far could not keep its bar code and address apart and on the
+    // label, even with the address at its smallest size.
+    bool Crowded() const { return crowded_; }
 
   private:
     void DrawLabel(platform::Canvas& canvas, const LabelSheet& sheet, int cell,
@@ -74,6 +77,7 @@ class LabelSheetPrinter {
     std::optional<int> previousPaper_;
     std::optional<platform::PageOrientation> previousOrientation_;
     int lastAddressSize_ = 0;
+    bool crowded_ = false;
 };
 
 }  // namespace lks::labels

@@ -204,6 +204,27 @@ std::vector<std::string> SplitLines(std::string_view text) {
     return lines;
 }
 
+std::string OneLine(std::string_view text) {
+    std::string line;
+    line.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool lineBreak = text[i] == '\r' || text[i] == '\n';
+        if (!lineBreak) {
+            line += text[i];
+        } else if (i == 0 || (text[i - 1] != '\r' && text[i - 1] != '\n')) {
+            line += ' ';  // a run of breaks becomes one blank
+        }
+    }
+    return line;
+}
+
+std::string SenderAddressProblem(std::string_view address) {
+    if (IsValidMailAddress(address)) return {};
+    return "The sender's email \"" + OneLine(address) +
+           "\" is not a valid e-mail address.\r\n\r\nEnter it in the form name@example.com: "
+           "receivers answer to it and refuse mail from an address that is none.";
+}
+
 std::string NowText() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -227,8 +248,10 @@ void TrimToMaxLines(std::vector<std::string>& lines, int maxLines) {
 }
 
 EmailMergeRun::EmailMergeRun(TSmtpRelayServer& relay) : relay_(relay) {
-    relay_.OnGetData = [this](int index, std::string& headerTo, std::string&,
-                              std::vector<std::string>& lines) { GetData(index, headerTo, lines); };
+    relay_.OnGetData = [this](int index, std::string& headerTo, std::string& subjectLine,
+                              std::vector<std::string>& lines) {
+        GetData(index, headerTo, subjectLine, lines);
+    };
     relay_.OnEMailProcessed = [this](int index, int code) { Processed(index, code); };
     relay_.OnFinished = [this](bool aborted) { Finished(aborted); };
 }
@@ -243,31 +266,41 @@ bool EmailMergeRun::Busy() const {
     return relay_.Busy();
 }
 
-std::vector<std::string> EmailMergeRun::InvalidAddresses(
-    const std::vector<MergeRecipient>& recipients) const {
-    std::vector<std::string> invalid;
-    for (const MergeRecipient& r : recipients)
-        if (!IsValidMailAddress(r.address)) invalid.push_back(r.address);
-    if (copyToSender && !IsValidMailAddress(senderAddress)) invalid.push_back(senderAddress);
-    return invalid;
-}
-
 bool EmailMergeRun::FindMergeFields() {
     merged_ = false;
+    std::vector<std::string_view> texts(body.begin(), body.end());
+    texts.emplace_back(subject);
     for (MergeField& field : mergeFields) {
         field.used = false;
-        for (const std::string& line : body)
-            if (line.find(field.placeholder) != std::string::npos) field.used = true;
+        for (std::string_view text : texts)
+            if (text.find(field.placeholder) != std::string_view::npos) field.used = true;
         merged_ = merged_ || field.used;
     }
-    for (const std::string& line : body)
-        if (line.find(kWholeName) != std::string::npos ||
-            line.find(kWholeAddress) != std::string::npos)
+    for (std::string_view text : texts)
+        if (text.find(kWholeName) != std::string_view::npos ||
+            text.find(kWholeAddress) != std::string_view::npos)
             merged_ = true;
     return merged_;
 }
 
-void EmailMergeRun::Start(std::vector<MergeRecipient> recipients) {
+std::vector<MergeRecipient> EmailMergeRun::WithoutRecord(
+    const std::vector<MergeRecipient>& recipients) {
+    std::vector<MergeRecipient> without;
+    if (records == nullptr || !FindMergeFields()) return without;
+    for (const MergeRecipient& r : recipients)
+        if (!records->SelectRecord(r)) without.push_back(r);
+    return without;
+}
+
+void EmailMergeRun::AddFailure(const MergeRecipient& r, const std::string& text) {
+    ++bad_;
+    // A line break in a name or address would split the log's line.
+    failures_.push_back("\"" + OneLine(r.name) + "\"    <" + OneLine(r.address) + ">    " + text);
+    failed_.push_back(r);
+}
+
+void EmailMergeRun::Start(std::vector<MergeRecipient> recipients,
+                          const std::vector<MergeRecipient>& leftOut) {
     if (relay_.Busy()) throw TSmtpRelayServerException("Component is busy");
     if (copyToSender) recipients.push_back({senderName, senderAddress, {}});
     failures_.clear();
@@ -276,6 +309,7 @@ void EmailMergeRun::Start(std::vector<MergeRecipient> recipients) {
     start_ = std::chrono::steady_clock::now();
     waiting_ = good_ = bad_ = 0;
     status_.clear();
+    for (const MergeRecipient& r : leftOut) AddFailure(r, kLeftOutText);
     FindMergeFields();
     recipients_ = std::move(recipients);
     std::vector<std::string> addresses;
@@ -309,9 +343,11 @@ std::string EmailMergeRun::Merge(std::string line) const {
     return ReplaceAllNoCase(line, kWholeAddress, records->WholeAddress());
 }
 
-void EmailMergeRun::GetData(int index, std::string& headerTo, std::vector<std::string>& lines) {
+void EmailMergeRun::GetData(int index, std::string& headerTo, std::string& subjectLine,
+                            std::vector<std::string>& lines) {
     const MergeRecipient& r = recipients_.at(static_cast<std::size_t>(index));
     lines = body;
+    subjectLine = subject;
     if (merged_ && records != nullptr) {
         if (records->SelectRecord(r)) {
             std::vector<std::string> merged;
@@ -321,13 +357,17 @@ void EmailMergeRun::GetData(int index, std::string& headerTo, std::vector<std::s
                     merged.push_back(std::move(part));
             }
             lines = std::move(merged);
+            // The subject is one header line, whatever the values hold.
+            subjectLine = OneLine(Merge(subject));
         } else {
             // No record of this recipient: the placeholders go empty, never another's data.
-            for (std::string& line : lines) {
+            const auto empty = [this](std::string line) {
                 for (const MergeField& field : mergeFields)
                     if (field.used) line = ReplaceAllNoCase(line, field.placeholder, "");
-                line = ReplaceAllNoCase(ReplaceAllNoCase(line, kWholeName, ""), kWholeAddress, "");
-            }
+                return ReplaceAllNoCase(ReplaceAllNoCase(line, kWholeName, ""), kWholeAddress, "");
+            };
+            for (std::string& line : lines) line = empty(std::move(line));
+            subjectLine = empty(subject);
         }
     }
     headerTo = FormatRecipient(r.name, r.address);
@@ -341,13 +381,11 @@ void EmailMergeRun::Processed(int index, int code) {
     const std::string text = EmailResultText(code, relay_.Dns());
     if (code == 0) {
         ++good_;
-        runLog_.push_back(r.name + "    " + r.address + "    " + text);
+        runLog_.push_back(OneLine(r.name) + "    " + OneLine(r.address) + "    " + text);
     } else {
-        ++bad_;
-        failures_.push_back("\"" + r.name + "\"    <" + r.address + ">    " + text);
-        failed_.push_back(r);
+        AddFailure(r, text);
     }
-    status_ = r.address + "    " + text;
+    status_ = OneLine(r.address) + "    " + text;
     if (waiting_ > 0) --waiting_;
     if (OnChange) OnChange();
 }

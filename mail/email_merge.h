@@ -43,6 +43,12 @@ std::string MailtoUrl(std::string_view to, std::string_view subject,
                       const std::vector<std::string>& lines, std::size_t maxLength = 255);
 // Lines of a text, split at CR LF, LF or CR.
 std::vector<std::string> SplitLines(std::string_view text);
+// The text on one line: every run of CR and LF becomes one blank.
+std::string OneLine(std::string_view text);
+// Why a sender address is refused, or empty when it is one.
+std::string SenderAddressProblem(std::string_view address);
+// The result text of a recipient left out of a run because its address is none.
+inline constexpr const char* kLeftOutText = "Failed: Not a valid e-mail address, left out";
 
 // One recipient of a run; record identifies the address record the message is merged with
 // (the table's bookmark of it; empty when the recipient has none).
@@ -142,13 +148,16 @@ class EmailMergeRun {
     std::vector<MergeField> mergeFields;
     MergeRecords* records = nullptr;
 
-    // The addresses of recipients (the sender's copy included) that cannot be delivered to.
-    std::vector<std::string> InvalidAddresses(const std::vector<MergeRecipient>& recipients) const;
-    // Whether the body uses a placeholder (sets the used flags).
+    // Whether the subject or the body uses a placeholder (sets the used flags).
     bool FindMergeFields();
+    // The recipients that no address record matches (checked only when the message uses
+    // placeholders and there are records): their placeholders would go empty.
+    std::vector<MergeRecipient> WithoutRecord(const std::vector<MergeRecipient>& recipients);
     // Starts the run; raises what the relay raises ("Component is busy" during a run) before
-    // anything of the last run is touched.
-    void Start(std::vector<MergeRecipient> recipients);
+    // anything of the last run is touched. The left-out recipients (addresses that are none)
+    // go to the result log as failures, without being sent to.
+    void Start(std::vector<MergeRecipient> recipients,
+               const std::vector<MergeRecipient>& leftOut = {});
     void Abort();
     bool Busy() const;
 
@@ -172,7 +181,9 @@ class EmailMergeRun {
     std::function<void(bool aborted)> OnFinished;
 
   private:
-    void GetData(int index, std::string& headerTo, std::vector<std::string>& lines);
+    void GetData(int index, std::string& headerTo, std::string& subjectLine,
+                 std::vector<std::string>& lines);
+    void AddFailure(const MergeRecipient& recipient, const std::string& text);
     void Processed(int index, int code);
     void Finished(bool aborted);
     std::string Merge(std::string line) const;

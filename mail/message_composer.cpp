@@ -135,10 +135,9 @@ void MessageComposer::QueueHeaders(const MessageHeaders& headers) {
         lines.push_back("Sender: " + EncodeAddress(headers.from));
     lines.emplace_back("Mime-Version: 1.0");
     lines.push_back("Date: " + FormatMailDate(headers.date, headers.utc_offset_minutes));
-    if (!headers.message_id.empty()) {
-        lines.push_back("Message-ID: " + headers.message_id);
+    if (!headers.message_id.empty()) lines.push_back("Message-ID: " + headers.message_id);
+    if (headers.read_receipt && !IsBlank(headers.from))
         lines.push_back("Disposition-Notification-To: " + EncodeAddress(headers.from));
-    }
     if (!headers.multipart_header.empty()) {
         lines.push_back("Content-Type: " + headers.multipart_header);
     } else if (boundary_.empty()) {

@@ -26,8 +26,10 @@ struct MessageHeaders {
     std::string return_path;
     std::string sender;  // From when blank
     int priority = 0;    // X-Priority 1 (highest) to 5 (lowest); 0 for none
-    // Not empty: the Message-ID, and a read receipt is asked for at `from`.
+    // Not empty: the Message-ID.
     std::string message_id;
+    // A read receipt is asked for at `from`.
+    bool read_receipt = false;
     std::string x_mailer;  // empty: no X-Mailer line
     // Not empty: the Content-Type of a body the owner has built as MIME parts itself; the
     // body goes as it is and attachments are not added.

@@ -553,7 +553,9 @@ MessageHeaders TSmtpCli::MakeHeaders() const {
     headers.date = clock_.Now();
     headers.utc_offset_minutes = LocalUtcOffsetMinutes(headers.date);
     headers.priority = static_cast<int>(HdrPriority);
-    if (RRR) headers.message_id = NewMessageId(network_.LocalHostName());
+    // Every message carries its own identity; receivers and spam filters expect one.
+    headers.message_id = NewMessageId(network_.LocalHostName());
+    headers.read_receipt = RRR;
     headers.x_mailer = XMailer;
     if (content_type_ == TSmtpContentType::smtpMultiPart)
         headers.multipart_header = MultiPartHeader.empty() ? "multipart/mixed" : MultiPartHeader;

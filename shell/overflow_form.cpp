@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCursor>
+#include <QVBoxLayout>
 
 #include "shell/core/modal_result.h"
 #include "shell/gradient.h"
@@ -13,16 +14,21 @@
 namespace lks::shell {
 
 QStringList OverflowWarningLines(const QString& place, const QString& item, const QString& detail) {
+    // The commands of the Envelopes tab's menus that help.
+    const QString move =
+        item == "return address" ? "Move > Move Return Address" : "Move > Move Address";
     QStringList lines;
     lines << "There may not be enough room on the " + place + " to print" + " the selected " +
                  item + " using the selected font.";
     if (!detail.isEmpty()) lines << "( " + detail + " )";
     lines << ""
           << "To alleviate the situation, you can:"
-          << "1.   Use a smaller font for this " + place + ", using the Font Menu"
-          << "2.   Move the " + item + " to the left for this " + place +
-                 ", using the Configure Menu"
+          << "1.   Use a smaller font for this " + place + " (menu Configure > Fonts)."
+          << "2.   Move the " + item + " to the left for this " + place + " (menu " + move + ")."
           << "3.   Abbreviate the " + item + " text as necessary."
+          << ""
+          << "If you continue, the " + item + " prints in a smaller font so that it stays on the " +
+                 place + "."
           << ""
           << "Continue to print?";
     return lines;
@@ -37,20 +43,15 @@ TOverFlowForm::TOverFlowForm(QString place, QString item, QString detail, WarnCh
       onWarnChanged_(std::move(onWarnChanged)) {
     setObjectName("OverFlowForm");
     setWindowTitle("Text Overflow");
-    setFixedSize(494, 286);
     setFont(MakeFont("Arial", 10, true));
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName("Memo1");
     Memo1->setReadOnly(true);
-    // Ends above the check box, which sits in the lower part of the text area.
-    Memo1->setGeometry(0, 0, 494, 148);
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
 
     cbWarningOverflow = new QCheckBox(" Don't show this warning in the future ", this);
     cbWarningOverflow->setObjectName("cbWarningOverflow");
-    cbWarningOverflow->move(134, 152);
-    cbWarningOverflow->adjustSize();
-    cbWarningOverflow->raise();
     QPalette boxPalette = cbWarningOverflow->palette();
     boxPalette.setColor(QPalette::WindowText, Qt::white);
     cbWarningOverflow->setPalette(boxPalette);
@@ -60,13 +61,23 @@ TOverFlowForm::TOverFlowForm(QString place, QString item, QString detail, WarnCh
 
     BitBtn1 = new QPushButton(" &Continue Printing ", this);
     BitBtn1->setObjectName("BitBtn1");
-    BitBtn1->setGeometry(141, 196, 211, 33);
+    BitBtn1->setMinimumSize(211, 33);
     connect(BitBtn1, &QPushButton::clicked, this, [this] { done(mrOk); });
 
     CloseCMD = new QPushButton(" C&ancel Printing ", this);
     CloseCMD->setObjectName("CloseCMD");
-    CloseCMD->setGeometry(141, 236, 211, 33);
+    CloseCMD->setMinimumSize(211, 33);
     connect(CloseCMD, &QPushButton::clicked, this, [this] { done(mrCancel); });
+
+    // The whole text shows: the text area is as high as its lines.
+    const QFontMetrics metrics(Memo1->font());
+    const int lineCount = static_cast<int>(OverflowWarningLines(place_, item_, detail_).size()) + 3;
+    Memo1->setMinimumSize(560, metrics.lineSpacing() * lineCount + 12);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Memo1, 1);
+    layout->addWidget(cbWarningOverflow, 0, Qt::AlignHCenter);
+    layout->addWidget(BitBtn1, 0, Qt::AlignHCenter);
+    layout->addWidget(CloseCMD, 0, Qt::AlignHCenter);
 }
 
 void TOverFlowForm::paintEvent(QPaintEvent*) {

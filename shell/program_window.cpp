@@ -73,6 +73,7 @@
 #include "shell/uninstall_wizard.h"
 #include "shell/update_commands.h"
 #include "shell/warn_backup_form.h"
+#include "shell/window_ownership.h"
 
 namespace lks::shell {
 
@@ -357,6 +358,7 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
     }
     if (auto* shown = dynamic_cast<platform::QtDialogs*>(&dialogs))
         shown->SetParent(p.mainWindow.get());
+    new WindowOwnership(*p.mainWindow);  // owned by the main window
     // The document window is made after the main window, which docks it when first activated.
     p.documentWindow = std::make_unique<letters::TMemoForm>(letters::MemoFormServices{
         .settings = p.letterSettings,

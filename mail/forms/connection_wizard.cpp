@@ -17,6 +17,7 @@
 
 #include <vector>
 
+#include "mail/email_merge.h"
 #include "mail/forms/dial_up.h"
 #include "mail/smtp_relay_server.h"
 
@@ -210,7 +211,19 @@ void TConnectionWizForm::BackCMDClick() {
     if (PageIndex() > 0) ShowPage(PageIndex() - 1);
 }
 
+bool TConnectionWizForm::ReturnEmailAccepted() {
+    const std::string address = email_->text().trimmed().toStdString();
+    if (IsValidMailAddress(address)) return true;
+    QMessageBox::warning(this, windowTitle(),
+                         QString::fromStdString(SenderAddressProblem(address)));
+    ShowPage(pages_->indexOf(pages_->findChild<QWidget*>("pgYourEmail")));
+    email_->setFocus();
+    return false;
+}
+
 void TConnectionWizForm::NextCMDClick() {
+    // Mail cannot go out from an address that is not one.
+    if (pages_->currentWidget()->objectName() == "pgYourEmail" && !ReturnEmailAccepted()) return;
     if (PageIndex() < pages_->count() - 1) ShowPage(PageIndex() + 1);
 }
 
@@ -248,6 +261,7 @@ void TConnectionWizForm::FinishedCMDClick() {
                   "Enter return email address now?",
                   kYourEmailPage, email_))
         return;
+    if (!email_->text().trimmed().isEmpty() && !ReturnEmailAccepted()) return;
     if (host_->text().trimmed().isEmpty() &&
         GoBackFor("You haven't entered your DNS Number.\r\n"
                   "You can email without doing so, but it will be slower.\r\n\r\n"

@@ -30,6 +30,8 @@ class TConnectionWizForm final : public QDialog {
     // A connection chosen: its own profile section is read.
     void eRASNamesChange();
     void BackCMDClick();
+    // Says why and shows the return-address page when the address is not an e-mail address.
+    bool ReturnEmailAccepted();
     void NextCMDClick();
     void FinishedCMDClick();
     void Button1Click();

@@ -373,6 +373,12 @@ bool TEmail2form::ValidateSend() {
                                "Please fill the \"Sender's email\" field"});
         return false;
     }
+    // The sender is checked as the recipients are: "MAIL FROM:<>" is no sender.
+    if (const std::string problem = SenderAddressProblem(SenderAddress()); !problem.empty()) {
+        dialogs().ShowMessage({platform::MessageKind::Error, platform::Buttons::Ok, problem});
+        sender_mail_->setFocus();
+        return false;
+    }
     if (subject_->text().isEmpty()) return Ask("There is no subject.\r\n\r\nContinue?\r\n");
     return true;
 }
@@ -407,7 +413,7 @@ void TEmail2form::QuickCMDClick() {
     if (!ValidateSend()) return;
     if (Trim(quick_to_->text()).empty()) return Say("Please provide a recipient's email address");
     MergeRecipient recipient{Trim(quick_name_->text()), Trim(quick_to_->text()), {}};
-    StartRun({recipient}, true, true);
+    StartRun({recipient}, true, true, true);
 }
 
 void TEmail2form::SendList(const std::vector<std::string>& entries) {
@@ -441,7 +447,8 @@ void TEmail2form::AbortCMDClick() {
     run_->Abort();
 }
 
-void TEmail2form::StartRun(std::vector<MergeRecipient> recipients, bool remember, bool checkMerge) {
+void TEmail2form::StartRun(std::vector<MergeRecipient> recipients, bool remember, bool checkMerge,
+                           bool typed) {
     if (!EnsureConnected()) return;
     EmailMergeRun& run = *run_;
     run.senderName = Trim(from_->text());
@@ -453,17 +460,60 @@ void TEmail2form::StartRun(std::vector<MergeRecipient> recipients, bool remember
     run.timeOut = time_out_->value();
     run.mergeFields = services_.mergeFields;
 
-    // Every address is checked before anything is sent.
-    const std::vector<std::string> invalid = run.InvalidAddresses(recipients);
-    if (!invalid.empty()) {
-        std::string text = std::to_string(invalid.size()) +
-                           " recipient address(es) are not valid e-mail addresses; nothing was "
-                           "sent:\r\n";
-        for (std::size_t i = 0; i < invalid.size() && i < 20; ++i)
-            text += "\r\n\"" + invalid[i] + "\"";
-        if (invalid.size() > 20) text += "\r\n...";
-        dialogs().ShowMessage({platform::MessageKind::Error, platform::Buttons::Ok, text});
+    // Every address is checked before anything is sent; those that are none may be left out.
+    std::vector<MergeRecipient> leftOut;
+    {
+        std::vector<MergeRecipient> valid;
+        for (MergeRecipient& r : recipients)
+            (IsValidMailAddress(r.address) ? valid : leftOut).push_back(std::move(r));
+        recipients = std::move(valid);
+    }
+    if (!leftOut.empty()) {
+        std::string text = std::to_string(leftOut.size()) +
+                           " recipient address(es) are not valid e-mail addresses:\r\n";
+        for (std::size_t i = 0; i < leftOut.size() && i < 20; ++i)
+            text += "\r\n" + (leftOut[i].name.empty() ? "" : OneLine(leftOut[i].name) + ": ") +
+                    "\"" + OneLine(leftOut[i].address) + "\"";
+        if (leftOut.size() > 20) text += "\r\n...";
+        if (recipients.empty()) {
+            dialogs().ShowMessage({platform::MessageKind::Error, platform::Buttons::Ok,
+                                   text + "\r\n\r\nNothing was sent."});
+            return;
+        }
+        text += "\r\n\r\nLeave them out and send to the other " +
+                std::to_string(recipients.size()) +
+                " recipient(s)?\r\n(The result log lists those left out.)";
+        if (dialogs().ShowMessage({platform::MessageKind::Warning, platform::Buttons::YesNo,
+                                   text}) != platform::DialogResult::Yes)
+            return;
+    }
+    if (run.copyToSender && !IsValidMailAddress(run.senderAddress)) {
+        dialogs().ShowMessage({platform::MessageKind::Error, platform::Buttons::Ok,
+                               SenderAddressProblem(run.senderAddress)});
         return;
+    }
+    // A typed recipient no record matches gets a message whose merge fields are empty: said
+    // first.
+    if (typed && !services_.addresses.IsAddressBook()) {
+        const std::vector<MergeRecipient> without = run.WithoutRecord(recipients);
+        if (!without.empty()) {
+            std::string text =
+                without.size() == 1
+                    ? "No address record has the e-mail address \"" +
+                          OneLine(without.front().address) + "\"."
+                    : std::to_string(without.size()) +
+                          " recipients have no address record with their e-mail address, "
+                          "among them \"" +
+                          OneLine(without.front().address) + "\".";
+            text +=
+                "\r\nThe merge fields of the message (such as <<First_Name>>) will be empty "
+                "in " +
+                std::string(without.size() == 1 ? "this message" : "their messages") +
+                ".\r\n\r\nSend anyway?";
+            if (dialogs().ShowMessage({platform::MessageKind::Warning, platform::Buttons::YesNo,
+                                       text}) != platform::DialogResult::Yes)
+                return;
+        }
     }
     if (checkMerge && run.FindMergeFields() && services_.addresses.IsAddressBook()) {
         if (dialogs().ShowMessage(
@@ -480,7 +530,7 @@ void TEmail2form::StartRun(std::vector<MergeRecipient> recipients, bool remember
     QApplication::setOverrideCursor(Qt::BusyCursor);
     SetBusy(true);
     try {
-        run.Start(std::move(recipients));
+        run.Start(std::move(recipients), leftOut);
     } catch (const std::exception& error) {
         Say(error.what());
     }

@@ -170,7 +170,9 @@ class TEmail2form final : public QMainWindow {
     // dial-up form closed with OK.
     bool EnsureConnected();
     bool NetworkUp();
-    void StartRun(std::vector<MergeRecipient> recipients, bool remember, bool checkMerge);
+    // typed: the quick recipient, who may have no record to merge with (then asked first).
+    void StartRun(std::vector<MergeRecipient> recipients, bool remember, bool checkMerge,
+                  bool typed = false);
     void SetBusy(bool busy);
     void UpdateStatusBar();
     void RunEnded();

@@ -59,9 +59,18 @@ QStringList NameFilters(const std::string& filter) {
 
 QtDialogs::QtDialogs(QWidget* parent) : parent_(parent) {}
 
+QWidget* QtDialogs::Owner() const {
+    // The window the user works in owns the box, so that closing it gives that window back
+    // rather than raising the main window over it.
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    if (QWidget* active = QApplication::activeWindow(); active != nullptr && active->isVisible())
+        return active;
+    return parent_ ? parent_.data() : nullptr;
+}
+
 DialogResult QtDialogs::ShowMessage(const MessageRequest& request) {
     CheckRequest(request);
-    QWidget* parent = parent_ ? parent_.data() : QApplication::activeWindow();
+    QWidget* parent = Owner();
     const QString title = request.title.empty() ? QApplication::applicationName()
                                                 : QString::fromStdString(request.title);
     QMessageBox box(IconOf(request.kind), title,
@@ -80,7 +89,7 @@ DialogResult QtDialogs::ShowMessage(const MessageRequest& request) {
 }
 
 std::optional<std::string> QtDialogs::ChooseFolder(const FolderRequest& request) {
-    QWidget* parent = parent_ ? parent_.data() : QApplication::activeWindow();
+    QWidget* parent = Owner();
     QFileDialog dialog(parent, QString::fromStdString(request.title));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::ShowDirsOnly);
@@ -103,7 +112,7 @@ std::optional<std::string> QtDialogs::ChooseFolder(const FolderRequest& request)
 }
 
 std::optional<std::string> QtDialogs::ChooseFile(const FileRequest& request) {
-    QWidget* parent = parent_ ? parent_.data() : QApplication::activeWindow();
+    QWidget* parent = Owner();
     QFileDialog dialog(parent, QString::fromStdString(request.title),
                        QString::fromStdString(request.folder));
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -118,7 +127,7 @@ std::optional<std::string> QtDialogs::ChooseFile(const FileRequest& request) {
 }
 
 std::vector<std::string> QtDialogs::ChooseFiles(const FileRequest& request) {
-    QWidget* parent = parent_ ? parent_.data() : QApplication::activeWindow();
+    QWidget* parent = Owner();
     QFileDialog dialog(parent, QString::fromStdString(request.title),
                        QString::fromStdString(request.folder));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);

@@ -7,8 +7,9 @@
 
 namespace lks::platform {
 
-// Dialogs shown as QMessageBox, modal to the parent (or to the active window when the
-// parent is gone or was never given). Line breaks are normalised only here, when shown.
+// Dialogs shown as QMessageBox, owned by and modal to the window the user works in (the
+// active modal dialog or the active window), else the parent. Line breaks are normalised
+// only here, when shown.
 class QtDialogs : public Dialogs {
   public:
     explicit QtDialogs(QWidget* parent = nullptr);
@@ -22,6 +23,8 @@ class QtDialogs : public Dialogs {
     std::vector<std::string> ChooseFiles(const FileRequest& request) override;
 
   private:
+    QWidget* Owner() const;
+
     QPointer<QWidget> parent_;
 };
 

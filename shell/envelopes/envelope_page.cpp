@@ -218,6 +218,10 @@ EnvelopePage::EnvelopePage(TMainForm& form)
     }
     address_->setLineWrapMode(QTextEdit::NoWrap);
     address_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The box never scrolls sideways: the starts of the lines stay in view, as they print.
+    connect(address_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value != 0) address_->horizontalScrollBar()->setValue(0);
+    });
     address_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     address_->document()->setDocumentMargin(1);
     return_->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -313,14 +317,17 @@ void EnvelopePage::Load() {
         return_->setPlainText(lines.join('\n'));
     }
     RefreshEnvelopeCopy();
-    if (g_.WhenToUseCurrentAddress == 0) {
+    if (g_.WhenToUseCurrentAddress == 0 || g_.WhenToUseCurrentAddress == 1) {
         QStringList lines;
         if (g_.DatabaseMode) {
             for (const std::string& line : g_.CurrentAddress) lines << QString::fromStdString(line);
         } else if (auto* book = form_.findChild<QPlainTextEdit*>("mmoBook")) {
             lines = LinesOf(book->toPlainText());
         }
-        SetAddressLines(lines);
+        // "After Address Has been clicked in list" (1) still fills an empty box with the
+        // current address: until something is clicked, that is the address chosen.
+        if (g_.WhenToUseCurrentAddress == 0 || (AddressLines().isEmpty() && !lines.isEmpty()))
+            SetAddressLines(lines);
     }
     if (useBarcode_->isChecked()) ShowBarcodeFor(AddressLines());
     if (g_.EnvelopeNoteOperation == 2) {
@@ -1147,7 +1154,16 @@ bool EnvelopePage::eventFilter(QObject* watched, QEvent* event) {
             const QString text =
                 watched == address_ ? address_->toPlainText() : return_->toPlainText();
             const int most = watched == address_ ? kAddressMostLines : kReturnMostLines;
-            if (text.split('\n').size() == most) return true;
+            if (text.split('\n').size() >= most) {
+                // Said, not swallowed: the next words would otherwise run on the last line.
+                form_.Environment().dialogs.ShowMessage(
+                    {platform::MessageKind::Information, platform::Buttons::Ok,
+                     std::string(watched == address_ ? "An envelope address" : "A return address") +
+                         " has at most " + std::to_string(most) +
+                         " lines, and this one has them all.\rJoin two lines or remove one to add "
+                         "another."});
+                return true;
+            }
         }
     }
     if (watched == prefixes_) {

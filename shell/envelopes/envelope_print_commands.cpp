@@ -17,11 +17,13 @@
 #include "labels/envelope_types.h"
 #include "platform/dialogs.h"
 #include "platform/printer_device.h"
+#include "platform/qt/qt_image.h"
 #include "platform/scope_guard.h"
 #include "shell/core/envelope_label_services.h"
 #include "shell/core/globals.h"
 #include "shell/core/main_form_services.h"
 #include "shell/database/database_tab.h"
+#include "shell/envelopes/envelope_page.h"
 #include "shell/envelopes/envelope_print_log_form.h"
 #include "shell/labels/label_address_source.h"
 #include "shell/labels/label_print_progress.h"
@@ -114,11 +116,13 @@ class EnvelopeJob {
     labels::EnvelopeTypeRecord CurrentEnvelope();
     labels::EnvelopePrintSettings Settings() const;
     std::vector<std::string> ReturnLines() const;
+    // The logo the Envelopes tab shows.
+    platform::Image Logo() const;
     std::string Note() const;
     bool PrintOne(const labels::EnvelopeTypeRecord& current,
                   const std::vector<std::string>& address) {
-        return engine_.PrintEnvelope(current, Settings(), barcode_, platform::Image{},
-                                     ReturnLines(), address, Note());
+        return engine_.PrintEnvelope(current, Settings(), barcode_, Logo(), ReturnLines(), address,
+                                     Note());
     }
     bool AskReferenceDate();
     void Walk(labels::LabelAddressSource& source, Run run, int total);
@@ -156,6 +160,10 @@ std::unique_ptr<labels::LabelAddressSource> EnvelopeJob::Source() {
 }
 
 labels::EnvelopeTypeRecord EnvelopeJob::CurrentEnvelope() {
+    // What the Envelopes tab shows prints: a loaded layout lives in memory until the types are
+    // saved next.
+    if (const EnvelopePage* page = FindEnvelopePage(form_))
+        return labels::SelectEnvelopeForPrinting(page->Current(), g_.EnvelopeFeedMethod);
     labels::EnvelopeTypes types(env_.dialogs);
     types.ResetEnvelopeTypes(g_.MetricMode);
     std::error_code error;
@@ -180,6 +188,12 @@ labels::EnvelopePrintSettings EnvelopeJob::Settings() const {
 std::vector<std::string> EnvelopeJob::ReturnLines() const {
     auto* memo = form_.findChild<QPlainTextEdit*>("ReturnMemo");
     return memo != nullptr ? Lines(memo->toPlainText()) : std::vector<std::string>{};
+}
+
+platform::Image EnvelopeJob::Logo() const {
+    auto* logo = form_.findChild<QLabel*>("pnlLogo");
+    return logo != nullptr ? platform::ImageFromQImage(logo->pixmap().toImage())
+                           : platform::Image{};
 }
 
 std::string EnvelopeJob::Note() const {

@@ -6,15 +6,18 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cmath>
@@ -172,6 +175,45 @@ constexpr FeedButton kFeedButtons[] = {
     {"BJEnvWay1CMD", 9}, {"BJEnvWay2CMD", 10},
 };
 
+QString Utf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A picture of the sheet the feed prints on with the envelope where the feed puts it: a
+// letter sheet turned sideways, or for the envelope modes a sheet the envelope's own size.
+QPixmap FeedPicture(int feed, const labels::EnvelopeTypeRecord& envelope) {
+    constexpr double kPixelsPerInch = 8;
+    const labels::EnvelopeTypeRecord placed = labels::SelectEnvelopeForPrinting(envelope, feed);
+    const bool ownSize = labels::EnvelopePaperForFeed(feed) == labels::EnvelopePaper::EnvelopeSize;
+    const QSizeF sheet = ownSize ? QSizeF(envelope.width, envelope.height) : QSizeF(11, 8.5);
+    QPixmap picture(static_cast<int>(11 * kPixelsPerInch) + 2,
+                    static_cast<int>(8.5 * kPixelsPerInch) + 2);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setPen(QColor("#555753"));
+    painter.setBrush(Qt::white);
+    painter.drawRect(
+        QRectF(0.5, 0.5, sheet.width() * kPixelsPerInch, sheet.height() * kPixelsPerInch));
+    // The printer puts an envelope whose sheet position is off the left edge at the right.
+    const double x = ownSize ? 0 : (placed.originX < 0.01F ? 0 : 11 - envelope.width);
+    const double y = ownSize ? 0 : placed.originY;
+    const QRectF body(0.5 + x * kPixelsPerInch, 0.5 + y * kPixelsPerInch,
+                      envelope.width * kPixelsPerInch, envelope.height * kPixelsPerInch);
+    painter.setBrush(QColor("#fce94f"));
+    painter.setPen(QColor("#8f5902"));
+    painter.drawRect(body);
+    // The address block, upside down for the turned feed.
+    painter.setPen(QPen(QColor("#204a87"), 1.5));
+    const bool turned = feed == 7;
+    for (int line = 0; line < 3; ++line) {
+        const double down = body.height() * (turned ? 0.3 + 0.12 * line : 0.5 + 0.12 * line);
+        const double left = body.width() * (turned ? 0.2 : 0.45);
+        painter.drawLine(QPointF(body.left() + left, body.top() + down),
+                         QPointF(body.left() + left + body.width() * 0.35, body.top() + down));
+    }
+    return picture;
+}
+
 }  // namespace
 
 TEnvFeedForm::TEnvFeedForm(EnvelopeFormContext context, QWidget* parent)
@@ -207,11 +249,16 @@ TEnvFeedForm::TEnvFeedForm(EnvelopeFormContext context, QWidget* parent)
         auto* button = new QToolButton(this);
         button->setObjectName(feed.name);
         button->setCheckable(true);
-        button->setMinimumSize(110, 48);
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        button->setToolTip(
-            QString::fromUtf8(labels::FeedMethodName(feed.feed).data(),
-                              static_cast<qsizetype>(labels::FeedMethodName(feed.feed).size())));
+        button->setMinimumSize(150, 48);
+        // A picture of where the envelope goes, and the same in words.
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        const labels::EnvelopeTypeRecord& envelope =
+            context_.types.Slot(std::clamp<int>(g.CurrentEnvelopeNumber, 1, 4));
+        const QPixmap picture = FeedPicture(feed.feed, envelope);
+        button->setIcon(QIcon(picture));
+        button->setIconSize(picture.size());
+        button->setToolTip(Utf8(labels::FeedMethodName(feed.feed)) + ": " +
+                           Utf8(labels::FeedMethodPlacement(feed.feed)));
         const int number = feed.feed;
         connect(button, &QToolButton::clicked, this, [this, number] { ChooseFeed(number); });
         const int index = feed.feed - 1;
@@ -252,9 +299,8 @@ void TEnvFeedForm::PressButtons() {
         }
         control->setText(button.feed == feed ? feedName + "\n ( Selected ) " : feedName);
     }
-    const std::string_view name = labels::FeedMethodName(feed);
-    feedMode_->setText("Currently selected:   " +
-                       QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+    feedMode_->setText("Currently selected:   " + Utf8(labels::FeedMethodName(feed)) + "\n" +
+                       Utf8(labels::FeedMethodPlacement(feed)));
 }
 
 void TEnvFeedForm::ChooseFeed(int feed) {

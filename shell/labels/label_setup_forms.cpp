@@ -270,16 +270,22 @@ bool TLabelCustomizeForm::SaveCMDClick() {
             "least 0.");
         return false;
     }
-    const double across = *columns * *width + *left + std::abs(*columns - 1) * *xGap;
-    const double down = *rows * *height + *top + std::abs(*rows - 1) * *yGap;
-    const bool tooBig = metricSetting_ ? across > 8.27 || down > 11.69 : across > 8.5 || down > 11;
-    if (tooBig &&
-        dialogs_.ShowMessage({platform::MessageKind::Warning, platform::Buttons::OkCancel,
-                              std::string("The size of the defined labels appear to be to big "
-                                          "to fit ") +
-                                  (metricSetting_ ? "an A4" : "a letter size") +
-                                  " sheet.\n\r continue?"}) != platform::DialogResult::Ok)
+    labels::LabelKindRecord proposed = kinds_.Kind(kind_);
+    proposed.columns = *columns;
+    proposed.rows = *rows;
+    proposed.width = static_cast<float>(*width);
+    proposed.height = static_cast<float>(*height);
+    proposed.top = static_cast<float>(*top);
+    proposed.left = static_cast<float>(*left);
+    proposed.horizontalGap = static_cast<float>(*xGap);
+    proposed.verticalGap = static_cast<float>(*yGap);
+    // Labels off the paper would never print: such a sheet is refused, not stored.
+    const std::string tooBig =
+        labels::SheetTooBigMessage(proposed, labels::LabelPaperFor(metricSetting_ ? 9 : 1, kind_));
+    if (!tooBig.empty()) {
+        dialogs_.ShowMessage({platform::MessageKind::Warning, platform::Buttons::Ok, tooBig});
         return false;
+    }
     labels::LabelKindRecord& record = kinds_.Kind(kind_);
     record.columns = *columns;
     record.rows = *rows;

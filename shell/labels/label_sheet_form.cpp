@@ -24,6 +24,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <functional>
 #include <utility>
 
 #include "labels/label_kinds.h"
@@ -33,6 +34,7 @@
 #include "platform/dialogs.h"
 #include "platform/printer_device.h"
 #include "platform/qt/qt_canvas.h"
+#include "platform/qt/qt_image.h"
 #include "shell/bitmap_resources.h"
 #include "shell/bmp_img.h"
 #include "shell/core/globals.h"
@@ -50,8 +52,8 @@ constexpr int kMapPixelsPerInch = 18;
 // The bar-code preview: the window's bar-code control painted at the screen's resolution.
 class BarcodeView final : public QWidget {
   public:
-    BarcodeView(labels::TSSBarcode& barcode, QWidget* parent)
-        : QWidget(parent), barcode_(barcode) {}
+    BarcodeView(labels::TSSBarcode& barcode, std::function<void()> sized, QWidget* parent)
+        : QWidget(parent), barcode_(barcode), sized_(std::move(sized)) {}
 
   protected:
     void paintEvent(QPaintEvent*) override {
@@ -65,12 +67,15 @@ class BarcodeView final : public QWidget {
             return;
         }
         const labels::TSSBarcode::Extent drawn = barcode_.SymbolExtent();
-        if (drawn.width > 0 && (drawn.width != width() || drawn.height != height()))
+        if (drawn.width > 0 && (drawn.width != width() || drawn.height != height())) {
             resize(drawn.width, drawn.height);
+            if (sized_) sized_();
+        }
     }
 
   private:
     labels::TSSBarcode& barcode_;
+    std::function<void()> sized_;
 };
 
 // The address grid: typed characters go to the window's incremental search.
@@ -131,26 +136,6 @@ class ProgressOnFirstLabel final : public labels::LabelPrintProgress {
     std::unique_ptr<LabelPrintProgressDialog> shown_;
 };
 
-// The logo file's picture as the printer takes it; empty when it cannot be read.
-platform::Image LogoImage(const std::string& file) {
-    platform::Image image;
-    if (file.empty()) return image;
-    try {
-        const QImage picture =
-            LoadPictureFile(QString::fromStdString(file)).convertToFormat(QImage::Format_ARGB32);
-        image.width = picture.width();
-        image.height = picture.height();
-        image.pixels.reserve(static_cast<std::size_t>(image.width) * image.height);
-        for (int y = 0; y < picture.height(); ++y) {
-            const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
-            image.pixels.insert(image.pixels.end(), line, line + picture.width());
-        }
-    } catch (const std::exception&) {
-        return {};
-    }
-    return image;
-}
-
 int Px(double inches) {
     return static_cast<int>(std::lround(inches * kMapPixelsPerInch));
 }
@@ -187,7 +172,9 @@ TNewLabelForm::TNewLabelForm(LabelSheetFormParts parts, int kind, bool forCurren
     returnMemo_->setPlainText(JoinBoxLines(parts_.returnLines));
     LayoutPreview();
     FillGrid();
-    if (parts_.globals.WhenToUseCurrentAddress == 0 || forCurrentAddress)
+    // The window opens with the current address unless the user asked for it only after
+    // pressing "Use this Address" (2).
+    if (parts_.globals.WhenToUseCurrentAddress != 2 || forCurrentAddress)
         SetAddress(parts_.currentAddress);
     ApplyCentring();
     activating_ = false;
@@ -300,7 +287,8 @@ void TNewLabelForm::BuildWindow() {
     logo_ = new QLabel(labelPanel_);
     logo_->setObjectName("imgLogo");
     logo_->setScaledContents(true);
-    barcodeView_ = new BarcodeView(barcode_, labelPanel_);
+    barcodeView_ = new BarcodeView(
+        barcode_, [this] { PlaceBarcodePreview(); }, labelPanel_);
     barcodeView_->setObjectName("BarCode1");
     barcodeView_->hide();
     mover_ = new TMyStretchMove(labelPanel_);
@@ -690,7 +678,7 @@ void TNewLabelForm::LayoutPreview() {
                              size(record.width), size(record.height));
     returnMemo_->move(size(record.returnBlock.x), size(record.returnBlock.y));
     addressMemo_->move(size(record.addressBlock.x), size(record.addressBlock.y));
-    barcodeView_->move(size(record.barcodeBlock.x), size(record.barcodeBlock.y));
+    PlaceBarcodePreview();
     ApplyFonts();
     FitBox(Box::Return);
     FitBox(Box::Address);
@@ -705,6 +693,18 @@ void TNewLabelForm::LayoutPreview() {
     cbBarcode_->setChecked(record.printBarcode);
     barcodeView_->setVisible(record.printBarcode);
     RefreshBarcode();
+}
+
+void TNewLabelForm::PlaceBarcodePreview() {
+    if (moving_ == MoveItem::Barcode) return;  // the user places it
+    const labels::LabelKindRecord& record = sheet_.Working();
+    const auto size = [this](double inches) {
+        return static_cast<int>(std::lround(dpi_ * inches * scale_));
+    };
+    // Where the printer puts it: the whole symbol, drawn at true size, stays on the label.
+    const float symbol = static_cast<float>(barcodeView_->height() / dpi_);
+    barcodeView_->move(size(record.barcodeBlock.x),
+                       size(labels::BarcodeTopOnLabel(record, symbol)));
 }
 
 void TNewLabelForm::BuildSheetMap() {
@@ -1119,7 +1119,9 @@ labels::LabelPrintOptions TNewLabelForm::PrintOptions() const {
     options.miniLabelFeed = g.MiniLabelFeed;
     options.labelPaperSize = paperSize_;
     options.useDeliveryPoint = g.UseDeliveryPoint;
-    if (sheet_.Working().printLogo) options.logo = LogoImage(sheet_.Working().logoFile);
+    // The picture the preview shows: the kind's logo file, else the built-in one.
+    if (sheet_.Working().printLogo)
+        options.logo = platform::ImageFromQImage(logo_->pixmap().toImage());
     return options;
 }
 
@@ -1128,7 +1130,12 @@ labels::LabelJobResult TNewLabelForm::RunPrint(
                                                labels::LabelSheetPrinter&)>& job) {
     labels::LabelSheetPrinter printer(parts_.printer, barcode_);
     labels::LabelPrintJobs jobs(printer, parts_.dialogs, *this);
-    return job(jobs, printer);
+    const labels::LabelJobResult result = job(jobs, printer);
+    if (printer.Crowded())
+        Say("The bar code and the address do not both fit on these labels: the address was "
+            "printed at its smallest size and still reaches the bar code.\r\rMove the address "
+            "up, use fewer or shorter lines, or turn the bar code off (the \"Bar Code\" box).");
+    return result;
 }
 
 labels::LabelJobResult TNewLabelForm::PrintCMDClick() {

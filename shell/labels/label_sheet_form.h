@@ -269,6 +269,8 @@ class TNewLabelForm final : public QWidget, private labels::LabelJobHost {
     void BuildSheetMap();
     void ShowLabelSize();
     void LayoutPreview();
+    // Puts the bar-code preview where printing puts the symbol.
+    void PlaceBarcodePreview();
     void SetAddress(const std::vector<std::string>& lines);
     void Say(const std::string& text);
     QString CellCaption() const;

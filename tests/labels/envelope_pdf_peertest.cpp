@@ -114,10 +114,10 @@ TEST_F(EnvelopePdfTest, EveryFeedPutsTheBlocksInPlace) {
         const bool portrait = feed == 9 || feed == 10;
         const bool turned = feed == 7;
         const EnvelopeTypeRecord current = SelectEnvelopeForPrinting(types.Slot(1), feed);
-        // The envelope's left edge on the paper: against the right edge when its origin is
-        // not 0, else at the printable area's corner.
-        const double paperWidth = portrait ? 8.5 : 11;
-        const double left = current.originX < 0.01F ? kMargin : paperWidth - w;
+        // The envelope's left edge on the paper: on a sheet of its own size (the envelope
+        // modes) against the sheet's edge; else against the right edge when its origin is not
+        // 0, else at the printable area's corner.
+        const double left = portrait ? 0 : current.originX < 0.01F ? kMargin : 11 - w;
         const double top = current.originY;
         const auto at = [&](double x, double y) {
             return turned ? Expected{left + w - x, top + h - y} : Expected{left + x, top + y};

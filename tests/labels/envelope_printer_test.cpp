@@ -219,6 +219,41 @@ TEST_F(EnvelopePrinterTest, CentredAddressLinesShareTheirMiddle) {
     EXPECT_NEAR(a.x + measure.TextWidth(a.text) / 2.0, b.x + measure.TextWidth(b.text) / 2.0, 2);
 }
 
+TEST_F(EnvelopePrinterTest, TheFeedChoosesTheSheetAndThePrinterGetsItsOwnBack) {
+    printer.paperSize = platform::paper::kA4;
+    struct Case {
+        int feed;
+        std::optional<int> paper;
+        std::optional<std::pair<int, int>> custom;  // tenths of a millimetre
+    };
+    const Case cases[] = {
+        {6, platform::paper::kLetter, std::nullopt},
+        {3, platform::paper::kLetter, std::nullopt},
+        {9, platform::paper::kUser, std::pair{2413, 1046}},  // 9.5 x 4.12 in
+        {0, platform::paper::kUser, std::pair{2413, 1046}},
+    };
+    for (const Case& c : cases) {
+        Print(c.feed);
+        EXPECT_EQ(printer.pageJobs.back().paperSize, c.paper) << c.feed;
+        if (c.custom) {
+            EXPECT_EQ(printer.pageJobs.back().customPaper, c.custom) << c.feed;
+        }
+        EXPECT_EQ(printer.PaperSize(), platform::paper::kA4) << c.feed;
+    }
+}
+
+TEST_F(EnvelopePrinterTest, AnAddressTooWideForTheEnvelopeShrinksUntilItFits) {
+    const std::vector<std::string> wide = {
+        "Jane Doe", "Department of Very Long Names and Even Longer Descriptions, Building 12345"};
+    const RecordingCanvas& page = Print(9, wide);
+    const auto& line = Find(page, wide[1]);
+    RecordingCanvas measure(printer.horizontalDpi, printer.verticalDpi);
+    measure.SetFont(line.font, {});
+    EXPECT_LT(line.font.PointSize, types.Slot(1).addressBlock.fontSize);
+    EXPECT_LE(line.x + measure.TextWidth(line.text), 9.5 * printer.horizontalDpi);
+    EXPECT_EQ(overflow.asked.size(), 1u);
+}
+
 TEST_F(EnvelopePrinterTest, PrinterFailureEndsTheJobAndPassesOn) {
     printer.failWith = "out of paper";
     EXPECT_THROW(

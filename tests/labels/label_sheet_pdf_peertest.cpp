@@ -90,8 +90,6 @@ class LabelSheetPdfTest : public ::testing::Test {
         LabelSheetPrinter sheetPrinter(*printer, barcode);
         LabelPrintJobs jobs(sheetPrinter, dialogs, host);
         LabelPrintOptions options;
-        // A picture, but no logo file named: nothing is printed for it.
-        options.logo = platform::Image{1, 1, {0xFF000000}};
         Addresses addresses(31);
         dialogs.Answer("Yes");
         EXPECT_EQ(jobs.PrintEveryAddress(addresses, sheet, options), LabelJobResult::Printed);
@@ -127,7 +125,7 @@ class LabelSheetPdfTest : public ::testing::Test {
         ASSERT_NE(street, byText.end());
         EXPECT_NEAR(street->second.yMin - byText["Person 31"].yMin, 10 * 1.149 / 72, kTolerance)
             << what;
-        // No picture: the kind names no logo file.
+        // No picture given: none printed.
         EXPECT_EQ(RunPeer("pdfimages", {"-list", pdf}).count('\n'), 2) << what;
     }
 

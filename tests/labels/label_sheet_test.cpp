@@ -363,8 +363,8 @@ TEST_F(LabelSheetTest, ReturnAddressLogoAndBarcode) {
     // The empty middle line does not move the next one down.
     EXPECT_EQ(city->y - office->y,
               static_cast<int>(std::lround(6 * 1.2 * 300 / 72.0)));  // one 6-point line
-    // No logo file named: no logo (the switch is on by default).
-    EXPECT_TRUE(canvas.pictures.empty());
+    // The logo the window shows prints (the switch is on by default), file or not.
+    EXPECT_EQ(canvas.pictures.size(), 1U);
     // The label's outline, and POSTNET bars below the address.
     EXPECT_EQ(canvas.frames.size(), 1U);
     EXPECT_GT(canvas.fills.size() + canvas.lines.size(), 50U);
@@ -377,6 +377,10 @@ TEST_F(LabelSheetTest, ReturnAddressLogoAndBarcode) {
     ASSERT_EQ(printer.pageJobs.at(1).canvas->pictures.size(), 1U);
     EXPECT_EQ(printer.pageJobs.at(1).canvas->pictures[0].target.left,
               static_cast<int>(std::lround((0.16875 + 0.1 - 0.25) * 600)));
+    // No picture given: none printed.
+    options.logo = {};
+    sheetPrinter.PrintSheet(sheet, options, false, true, true);
+    EXPECT_TRUE(printer.pageJobs.at(2).canvas->pictures.empty());
 }
 
 TEST_F(LabelSheetTest, MiniSheetsCentreFedAndTheTurnedSheet) {
@@ -428,6 +432,51 @@ TEST_F(LabelSheetTest, PrinterFailureEndsTheRunAndPutsEverythingBack) {
     EXPECT_FALSE(source.walking);
     EXPECT_EQ(host.ended, 1);
     EXPECT_EQ(printer.paperSize, platform::paper::kA4);
+}
+
+}  // namespace
+}  // namespace lks::labels
+
+namespace lks::labels {
+namespace {
+
+TEST(LabelPaperTest, EveryStockSheetFitsItsPaperAndAnOversizeOneIsRefused) {
+    platform::ScriptedDialogs dialogs;
+    for (bool metric : {false, true}) {
+        LabelKindTable kinds(dialogs);
+        kinds.SetLabelKindFile("", metric);
+        kinds.ResetLabelKinds();
+        kinds.ResetMiniLabelKinds();
+        for (int kind = 0; kind < kLabelKinds; ++kind)
+            EXPECT_EQ(SheetTooBigMessage(kinds.Kind(kind), LabelPaperFor(metric ? 9 : 1, kind)), "")
+                << "kind " << kind << (metric ? " metric" : "");
+    }
+    LabelKindRecord huge;
+    huge.columns = 1;
+    huge.rows = 1;
+    huge.width = 400;
+    huge.height = 1000;
+    EXPECT_EQ(
+        SheetTooBigMessage(huge, LabelPaperFor(1, 1))
+            .rfind("These labels do not fit on a letter size sheet: they need 400.00 x 1000.00 "
+                   "inches, the paper is 8.50 x 11.00 inches.",
+                   0),
+        0u);
+    // The turned sheet lies across its paper.
+    EXPECT_EQ(LabelPaperFor(5, kTurnedSheetKind).width, 14);
+}
+
+TEST(LabelPaperTest, TheBarCodeMovesUpOnlyAsFarAsItsSymbolNeeds) {
+    LabelKindRecord label;
+    label.height = 1;
+    struct Case {
+        float stored, symbol, expected;
+    };
+    for (const Case& c : {Case{0.5F, 0.2F, 0.5F}, Case{0.9F, 0.2F, 0.77F}, Case{0.9F, 1.5F, 0},
+                          Case{0.2F, 0.9F, 0.07F}}) {
+        label.barcodeBlock.y = c.stored;
+        EXPECT_NEAR(BarcodeTopOnLabel(label, c.symbol), c.expected, 1e-5) << c.stored;
+    }
 }
 
 }  // namespace

@@ -173,6 +173,7 @@ TEST(MessageComposer, EveryHeaderInItsOrderWithListsFoldedOneItemToALine) {
     headers.sender = "office@sender.test";
     headers.priority = 1;
     headers.message_id = "<abc$123$larkspur@client.test>";
+    headers.read_receipt = true;
     headers.x_mailer = "Larkspur";
     MessageComposer composer(headers, {"Body"}, {});
     const auto lines = WireLines(composer);

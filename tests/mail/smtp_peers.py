@@ -5,7 +5,8 @@ Starts on one free port: a receiving aiosmtpd server on 127.0.0.1, the same with
 on 127.0.0.3 (when --cert is given), and a server on 127.0.0.2 that accepts connections and
 never says a word. Prints {"port": N} once they listen. Each message received is parsed with
 the email package and described as one JSON line in <folder>/received.jsonl. Recipients whose
-local part begins with "reject" are refused with 550. With --light only the envelope and
+local part begins with "reject" are refused with 550, and messages to those whose local part
+begins with "spam" are refused with 554 after their data. With --light only the envelope and
 the size of each message are recorded. Both receiving servers accept logins as "tim" with
 password "tanstaaftanstaaf" (PLAIN, LOGIN, CRAM-MD5): the STARTTLS server only after TLS,
 the plain one even in clear, so that a client's own refusal shows. Every login attempt is
@@ -72,6 +73,9 @@ class Sink:
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
+        # A message for "spam..." is taken in full and then refused; nothing is recorded.
+        if any(a.split("@")[0].startswith("spam") for a in envelope.rcpt_tos):
+            return "554 Message refused as spam"
         record = {} if self.light else describe(envelope.content)
         record["mail_from"] = envelope.mail_from
         record["rcpt_tos"] = envelope.rcpt_tos
@@ -106,6 +110,7 @@ def describe(content):
         "header_names": [k for k in msg.keys()],
         "from": str(msg["from"]),
         "to": str(msg["to"]),
+        "message_id": str(msg["message-id"]) if msg["message-id"] is not None else None,
         "subject": str(msg["subject"]),
         "date": str(date),
         "utc_offset": offset,

@@ -24,10 +24,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QWindow>
 
 #include <cctype>
 #include <filesystem>
@@ -250,8 +253,7 @@ TEST_F(EmailFormRoadTest, RecordsSharingAnAddressEachGetTheirOwnDataAndHeadersSt
         EXPECT_TRUE(m["headers_ascii"].toBool());
         EXPECT_TRUE(m["defects"].toArray().isEmpty());
         EXPECT_FALSE(m["header_names"].toArray().contains("Bcc"));
-        for (const auto& to : m["rcpt_tos"].toArray())
-            EXPECT_NE(to.toString(), "spy@mx.test");
+        for (const auto& to : m["rcpt_tos"].toArray()) EXPECT_NE(to.toString(), "spy@mx.test");
         EXPECT_EQ(m["subject"].toString(), QString::fromUtf8("Grüße Bcc: spy@mx.test"));
         if (m["rcpt_tos"].toArray().at(0).toString() == "eve@mx.test") {
             eve = true;
@@ -315,13 +317,116 @@ TEST_F(EmailFormRoadTest, QuickSavedListAndResendRuns) {
 TEST_F(EmailFormRoadTest, InvalidAddressesStopTheRunBeforeAnythingIsSent) {
     AddPeople(3);
     mail::TEmail2form& form = OpenForm();
-    dialogs.Answer("OK");
+    dialogs.Answer("No");  // not left out: nothing goes
     form.SendList({"\"No brackets\" person1@mx.test", "\"Fine\" <person2@mx.test>"});
     EXPECT_EQ(runs, 0);
     EXPECT_FALSE(form.Running());
     EXPECT_EQ(dialogs.Messages().back().text.find("1 recipient address(es) are not valid"), 0u);
     lks::testing::RunEventsUntil([] { return false; }, 300);
     EXPECT_TRUE(peers.ReceivedLines().empty());
+}
+
+TEST_F(EmailFormRoadTest, ASenderAddressThatIsNoneIsRefusedBeforeAnythingIsSent) {
+    AddPeople(2);
+    mail::TEmail2form& form = OpenForm();
+    form.edSenderMail()->setText("sender.larkspur.test");
+    dialogs.Answer("OK");
+    form.QuickCMDClick();
+    EXPECT_EQ(runs, 0);
+    EXPECT_FALSE(form.Running());
+    EXPECT_EQ(dialogs.Messages().back().text.rfind(
+                  "The sender's email \"sender.larkspur.test\" is not a valid e-mail address.", 0),
+              0u)
+        << dialogs.Messages().back().text;
+    lks::testing::RunEventsUntil([] { return false; }, 300);
+    EXPECT_TRUE(peers.ReceivedLines().empty());
+}
+
+TEST_F(EmailFormRoadTest, ABadRecipientIsNamedAndMayBeLeftOutOfTheMerge) {
+    AddPeople(3);
+    mail::TEmail2form& form = OpenForm();
+    form.edSubject()->setText("News for <<First_Name>> in <<City>>");
+    // Refused: nothing goes out.
+    dialogs.Answer("No");
+    form.SendList({"\"Bad Bob\" <bob.at.mx.test>", "\"Given1 Family1\" <person1@mx.test>"});
+    EXPECT_EQ(runs, 0);
+    const std::string asked = dialogs.Messages().back().text;
+    EXPECT_NE(asked.find("Bad Bob: \"bob.at.mx.test\""), std::string::npos) << asked;
+    EXPECT_NE(asked.find("Leave them out and send to the other 1 recipient(s)?"), std::string::npos)
+        << asked;
+
+    // Left out: the others get their own letter and subject, and the log names the one left.
+    dialogs.Answer("Yes");
+    form.SendList({"\"Bad Bob\" <bob.at.mx.test>", "\"Given1 Family1\" <person1@mx.test>",
+                   "\"Given2 Family2\" <person2@mx.test>"});
+    ASSERT_TRUE(WaitForRun(1));
+    const auto received = Received();
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received.at("person1@mx.test")["subject"].toString(), "News for Given1 in City1");
+    EXPECT_EQ(received.at("person2@mx.test")["subject"].toString(), "News for Given2 in City2");
+    EXPECT_EQ(received.at("person2@mx.test")["body"].toString(),
+              "Dear Given2 Family2,\nhow is City2?\n");
+    // Every message has its identity and its date.
+    for (const auto& [address, m] : received) {
+        EXPECT_TRUE(m["header_names"].toArray().contains("Message-ID")) << address;
+        EXPECT_TRUE(m["header_names"].toArray().contains("Date")) << address;
+    }
+    EXPECT_NE(received.at("person1@mx.test")["message_id"].toString(),
+              received.at("person2@mx.test")["message_id"].toString());
+    const auto log = ReadLines(Data() / "email.log");
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                        "\"Bad Bob\"    <bob.at.mx.test>    Failed: Not a valid e-mail address, "
+                        "left out"),
+              log.end());
+    EXPECT_EQ(form.Run().Good(), 2);
+}
+
+TEST_F(EmailFormRoadTest, ATypedRecipientWithoutARecordIsToldItsFieldsWillBeEmpty) {
+    AddPeople(2);
+    mail::TEmail2form& form = OpenForm();
+    form.edQuickName()->setText("Stranger");
+    form.edQuickTo()->setText("stranger@mx.test");
+    dialogs.Answer("No");
+    form.QuickCMDClick();
+    EXPECT_EQ(runs, 0);
+    const std::string asked = dialogs.Messages().back().text;
+    EXPECT_EQ(asked.rfind("No address record has the e-mail address \"stranger@mx.test\".", 0), 0u)
+        << asked;
+    EXPECT_NE(asked.find("will be empty"), std::string::npos);
+    dialogs.Answer("Yes");
+    form.QuickCMDClick();
+    ASSERT_TRUE(WaitForRun(1));
+    EXPECT_EQ(Received().at("stranger@mx.test")["body"].toString(), "Dear  ,\nhow is ?\n");
+}
+
+TEST_F(EmailFormRoadTest, OnlyWhatTheServerAcceptedIsLoggedAsDelivered) {
+    AddPerson("Sam", "Spam", "Lodi", "spam.sam@mx.test");
+    AddPerson("Rita", "Real", "Napa", "rita@mx.test");
+    // A line break in a name stays on the name's line of the log.
+    AddPerson("Two\r\nLines", "Name", "Yuba", "two@mx.test");
+    mail::TEmail2form& form = OpenForm();
+    dialogs.Answer("Yes");
+    form.ListCMDClick();
+    ASSERT_TRUE(WaitForRun(1));
+    EXPECT_EQ(form.Run().Good(), 2);
+    EXPECT_EQ(form.Run().Bad(), 1);
+    const auto log = ReadLines(Data() / "email.log");
+    int delivered = 0;
+    for (const std::string& line : log) {
+        if (line.find("Delivered") != std::string::npos) {
+            ++delivered;
+            EXPECT_EQ(line.find("spam.sam"), std::string::npos) << line;
+        }
+        EXPECT_NE(line.rfind("Lines", 0), 0u) << line;
+    }
+    EXPECT_EQ(delivered, 2);
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                        "\"Sam Spam\"    <spam.sam@mx.test>    Failed: Transaction failed"),
+              log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                        "Two Lines Name    two@mx.test    Delivered and available to the "
+                        "recipient!"),
+              log.end());
 }
 
 TEST_F(EmailFormRoadTest, ARunDialsTheProfilesConnectionFirstAndClosingOffersToHangUp) {
@@ -525,6 +630,9 @@ TEST_F(EmailFormRoadTest, TheFormOpensOnTheCurrentRecordWithItsSubjectFocused) {
     EXPECT_EQ(grid->currentIndex().row(), GridRow(form, "person3@mx.test"));
     EXPECT_EQ(Module().AddDbi().GetFieldText("EMAIL"), "person3@mx.test");
     EXPECT_EQ(form.focusWidget(), form.edSubject());
+    // The form belongs to the main window: a window manager keeps it above that.
+    ASSERT_NE(form.windowHandle(), nullptr);
+    EXPECT_EQ(form.windowHandle()->transientParent(), program->MainWindow().windowHandle());
 }
 
 TEST_F(EmailFormRoadTest, TypeAheadFindsByTheSortedColumnAndBackspaceKeepsTheRecord) {
@@ -723,6 +831,18 @@ TEST_F(EmailFormRoadTest, WithoutAProfileTheWizardAsksForItAndStoresIt) {
         wizard.NextCMDClick();
         wizard.edSenderName()->setText("Mary Smith");
         wizard.NextCMDClick();
+        // An address without "@" is no sender: the wizard says so and stays on its page.
+        wizard.edSenderEmail()->setText("mary at larkspur");
+        QString refusal;
+        testing::OnNextModal([&](QWidget& box) {
+            refusal = dynamic_cast<QMessageBox&>(box).text();
+            dynamic_cast<QMessageBox&>(box).accept();
+        });
+        wizard.NextCMDClick();
+        EXPECT_TRUE(refusal.startsWith("The sender's email \"mary at larkspur\" is not a valid"))
+            << refusal.toStdString();
+        EXPECT_EQ(wizard.findChild<QStackedWidget*>("Nbook1")->currentWidget()->objectName(),
+                  "pgYourEmail");
         wizard.edSenderEmail()->setText("mary@larkspur.test");
         wizard.NextCMDClick();
         // The search reads the resolver configuration; nothing is run or written.

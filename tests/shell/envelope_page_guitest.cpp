@@ -189,6 +189,7 @@ TEST_F(EnvelopePageTest, TheNoteIsStoredWithItsEnvelope) {
 
 TEST_F(EnvelopePageTest, EnterIsRefusedWhenTheAddressHoldsSixLines) {
     SetAddress("1\n2\n3\n4\n5\n6");
+    h.dialogs.Answer("OK");  // the reason is given
     QTest::keyClick(address, Qt::Key_Return);
     EXPECT_EQ(address->toPlainText().count('\n'), 5);
     SetAddress("1\n2\n3\n4\n5");

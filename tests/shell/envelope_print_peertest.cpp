@@ -16,6 +16,7 @@
 #include "shell/main_form.h"
 #include "shell/program_window.h"
 #include "tests/platform/scratch_folder.h"
+#include "tests/postnet_reader.h"
 #include "tests/shell/address_table_form_support.h"
 #include "tests/shell/gui_app_support.h"
 #include "tests/shell/program_fixture.h"
@@ -33,63 +34,8 @@ QString RunPeer(const QString& program, const QStringList& arguments) {
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-// The digits of the POSTNET symbol on the page: the rendered page is scanned for the row that
-// crosses the most evenly spaced thin bars, and each bar is read as tall or short upwards from
-// there. Empty when no symbol is found.
 std::string ReadPostnet(const QString& pdf, const QString& scratch) {
-    constexpr int kDpi = 300;
-    RunPeer("pdftoppm",
-            {"-r", QString::number(kDpi), "-gray", "-png", "-singlefile", pdf, scratch + "/page"});
-    const QImage page(scratch + "/page.png");
-    if (page.isNull()) return {};
-    const auto dark = [&](int x, int y) {
-        return page.valid(x, y) && qGray(page.pixel(x, y)) < 128;
-    };
-    struct Bar {
-        int x;
-        int width;
-    };
-    std::vector<Bar> best;
-    int bestY = -1;
-    for (int y = 0; y < page.height(); ++y) {
-        std::vector<Bar> bars;
-        for (int x = 0; x < page.width(); ++x) {
-            if (!dark(x, y)) continue;
-            int end = x;
-            while (dark(end, y)) ++end;
-            if (end - x <= 10) bars.push_back({x, end - x});
-            x = end;
-        }
-        // The longest stretch of bars 9 to 18 pixels apart.
-        std::vector<Bar> run, longest;
-        for (const Bar& bar : bars) {
-            if (!run.empty() && (bar.x - run.back().x < 9 || bar.x - run.back().x > 18))
-                run.clear();
-            run.push_back(bar);
-            if (run.size() > longest.size()) longest = run;
-        }
-        if (longest.size() >= 32 && longest.size() >= best.size()) {
-            best = longest;
-            bestY = y;  // the lowest row that crosses every bar
-        }
-    }
-    if (best.empty()) return {};
-    std::vector<bool> tall;
-    for (const Bar& bar : best) {
-        int top = bestY;
-        while (dark(bar.x + bar.width / 2, top - 1)) --top;
-        tall.push_back(bestY - top + 1 > 0.09 * kDpi);
-    }
-    if (!tall.front() || !tall.back() || (tall.size() - 2) % 5 != 0) return {};
-    static constexpr int kWeights[5] = {7, 4, 2, 1, 0};
-    std::string digits;
-    for (std::size_t i = 1; i + 1 < tall.size(); i += 5) {
-        int value = 0;
-        for (int j = 0; j < 5; ++j)
-            if (tall[i + static_cast<std::size_t>(j)]) value += kWeights[j];
-        digits += static_cast<char>('0' + (value == 11 ? 0 : value));
-    }
-    return digits;
+    return lks::testing::ReadPostnetSymbol(pdf, scratch).digits;
 }
 
 TEST(EnvelopePrintPeer, TheTaggedAddressesPrintToPdfWithTheirPostnetCodes) {

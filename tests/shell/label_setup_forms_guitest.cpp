@@ -60,7 +60,7 @@ TEST_F(LabelSetupFormsTest, ABadBoxStoresNothing) {
     }
 }
 
-TEST_F(LabelSetupFormsTest, ATooWideSheetAsksAndEveryValueIsStoredTogether) {
+TEST_F(LabelSetupFormsTest, ASheetLargerThanItsPaperIsRefusedAndEveryValueIsStoredTogether) {
     TLabelCustomizeForm setup(kinds, dialogs, false);
     int saved = 0;
     setup.Saved = [&] { ++saved; };
@@ -71,11 +71,29 @@ TEST_F(LabelSetupFormsTest, ATooWideSheetAsksAndEveryValueIsStoredTogether) {
     setup.Box("dimHeight").setText("1");
     setup.Box("dimLeft").setText("0.5");
     setup.Box("dimxGap").setText("0.2");
-    dialogs.Answer("Cancel");
+    const labels::LabelKindRecord before = kinds.Kind(1);
+    dialogs.Answer("OK");
     EXPECT_FALSE(setup.SaveCMDClick());
-    EXPECT_NE(dialogs.Messages().back().text.find("to big to fit a letter size sheet."),
-              std::string::npos);
+    EXPECT_EQ(
+        dialogs.Messages().back().text.rfind(
+            "These labels do not fit on a letter size sheet: they need 8.78 x 10.50 inches", 0),
+        0u)
+        << dialogs.Messages().back().text;
     EXPECT_EQ(saved, 0);
+    EXPECT_EQ(kinds.Kind(1), before);
+    // A label far larger than any paper is refused, not stored after a question.
+    setup.Box("edCols").setText("1");
+    setup.Box("edRows").setText("1");
+    setup.Box("dimWidth").setText("400");
+    setup.Box("dimHeight").setText("1000");
+    dialogs.Answer("OK");
+    EXPECT_FALSE(setup.SaveCMDClick());
+    EXPECT_NE(dialogs.Messages().back().text.find("do not fit"), std::string::npos);
+    EXPECT_EQ(kinds.Kind(1), before);
+    setup.Box("edCols").setText("3");
+    setup.Box("edRows").setText("10");
+    setup.Box("dimWidth").setText("2.625");
+    setup.Box("dimHeight").setText("1");
     setup.Box("dimxGap").setText("0.1");
     setup.Box("dimLeft").setText("0.2");
     EXPECT_TRUE(setup.SaveCMDClick());

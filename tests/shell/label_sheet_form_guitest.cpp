@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDialog>
+#include <QFile>
 #include <QFontDialog>
 #include <QImage>
 #include <QLabel>
@@ -30,6 +31,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -53,8 +55,10 @@
 #include "shell/logo_picker.h"
 #include "shell/main_form.h"
 #include "shell/program_window.h"
+#include "tests/pdf_text_lines.h"
 #include "tests/platform/scratch_folder.h"
 #include "tests/platform_qt/offscreen_app.h"
+#include "tests/postnet_reader.h"
 #include "tests/shell/gui_app_support.h"
 #include "tests/shell/program_fixture.h"
 
@@ -546,7 +550,7 @@ TEST_F(LabelSheetFormTest, InAddressBookModeTheGridTagsAndSearchesTheBookEntries
     EXPECT_EQ(book->CountTagged(), book->Count() - 1);
 }
 
-TEST_F(LabelSheetFormTest, AMissingLogoFileShowsThePlaceholderAndPrintsNoPicture) {
+TEST_F(LabelSheetFormTest, AMissingLogoFileShowsTheBuiltInLogoAndPrintsIt) {
     TNewLabelForm& window = OpenSheet("Label5163CMD");
     labels::LabelKindRecord record = window.Working();
     record.logoFile = (scratch.path() / "gone.bmp").string();
@@ -558,9 +562,81 @@ TEST_F(LabelSheetFormTest, AMissingLogoFileShowsThePlaceholderAndPrintsNoPicture
     again.GridCellClick(2, 1);
     again.PanelClick(1);
     EXPECT_EQ(again.PrintCMDClick(), labels::LabelJobResult::Printed);
+    // What the preview shows prints: two heading lines and the picture.
     const QString images = platform::testing::RunPeer("pdfimages", {"-list", Pdf()});
-    EXPECT_LT(images.count('\n'), 3) << images.toStdString();
+    EXPECT_GE(images.count('\n'), 3) << images.toStdString();
     EXPECT_TRUE(PrintedText().contains("Zeta02"));
+
+    // Without the logo ticked, no picture.
+    again.SetPrintLogo(false);
+    EXPECT_EQ(again.PrintCMDClick(), labels::LabelJobResult::Printed);
+    EXPECT_EQ(platform::testing::RunPeer("pdfimages", {"-list", Pdf()}).count('\n'), 2);
+}
+
+TEST_F(LabelSheetFormTest, TheWindowOpensOnTheCurrentRecordWithEveryToolShowingItsIcon) {
+    TNewLabelForm& window = OpenSheet("Label5160CMD");
+    EXPECT_FALSE(window.AddressMemo().toPlainText().isEmpty());
+    for (QToolButton* tool : window.findChildren<QToolButton*>()) {
+        if (!tool->objectName().isEmpty()) {
+            EXPECT_FALSE(tool->icon().isNull()) << tool->objectName().toStdString();
+        }
+    }
+    EXPECT_FALSE(testing::Child<QToolButton>(window, "CloseCMD").icon().isNull());
+}
+
+TEST_F(LabelSheetFormTest, APostnetCodeAndItsDigitsStayOnTheirLabelWhereThePreviewShowsThem) {
+    TNewLabelForm& window = OpenSheet("Label5160CMD");
+    window.SetPrintBarcode(true);
+    window.GridCellClick(3, 1);
+    window.PanelClick(1);
+    window.show();
+    QApplication::processEvents();
+    window.BarcodePreview().repaint();
+    ASSERT_TRUE(window.Barcode().PrintHumanReadable());
+    EXPECT_EQ(window.PrintCMDClick(), labels::LabelJobResult::Printed);
+
+    const labels::LabelKindRecord& cell = window.Sheet().Cell(1);
+    const double bottom = cell.top + cell.height;
+    const QString folder = QString::fromStdString(scratch.path().string());
+    const lks::testing::PostnetSymbol symbol = lks::testing::ReadPostnetSymbol(Pdf(), folder);
+    ASSERT_GE(symbol.digits.size(), 6u);
+    EXPECT_EQ(symbol.digits.substr(0, 5), "95240");
+    EXPECT_TRUE(lks::testing::PostnetCheckDigitHolds(symbol.digits)) << symbol.digits;
+    EXPECT_GE(symbol.top, cell.top);
+    EXPECT_LE(symbol.bottom, bottom);
+    // The digits under the bars print on the same label.
+    bool digits = false;
+    for (const lks::testing::FoundLine& line : lks::testing::ReadPdfLines(Pdf()))
+        if (line.text.contains("95240") && line.yMin > symbol.top) {
+            digits = true;
+            EXPECT_LE(line.yMax, bottom) << line.text.toStdString();
+        }
+    EXPECT_TRUE(digits);
+    // The preview puts the symbol where it printed.
+    const double pixelsPerInch = window.ScreenDpi() * window.PreviewScale();
+    EXPECT_NEAR(window.BarcodePreview().y() / pixelsPerInch, symbol.top - cell.top, 0.04);
+}
+
+TEST_F(LabelSheetFormTest, ASheetLargerThanItsPaperPrintsNothingAndSaysWhy) {
+    auto& kinds = dynamic_cast<LabelKindServices&>(form->Environment().envelopeLabels);
+    labels::LabelKindRecord huge = kinds.Kinds().Kind(1);
+    huge.columns = 1;
+    huge.rows = 1;
+    huge.width = 400;
+    huge.height = 1000;
+    kinds.Kinds().Kind(1) = huge;
+    TNewLabelForm& window = OpenSheet("Label5160CMD");
+    for (int row : {1, 2, 3, 4, 5}) window.GridCellClick(row, 0);
+    EXPECT_EQ(TaggedInTable(), 5);
+    dialogs.Answer("OK");
+    EXPECT_EQ(window.PrintTagsCMDClick(), labels::LabelJobResult::NothingPrinted);
+    ASSERT_FALSE(dialogs.Messages().empty());
+    EXPECT_EQ(
+        dialogs.Messages().back().text.rfind("These labels do not fit on a letter size sheet", 0),
+        0u)
+        << dialogs.Messages().back().text;
+    EXPECT_NE(dialogs.Messages().back().text.find("Nothing was printed."), std::string::npos);
+    EXPECT_FALSE(QFile::exists(Pdf()));
 }
 
 }  // namespace

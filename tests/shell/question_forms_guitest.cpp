@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include "fake_dialog_settings.h"
@@ -293,7 +294,11 @@ TEST_F(QuestionFormsTest, OverflowFormTextsAndResult) {
         QString title;
         OnNextModal([&](QWidget& form) {
             title = form.windowTitle();
-            memo = Child<QPlainTextEdit>(form, "Memo1").toPlainText();
+            auto& text = Child<QPlainTextEdit>(form, "Memo1");
+            memo = text.toPlainText();
+            // The whole warning shows, nothing scrolled out of sight.
+            QApplication::processEvents();
+            EXPECT_EQ(text.verticalScrollBar()->maximum(), 0);
             EXPECT_EQ(Child<QPushButton>(form, "BitBtn1").text(), " &Continue Printing ");
             EXPECT_EQ(Child<QPushButton>(form, "CloseCMD").text(), " C&ancel Printing ");
             QTest::mouseClick(&Child<QPushButton>(form, c.button), Qt::LeftButton);
@@ -307,9 +312,11 @@ TEST_F(QuestionFormsTest, OverflowFormTextsAndResult) {
         if (!c.detail.isEmpty()) expected += "( " + c.detail + " )\n";
         expected +=
             "\nTo alleviate the situation, you can:\n"
-            "1.   Use a smaller font for this envelope, using the Font Menu\n"
-            "2.   Move the address to the left for this envelope, using the Configure Menu\n"
+            "1.   Use a smaller font for this envelope (menu Configure > Fonts).\n"
+            "2.   Move the address to the left for this envelope (menu Move > Move Address).\n"
             "3.   Abbreviate the address text as necessary.\n"
+            "\nIf you continue, the address prints in a smaller font so that it stays on the "
+            "envelope.\n"
             "\nContinue to print?";
         EXPECT_EQ(memo, expected);
     }
