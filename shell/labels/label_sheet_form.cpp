@@ -163,7 +163,7 @@ TNewLabelForm::TNewLabelForm(LabelSheetFormParts parts, int kind, bool forCurren
     BuildMenus();
     SetToolbarMode(g.MailLabelToolBar);
     if (!sheet_.BuildSheetCells(parts_.kinds.Kind(kind_), kind_)) {
-        Say(labels::kTooManyLabelsMessage);
+        Say(UnusableSheetProblem());
         return;
     }
     usable_ = true;
@@ -1136,6 +1136,13 @@ labels::LabelJobResult TNewLabelForm::RunPrint(
             "printed at its smallest size and still reaches the bar code.\r\rMove the address "
             "up, use fewer or shorter lines, or turn the bar code off (the \"Bar Code\" box).");
     return result;
+}
+
+std::string TNewLabelForm::UnusableSheetProblem() const {
+    // A sheet far larger than any paper is refused for its size, which says what to change.
+    const std::string tooBig = labels::SheetTooBigMessage(parts_.kinds.Kind(kind_),
+                                                          labels::LabelPaperFor(paperSize_, kind_));
+    return tooBig.empty() ? std::string(labels::kTooManyLabelsMessage) : tooBig;
 }
 
 labels::LabelJobResult TNewLabelForm::PrintCMDClick() {

@@ -273,6 +273,8 @@ class TNewLabelForm final : public QWidget, private labels::LabelJobHost {
     void PlaceBarcodePreview();
     void SetAddress(const std::vector<std::string>& lines);
     void Say(const std::string& text);
+    // Why the chosen sheet cannot be laid out: too large for its paper, or too many labels.
+    std::string UnusableSheetProblem() const;
     QString CellCaption() const;
     void PaintCell(int cell, const QString& text);
     labels::LabelJobResult RunPrint(const std::function<labels::LabelJobResult(

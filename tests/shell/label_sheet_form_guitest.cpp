@@ -622,8 +622,8 @@ TEST_F(LabelSheetFormTest, ASheetLargerThanItsPaperPrintsNothingAndSaysWhy) {
     labels::LabelKindRecord huge = kinds.Kinds().Kind(1);
     huge.columns = 1;
     huge.rows = 1;
-    huge.width = 400;
-    huge.height = 1000;
+    huge.width = 40;
+    huge.height = 90;
     kinds.Kinds().Kind(1) = huge;
     TNewLabelForm& window = OpenSheet("Label5160CMD");
     for (int row : {1, 2, 3, 4, 5}) window.GridCellClick(row, 0);
@@ -636,6 +636,25 @@ TEST_F(LabelSheetFormTest, ASheetLargerThanItsPaperPrintsNothingAndSaysWhy) {
         0u)
         << dialogs.Messages().back().text;
     EXPECT_NE(dialogs.Messages().back().text.find("Nothing was printed."), std::string::npos);
+    EXPECT_FALSE(QFile::exists(Pdf()));
+}
+
+TEST_F(LabelSheetFormTest, ASheetFarBeyondAnyPaperSaysItDoesNotFitAndOpensNothing) {
+    auto& kinds = dynamic_cast<LabelKindServices&>(form->Environment().envelopeLabels);
+    labels::LabelKindRecord huge = kinds.Kinds().Kind(1);
+    huge.columns = 1;
+    huge.rows = 1;
+    huge.width = 400;
+    huge.height = 1000;
+    kinds.Kinds().Kind(1) = huge;
+    dialogs.Answer("OK");
+    QTest::mouseClick(form->findChild<QAbstractButton*>("Label5160CMD"), Qt::LeftButton);
+    ASSERT_FALSE(dialogs.Messages().empty());
+    EXPECT_EQ(
+        dialogs.Messages().back().text.rfind("These labels do not fit on a letter size sheet", 0),
+        0u)
+        << dialogs.Messages().back().text;
+    EXPECT_EQ(commands->Window(), nullptr);
     EXPECT_FALSE(QFile::exists(Pdf()));
 }
 
