@@ -1,15 +1,17 @@
 #pragma once
 
-// A cursor's in-memory copy of one BLOB value: loaded from a block chain of
-// the BLOB file and saved back into one.
+// A cursor's copy of one BLOB value: loaded from a block chain of the BLOB
+// file and saved back into one. A long value's copy lies in a temporary file
+// (BlobValueBytes): loading and saving go through a small buffer.
 
 #include "tablestore/blob_file.h"
+#include "tablestore/blob_value_bytes.h"
 #include "tablestore/table_file_owner.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <unordered_set>
+#include <string>
 #include <vector>
 
 namespace lks::tablestore {
@@ -28,8 +30,11 @@ class TBlobBuffer {
     std::int32_t FirstBlock() const { return firstBlock_; }
     void SetFirstBlock(std::int32_t offset) { firstBlock_ = offset; }
 
-    std::span<const std::byte> GetData() const { return data_; }
-    std::size_t Length() const { return data_.size(); }
+    // Where a long value's copy goes (BlobValueBytes); none keeps it in memory.
+    void SetOverflowFolder(std::string folder) { data_.SetFolder(std::move(folder)); }
+    // Whether the copy lies in a temporary file.
+    bool InFile() const { return data_.InFile(); }
+    std::size_t Length() const { return data_.Size(); }
     // Marks the buffer changed when the length changes; 0 frees the data.
     void SetSize(std::size_t length);
     // Copies the bytes in at the offset, lengthening the value when they reach
@@ -55,12 +60,13 @@ class TBlobBuffer {
   private:
     // err::TableFull for a value longer than a BLOB file can hold.
     void CheckLength(std::size_t length) const;
-    void Grow(std::size_t length);
+    // err::WriteError or err::ReadError, for the temporary file of a long value.
+    [[noreturn]] void FailCopy(bool writing) const;
     TBlock* Fetch(std::uint32_t offset, int count, bool readAhead);
     // The blocks of the stored value from its first block on, at most the
     // count its length needs, up to another value's first block;
     // err::BlobBuffersCorrupt for a link out of the file or back into the chain.
-    std::unordered_set<std::uint32_t> WalkOldChain(TBlock& first, int blocks);
+    BlockSet WalkOldChain(TBlock& first, int blocks);
     bool TryLoad();
 
     TBlobFile& file_;
@@ -69,7 +75,7 @@ class TBlobBuffer {
     std::int32_t blobId_ = 0;
     std::uint32_t recordNumber_ = 0;
     std::int32_t firstBlock_ = 0;
-    std::vector<std::byte> data_;
+    BlobValueBytes data_;
 };
 
 }  // namespace lks::tablestore

@@ -7,7 +7,6 @@
 #include <cassert>
 #include <limits>
 #include <string>
-#include <unordered_set>
 
 namespace lks::tablestore {
 namespace {
@@ -179,10 +178,10 @@ std::int64_t TBlobFile::MaxValueLength() const {
 bool TBlobFile::HasRoomFor(TableFileCursor* cursor, std::int64_t blocks) {
     const std::int64_t next = header_.NextBlockOffset();
     blocks -= std::max<std::int64_t>((kMaxBlockOffset - next) / blockSize_ + 1, 0);
-    std::unordered_set<std::int32_t> walked;
+    BlockSet walked = NewBlockSet();
     for (std::int32_t link = header_.FreeListHead(); blocks > 0 && link != 0; --blocks) {
         // A list that leaves the file or runs in a circle ends here.
-        if (!IsBlockOffset(link) || !walked.insert(link).second) break;
+        if (!IsBlockOffset(link) || !walked.insert(static_cast<std::uint32_t>(link))) break;
         TBlock* block = nullptr;
         while ((block = GetBlock(cursor, static_cast<std::uint32_t>(link), 1, false)) == nullptr) {
         }
@@ -288,7 +287,7 @@ void TBlobFile::FreeChain(TableFileCursor* cursor, bool verifyOnly, bool force,
 
 void TBlobFile::FreeChainFrom(TableFileCursor* cursor, bool verifyOnly, bool force,
                               std::uint32_t recordNumber, std::int32_t blobId, int count,
-                              TBlock* block, const std::unordered_set<std::uint32_t>* keep) {
+                              TBlock* block, const BlockSet* keep) {
     const bool repair = InRepair(cursor);
     if (!repair && !verifyOnly) {
         // A fault raised half-way would leave part of the chain freed and the
@@ -297,8 +296,7 @@ void TBlobFile::FreeChainFrom(TableFileCursor* cursor, bool verifyOnly, bool for
         FreeChainFrom(cursor, true, force, recordNumber, blobId, count, block, keep);
     }
     BlockPin current(*this, block);
-    std::unordered_set<std::uint32_t> walked;
-    if (keep != nullptr) walked = *keep;
+    BlockSet walked = keep != nullptr ? *keep : NewBlockSet();
     walked.insert(current->Offset());
     int ahead = std::max(count - 1, 1);
     // A forced free outside a repair frees no more blocks than the length
@@ -340,8 +338,7 @@ void TBlobFile::FreeChainFrom(TableFileCursor* cursor, bool verifyOnly, bool for
 }
 
 TBlock* TBlobFile::FetchChainLink(TableFileCursor* cursor, std::int32_t link, int readAhead,
-                                  std::int32_t blobId, bool force,
-                                  const std::unordered_set<std::uint32_t>& walked,
+                                  std::int32_t blobId, bool force, const BlockSet& walked,
                                   std::string_view& fault, bool stopAtOtherChain) {
     if (!IsBlockOffset(link)) {
         fault = kInvalidPointer;

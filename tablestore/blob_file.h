@@ -8,13 +8,13 @@
 
 #include "tablestore/blob_block.h"
 #include "tablestore/blob_file_header.h"
+#include "tablestore/block_set.h"
 #include "tablestore/file_handler.h"
 #include "tablestore/table_file_owner.h"
 #include "tablestore/unit_store.h"
 
 #include <cstdint>
 #include <string_view>
-#include <unordered_set>
 
 namespace lks::tablestore {
 
@@ -87,7 +87,7 @@ class TBlobFile : public TFileHandler {
     // a logged line. Blocks in keep count as walked already.
     void FreeChainFrom(TableFileCursor* cursor, bool verifyOnly, bool force,
                        std::uint32_t recordNumber, std::int32_t blobId, int count, TBlock* block,
-                       const std::unordered_set<std::uint32_t>* keep = nullptr);
+                       const BlockSet* keep = nullptr);
 
     bool WriteChangedBlocks(bool flush);
     void DropBlocks();
@@ -110,6 +110,8 @@ class TBlobFile : public TFileHandler {
     // Whether the offset names a block of the file: on a block boundary and
     // below the next-block offset.
     bool IsBlockOffset(std::int64_t offset) const;
+    // An empty set of this file's blocks.
+    BlockSet NewBlockSet() const { return BlockSet(kFirstBlock, blockSize_); }
     // The longest value the file's blocks can hold.
     std::int64_t Capacity() const;
     // The longest value any BLOB file can hold: blocks up to the last offset
@@ -139,9 +141,8 @@ class TBlobFile : public TFileHandler {
     // chain; otherwise nullptr with the fault's log line in fault. Without
     // force a block of another value is not claimed, only released.
     TBlock* FetchChainLink(TableFileCursor* cursor, std::int32_t link, int readAhead,
-                           std::int32_t blobId, bool force,
-                           const std::unordered_set<std::uint32_t>& walked, std::string_view& fault,
-                           bool stopAtOtherChain = false);
+                           std::int32_t blobId, bool force, const BlockSet& walked,
+                           std::string_view& fault, bool stopAtOtherChain = false);
     void SetUpCache();
     TBlock* FetchBlock(TableFileCursor* cursor, std::uint32_t offset, int count, bool readAhead);
     bool ForceFlush() const { return store_.ForceFlush(); }

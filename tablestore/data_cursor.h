@@ -711,6 +711,9 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
                      std::optional<std::span<const std::uint8_t>> value) const;
     CursorField tableFieldView_;
     OpenBlobBuffer* FindBlob(std::int32_t reference);
+    // Where the copy of a long BLOB value goes: the session's private folder;
+    // none for a table in memory, whose values stay there.
+    std::string BlobOverflowFolder() const;
     const OpenBlobBuffer* FindBlob(std::int32_t reference) const;
     int BlobFieldCheck(int n, bool byTable, const FieldDescriptor*& field) const;
     std::int32_t ReferenceOf(const FieldDescriptor& field,

@@ -3,6 +3,8 @@
 #include "tablestore/data_cursor.h"
 
 #include "platform/text_case.h"
+#include "tablestore/data_directory.h"
+#include "tablestore/data_session.h"
 #include "tablestore/engine_error.h"
 #include "tablestore/file_names.h"
 
@@ -222,6 +224,10 @@ const TDataCursor::OpenBlobBuffer* TDataCursor::FindBlob(std::int32_t reference)
     return const_cast<TDataCursor*>(this)->FindBlob(reference);
 }
 
+std::string TDataCursor::BlobOverflowFolder() const {
+    return inMemory_ ? std::string() : directory_.Session().GetPrivateDirectory();
+}
+
 int TDataCursor::BlobFieldCheck(int n, bool byTable, const FieldDescriptor*& field) const {
     field = &FieldOf(n, byTable).field;
     return field->type == FieldType::Blob ? 0 : Code(err::InvalidBlobField);
@@ -242,6 +248,7 @@ int TDataCursor::OpenBlob(int n, std::span<std::uint8_t> record, bool temporary,
         if (static_cast<int>(blobs_.size()) >= kMaxOpenBlobs) return Code(err::TooManyBlobsOpen);
         OpenBlobBuffer blob;
         blob.buffer = std::make_unique<TBlobBuffer>(table_->BlobFile(), this);
+        blob.buffer->SetOverflowFolder(BlobOverflowFolder());
         blob.field = field->number;
         blob.openedReference = reference;
         blob.access = access;

@@ -90,28 +90,35 @@ void TDataCursor::FetchColumnValue(std::span<const std::uint8_t> record, TExpTok
     if (column.isNull || column.fieldNumber < 1 || column.fieldNumber > layout.FieldCount()) return;
     const FieldDescriptor& field = layout.Field(column.fieldNumber);
     if (field.type != FieldType::Blob) return;
-    // A BLOB is read whole.
-    std::vector<std::byte> bytes;
+    // A BLOB is read whole, straight into the column.
     const std::int32_t reference = ReferenceOf(field, record);
+    const auto fill = [&column](const TBlobBuffer& buffer) {
+        const std::size_t length = buffer.Length();
+        column.SetDataSize(static_cast<std::int32_t>(length) + 1);
+        buffer.Read(0, std::span(reinterpret_cast<std::byte*>(column.Data()), length));
+        column.Data()[length] = 0;
+    };
+    std::size_t length = 0;
     if (reference < 0) {
         if (const OpenBlobBuffer* open = FindBlob(reference)) {
-            const auto data = open->buffer->GetData();
-            bytes.assign(data.begin(), data.end());
+            fill(*open->buffer);
+            length = open->buffer->Length();
         }
     } else if (reference > 0) {
         TBlobBuffer buffer(table_->BlobFile(), this);
+        buffer.SetOverflowFolder(BlobOverflowFolder());
         buffer.SetBlobId(ReadInt32(record.data() + field.offset + 5));
         buffer.SetRecordNumber(
             static_cast<std::uint32_t>(ReadInt32(record.data() + kRecordNumberOffset)));
         buffer.SetFirstBlock(reference);
         buffer.Load();
-        const auto data = buffer.GetData();
-        bytes.assign(data.begin(), data.end());
+        fill(buffer);
+        length = buffer.Length();
     }
-    const auto length = static_cast<std::int32_t>(bytes.size());
-    column.SetDataSize(length + 1);
-    if (length > 0) std::memcpy(column.Data(), bytes.data(), bytes.size());
-    column.Data()[length] = 0;
+    if (length == 0) {
+        column.SetDataSize(1);
+        column.Data()[0] = 0;
+    }
     column.isNull = length == 0;
 }
 

@@ -986,6 +986,8 @@ void TDataTable::MarkChanged(bool data, bool index, bool blob) {
 }
 
 void TDataTable::DiscardChanges(bool trim, bool reload) {
+    // Outside a transaction, units spilled aside belong to the changes dropped.
+    if (!transactionActive_ && journal_.HasSpills()) journal_.Abandon();
     if (dataFile_.Opened()) {
         dataFile_.DropCache();
         if (trim) dataFile_.TrimCache();

@@ -83,6 +83,13 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
     std::size_t SpillLimit() const override {
         return transactionActive_ && Journaled() ? spillLimit_ : 0;
     }
+    // Outside a transaction, the blocks of a change that must reach the files
+    // whole spill too: a long BLOB value then takes no more memory than a
+    // transaction's changes do.
+    std::size_t SpillLimitOf(const TFileHandler& file) const override {
+        if (const std::size_t limit = SpillLimit(); limit > 0) return limit;
+        return &file == &blobFile_ && DeferWrites() && Journaled() ? spillLimit_ : 0;
+    }
     void SpillUnit(const TFileHandler& file, std::int64_t position,
                    std::span<const std::byte> image) override {
         journal_.Spill(file, position, image);

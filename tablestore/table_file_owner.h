@@ -36,6 +36,9 @@ class TableFileOwner {
     // keeps the images of changed ones aside (in the table's journal) and
     // lets them go, rather than growing without end; 0 when it cannot.
     virtual std::size_t SpillLimit() const { return 0; }
+    // The same for the units of one of the files, which may spill where the
+    // others do not.
+    virtual std::size_t SpillLimitOf(const TFileHandler& /*file*/) const { return SpillLimit(); }
     // Keeps the stored image of a changed unit at a byte position of the file
     // aside until the transaction's changes are written.
     virtual void SpillUnit(const TFileHandler& /*file*/, std::int64_t /*position*/,

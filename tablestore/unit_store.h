@@ -96,7 +96,7 @@ class UnitStore {
     // Units the cache still takes before it evicts one or spills.
     std::int64_t Room() const {
         std::int64_t capacity = cache_.Capacity();
-        const std::size_t limit = owner_ != nullptr ? owner_->SpillLimit() : 0;
+        const std::size_t limit = owner_ != nullptr ? owner_->SpillLimitOf(file_) : 0;
         if (limit > 0 && geometry_.bytes > 0)
             capacity = std::min<std::int64_t>(capacity,
                                               static_cast<std::int64_t>(limit / geometry_.bytes));
@@ -254,7 +254,7 @@ class UnitStore {
         // transaction nothing spills: while the cache has room, a unit joins
         // it loaded, with nothing to evict or write first.
         NoteChangesHeldBack();
-        const bool spills = owner_ != nullptr && owner_->SpillLimit() > 0;
+        const bool spills = owner_ != nullptr && owner_->SpillLimitOf(file_) > 0;
         for (std::size_t i = 0; i < order.size(); ++i) {
             if (i + kAhead < order.size()) {
                 const std::uint32_t next = order[i + kAhead];
@@ -380,7 +380,7 @@ class UnitStore {
 
     // Inside a transaction, once the cache holds its share of memory.
     bool SpillDue() const {
-        const std::size_t limit = owner_ != nullptr ? owner_->SpillLimit() : 0;
+        const std::size_t limit = owner_ != nullptr ? owner_->SpillLimitOf(file_) : 0;
         return limit > 0 && geometry_.bytes > 0 &&
                static_cast<std::size_t>(cache_.Size()) * geometry_.bytes >= limit;
     }

@@ -179,7 +179,8 @@ void BM_MemoSaveAndLoad(benchmark::State& state) {
             buffer.SetFirstBlock(firsts[static_cast<std::size_t>(i - 1)]);
             buffer.SetBlobId(i);
             buffer.Load();
-            benchmark::DoNotOptimize(buffer.GetData().data());
+            std::byte first{};
+            benchmark::DoNotOptimize(buffer.Read(0, std::span(&first, 1)));
         }
         file.Close();
     }

@@ -78,7 +78,9 @@ class BlobFileTest : public ::testing::Test {
         buffer.SetFirstBlock(first);
         buffer.SetBlobId(id);
         buffer.Load();
-        return {buffer.GetData().begin(), buffer.GetData().end()};
+        std::vector<std::byte> value(buffer.Length());
+        EXPECT_EQ(buffer.Read(0, value), value.size());
+        return value;
     }
 
     BlockFacts Facts(std::uint32_t offset) {

@@ -48,14 +48,22 @@ std::string Notes(std::size_t length, char letter) {
 
 // One writer: transactions of one to four inserts, changes and deletes. Each
 // transaction's changes are reported before its commit ("I id name city n length letter",
-// "M ...", "D id"), closed by "E", and "C" once the commit has returned.
+// "M ...", "D id"), closed by "E", and "C" once the commit has returned. A writer of
+// single changes makes each outside a transaction, reported as one of its own.
 class Writer {
   public:
     // A spilling writer's caches hold a few units inside a transaction: its
-    // changes leave them, into the journal or past the files' ends.
-    Writer(const std::string& folder, int tag, unsigned seed, bool spilling)
-        : engine_(folder), tag_(tag), random_(seed), spilling_(spilling) {
+    // changes leave them, into the journal or past the files' ends. Outside
+    // a transaction, BLOB blocks leave them so too.
+    Writer(const std::string& folder, int tag, unsigned seed, bool spilling, bool singleChanges)
+        : engine_(folder),
+          tag_(tag),
+          random_(seed),
+          spilling_(spilling),
+          singleChanges_(singleChanges) {
         cursor_ = engine_.OpenCursor("PEOPLE");
+        // A change is reported before it is made: a new record's ID is chosen first.
+        if (singleChanges) cursor_->SetKeepRecordIds(true);
         if (spilling) {
             cursor_->Table().SetSpillLimit(2 * 1024);
             cursor_->Table().Journal().SetMemoryLimit(16 * 1024);
@@ -63,6 +71,12 @@ class Writer {
     }
 
     void Transaction(FILE* out) {
+        if (singleChanges_) {
+            if (Step(out).empty()) return;
+            std::fputs("C\n", out);
+            std::fflush(out);
+            return;
+        }
         engine_.Directory().StartTransaction();
         std::string report;
         // A spilling writer's transactions are longer, so that they outgrow
@@ -109,7 +123,8 @@ class Writer {
             throw std::runtime_error("WriteBlob failed");
     }
 
-    std::string Step() {
+    // Reports the change before it is made when given where to.
+    std::string Step(FILE* announce = nullptr) {
         const std::string name = "w" + std::to_string(tag_) + "-" + std::to_string(counter_++);
         const std::string city = "c" + std::to_string(Pick(7));
         const std::int32_t n = Pick(100000);
@@ -118,10 +133,17 @@ class Writer {
             return std::string(1, what) + " " + std::to_string(id) + " " + name + " " + city + " " +
                    std::to_string(n) + " " + std::to_string(length) + " " + letter + "\n";
         };
+        const auto report = [&](const std::string& text) {
+            if (announce == nullptr) return;
+            std::fputs((text + "E\n").c_str(), announce);
+            std::fflush(announce);
+        };
         const int action = Pick(3);
         if (action == 0 || cursor_->GetRecordCount() < 5) {
-            Bytes record = testing::RecordOf(*cursor_, testing::Row{0, name, city, n});
+            const std::int32_t chosen = singleChanges_ ? tag_ * 100000 + counter_ : 0;
+            Bytes record = testing::RecordOf(*cursor_, testing::Row{chosen, name, city, n});
             WriteNotes(record, length, letter);
+            report(line('I', chosen));
             cursor_->InsertRecord(record);
             cursor_->CloseBlob(testing::kNotes, record, false, true);
             return line('I', ReadInt32(record.data() + kRecordIdOffset));
@@ -132,6 +154,7 @@ class Writer {
         if (cursor_->GetCurrentRecord(record) != 0) return {};
         const std::int32_t id = ReadInt32(record.data() + kRecordIdOffset);
         if (action == 2) {
+            report("D " + std::to_string(id) + "\n");
             cursor_->DeleteRecord(record);
             return "D " + std::to_string(id) + "\n";
         }
@@ -141,6 +164,7 @@ class Writer {
         Bytes changed = testing::RecordOf(*cursor_, testing::Row{id, name, city, n});
         std::copy_n(record.begin() + kNotesField, 9, changed.begin() + kNotesField);
         WriteNotes(changed, length, letter);
+        report(line('M', id));
         cursor_->ModifyRecord(changed);
         cursor_->CloseBlob(testing::kNotes, changed, false, true);
         return line('M', id);
@@ -151,6 +175,7 @@ class Writer {
     int tag_;
     std::mt19937 random_;
     bool spilling_;
+    bool singleChanges_;
     int counter_ = 0;
 };
 
@@ -204,7 +229,8 @@ Reports ParseReports(const std::string& text) {
     return reports;
 }
 
-pid_t StartWriter(const std::string& folder, int tag, unsigned seed, bool spilling, int& reports) {
+pid_t StartWriter(const std::string& folder, int tag, unsigned seed, bool spilling,
+                  bool singleChanges, int& reports) {
     int fds[2];
     if (pipe(fds) != 0) return -1;
     const pid_t pid = fork();
@@ -217,7 +243,7 @@ pid_t StartWriter(const std::string& folder, int tag, unsigned seed, bool spilli
     int status = 0;
     try {
         FILE* out = fdopen(fds[1], "w");
-        Writer writer(folder, tag, seed, spilling);
+        Writer writer(folder, tag, seed, spilling, singleChanges);
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < end) writer.Transaction(out);
     } catch (const std::exception& e) {
@@ -286,7 +312,7 @@ enum class AfterKill { Read, VerifyAndRepairFirst };
 
 // Writers killed at any moment, each followed by a read, a verify and a
 // repair of the table in the order asked.
-void RunCampaign(bool spilling, AfterKill after = AfterKill::Read) {
+void RunCampaign(bool spilling, AfterKill after = AfterKill::Read, bool singleChanges = false) {
     ScratchDir dir;
     {
         EngineSession engine(dir.Path());
@@ -302,7 +328,7 @@ void RunCampaign(bool spilling, AfterKill after = AfterKill::Read) {
     int committed = 0;
     for (int run = 0; run < kKills; ++run) {
         int fd = -1;
-        const pid_t pid = StartWriter(dir.Path(), run, random(), spilling, fd);
+        const pid_t pid = StartWriter(dir.Path(), run, random(), spilling, singleChanges, fd);
         ASSERT_GT(pid, 0);
         // Some commits first, however busy the machine, then a kill at any moment.
         std::string text;
@@ -384,6 +410,13 @@ TEST(TableCrashCampaign, SpillingTransactionsSurviveKillsVerifyAndRepair) {
 // interrupted commit becomes live unless all of it does.
 TEST(TableCrashCampaign, VerifyAndRepairBeforeAnyOpenFinishOrDropTheInterruptedCommit) {
     RunCampaign(true, AfterKill::VerifyAndRepairFirst);
+}
+
+// Single changes outside transactions, whose BLOB blocks leave the caches into the
+// journal before the change is written: killed at any moment, with a verify and a repair
+// before any open now and then, each change is there whole or not at all.
+TEST(TableCrashCampaign, SingleChangesWhoseBlobsSpillSurviveKillsVerifyAndRepair) {
+    RunCampaign(true, AfterKill::VerifyAndRepairFirst, true);
 }
 
 }  // namespace
