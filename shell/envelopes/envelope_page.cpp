@@ -988,11 +988,21 @@ void EnvelopePage::SaveToAddressBook() {
 
 std::unique_ptr<QMenu> EnvelopePage::PopupMenu(Item item) {
     auto menu = std::make_unique<QMenu>();
+    const auto add = [this, &menu](const char* name, const QString& caption,
+                                   std::function<void()> run) {
+        QAction* action = menu->addAction(caption, this, std::move(run));
+        action->setObjectName(name);
+        return action;
+    };
     const auto fontName = [](const labels::EnvelopeTextBlock& block) {
         return QString::fromStdString(block.fontName);
     };
-    const auto copyPaste = [this, &menu](QWidget* box) {
-        menu->addAction("&Copy to Clipboard", this, [this, box] {
+    // The copy and paste items of a box, named with the box's number (1 address, 2 return,
+    // 3 note).
+    const auto copyPaste = [this, &add](QWidget* box, int number) {
+        const std::string copy = "CopytoClipboard" + std::to_string(number);
+        const std::string paste = "PastefromClipboard" + std::to_string(number);
+        add(copy.c_str(), "&Copy to Clipboard", [this, box] {
             if (box == address_) {
                 CopyAddress();
             } else if (auto* plain = qobject_cast<QPlainTextEdit*>(box)) {
@@ -1004,7 +1014,7 @@ std::unique_ptr<QMenu> EnvelopePage::PopupMenu(Item item) {
                                                                            : line->text());
             }
         });
-        menu->addAction("&Paste from Clipboard", this, [this, box] {
+        add(paste.c_str(), "&Paste from Clipboard", [this, box] {
             if (box == address_) {
                 PasteAddress();
             } else if (auto* plain = qobject_cast<QPlainTextEdit*>(box)) {
@@ -1014,53 +1024,82 @@ std::unique_ptr<QMenu> EnvelopePage::PopupMenu(Item item) {
             }
         });
     };
-    const auto shift = [this, &menu] {
-        QAction* action = menu->addAction("&Shift Return address to Right of Logo", this,
-                                          [this] { FlipShiftForLogo(); });
+    const auto shift = [this, &add](const char* name) {
+        QAction* action =
+            add(name, "&Shift Return address to Right of Logo", [this] { FlipShiftForLogo(); });
         action->setCheckable(true);
         action->setChecked(g_.ShiftReturnForLogo);
     };
     switch (item) {
         case Item::Address:
-            menu->addAction("&Address Font  (" + fontName(current_.addressBlock) + ")", this,
-                            [this] { ChangeBlockFont(Item::Address); });
-            copyPaste(address_);
-            menu->addAction("Add Prefi&x", this, [this] { TogglePrefixList(); });
+            menu->setObjectName("mnuAddress");
+            add("Font1", "&Address Font  (" + fontName(current_.addressBlock) + ")",
+                [this] { ChangeBlockFont(Item::Address); });
+            copyPaste(address_, 1);
+            add("AddTitle1", "Add Prefi&x", [this] { TogglePrefixList(); });
             menu->addAction("Edit &Prefix List", this,
                             [this] { form_.RunCommand("TitleList1Click"); });
-            menu->addAction("&Save to Address Book", this, [this] { SaveToAddressBook(); });
+            add("SavetoAddressBook1", "&Save to Address Book", [this] { SaveToAddressBook(); });
             break;
         case Item::Return:
-            menu->addAction("&Return Address Font  (" + fontName(current_.returnBlock) + ")", this,
-                            [this] { ChangeBlockFont(Item::Return); });
-            menu->addAction("Select / Add Return &Address", this,
-                            [this] { form_.RunCommand("ReturnCMDClick"); });
-            copyPaste(return_);
-            shift();
+            menu->setObjectName("mnuReturn");
+            add("Font2", "&Return Address Font  (" + fontName(current_.returnBlock) + ")",
+                [this] { ChangeBlockFont(Item::Return); });
+            add("MenuItem3", "Select / Add Return &Address",
+                [this] { form_.RunCommand("ReturnCMDClick"); });
+            copyPaste(return_, 2);
+            shift("ShiftReturnaddresstoRightofLogo1");
             break;
         case Item::Note:
-            menu->addAction("&Note Font  (" + fontName(current_.noteBlock) + ")", this,
-                            [this] { ChangeBlockFont(Item::Note); });
-            menu->addAction("&Edit Note List", this, [this] { EditNoteList(); });
-            copyPaste(note_);
+            menu->setObjectName("mnuNote");
+            add("Font3", "&Note Font  (" + fontName(current_.noteBlock) + ")",
+                [this] { ChangeBlockFont(Item::Note); });
+            add("MenuItem4", "&Edit Note List", [this] { EditNoteList(); });
+            copyPaste(note_, 3);
             break;
         case Item::Logo:
-            menu->addAction("&Select / Add  Logo...", this, [this] { ChooseLogo(); });
-            menu->addAction("&Resize Logo", this, [this] { StartLogoResize(); });
-            menu->addAction("Move &Logo", this, [this] { StartMove(Item::Logo); });
-            shift();
+            menu->setObjectName("mnuLogo");
+            add("SelectAddLogo1", "&Select / Add  Logo...", [this] { ChooseLogo(); });
+            add("ResizeLogo1", "&Resize Logo", [this] { StartLogoResize(); });
+            add("MoveLogo1", "Move &Logo", [this] { StartMove(Item::Logo); });
+            shift("ShiftReturnaddresstoRightofLogo2");
             break;
         case Item::Barcode:
-            menu->addAction("Move &Barcode", this, [this] { StartMove(Item::Barcode); });
+            menu->setObjectName("mnuBarcode");
+            add("MoveBarcode1", "Move &Barcode", [this] { StartMove(Item::Barcode); });
             break;
         case Item::None:
-            menu->addAction("&Revert to Default Positioning", this,
-                            [this] { RestoreDefaultPositions(); });
-            menu->addAction("&Outline Text Areas", this, [this] { FlipOutline(); });
-            menu->addAction("&Save Current Layout", this, [this] { SaveCurrentLayout(); });
-            menu->addAction("&Load Layout", this, [this] { LoadLayout(); });
+            menu->setObjectName("mnuEnv");
+            add("ReverttoDefaultSettings1", "&Revert to Default Positioning",
+                [this] { RestoreDefaultPositions(); });
+            add("OutlineTextAreas1", "&Outline Text Areas", [this] { FlipOutline(); });
+            add("SaveCurrentLayout6", "&Save Current Layout", [this] { SaveCurrentLayout(); });
+            add("LoadLayout5", "&Load Layout", [this] { LoadLayout(); });
             break;
     }
+    return menu;
+}
+
+std::unique_ptr<QMenu> EnvelopePage::EnvelopeButtonMenu(int number) {
+    assert(number >= 1 && number <= 4);
+    static constexpr const char* kMenus[] = {"PopupBusiness", "PopupPersonal", "PopupCatalog",
+                                             "PopupCard"};
+    auto menu = std::make_unique<QMenu>();
+    menu->setObjectName(kMenus[number - 1]);
+    const std::string save = "SaveCurrentLayout" + std::to_string(number + 1);
+    const std::string load = "LoadLayout" + std::to_string(number);
+    menu->addAction("&Save Current Layout", this,
+                    [this, number] {
+                        ChooseEnvelope(number);
+                        SaveCurrentLayout();
+                    })
+        ->setObjectName(QString::fromStdString(save));
+    menu->addAction("&Load Layout", this,
+                    [this, number] {
+                        ChooseEnvelope(number);
+                        LoadLayout();
+                    })
+        ->setObjectName(QString::fromStdString(load));
     return menu;
 }
 
@@ -1074,6 +1113,16 @@ void EnvelopePage::InstallPopupMenus() {
                 [this, widget, item](const QPoint& at) {
                     const std::unique_ptr<QMenu> menu = PopupMenu(item);
                     menu->exec(widget->mapToGlobal(at));
+                });
+    }
+    for (int number = 1; number <= 4; ++number) {
+        auto* button = form_.findChild<QAbstractButton*>(kEnvelopeButtons[number - 1]);
+        if (button == nullptr) continue;
+        button->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(button, &QWidget::customContextMenuRequested, this,
+                [this, button, number](const QPoint& at) {
+                    const std::unique_ptr<QMenu> menu = EnvelopeButtonMenu(number);
+                    menu->exec(button->mapToGlobal(at));
                 });
     }
 }
