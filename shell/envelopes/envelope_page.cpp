@@ -997,12 +997,9 @@ std::unique_ptr<QMenu> EnvelopePage::PopupMenu(Item item) {
     const auto fontName = [](const labels::EnvelopeTextBlock& block) {
         return QString::fromStdString(block.fontName);
     };
-    // The copy and paste items of a box, named with the box's number (1 address, 2 return,
-    // 3 note).
-    const auto copyPaste = [this, &add](QWidget* box, int number) {
-        const std::string copy = "CopytoClipboard" + std::to_string(number);
-        const std::string paste = "PastefromClipboard" + std::to_string(number);
-        add(copy.c_str(), "&Copy to Clipboard", [this, box] {
+    // The copy and paste items of a box.
+    const auto copyPaste = [this, &add](QWidget* box, const char* copy, const char* paste) {
+        add(copy, "&Copy to Clipboard", [this, box] {
             if (box == address_) {
                 CopyAddress();
             } else if (auto* plain = qobject_cast<QPlainTextEdit*>(box)) {
@@ -1014,7 +1011,7 @@ std::unique_ptr<QMenu> EnvelopePage::PopupMenu(Item item) {
                                                                            : line->text());
             }
         });
-        add(paste.c_str(), "&Paste from Clipboard", [this, box] {
+        add(paste, "&Paste from Clipboard", [this, box] {
             if (box == address_) {
                 PasteAddress();
             } else if (auto* plain = qobject_cast<QPlainTextEdit*>(box)) {
@@ -1035,7 +1032,8 @@ std::unique_ptr<QMenu> EnvelopePage::PopupMenu(Item item) {
             menu->setObjectName("mnuAddress");
             add("Font1", "&Address Font  (" + fontName(current_.addressBlock) + ")",
                 [this] { ChangeBlockFont(Item::Address); });
-            copyPaste(address_, 1);
+            add("MoveAddress1", "&Move Address", [this] { StartMove(Item::Address); });
+            copyPaste(address_, "CopytoClipboard1", "PastefromClipboard1");
             add("AddTitle1", "Add Prefi&x", [this] { TogglePrefixList(); });
             menu->addAction("Edit &Prefix List", this,
                             [this] { form_.RunCommand("TitleList1Click"); });
@@ -1047,7 +1045,8 @@ std::unique_ptr<QMenu> EnvelopePage::PopupMenu(Item item) {
                 [this] { ChangeBlockFont(Item::Return); });
             add("MenuItem3", "Select / Add Return &Address",
                 [this] { form_.RunCommand("ReturnCMDClick"); });
-            copyPaste(return_, 2);
+            add("MoveReturnAddress1", "&Move Return Address", [this] { StartMove(Item::Return); });
+            copyPaste(return_, "CopytoClipboard2", "PastefromClipboard2");
             shift("ShiftReturnaddresstoRightofLogo1");
             break;
         case Item::Note:
@@ -1055,7 +1054,8 @@ std::unique_ptr<QMenu> EnvelopePage::PopupMenu(Item item) {
             add("Font3", "&Note Font  (" + fontName(current_.noteBlock) + ")",
                 [this] { ChangeBlockFont(Item::Note); });
             add("MenuItem4", "&Edit Note List", [this] { EditNoteList(); });
-            copyPaste(note_, 3);
+            add("MoveNote1", "&Move Note", [this] { StartMove(Item::Note); });
+            copyPaste(note_, "CopytoClipboard3", "PastefromClipboard3");
             break;
         case Item::Logo:
             menu->setObjectName("mnuLogo");
@@ -1082,24 +1082,29 @@ std::unique_ptr<QMenu> EnvelopePage::PopupMenu(Item item) {
 
 std::unique_ptr<QMenu> EnvelopePage::EnvelopeButtonMenu(int number) {
     assert(number >= 1 && number <= 4);
-    static constexpr const char* kMenus[] = {"PopupBusiness", "PopupPersonal", "PopupCatalog",
-                                             "PopupCard"};
+    static constexpr struct {
+        const char* menu;
+        const char* save;
+        const char* load;
+    } kMenus[] = {{"PopupBusiness", "SaveCurrentLayout2", "LoadLayout1"},
+                  {"PopupPersonal", "SaveCurrentLayout3", "LoadLayout2"},
+                  {"PopupCatalog", "SaveCurrentLayout4", "LoadLayout3"},
+                  {"PopupCard", "SaveCurrentLayout5", "LoadLayout4"}};
+    const auto& names = kMenus[number - 1];
     auto menu = std::make_unique<QMenu>();
-    menu->setObjectName(kMenus[number - 1]);
-    const std::string save = "SaveCurrentLayout" + std::to_string(number + 1);
-    const std::string load = "LoadLayout" + std::to_string(number);
+    menu->setObjectName(names.menu);
     menu->addAction("&Save Current Layout", this,
                     [this, number] {
                         ChooseEnvelope(number);
                         SaveCurrentLayout();
                     })
-        ->setObjectName(QString::fromStdString(save));
+        ->setObjectName(names.save);
     menu->addAction("&Load Layout", this,
                     [this, number] {
                         ChooseEnvelope(number);
                         LoadLayout();
                     })
-        ->setObjectName(QString::fromStdString(load));
+        ->setObjectName(names.load);
     return menu;
 }
 

@@ -491,12 +491,15 @@ TEST_F(EnvelopePageTest, TheItemPopUpsAreNamedWithTheirItems) {
     const Case cases[] = {
         {Item::Address,
          "mnuAddress",
-         {"Font1", "CopytoClipboard1", "PastefromClipboard1", "AddTitle1", "SavetoAddressBook1"}},
+         {"Font1", "MoveAddress1", "CopytoClipboard1", "PastefromClipboard1", "AddTitle1",
+          "SavetoAddressBook1"}},
         {Item::Return,
          "mnuReturn",
-         {"Font2", "MenuItem3", "CopytoClipboard2", "PastefromClipboard2",
+         {"Font2", "MenuItem3", "MoveReturnAddress1", "CopytoClipboard2", "PastefromClipboard2",
           "ShiftReturnaddresstoRightofLogo1"}},
-        {Item::Note, "mnuNote", {"Font3", "MenuItem4", "CopytoClipboard3", "PastefromClipboard3"}},
+        {Item::Note,
+         "mnuNote",
+         {"Font3", "MenuItem4", "MoveNote1", "CopytoClipboard3", "PastefromClipboard3"}},
         {Item::Logo,
          "mnuLogo",
          {"SelectAddLogo1", "ResizeLogo1", "MoveLogo1", "ShiftReturnaddresstoRightofLogo2"}},
@@ -510,6 +513,9 @@ TEST_F(EnvelopePageTest, TheItemPopUpsAreNamedWithTheirItems) {
         EXPECT_EQ(menu->objectName(), c.menu);
         for (const char* name : c.items) EXPECT_NE(MenuItem(*menu, name), nullptr) << name;
     }
+    // The note's Move item starts moving the note.
+    MenuItem(*page->PopupMenu(Item::Note), "MoveNote1")->trigger();
+    EXPECT_TRUE(page->Frame().IsAttached());
 }
 
 class EnvelopePageOnTableTest : public testing::ProgramTest {
