@@ -55,6 +55,7 @@
 #include "shell/envelopes/envelope_layout_form.h"
 #include "shell/envelopes/envelope_printer_forms.h"
 #include "shell/envelopes/envelope_setup_forms.h"
+#include "shell/help_commands.h"
 #include "shell/input_dlg.h"
 #include "shell/labels/label_objects.h"
 #include "shell/logo_picker.h"
@@ -783,7 +784,18 @@ void EnvelopePage::ChooseLogo() {
 
 EnvelopeFormContext EnvelopePage::FormContext() {
     MainFormEnvironment& env = form_.Environment();
-    return {g_, env.settings, env.dialogs, types_, env.envelopeLabels, env.bitmaps, ChooseFont};
+    return {g_,
+            env.settings,
+            env.dialogs,
+            types_,
+            env.envelopeLabels,
+            env.bitmaps,
+            ChooseFont,
+            [this](int context) {
+                if (auto* help = form_.findChild<HelpCommands*>("HelpCommands"))
+                    help->ShowTopic(context);
+            },
+            [this](const std::string& handler) { form_.RunCommand(handler); }};
 }
 
 bool EnvelopePage::RunDialog(QDialog& dialog) {

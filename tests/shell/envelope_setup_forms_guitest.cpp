@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDialog>
@@ -15,6 +16,7 @@
 #include <QRadioButton>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -25,11 +27,14 @@
 #include "shell/core/globals.h"
 #include "shell/envelopes/envelope_page.h"
 #include "shell/envelopes/envelope_printer_forms.h"
+#include "shell/help_commands.h"
 #include "shell/labels/label_sheet_form.h"
 #include "shell/labels/label_tab_commands.h"
 #include "shell/main_form.h"
 #include "shell/question_form.h"
+#include "shell/url_form.h"
 #include "tests/doubles/platform/fake_printer_device.h"
+#include "tests/doubles/shell/recording_feature_forms.h"
 #include "tests/shell/gui_app_support.h"
 #include "tests/shell/main_form_support.h"
 #include "tests/shell/program_fixture.h"
@@ -240,6 +245,36 @@ TEST_F(EnvelopeSetupTest, AnEnvelopeBlockTakesTheChosenFontAndACancelledQuestion
     });
     EXPECT_NE(page->Types().Slot(1).addressBlock.fontName, taken->toStdString());
     EXPECT_TRUE(fs::exists(G().EnvelopeTypeFileName));
+}
+
+// The Help menus of the feed and font forms show their topics; the feed form's support item
+// runs the main window's.
+TEST_F(EnvelopeSetupTest, TheFeedAndFontFormsHelpShowsTheirTopics) {
+    RecordingHelpViewer viewer;
+    auto* help = form->findChild<HelpCommands*>("HelpCommands");
+    ASSERT_NE(help, nullptr);
+    help->SetViewer(&viewer);
+    const auto item = [](QWidget& dialog, const char* name) {
+        auto* action = dialog.findChild<QAction*>(name);
+        if (action == nullptr) throw std::logic_error(std::string("no item ") + name);
+        return action;
+    };
+    RunFonts(*form, [&](TAdjFontForm& fonts) {
+        EXPECT_EQ(item(fonts, "EnvelopeFonts1")->text(), "&Envelope Fonts");
+        item(fonts, "EnvelopeFonts1")->trigger();
+        item(fonts, "LabelFonts1")->trigger();
+    });
+    Run<TEnvFeedForm>("EnvelopeFeedMethodsClick", [&](TEnvFeedForm& feeds) {
+        EXPECT_EQ(item(feeds, "EnvelopeFeedHelp1")->text(), "&Envelope Feed Help");
+        item(feeds, "EnvelopeFeedHelp1")->trigger();
+        item(feeds, "SupportViaInternet1")->trigger();
+    });
+    help->SetViewer(nullptr);
+    EXPECT_EQ(viewer.calls, (std::vector<std::string>{"topic 90", "topic 261", "topic 94"}));
+    auto* contact = form->findChild<TURLform*>();
+    ASSERT_NE(contact, nullptr);
+    EXPECT_TRUE(contact->isVisible());
+    contact->close();
 }
 
 // A label sheet's font changed here before the Labels tab was ever opened used to be stored
