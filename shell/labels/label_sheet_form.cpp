@@ -609,6 +609,20 @@ void TNewLabelForm::BuildMenus() {
 
     QMenu* help = bar->addMenu("&Help");
     command(help, "Contents1", "&Contents", "Contents1Click");
+    if (parts_.showHelp) {
+        // The window's help topics: printing, formatting the address, the label sheets.
+        const struct {
+            const char* name;
+            const char* caption;
+            int context;
+        } topics[] = {{"PrintingHelp1", "&Printing Help", 102},
+                      {"FormattingHelp1", "&Formatting Help", 244},
+                      {"FormattingLabels1", "Formatting &Labels", 8}};
+        for (const auto& topic : topics) {
+            const int context = topic.context;
+            item(help, topic.name, topic.caption, [this, context] { parts_.showHelp(context); });
+        }
+    }
     command(help, "WebZip4Verification1", "&Web Zip + 4 Verification", "WebZip4Verification1Click");
     if (help->isEmpty()) help->menuAction()->setVisible(false);
 }

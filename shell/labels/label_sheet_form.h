@@ -99,6 +99,8 @@ struct LabelSheetFormParts {
     int sampleLines = 6;
     // The current address as it stands now (after a search of the main window).
     std::function<std::vector<std::string>()> readCurrentAddress;
+    // The help topic of a context number; absent where the program has no help.
+    std::function<void(int context)> showHelp;
     // Whether the main window has a command (its handler name), and running it.
     std::function<bool(const std::string& handler)> hasCommand;
     std::function<void(const std::string& handler)> runCommand;

@@ -24,6 +24,7 @@
 #include "shell/core/globals.h"
 #include "shell/core/settings_writers.h"
 #include "shell/envelopes/return_address_forms.h"
+#include "shell/help_commands.h"
 #include "shell/input_dlg.h"
 #include "shell/labels/label_address_source.h"
 #include "shell/labels/label_choice_forms.h"
@@ -204,6 +205,11 @@ LabelSheetFormParts LabelTabCommands::Parts() {
         .sampleLineLength = 60,
         .sampleLines = 6,
         .readCurrentAddress = [this] { return CurrentAddress(); },
+        .showHelp =
+            [this](int context) {
+                if (auto* help = form_.findChild<HelpCommands*>("HelpCommands"))
+                    help->ShowTopic(context);
+            },
         .hasCommand = [this](const std::string& handler) { return form_.HasCommand(handler); },
         .runCommand = [this](const std::string& handler) { form_.RunCommand(handler); },
         .saveToAddressBook =

@@ -50,6 +50,7 @@
 #include "shell/address_table_data_module.h"
 #include "shell/core/address_services.h"
 #include "shell/core/globals.h"
+#include "shell/help_commands.h"
 #include "shell/input_dlg.h"
 #include "shell/labels/label_choice_forms.h"
 #include "shell/labels/label_layout_list_form.h"
@@ -61,6 +62,7 @@
 #include "shell/logo_picker.h"
 #include "shell/main_form.h"
 #include "shell/program_window.h"
+#include "tests/doubles/shell/recording_feature_forms.h"
 #include "tests/pdf_text_lines.h"
 #include "tests/platform/scratch_folder.h"
 #include "tests/platform_qt/offscreen_app.h"
@@ -694,6 +696,16 @@ TEST_F(LabelSheetFormTest, TheTestSheetAsksFirstThenFillsPrintsAndClearsTheSheet
 
 TEST_F(LabelSheetFormTest, TheHelpMenuOffersTheWebZipPlusFourPage) {
     TNewLabelForm& window = OpenSheet("Label5160CMD");
+    RecordingHelpViewer viewer;
+    auto* help = form->findChild<HelpCommands*>("HelpCommands");
+    ASSERT_NE(help, nullptr);
+    help->SetViewer(&viewer);
+    for (const char* topic : {"PrintingHelp1", "FormattingHelp1", "FormattingLabels1"}) {
+        ASSERT_NE(window.MenuItem(topic), nullptr) << topic;
+        window.MenuItem(topic)->trigger();
+    }
+    help->SetViewer(nullptr);
+    EXPECT_EQ(viewer.calls, (std::vector<std::string>{"topic 102", "topic 244", "topic 8"}));
     QAction* item = window.MenuItem("WebZip4Verification1");
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->text(), "&Web Zip + 4 Verification");
@@ -807,6 +819,7 @@ TEST_F(LabelSheetFormTest, OfficeMiniSheetLabelsAskTheFeedFirst) {
     bool asked = false;
     OnModal<TMiniLabelSetupForm>([&](TMiniLabelSetupForm& feed) {
         asked = true;
+        EXPECT_TRUE(feed.findChild<QLabel*>("lblQuestion")->text().startsWith("How do mini"));
         feed.rgMiniLabelFeed().button(2)->click();
         feed.accept();
     });
