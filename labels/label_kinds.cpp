@@ -175,7 +175,20 @@ void LabelKindTable::SetLabelKindFile(std::string fileName, bool metricMode) {
     loaded_ = false;
 }
 
+void LabelKindTable::FollowLabelKindFile(std::function<KindFile()> current) {
+    follow_ = std::move(current);
+    FollowFile();
+}
+
+void LabelKindTable::FollowFile() {
+    if (!follow_) return;
+    KindFile current = follow_();
+    if (current.fileName != fileName_ || current.metricMode != metric_)
+        SetLabelKindFile(std::move(current.fileName), current.metricMode);
+}
+
 void LabelKindTable::EnsureLabelKindsLoaded() {
+    FollowFile();
     if (loaded_) return;
     // The defaults first, so that slots the file cannot give never stay empty.
     ResetLabelKinds();
@@ -215,6 +228,13 @@ void LabelKindTable::LoadLabelKinds() {
 }
 
 bool LabelKindTable::SaveLabelKinds() {
+    FollowFile();
+    if (fileName_.empty() || (follow_ && !loaded_)) {
+        dialogs_.ShowMessage({platform::MessageKind::Error, platform::Buttons::Ok,
+                              "The label sizes were not loaded, so they were not saved. Close "
+                              "this window and open it again to make the change."});
+        return false;
+    }
     std::string contents;
     contents.reserve(kStoredLabelKinds * LabelKindRecord::kSize);
     for (const int slot : kFileSlots) {

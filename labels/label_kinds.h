@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,13 @@ class LabelKindTable {
     // The file and unit system the next load reads; clears the loaded flag (the main window's
     // unit setting).
     void SetLabelKindFile(std::string fileName, bool metricMode);
+    // The file and unit system in force, asked again before every load and save, so that every
+    // window that loads the kinds reads and writes the file of the current unit setting.
+    struct KindFile {
+        std::string fileName;
+        bool metricMode = false;
+    };
+    void FollowLabelKindFile(std::function<KindFile()> current);
     const std::string& LabelKindFileName() const { return fileName_; }
     bool MetricMode() const { return metric_; }
     bool LabelKindsLoaded() const { return loaded_; }
@@ -51,7 +59,9 @@ class LabelKindTable {
     // the other slots as they were, says so, and is not written.
     void LoadLabelKinds();
     // Rewrites the file with the eight stored slots in one step; false (after the message
-    // "can't make " or "Can't write to " with the file name) when that failed.
+    // "can't make " or "Can't write to " with the file name) when that failed. A table that
+    // was never loaded, or was loaded for another unit system, writes nothing and says so:
+    // its slots would overwrite the user's sheets with defaults.
     bool SaveLabelKinds();
 
     // The defaults of the unit system for the stored slots, and the built-in mini sheets.
@@ -71,7 +81,11 @@ class LabelKindTable {
     const LabelKindRecord& Kind(int kind) const { return Slot(GetKindSlot(kind)); }
 
   private:
+    // Takes the followed file when it differs from the one in force.
+    void FollowFile();
+
     platform::Dialogs& dialogs_;
+    std::function<KindFile()> follow_;
     std::array<LabelKindRecord, kLabelKinds> slots_{};
     std::string fileName_;
     bool metric_ = false;

@@ -1,12 +1,15 @@
 #include "shell/macro_commands.h"
 
 #include <QDir>
+#include <QTabWidget>
+#include <filesystem>
 
 #include "platform/dialogs.h"
 #include "shell/core/globals.h"
 #include "shell/macro_forms.h"
 #include "shell/macro_recorder.h"
 #include "shell/main_form.h"
+#include "shell/timed_notice.h"
 
 namespace lks::shell {
 
@@ -19,6 +22,32 @@ MacroCommands::MacroCommands(TMainForm& form)
         form_.Environment().dialogs.ShowMessage(
             {platform::MessageKind::Warning, platform::Buttons::Ok, text});
     };
+    mac_->OnPlayEnded = [this] { MacPlayEnded(); };
+    mac_->OnRecordEnded = [this] { MacRecordEnded(); };
+    mac_->OnPlayCancelled = [this] { MacPlayCancelled(); };
+    mac_->OnRecordCancelled = [this] { MacRecordCancelled(); };
+}
+
+void MacroCommands::MacPlayEnded() {
+    Notice("End of Macro: " +
+           QString::fromStdString(std::filesystem::path(mac_->MacroName()).filename().string()));
+}
+
+void MacroCommands::MacRecordEnded() {
+    Notice("End of Recording Macro: " + QString::fromStdString(mac_->MacroName()));
+}
+
+void MacroCommands::MacPlayCancelled() {
+    Notice("Macro playback cancelled");
+}
+
+void MacroCommands::MacRecordCancelled() {
+    Notice("Macro recording cancelled");
+}
+
+void MacroCommands::Notice(const QString& text) {
+    auto* pages = form_.findChild<QTabWidget*>("pgControl");
+    ShowTimedNotice(pages != nullptr ? static_cast<QWidget&>(*pages) : form_, text);
 }
 
 QString MacroCommands::MacrosFolder() const {

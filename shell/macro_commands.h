@@ -4,6 +4,8 @@
 // recorder ("Mac").
 
 #include <QObject>
+#include <QString>
+#include <exception>
 
 namespace lks::shell {
 
@@ -19,9 +21,17 @@ class MacroCommands : public QObject {
     QString MacrosFolder() const;
     void RecordMacro1Click();
     void PlayMacro1Click();
+    // The recorder's ends, each said in a short notice over the window's pages: "End of
+    // Macro: " with the macro's file name, "End of Recording Macro: " with the file written,
+    // "Macro playback cancelled", "Macro recording cancelled".
+    void MacPlayEnded();
+    void MacRecordEnded();
+    void MacPlayCancelled();
+    void MacRecordCancelled();
 
   private:
     void Report(const std::exception& error);
+    void Notice(const QString& text);
 
     TMainForm& form_;
     TMagicMacros* mac_;

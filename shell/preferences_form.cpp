@@ -5,6 +5,7 @@
 
 #include "shell/preferences_form.h"
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -546,7 +547,12 @@ QWidget* TPrefForm::BuildFaxPage() {
     column->addWidget(remove);
     coverPage_ = Check(*column, "cbCoverPage", "Use Cover Page");
     coverPages_ = Named(new QComboBox, "comboCoverPages");
-    column->addWidget(coverPages_);
+    auto* preview = Named(new QPushButton(" Preview "), "PreviewCMD");
+    connect(preview, &QPushButton::clicked, this, [this] { PreviewCMDClick(); });
+    auto* chosen = new QHBoxLayout;
+    chosen->addWidget(coverPages_, 1);
+    chosen->addWidget(preview);
+    column->addLayout(chosen);
     auto* sheets = Named(new QPushButton(" View / Edit / Create &Cover Sheets "), "CoverSheetCMD");
     connect(sheets, &QPushButton::clicked, this, [this] {
         form_.RunCommand("IntegratedFaxCoverSheetEditor1Click");
@@ -766,6 +772,15 @@ void TPrefForm::ShowPageSettings() {
     for (int i = 0; i < 9; ++i)
         lengths_[static_cast<std::size_t>(i)]->setValue(PageLength(page_, i) / perUnit);
     loading_ = false;
+}
+
+void TPrefForm::PreviewCMDClick() {
+    if (coverPages_->currentIndex() < 0) return;
+    // The cover-page editor opens on the file its command's item names.
+    QAction file;
+    file.setData(QString::fromStdString(g_.FaxBooksDir) + coverPages_->currentText());
+    form_.RunCommand("IntegratedFaxCoverSheetEditor1Click", &file);
+    FillCoverPages();
 }
 
 void TPrefForm::FillCoverPages() {

@@ -133,6 +133,8 @@ class TPrefForm final : public QDialog, public PreferencesDialog {
     // The working paper settings from the document (the settings file without one).
     void ReadPageSettings();
     void FillCoverPages();
+    // " Preview ": the cover-page editor on the chosen cover page.
+    void PreviewCMDClick();
     void ShowFolders();
     // Writes one setting, or a failure is shown and the dialog goes on.
     void Guarded(const std::function<void()>& action);

@@ -156,6 +156,7 @@ struct ProgramWindow::Parts {
           dialogSettings(globals, settings),
           shellDialogs(dialogSettings),
           letterSettings(globals, settings),
+          printerDevice(places.makePrinter ? places.makePrinter() : MakePrinter()),
           envelopesAndLabels(globals, shown),
           exceptionLog(places.stateDir) {}
 
@@ -166,8 +167,8 @@ struct ProgramWindow::Parts {
     FormShellDialogs shellDialogs;
     LetterProgramSettings letterSettings;
     const platform::QtKeyState keys;
-    // The system's printer, or PDF files when LARKSPUR_PRINT_TO_PDF names the first one.
-    std::unique_ptr<platform::PrinterDevice> printerDevice = MakePrinter();
+    // The printer the places give, else the system's (or PDF files, LARKSPUR_PRINT_TO_PDF).
+    std::unique_ptr<platform::PrinterDevice> printerDevice;
     platform::PrinterDevice& printer = *printerDevice;
     const QtResourceBitmaps bitmaps;
     LabelKindServices envelopesAndLabels;

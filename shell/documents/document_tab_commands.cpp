@@ -40,6 +40,7 @@
 #include "shell/main_form.h"
 #include "shell/printer_routines.h"
 #include "shell/shell_dialogs.h"
+#include "shell/timed_notice.h"
 
 namespace lks::shell {
 
@@ -49,7 +50,6 @@ using platform::Buttons;
 using platform::DialogResult;
 using platform::MessageKind;
 
-constexpr int kNoticeMilliseconds = 2000;
 constexpr const char* kMergeNeedsTableTip =
     "Mail merge reads the address table: click on the Database tab to use it";
 constexpr const char* kDatabaseModeNotice =
@@ -161,22 +161,8 @@ void DocumentTabCommands::MailMerge1Click() {
     if (g_.DatabaseMode) return;
     auto* pages = form_.findChild<QTabWidget*>("pgControl");
     if (pages == nullptr) return;
-    delete pages->findChild<QLabel*>("TimedNotice");
-    auto* notice = new QLabel(QString(kDatabaseModeNotice).replace('\r', '\n'), pages);
-    notice->setObjectName("TimedNotice");
-    notice->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    notice->setLineWidth(1);
-    notice->setWordWrap(true);
-    notice->setAutoFillBackground(true);
-    notice->setStyleSheet("QLabel { background: white; color: red; font-weight: bold; }");
-    notice->setGeometry(pages->width() / 2 - 200, 0, 400, 60);
-    notice->show();
-    notice->raise();
-    QApplication::beep();
-    QTimer::singleShot(kNoticeMilliseconds, notice, [this, notice] {
-        notice->deleteLater();
-        memo_.Editor().setFocus();
-    });
+    ShowTimedNotice(*pages, kDatabaseModeNotice, kTimedNoticeMilliseconds,
+                    [this] { memo_.Editor().setFocus(); });
 }
 
 void DocumentTabCommands::MailMergeField1Click() {

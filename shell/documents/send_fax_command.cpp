@@ -5,6 +5,8 @@
 
 #include "shell/documents/send_fax_command.h"
 
+#include <QAction>
+
 #include "fax/qt/cover_page_form.h"
 #include "fax/qt/fax_settings_forms.h"
 #include "fax/qt/send_fax_form.h"
@@ -135,8 +137,11 @@ void RegisterFaxDataCommand(const SendFaxCommandParts& parts) {
         });
         if (parts.form.FaxObj() != nullptr) parts.form.FaxObj()->ResetSettings(parts.settings);
     });
-    parts.form.SetCommand("IntegratedFaxCoverSheetEditor1Click",
-                          [parts](QAction*) { ShowCoverPageEditor(parts, {}); });
+    // A new page, or the page the item's data names (the preferences' " Preview ").
+    parts.form.SetCommand("IntegratedFaxCoverSheetEditor1Click", [parts](QAction* item) {
+        const QString file = item != nullptr ? item->data().toString() : QString();
+        ShowCoverPageEditor(parts, file.toStdString());
+    });
 }
 
 }  // namespace

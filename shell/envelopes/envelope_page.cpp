@@ -55,6 +55,7 @@
 #include "shell/envelopes/envelope_layout_form.h"
 #include "shell/envelopes/envelope_printer_forms.h"
 #include "shell/envelopes/envelope_setup_forms.h"
+#include "shell/help_commands.h"
 #include "shell/input_dlg.h"
 #include "shell/labels/label_objects.h"
 #include "shell/logo_picker.h"
@@ -783,7 +784,18 @@ void EnvelopePage::ChooseLogo() {
 
 EnvelopeFormContext EnvelopePage::FormContext() {
     MainFormEnvironment& env = form_.Environment();
-    return {g_, env.settings, env.dialogs, types_, env.envelopeLabels, env.bitmaps, ChooseFont};
+    return {g_,
+            env.settings,
+            env.dialogs,
+            types_,
+            env.envelopeLabels,
+            env.bitmaps,
+            ChooseFont,
+            [this](int context) {
+                if (auto* help = form_.findChild<HelpCommands*>("HelpCommands"))
+                    help->ShowTopic(context);
+            },
+            [this](const std::string& handler) { form_.RunCommand(handler); }};
 }
 
 bool EnvelopePage::RunDialog(QDialog& dialog) {
@@ -988,11 +1000,18 @@ void EnvelopePage::SaveToAddressBook() {
 
 std::unique_ptr<QMenu> EnvelopePage::PopupMenu(Item item) {
     auto menu = std::make_unique<QMenu>();
+    const auto add = [this, &menu](const char* name, const QString& caption,
+                                   std::function<void()> run) {
+        QAction* action = menu->addAction(caption, this, std::move(run));
+        action->setObjectName(name);
+        return action;
+    };
     const auto fontName = [](const labels::EnvelopeTextBlock& block) {
         return QString::fromStdString(block.fontName);
     };
-    const auto copyPaste = [this, &menu](QWidget* box) {
-        menu->addAction("&Copy to Clipboard", this, [this, box] {
+    // The copy and paste items of a box.
+    const auto copyPaste = [this, &add](QWidget* box, const char* copy, const char* paste) {
+        add(copy, "&Copy to Clipboard", [this, box] {
             if (box == address_) {
                 CopyAddress();
             } else if (auto* plain = qobject_cast<QPlainTextEdit*>(box)) {
@@ -1004,7 +1023,7 @@ std::unique_ptr<QMenu> EnvelopePage::PopupMenu(Item item) {
                                                                            : line->text());
             }
         });
-        menu->addAction("&Paste from Clipboard", this, [this, box] {
+        add(paste, "&Paste from Clipboard", [this, box] {
             if (box == address_) {
                 PasteAddress();
             } else if (auto* plain = qobject_cast<QPlainTextEdit*>(box)) {
@@ -1014,53 +1033,90 @@ std::unique_ptr<QMenu> EnvelopePage::PopupMenu(Item item) {
             }
         });
     };
-    const auto shift = [this, &menu] {
-        QAction* action = menu->addAction("&Shift Return address to Right of Logo", this,
-                                          [this] { FlipShiftForLogo(); });
+    const auto shift = [this, &add](const char* name) {
+        QAction* action =
+            add(name, "&Shift Return address to Right of Logo", [this] { FlipShiftForLogo(); });
         action->setCheckable(true);
         action->setChecked(g_.ShiftReturnForLogo);
     };
     switch (item) {
         case Item::Address:
-            menu->addAction("&Address Font  (" + fontName(current_.addressBlock) + ")", this,
-                            [this] { ChangeBlockFont(Item::Address); });
-            copyPaste(address_);
-            menu->addAction("Add Prefi&x", this, [this] { TogglePrefixList(); });
+            menu->setObjectName("mnuAddress");
+            add("Font1", "&Address Font  (" + fontName(current_.addressBlock) + ")",
+                [this] { ChangeBlockFont(Item::Address); });
+            add("MoveAddress1", "&Move Address", [this] { StartMove(Item::Address); });
+            copyPaste(address_, "CopytoClipboard1", "PastefromClipboard1");
+            add("AddTitle1", "Add Prefi&x", [this] { TogglePrefixList(); });
             menu->addAction("Edit &Prefix List", this,
                             [this] { form_.RunCommand("TitleList1Click"); });
-            menu->addAction("&Save to Address Book", this, [this] { SaveToAddressBook(); });
+            add("SavetoAddressBook1", "&Save to Address Book", [this] { SaveToAddressBook(); });
             break;
         case Item::Return:
-            menu->addAction("&Return Address Font  (" + fontName(current_.returnBlock) + ")", this,
-                            [this] { ChangeBlockFont(Item::Return); });
-            menu->addAction("Select / Add Return &Address", this,
-                            [this] { form_.RunCommand("ReturnCMDClick"); });
-            copyPaste(return_);
-            shift();
+            menu->setObjectName("mnuReturn");
+            add("Font2", "&Return Address Font  (" + fontName(current_.returnBlock) + ")",
+                [this] { ChangeBlockFont(Item::Return); });
+            add("MenuItem3", "Select / Add Return &Address",
+                [this] { form_.RunCommand("ReturnCMDClick"); });
+            add("MoveReturnAddress1", "&Move Return Address", [this] { StartMove(Item::Return); });
+            copyPaste(return_, "CopytoClipboard2", "PastefromClipboard2");
+            shift("ShiftReturnaddresstoRightofLogo1");
             break;
         case Item::Note:
-            menu->addAction("&Note Font  (" + fontName(current_.noteBlock) + ")", this,
-                            [this] { ChangeBlockFont(Item::Note); });
-            menu->addAction("&Edit Note List", this, [this] { EditNoteList(); });
-            copyPaste(note_);
+            menu->setObjectName("mnuNote");
+            add("Font3", "&Note Font  (" + fontName(current_.noteBlock) + ")",
+                [this] { ChangeBlockFont(Item::Note); });
+            add("MenuItem4", "&Edit Note List", [this] { EditNoteList(); });
+            add("MoveNote1", "&Move Note", [this] { StartMove(Item::Note); });
+            copyPaste(note_, "CopytoClipboard3", "PastefromClipboard3");
             break;
         case Item::Logo:
-            menu->addAction("&Select / Add  Logo...", this, [this] { ChooseLogo(); });
-            menu->addAction("&Resize Logo", this, [this] { StartLogoResize(); });
-            menu->addAction("Move &Logo", this, [this] { StartMove(Item::Logo); });
-            shift();
+            menu->setObjectName("mnuLogo");
+            add("SelectAddLogo1", "&Select / Add  Logo...", [this] { ChooseLogo(); });
+            add("ResizeLogo1", "&Resize Logo", [this] { StartLogoResize(); });
+            add("MoveLogo1", "Move &Logo", [this] { StartMove(Item::Logo); });
+            shift("ShiftReturnaddresstoRightofLogo2");
             break;
         case Item::Barcode:
-            menu->addAction("Move &Barcode", this, [this] { StartMove(Item::Barcode); });
+            menu->setObjectName("mnuBarcode");
+            add("MoveBarcode1", "Move &Barcode", [this] { StartMove(Item::Barcode); });
             break;
         case Item::None:
-            menu->addAction("&Revert to Default Positioning", this,
-                            [this] { RestoreDefaultPositions(); });
-            menu->addAction("&Outline Text Areas", this, [this] { FlipOutline(); });
-            menu->addAction("&Save Current Layout", this, [this] { SaveCurrentLayout(); });
-            menu->addAction("&Load Layout", this, [this] { LoadLayout(); });
+            menu->setObjectName("mnuEnv");
+            add("ReverttoDefaultSettings1", "&Revert to Default Positioning",
+                [this] { RestoreDefaultPositions(); });
+            add("OutlineTextAreas1", "&Outline Text Areas", [this] { FlipOutline(); });
+            add("SaveCurrentLayout6", "&Save Current Layout", [this] { SaveCurrentLayout(); });
+            add("LoadLayout5", "&Load Layout", [this] { LoadLayout(); });
             break;
     }
+    return menu;
+}
+
+std::unique_ptr<QMenu> EnvelopePage::EnvelopeButtonMenu(int number) {
+    assert(number >= 1 && number <= 4);
+    static constexpr struct {
+        const char* menu;
+        const char* save;
+        const char* load;
+    } kMenus[] = {{"PopupBusiness", "SaveCurrentLayout2", "LoadLayout1"},
+                  {"PopupPersonal", "SaveCurrentLayout3", "LoadLayout2"},
+                  {"PopupCatalog", "SaveCurrentLayout4", "LoadLayout3"},
+                  {"PopupCard", "SaveCurrentLayout5", "LoadLayout4"}};
+    const auto& names = kMenus[number - 1];
+    auto menu = std::make_unique<QMenu>();
+    menu->setObjectName(names.menu);
+    menu->addAction("&Save Current Layout", this,
+                    [this, number] {
+                        ChooseEnvelope(number);
+                        SaveCurrentLayout();
+                    })
+        ->setObjectName(names.save);
+    menu->addAction("&Load Layout", this,
+                    [this, number] {
+                        ChooseEnvelope(number);
+                        LoadLayout();
+                    })
+        ->setObjectName(names.load);
     return menu;
 }
 
@@ -1074,6 +1130,16 @@ void EnvelopePage::InstallPopupMenus() {
                 [this, widget, item](const QPoint& at) {
                     const std::unique_ptr<QMenu> menu = PopupMenu(item);
                     menu->exec(widget->mapToGlobal(at));
+                });
+    }
+    for (int number = 1; number <= 4; ++number) {
+        auto* button = form_.findChild<QAbstractButton*>(kEnvelopeButtons[number - 1]);
+        if (button == nullptr) continue;
+        button->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(button, &QWidget::customContextMenuRequested, this,
+                [this, button, number](const QPoint& at) {
+                    const std::unique_ptr<QMenu> menu = EnvelopeButtonMenu(number);
+                    menu->exec(button->mapToGlobal(at));
                 });
     }
 }

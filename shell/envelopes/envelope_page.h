@@ -130,6 +130,9 @@ class EnvelopePage final : public QObject {
     void SaveToAddressBook();
     // The pop-up menu of a preview item, as shown at a right click.
     std::unique_ptr<QMenu> PopupMenu(Item item);
+    // The pop-up menu of envelope button 1 to 4 ("PopupBusiness" ... "PopupCard"): its Save
+    // Current Layout and Load Layout choose that envelope first.
+    std::unique_ptr<QMenu> EnvelopeButtonMenu(int number);
     // Runs a set-up dialog in place of showing it modally (tests); unset, dialogs are shown.
     std::function<void(QDialog&)> DriveDialog;
     // The font dialog; replaceable (tests).

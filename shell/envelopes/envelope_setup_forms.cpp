@@ -41,6 +41,15 @@ namespace lks::shell {
 
 namespace {
 
+// The help topics of the feed form and of the font form's two kinds.
+constexpr int kEnvelopeFeedHelp = 94;
+constexpr int kEnvelopeFontsHelp = 90;
+constexpr int kLabelFontsHelp = 261;
+
+}  // namespace
+
+namespace {
+
 using platform::Buttons;
 using platform::DialogResult;
 using platform::MessageKind;
@@ -240,6 +249,17 @@ TEnvFeedForm::TEnvFeedForm(EnvelopeFormContext context, QWidget* parent)
     });
     printer->setObjectName("UsePrinterEnvelopeSettings1");
     printer->setVisible(g.UseStorePrn);
+    QMenu* help = menu->addMenu("&Help");
+    help->addAction("&Envelope Feed Help", this,
+                    [this] {
+                        if (context_.showHelp) context_.showHelp(kEnvelopeFeedHelp);
+                    })
+        ->setObjectName("EnvelopeFeedHelp1");
+    help->addAction("Support Via &Internet", this,
+                    [this] {
+                        if (context_.runCommand) context_.runCommand("SupportViaInternet1Click");
+                    })
+        ->setObjectName("SupportViaInternet1");
 
     auto* layout = new QVBoxLayout(this);
     layout->setMenuBar(menu);
@@ -746,7 +766,20 @@ TAdjFontForm::TAdjFontForm(EnvelopeFormContext context, ShellDialogs& questions,
       kinds_(kinds) {
     setObjectName("AdjFontForm");
     kinds_.EnsureLabelKindsLoaded();
+    auto* menu = new QMenuBar(this);
+    QMenu* help = menu->addMenu("&Help");
+    help->addAction("&Envelope Fonts", this,
+                    [this] {
+                        if (context_.showHelp) context_.showHelp(kEnvelopeFontsHelp);
+                    })
+        ->setObjectName("EnvelopeFonts1");
+    help->addAction("&Label Fonts", this,
+                    [this] {
+                        if (context_.showHelp) context_.showHelp(kLabelFontsHelp);
+                    })
+        ->setObjectName("LabelFonts1");
     auto* layout = new QVBoxLayout(this);
+    layout->setMenuBar(menu);
     layout->addWidget(WhiteLabel(this, "Select Envelope"));
     QWidget* envelopes = EnvelopeButtons();
     layout->addWidget(envelopes);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 class QAbstractButton;
 class QButtonGroup;
@@ -50,6 +51,10 @@ struct EnvelopeFormContext {
     const BitmapResources& bitmaps;
     // The font dialog: the chosen font, or nothing when cancelled.
     std::function<std::optional<QFont>(const QFont&)> chooseFont;
+    // The help topic of a context number, and the main window's command of a handler name;
+    // absent where the program has none.
+    std::function<void(int context)> showHelp = {};
+    std::function<void(const std::string& handler)> runCommand = {};
 };
 
 // Clears the feed adjustments of a new feed, saying so when one was set.

@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -61,7 +62,15 @@ TMiniLabelSetupForm::TMiniLabelSetupForm(int feed, QWidget* parent)
     : QDialog(parent), group_(new QButtonGroup(this)) {
     setObjectName("MiniLabelSetupForm");
     setWindowTitle("Mini Label Setup Form");
+    setMinimumWidth(300);
     auto* column = new QVBoxLayout(this);
+    auto* question = new QLabel(
+        "How do mini label sheets go into your printer: against its left edge, in the centre "
+        "of the paper path, or against its right edge?",
+        this);
+    question->setObjectName("lblQuestion");
+    question->setWordWrap(true);
+    column->addWidget(question);
     auto* box = new QGroupBox(this);
     box->setObjectName("rgMiniLabelFeed");
     auto* items = new QVBoxLayout(box);

@@ -6,10 +6,15 @@
 
 namespace lks::shell {
 
+LabelKindServices::LabelKindServices(const Globals& globals, platform::Dialogs& dialogs)
+    : kinds_(dialogs) {
+    kinds_.FollowLabelKindFile([&globals] {
+        return labels::LabelKindTable::KindFile{
+            labels::LabelKindFileName(globals.ConfigDir, globals.MetricMode), globals.MetricMode};
+    });
+}
+
 void LabelKindServices::EnsureLabelKindsLoaded() {
-    const std::string file = labels::LabelKindFileName(globals_.ConfigDir, globals_.MetricMode);
-    if (file != kinds_.LabelKindFileName() || globals_.MetricMode != kinds_.MetricMode())
-        kinds_.SetLabelKindFile(file, globals_.MetricMode);
     kinds_.EnsureLabelKindsLoaded();
 }
 

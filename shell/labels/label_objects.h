@@ -27,8 +27,9 @@ struct Globals;
 // setting in force when they are loaded; the envelope sizes are the standard ones.
 class LabelKindServices final : public EnvelopeLabelServices {
   public:
-    LabelKindServices(const Globals& globals, platform::Dialogs& dialogs)
-        : globals_(globals), kinds_(dialogs) {}
+    // The kinds follow the unit setting: every window that loads or saves them, from whichever
+    // tab, reads and writes the file of the units in force.
+    LabelKindServices(const Globals& globals, platform::Dialogs& dialogs);
 
     EnvelopeSize EnvelopeSizeOf(int number) const override {
         return envelopes_.EnvelopeSizeOf(number);
@@ -44,7 +45,6 @@ class LabelKindServices final : public EnvelopeLabelServices {
     labels::LabelKindTable& Kinds() { return kinds_; }
 
   private:
-    const Globals& globals_;
     StandardEnvelopeLabelServices envelopes_;
     labels::LabelKindTable kinds_;
     std::function<void()> feedForm_;

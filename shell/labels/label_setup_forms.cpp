@@ -119,10 +119,27 @@ void LabelKindDialog::SetMetric(bool metric) {
     (metric ? millimetres_ : inches_)->setChecked(true);
     for (auto& [name, box] : boxes_) {
         if (!IsLengthBox(name) || box->text().trimmed().isEmpty()) continue;
+        const auto shown = shown_.find(name);
+        if (shown != shown_.end() && shown->second.text == box->text()) {
+            // An untouched value converts from the stored length, not from its rounded text.
+            const double inches = shown->second.inches;
+            box->setText(metric ? QString::number(inches * kMillimetresPerInch, 'f', 1)
+                                : QString::number(inches, 'f', ConvertedInchDecimals()));
+            shown->second.text = box->text();
+            continue;
+        }
+        // A typed value converts from its text and no longer stands for the stored length.
+        if (shown != shown_.end()) shown_.erase(shown);
         const double value = Number(box->text()).value_or(0);
         box->setText(metric ? QString::number(value * kMillimetresPerInch, 'f', 1)
                             : QString::number(value * 0.03937, 'f', ConvertedInchDecimals()));
     }
+}
+
+void LabelKindDialog::ShowLength(const char* name, float inches) {
+    QLineEdit& box = Box(name);
+    box.setText(Length(inches));
+    shown_[name] = {box.text(), static_cast<double>(inches)};
 }
 
 bool LabelKindDialog::EntryVisible() const {
@@ -136,10 +153,14 @@ void LabelKindDialog::HideEntry() {
 
 QString LabelKindDialog::Length(float inches) const {
     return metric_ ? QString::number(inches * kMillimetresPerInch, 'f', 1)
-                   : QString::number(static_cast<double>(inches), 'f', 3);
+                   : QString::number(static_cast<double>(inches), 'f', 2);
 }
 
 std::optional<double> LabelKindDialog::Inches(const char* name) const {
+    // A box left as shown keeps the stored length: the two decimals shown are not all of it.
+    const auto shown = shown_.find(name);
+    if (shown != shown_.end() && shown->second.text == boxes_.at(name)->text())
+        return shown->second.inches;
     const std::optional<double> value = Number(boxes_.at(name)->text());
     if (!value) return std::nullopt;
     return metric_ ? *value / kMillimetresPerInch : *value;
@@ -165,10 +186,10 @@ TLabelAdjustForm::TLabelAdjustForm(labels::LabelKindTable& kinds, platform::Dial
 
 void TLabelAdjustForm::ShowValues() {
     const labels::LabelKindRecord& record = kinds_.Kind(kind_);
-    Box("edAddTop").setText(Length(record.addressBlock.y));
-    Box("edAddLeft").setText(Length(record.addressBlock.x));
-    Box("edRetTop").setText(Length(record.returnBlock.y));
-    Box("edRetLeft").setText(Length(record.returnBlock.x));
+    ShowLength("edAddTop", record.addressBlock.y);
+    ShowLength("edAddLeft", record.addressBlock.x);
+    ShowLength("edRetTop", record.returnBlock.y);
+    ShowLength("edRetLeft", record.returnBlock.x);
 }
 
 bool TLabelAdjustForm::SaveCMDClick() {
@@ -239,12 +260,12 @@ void TLabelCustomizeForm::ShowValues() {
     const labels::LabelKindRecord& record = kinds_.Kind(kind_);
     Box("edCols").setText(QString::number(record.columns));
     Box("edRows").setText(QString::number(record.rows));
-    Box("dimWidth").setText(Length(record.width));
-    Box("dimHeight").setText(Length(record.height));
-    Box("dimTop").setText(Length(record.top));
-    Box("dimLeft").setText(Length(record.left));
-    Box("dimxGap").setText(Length(record.horizontalGap));
-    Box("dimYgap").setText(Length(record.verticalGap));
+    ShowLength("dimWidth", record.width);
+    ShowLength("dimHeight", record.height);
+    ShowLength("dimTop", record.top);
+    ShowLength("dimLeft", record.left);
+    ShowLength("dimxGap", record.horizontalGap);
+    ShowLength("dimYgap", record.verticalGap);
 }
 
 bool TLabelCustomizeForm::SaveCMDClick() {

@@ -64,7 +64,10 @@ class LabelKindDialog : public QDialog {
     virtual int ConvertedInchDecimals() const = 0;
     void HideEntry();
     QString Length(float inches) const;
-    // A length box in inches; nothing when it holds no number.
+    // Shows a stored length in the box ("0.00" inches, "0.0" millimetres).
+    void ShowLength(const char* name, float inches);
+    // A length box in inches; nothing when it holds no number. A box still showing a stored
+    // length gives that length.
     std::optional<double> Inches(const char* name) const;
     void Say(const std::string& text);
 
@@ -82,6 +85,12 @@ class LabelKindDialog : public QDialog {
     QRadioButton* millimetres_;
     std::map<std::string, QLineEdit*> boxes_;
     std::map<std::string, QPushButton*> buttons_;
+    // What each length box was given to show, and the length behind it.
+    struct ShownLength {
+        QString text;
+        double inches = 0;
+    };
+    std::map<std::string, ShownLength> shown_;
 };
 
 // "Set Text Margins".

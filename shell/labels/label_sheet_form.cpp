@@ -488,6 +488,7 @@ void TNewLabelForm::BuildMenus() {
     item(file, "Print1", "&Print", [this] { PrintCMDClick(); });
     item(file, "PrintList1", "Print &List", [this] { PrintListCMDClick(); });
     item(file, "PrintTags1", "Print &Tags", [this] { PrintTagsCMDClick(); });
+    item(file, "PrintTestSheet1", "Print &Test Sheet", [this] { PrintTestSheet1Click(); });
     file->addSeparator();
     item(file, "SaveCurrentLayout1", "&Save Current Layout", [this] { SaveCurrentLayout1Click(); });
     item(file, "LoadLayoutforthisLabel1", "&Load Label Layout ",
@@ -608,6 +609,21 @@ void TNewLabelForm::BuildMenus() {
 
     QMenu* help = bar->addMenu("&Help");
     command(help, "Contents1", "&Contents", "Contents1Click");
+    if (parts_.showHelp) {
+        // The window's help topics: printing, formatting the address, the label sheets.
+        const struct {
+            const char* name;
+            const char* caption;
+            int context;
+        } topics[] = {{"PrintingHelp1", "&Printing Help", 102},
+                      {"FormattingHelp1", "&Formatting Help", 244},
+                      {"FormattingLabels1", "Formatting &Labels", 8}};
+        for (const auto& topic : topics) {
+            const int context = topic.context;
+            item(help, topic.name, topic.caption, [this, context] { parts_.showHelp(context); });
+        }
+    }
+    command(help, "WebZip4Verification1", "&Web Zip + 4 Verification", "WebZip4Verification1Click");
     if (help->isEmpty()) help->menuAction()->setVisible(false);
 }
 
@@ -780,8 +796,17 @@ void TNewLabelForm::PanelDblClick(int cell) {
 }
 
 void TNewLabelForm::EntireCMDClick() {
-    const std::vector<std::string> lines = AddressLines();
+    std::vector<std::string> lines = AddressLines();
     if (lines.empty()) return;
+    // Eight lines at most, each no longer than the current address format's longest line.
+    if (lines.size() > labels::TPrintObj::kLines) lines.resize(labels::TPrintObj::kLines);
+    if (parts_.sampleLineLength > 0)
+        for (std::string& line : lines)
+            line = QString::fromStdString(line).left(parts_.sampleLineLength).toStdString();
+    FillEmptyCells(lines);
+}
+
+void TNewLabelForm::FillEmptyCells(const std::vector<std::string>& lines) {
     const QString caption = CellCaption();
     const int entry = sheet_.PrintList().AddAddress(lines);
     const labels::LineAlignment alignment = TNewLabelAlignment(*addressMemo_);
@@ -1181,6 +1206,28 @@ labels::LabelJobResult TNewLabelForm::PrintLabelOutlines() {
     return RunPrint([this](labels::LabelPrintJobs& jobs, labels::LabelSheetPrinter&) {
         return jobs.PrintOutlinedSheet(sheet_, PrintOptions());
     });
+}
+
+labels::LabelJobResult TNewLabelForm::PrintTestSheet1Click() {
+    if (!usable_) return labels::LabelJobResult::NothingPrinted;
+    if (parts_.dialogs.ShowMessage(
+            {platform::MessageKind::Confirmation, platform::Buttons::YesNo,
+             "This will print a sheet with the current settings, and outline all the labels on "
+             "the sheet.\r\rYou can print on plain paper, then compare the printout with an "
+             "actual label sheet.\r\r\rContinue?",
+             "Print Test Label Sheet"}) != platform::DialogResult::Yes)
+        return labels::LabelJobResult::NothingPrinted;
+    // Every cell is outlined: with an empty address box the empty cells hold an empty label.
+    if (AddressLines().empty())
+        FillEmptyCells({});
+    else
+        EntireCMDClick();
+    const labels::LabelJobResult result =
+        RunPrint([this](labels::LabelPrintJobs& jobs, labels::LabelSheetPrinter&) {
+            return jobs.PrintOutlinedSheet(sheet_, PrintOptions());
+        });
+    ClearAllCMDClick();
+    return result;
 }
 
 std::optional<std::string> TNewLabelForm::AskSortField() {

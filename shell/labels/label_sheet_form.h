@@ -99,6 +99,8 @@ struct LabelSheetFormParts {
     int sampleLines = 6;
     // The current address as it stands now (after a search of the main window).
     std::function<std::vector<std::string>()> readCurrentAddress;
+    // The help topic of a context number; absent where the program has no help.
+    std::function<void(int context)> showHelp;
     // Whether the main window has a command (its handler name), and running it.
     std::function<bool(const std::string& handler)> hasCommand;
     std::function<void(const std::string& handler)> runCommand;
@@ -127,6 +129,8 @@ class TNewLabelForm final : public QWidget, private labels::LabelJobHost {
     // --- The sheet map ---
     void PanelClick(int cell);
     void PanelDblClick(int cell);
+    // "Fill Entire Sheet": every empty cell takes the address box's first eight lines, each cut
+    // to the current address format's longest line.
     void EntireCMDClick();
     void ClearAllCMDClick();
     QString CellText(int cell) const;
@@ -230,6 +234,9 @@ class TNewLabelForm final : public QWidget, private labels::LabelJobHost {
     labels::LabelJobResult PrintTagsCMDClick();
     // The test print of the sheet's set-up: "STATS" in every cell, every label outlined.
     labels::LabelJobResult PrintLabelOutlines();
+    // "Print &Test Sheet": asked first ("Print Test Label Sheet"); the empty cells take the
+    // address box, every label prints outlined on one sheet, then the sheet map is cleared.
+    labels::LabelJobResult PrintTestSheet1Click();
     labels::LabelPrintOptions PrintOptions() const;
 
     QPlainTextEdit& AddressMemo() { return *addressMemo_; }
@@ -276,6 +283,8 @@ class TNewLabelForm final : public QWidget, private labels::LabelJobHost {
     // Why the chosen sheet cannot be laid out: too large for its paper, or too many labels.
     std::string UnusableSheetProblem() const;
     QString CellCaption() const;
+    // Every cell without an address takes a new print-list entry of the lines.
+    void FillEmptyCells(const std::vector<std::string>& lines);
     void PaintCell(int cell, const QString& text);
     labels::LabelJobResult RunPrint(const std::function<labels::LabelJobResult(
                                         labels::LabelPrintJobs&, labels::LabelSheetPrinter&)>& job);

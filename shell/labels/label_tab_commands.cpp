@@ -24,6 +24,7 @@
 #include "shell/core/globals.h"
 #include "shell/core/settings_writers.h"
 #include "shell/envelopes/return_address_forms.h"
+#include "shell/help_commands.h"
 #include "shell/input_dlg.h"
 #include "shell/labels/label_address_source.h"
 #include "shell/labels/label_choice_forms.h"
@@ -131,8 +132,10 @@ LabelSheetFormParts LabelTabCommands::Parts() {
         .askSortField = [this]() -> std::optional<std::string> {
             addresses::TFldObj* names =
                 form_.FldObj() != nullptr ? form_.FldObj()->Names() : nullptr;
-            if (names == nullptr) return std::string("LAST");
-            TSortPrtForm sort(*names, "LAST", dialogs_, window_.get());
+            // The field the window's grid is sorted by comes first.
+            const char* preset = form_.Environment().globals.MailLabelGrid == 1 ? "ORG" : "LAST";
+            if (names == nullptr) return std::string(preset);
+            TSortPrtForm sort(*names, preset, dialogs_, window_.get());
             if (sort.exec() != QDialog::Accepted) return std::nullopt;
             return sort.Result();
         },
@@ -202,6 +205,11 @@ LabelSheetFormParts LabelTabCommands::Parts() {
         .sampleLineLength = 60,
         .sampleLines = 6,
         .readCurrentAddress = [this] { return CurrentAddress(); },
+        .showHelp =
+            [this](int context) {
+                if (auto* help = form_.findChild<HelpCommands*>("HelpCommands"))
+                    help->ShowTopic(context);
+            },
         .hasCommand = [this](const std::string& handler) { return form_.HasCommand(handler); },
         .runCommand = [this](const std::string& handler) { form_.RunCommand(handler); },
         .saveToAddressBook =
@@ -261,15 +269,20 @@ TNewLabelForm* LabelTabCommands::OpenLabelSheet(int kind, bool forCurrentAddress
     return window_.get();
 }
 
+void AskMiniLabelFeed(Globals& globals, const SettingsFile& settings, QWidget* parent) {
+    TMiniLabelSetupForm feed(globals.MiniLabelFeed, parent);
+    if (feed.exec() != QDialog::Accepted) return;
+    globals.MiniLabelFeed = static_cast<std::uint8_t>(feed.Choice());
+    WriteSetting(settings, globals, &Globals::MiniLabelFeed);
+}
+
+bool OfficeLabelUsesMiniSheet(int kind) {
+    return kind >= 15 && kind <= 18;
+}
+
 TNewLabelForm* LabelTabCommands::OpenMiniSheet(int kind) {
     Globals& g = form_.Environment().globals;
-    if (g.MiniLabelFeed == 3) {
-        TMiniLabelSetupForm feed(g.MiniLabelFeed, &form_);
-        if (feed.exec() == QDialog::Accepted) {
-            g.MiniLabelFeed = static_cast<std::uint8_t>(feed.Choice());
-            WriteSetting(settings_, g, &Globals::MiniLabelFeed);
-        }
-    }
+    if (g.MiniLabelFeed == 3) AskMiniLabelFeed(g, settings_, &form_);
     return OpenLabelSheet(kind);
 }
 
@@ -344,13 +357,8 @@ LabelTabCommands& RegisterLabelTabCommands(TMainForm& form, LabelKindServices& l
         SetupLabelSheetButtons(form, form.Environment().globals, labels,
                                form.Environment().bitmaps);
     });
-    form.SetCommand("MiniLabelSheetFeedOptions1Click", [commands, &form, &settings](QAction*) {
-        Globals& g = form.Environment().globals;
-        TMiniLabelSetupForm feed(g.MiniLabelFeed, &form);
-        if (feed.exec() != QDialog::Accepted) return;
-        g.MiniLabelFeed = static_cast<std::uint8_t>(feed.Choice());
-        WriteSetting(settings, g, &Globals::MiniLabelFeed);
-        (void)commands;
+    form.SetCommand("MiniLabelSheetFeedOptions1Click", [&form, &settings](QAction*) {
+        AskMiniLabelFeed(form.Environment().globals, settings, &form);
     });
     return *commands;
 }

@@ -55,6 +55,15 @@ class LabelTabCommands final : public QObject {
     std::unique_ptr<TNewLabelForm> window_;
 };
 
+struct Globals;
+
+// "Mini Label Feed": how mini sheets go into the printer, asked with the mini-sheet feed form.
+// OK stores the choice (3 when none is marked) and writes it; Cancel changes nothing.
+void AskMiniLabelFeed(Globals& globals, const SettingsFile& settings, QWidget* parent);
+// The office labels printed on mini sheets (kinds 15 to 18) ask it first while it was never
+// chosen.
+bool OfficeLabelUsesMiniSheet(int kind);
+
 // Makes the commands, wires the sheet buttons and menu items of the Labels tab to them, and
 // returns them (owned by the form).
 LabelTabCommands& RegisterLabelTabCommands(TMainForm& form, LabelKindServices& labels,

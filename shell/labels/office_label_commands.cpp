@@ -5,6 +5,7 @@
 
 #include "platform/qt/qt_printer_device.h"
 #include "shell/core/globals.h"
+#include "shell/labels/label_tab_commands.h"
 #include "shell/main_form.h"
 #include "shell/popup_form.h"
 
@@ -39,6 +40,8 @@ OfficeLabelCommands::~OfficeLabelCommands() = default;
 TUtilLabelForm* OfficeLabelCommands::OpenOfficeLabel(int kind) {
     auto* objects = dynamic_cast<OfficeLabelObjects*>(form_.lblUT());
     if (objects == nullptr || kind < 0 || kind >= labels::kOfficeLabelKinds) return nullptr;
+    if (globals_.MiniLabelFeed == 3 && OfficeLabelUsesMiniSheet(kind))
+        AskMiniLabelFeed(globals_, settings_, &form_);
     if (window_) window_->close();
     window_.reset();
     currentKind_ = kind;

@@ -1,5 +1,13 @@
-// The Envelopes tab's page on the main window: the envelope chosen, the address box's commands,
-// the print switches and the note stored with the envelope, and items moved with the frame.
+// The Envelopes tab's page in the program as it ships: the envelope chosen, the address box's
+// commands, the print switches and the note stored with the envelope, items moved with the
+// frame, and the layouts saved and loaded from the menus and the envelope buttons' pop-ups.
+// The address data's and the engine's headers come before Qt's.
+#include "addresses/address_data_module.h"
+#include "addresses/address_table.h"
+#include "addresses/address_table_files.h"
+#include "tabledb/table.h"
+#include "tablestore/data_session.h"
+
 #include "shell/envelopes/envelope_page.h"
 
 #include <gtest/gtest.h>
@@ -15,34 +23,40 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTimer>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "addresses/forms/edit_notes_form.h"
 #include "platform/scripted_dialogs.h"
+#include "shell/address_table_data_module.h"
+#include "shell/core/globals.h"
 #include "shell/envelopes/envelope_layout_form.h"
+#include "shell/input_dlg.h"
 #include "shell/main_form.h"
 #include "shell/my_stretch_move.h"
-#include "tests/shell/address_table_form_support.h"
+#include "tests/shell/gui_app_support.h"
 #include "tests/shell/main_form_support.h"
+#include "tests/shell/program_fixture.h"
 
 namespace lks::shell {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::Component;
-using testing::MainFormHarness;
+using testing::OnModal;
 using Item = EnvelopePage::Item;
-using testing::MessageTexts;
 
-class EnvelopePageTest : public ::testing::Test {
+class EnvelopePageTest : public testing::ProgramTest {
   protected:
     void SetUp() override {
-        form = &h.Create();
-        h.ShowAndActivate();
+        form = &Start();
         form->resize(900, 600);
         form->SelectTab(MainTab::Envelopes);
         QApplication::processEvents();
@@ -50,21 +64,29 @@ class EnvelopePageTest : public ::testing::Test {
         ASSERT_NE(page, nullptr);
         address = Component<QTextEdit>(*form, "AddressMemo");
     }
+    Globals& G() { return form->Environment().globals; }
+    std::string IniText() const { return lks::testing::ReadText(Ini()); }
     // The envelope types as stored in their file.
     labels::EnvelopeTypeRecord Stored(int number) {
         platform::ScriptedDialogs quiet;
         labels::EnvelopeTypes types(quiet);
-        types.ResetEnvelopeTypes(h.globals.MetricMode);
-        if (!fs::exists(h.globals.EnvelopeTypeFileName)) return types.Slot(number);
-        types.LoadEnvelopeTypes(h.globals.EnvelopeTypeFileName, h.globals.MetricMode);
+        types.ResetEnvelopeTypes(G().MetricMode);
+        if (!fs::exists(G().EnvelopeTypeFileName)) return types.Slot(number);
+        types.LoadEnvelopeTypes(G().EnvelopeTypeFileName, G().MetricMode);
         return types.Slot(number);
     }
     void SetAddress(const QString& text) {
         address->setPlainText(text);
         address->moveCursor(QTextCursor::End);
     }
+    // Types the answer into the next one-line input form and confirms it.
+    static void AnswerInput(const QString& text) {
+        OnModal<TInputDlgForm>([text](TInputDlgForm& input) {
+            input.Edit1->setText(text);
+            input.BitBtn1->click();
+        });
+    }
 
-    MainFormHarness h;
     TMainForm* form = nullptr;
     EnvelopePage* page = nullptr;
     QTextEdit* address = nullptr;
@@ -72,14 +94,14 @@ class EnvelopePageTest : public ::testing::Test {
 
 TEST_F(EnvelopePageTest, ChoosingAnEnvelopeMarksItsButtonAndLaysOutItsSize) {
     Component<QAbstractButton>(*form, "CatalogCMD")->click();
-    EXPECT_EQ(h.globals.CurrentEnvelopeNumber, 3);
+    EXPECT_EQ(G().CurrentEnvelopeNumber, 3);
     EXPECT_EQ(page->Current(), page->Types().Slot(3));
     EXPECT_EQ(Component<QAbstractButton>(*form, "CatalogCMD")->styleSheet(), "color: red;");
     EXPECT_TRUE(Component<QAbstractButton>(*form, "BusinessCMD")->styleSheet().isEmpty());
     const EnvelopePreviewLayout& layout = page->Layout();
     EXPECT_EQ(Component<QWidget>(*form, "pnlEnv")->width(), layout.face.width);
     EXPECT_EQ(layout.face.width, NearestEven(layout.scale * page->Current().width));
-    EXPECT_NE(h.IniText().find("WHICH ENVELOPE=3"), std::string::npos);
+    EXPECT_NE(IniText().find("WHICH ENVELOPE=3"), std::string::npos);
 }
 
 TEST_F(EnvelopePageTest, CaseCommandsConvertTheSelectionOrEveryLine) {
@@ -109,7 +131,7 @@ TEST_F(EnvelopePageTest, CaseCommandsConvertTheSelectionOrEveryLine) {
 
 TEST_F(EnvelopePageTest, ClearFromTheMenuKeepsTheNoteTheToolbarClearsIt) {
     auto* note = Component<QLineEdit>(*form, "edNote");
-    h.globals.EnvelopeNoteOperation = 1;  // the note stays when the address changes
+    G().EnvelopeNoteOperation = 1;  // the note stays when the address changes
     SetAddress("Ann Smith\n10 Elm Street");
     note->setText("URGENT");
     form->RunCommand("ClearCMDClick", form->MenuAction("ClearAddress1"));
@@ -145,9 +167,9 @@ TEST_F(EnvelopePageTest, JustificationAlignsTheAddressAndIsStored) {
     form->RunCommand("CenterJustifyAddress2Click");
     EXPECT_EQ(address->document()->defaultTextOption().alignment() & Qt::AlignHorizontal_Mask,
               Qt::AlignHCenter);
-    EXPECT_NE(h.IniText().find("Envelope Address Justification=2"), std::string::npos);
+    EXPECT_NE(IniText().find("Envelope Address Justification=2"), std::string::npos);
     form->RunCommand("RightJustifyAddress1Click");
-    EXPECT_EQ(h.globals.EnvelopeAddressJustification, 1);
+    EXPECT_EQ(G().EnvelopeAddressJustification, 1);
     EXPECT_TRUE(form->MenuAction("RightJustifyAddress1")->isChecked());
 }
 
@@ -158,7 +180,7 @@ TEST_F(EnvelopePageTest, TheSwitchesAreStoredWithTheEnvelopeAndInTheSettings) {
     EXPECT_FALSE(page->Current().printLogo);
     EXPECT_FALSE(Stored(1).printLogo);
     EXPECT_FALSE(Component<QLabel>(*form, "pnlLogo")->isVisible());
-    EXPECT_NE(h.IniText().find("Print Logo=0"), std::string::npos);
+    EXPECT_NE(IniText().find("Print Logo=0"), std::string::npos);
 
     Component<QCheckBox>(*form, "cbUsingReturn")->click();
     EXPECT_FALSE(Stored(1).printReturnAddress);
@@ -180,7 +202,7 @@ TEST_F(EnvelopePageTest, TheNoteIsStoredWithItsEnvelope) {
     emit notes->activated(urgent);
     EXPECT_EQ(note->text(), "URGENT");
     EXPECT_EQ(Stored(1).reserved3, "URGENT");
-    EXPECT_EQ(h.globals.DefaultEnvelopeNote, "URGENT");
+    EXPECT_EQ(G().DefaultEnvelopeNote, "URGENT");
     Component<QAbstractButton>(*form, "PersonalCMD")->click();
     EXPECT_TRUE(note->text().isEmpty());
     Component<QAbstractButton>(*form, "BusinessCMD")->click();
@@ -189,7 +211,7 @@ TEST_F(EnvelopePageTest, TheNoteIsStoredWithItsEnvelope) {
 
 TEST_F(EnvelopePageTest, EnterIsRefusedWhenTheAddressHoldsSixLines) {
     SetAddress("1\n2\n3\n4\n5\n6");
-    h.dialogs.Answer("OK");  // the reason is given
+    dialogs.Answer("OK");  // the reason is given
     QTest::keyClick(address, Qt::Key_Return);
     EXPECT_EQ(address->toPlainText().count('\n'), 5);
     SetAddress("1\n2\n3\n4\n5");
@@ -252,22 +274,22 @@ TEST_F(EnvelopePageTest, RestoreDefaultPositionsUndoesAMoveAndShiftsTheReturnAdd
     returnBox->move(returnBox->x() + 30, returnBox->y() + 30);
     page->FinishMove();
     ASSERT_NE(Stored(1).returnBlock, original.returnBlock);
-    h.globals.ShiftReturnForLogo = false;
+    G().ShiftReturnForLogo = false;
     form->RunCommand("RestoreDefaultPositions1Click");
     labels::EnvelopeTypeRecord expected = Stored(1);
     labels::ResetEnvelopeGeometry(expected);
     EXPECT_EQ(Stored(1), expected);
     EXPECT_EQ(Stored(1).returnBlock, original.returnBlock);
-    EXPECT_TRUE(h.globals.ShiftReturnForLogo);
+    EXPECT_TRUE(G().ShiftReturnForLogo);
 }
 
 TEST_F(EnvelopePageTest, ASavedLayoutBringsBackTheArrangement) {
-    h.dialogs.AnswerInput(true, "Office");
-    h.dialogs.Answer("Ok");
+    AnswerInput("Office");
+    dialogs.Answer("Ok");
     form->RunCommand("SavecurrentLayout1Click", form->MenuAction("SavecurrentLayout1"));
-    const fs::path file = fs::path(h.globals.LayoutsDir) / "Office~0~1.lyt";
+    const fs::path file = fs::path(G().LayoutsDir) / "Office~0~1.lyt";
     ASSERT_TRUE(fs::exists(file));
-    EXPECT_EQ(MessageTexts(h.dialogs).back(), "Envelope Layout \"Office\" Saved.");
+    EXPECT_EQ(Messages().back(), "Envelope Layout \"Office\" Saved.");
     const labels::EnvelopeTypeRecord saved = page->Current();
 
     form->RunCommand("MoveAddress1Click");
@@ -285,19 +307,19 @@ TEST_F(EnvelopePageTest, ASavedLayoutBringsBackTheArrangement) {
     EXPECT_EQ(form->EnvLayoutObj()->LastFile(), file.string());
 
     // The same name again asks before overwriting; the last name is offered.
-    h.dialogs.AnswerInput(true, "Office");
-    h.dialogs.Answer("No");
+    AnswerInput("Office");
+    dialogs.Answer("No");
     form->RunCommand("SavecurrentLayout1Click", form->MenuAction("SavecurrentLayout1"));
-    EXPECT_EQ(MessageTexts(h.dialogs).back(), "Do you want to overwrite \"Office?\r");
+    EXPECT_EQ(Messages().back(), "Do you want to overwrite \"Office?\r");
 }
 
 TEST_F(EnvelopePageTest, AnEnvelopeWithoutLayoutsSaysHowToSaveOne) {
     Component<QAbstractButton>(*form, "PersonalCMD")->click();
     const QString caption = Component<QAbstractButton>(*form, "PersonalCMD")->text();
-    h.dialogs.Answer("Ok");
+    dialogs.Answer("Ok");
     form->RunCommand("LoadLayoutforthisEnvelope1Click",
                      form->MenuAction("LoadLayoutforthisEnvelope1"));
-    EXPECT_EQ(MessageTexts(h.dialogs).back(),
+    EXPECT_EQ(Messages().back(),
               "There are no Layouts available for the " + caption.toStdString() +
                   " envelope.\r\r First configure the envelope the way you want it,\r then use "
                   "the \"Save Current Layout\" menu item.\r\rYou can save many Layouts for "
@@ -305,13 +327,13 @@ TEST_F(EnvelopePageTest, AnEnvelopeWithoutLayoutsSaysHowToSaveOne) {
 }
 
 TEST_F(EnvelopePageTest, DeletingALayoutAsksFirst) {
-    h.dialogs.AnswerInput(true, "Gone");
-    h.dialogs.Answer("Ok");
+    AnswerInput("Gone");
+    dialogs.Answer("Ok");
     form->RunCommand("SavecurrentLayout1Click", form->MenuAction("SavecurrentLayout1"));
-    const fs::path file = fs::path(h.globals.LayoutsDir) / "Gone~0~1.lyt";
+    const fs::path file = fs::path(G().LayoutsDir) / "Gone~0~1.lyt";
     ASSERT_TRUE(fs::exists(file));
-    h.dialogs.Answer("No");
-    h.dialogs.Answer("Yes");
+    dialogs.Answer("No");
+    dialogs.Answer("Yes");
     page->LoadLayout([](TLayoutListForm& list) {
         list.List().setCurrentRow(0);
         list.DeleteCMDClick();
@@ -320,7 +342,7 @@ TEST_F(EnvelopePageTest, DeletingALayoutAsksFirst) {
         EXPECT_EQ(list.Count(), 0);
     });
     EXPECT_FALSE(fs::exists(file));
-    EXPECT_EQ(MessageTexts(h.dialogs).back(), "Delete Gone?");
+    EXPECT_EQ(Messages().back(), "Delete Gone?");
 }
 
 TEST_F(EnvelopePageTest, APrefixGoesInFrontOfTheCaretsLineOrTheFirst) {
@@ -378,22 +400,170 @@ TEST_F(EnvelopePageTest, TheNoteListEditorRefillsTheNoteBox) {
     EXPECT_EQ(notes->itemText(1), "FRAGILE");
 }
 
-TEST(EnvelopePageNavigation, TheNavigatorWalksTheTableAndTheAddressFollows) {
-    testing::AddressTableForm t(testing::NumberedRows(3));
-    ASSERT_TRUE(t.h.globals.DatabaseMode);
-    t.form->SelectTab(MainTab::Envelopes);
-    auto* address = Component<QTextEdit>(*t.form, "AddressMemo");
+// A pop-up menu's item by its name.
+QAction* MenuItem(const QMenu& menu, const char* name) {
+    for (QAction* action : menu.actions())
+        if (action->objectName() == name) return action;
+    return nullptr;
+}
+
+// Each envelope button's pop-up saves and loads the layouts of its own envelope.
+TEST_F(EnvelopePageTest, EachEnvelopeButtonsPopUpSavesAndLoadsItsOwnLayouts) {
+    struct Case {
+        int number;
+        const char* menu;
+        const char* save;
+        const char* load;
+    };
+    const Case cases[] = {{1, "PopupBusiness", "SaveCurrentLayout2", "LoadLayout1"},
+                          {2, "PopupPersonal", "SaveCurrentLayout3", "LoadLayout2"},
+                          {3, "PopupCatalog", "SaveCurrentLayout4", "LoadLayout3"},
+                          {4, "PopupCard", "SaveCurrentLayout5", "LoadLayout4"}};
+    for (const Case& c : cases) {
+        const std::unique_ptr<QMenu> menu = page->EnvelopeButtonMenu(c.number);
+        EXPECT_EQ(menu->objectName(), c.menu);
+        ASSERT_NE(MenuItem(*menu, c.save), nullptr) << c.menu;
+        ASSERT_NE(MenuItem(*menu, c.load), nullptr) << c.menu;
+        EXPECT_EQ(MenuItem(*menu, c.save)->text(), "&Save Current Layout");
+        EXPECT_EQ(MenuItem(*menu, c.load)->text(), "&Load Layout");
+    }
+    // Saved from the Catalog button's pop-up while Business is chosen: a Catalog layout.
+    Component<QAbstractButton>(*form, "BusinessCMD")->click();
+    AnswerInput("Wide");
+    dialogs.Answer("Ok");
+    MenuItem(*page->EnvelopeButtonMenu(3), "SaveCurrentLayout4")->trigger();
+    EXPECT_EQ(G().CurrentEnvelopeNumber, 3);
+    EXPECT_TRUE(fs::exists(fs::path(G().LayoutsDir) / "Wide~0~3.lyt"));
+    EXPECT_FALSE(fs::exists(fs::path(G().LayoutsDir) / "Wide~0~1.lyt"));
+    const labels::EnvelopeTypeRecord saved = page->Current();
+
+    // Loaded again from the same pop-up after Business was chosen.
+    Component<QAbstractButton>(*form, "BusinessCMD")->click();
+    ASSERT_EQ(G().CurrentEnvelopeNumber, 1);
+    bool listed = false;
+    OnModal<TLayoutListForm>([&](TLayoutListForm& list) {
+        listed = true;
+        ASSERT_EQ(list.Count(), 1);
+        EXPECT_EQ(list.List().item(0)->text(), "Wide");
+        list.List().setCurrentRow(0);
+        list.LoadCMDClick();
+    });
+    MenuItem(*page->EnvelopeButtonMenu(3), "LoadLayout3")->trigger();
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(G().CurrentEnvelopeNumber, 3);
+    EXPECT_EQ(page->Current(), saved);
+}
+
+// A right click on an envelope button shows its pop-up; the Card's Load Layout says there are
+// none for the Card envelope.
+TEST_F(EnvelopePageTest, ARightClickOnAnEnvelopeButtonShowsItsMenu) {
+    auto* card = Component<QAbstractButton>(*form, "CardCMD");
+    QString shown;
+    auto* timer = new QTimer(form);
+    QObject::connect(timer, &QTimer::timeout, [&shown, timer] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) return;
+        timer->stop();
+        shown = menu->objectName();
+        QAction* load = MenuItem(*menu, "LoadLayout4");
+        menu->close();
+        if (load != nullptr) load->trigger();
+    });
+    timer->start(5);
+    dialogs.Answer("Ok");
+    emit card->customContextMenuRequested(QPoint(4, 4));
+    timer->stop();
+    EXPECT_EQ(shown, "PopupCard");
+    EXPECT_EQ(G().CurrentEnvelopeNumber, 4);
+    ASSERT_FALSE(Messages().empty());
+    EXPECT_TRUE(Messages().back().starts_with("There are no Layouts available for the " +
+                                              card->text().toStdString() + " envelope."))
+        << Messages().back();
+}
+
+// The item pop-ups carry their items' names.
+TEST_F(EnvelopePageTest, TheItemPopUpsAreNamedWithTheirItems) {
+    struct Case {
+        Item item;
+        const char* menu;
+        std::vector<const char*> items;
+    };
+    const Case cases[] = {
+        {Item::Address,
+         "mnuAddress",
+         {"Font1", "MoveAddress1", "CopytoClipboard1", "PastefromClipboard1", "AddTitle1",
+          "SavetoAddressBook1"}},
+        {Item::Return,
+         "mnuReturn",
+         {"Font2", "MenuItem3", "MoveReturnAddress1", "CopytoClipboard2", "PastefromClipboard2",
+          "ShiftReturnaddresstoRightofLogo1"}},
+        {Item::Note,
+         "mnuNote",
+         {"Font3", "MenuItem4", "MoveNote1", "CopytoClipboard3", "PastefromClipboard3"}},
+        {Item::Logo,
+         "mnuLogo",
+         {"SelectAddLogo1", "ResizeLogo1", "MoveLogo1", "ShiftReturnaddresstoRightofLogo2"}},
+        {Item::Barcode, "mnuBarcode", {"MoveBarcode1"}},
+        {Item::None,
+         "mnuEnv",
+         {"ReverttoDefaultSettings1", "OutlineTextAreas1", "SaveCurrentLayout6", "LoadLayout5"}},
+    };
+    for (const Case& c : cases) {
+        const std::unique_ptr<QMenu> menu = page->PopupMenu(c.item);
+        EXPECT_EQ(menu->objectName(), c.menu);
+        for (const char* name : c.items) EXPECT_NE(MenuItem(*menu, name), nullptr) << name;
+    }
+    // The note's Move item starts moving the note.
+    MenuItem(*page->PopupMenu(Item::Note), "MoveNote1")->trigger();
+    EXPECT_TRUE(page->Frame().IsAttached());
+}
+
+class EnvelopePageOnTableTest : public testing::ProgramTest {
+  protected:
+    EnvelopePageOnTableTest() {
+        const fs::path people = Data() / "Data" / "People.dat";
+        addresses::WithEngineSession([&](tablestore::TDataSession& session) {
+            addresses::CreateAddressTable(session, people);
+        });
+        tabledb::TLksTable cursor;
+        cursor.SetTableName(people.string());
+        cursor.Open();
+        for (int i = 0; i < 3; ++i) {
+            cursor.Append();
+            cursor.FieldByName("LAST").SetAsString("Last00" + std::to_string(i));
+            cursor.FieldByName("FIRST").SetAsString("Ann");
+            cursor.FieldByName("ADDRESS1").SetAsString(std::to_string(i + 1) + " Main Street");
+            cursor.FieldByName("CITY").SetAsString("Lodi");
+            cursor.FieldByName("STATE").SetAsString("CA");
+            cursor.FieldByName("ZIP").SetAsString("95240");
+            cursor.Post();
+        }
+        cursor.Close();
+        lks::testing::WriteText(Ini(),
+                                "[ADDRESS FILE]\nAddress File Name=" + people.string() + "\n");
+    }
+    std::string Current(const std::string& field) {
+        return program->AddressTable().Module().tblAddress().FieldByName(field).AsString();
+    }
+};
+
+TEST_F(EnvelopePageOnTableTest, TheNavigatorWalksTheTableAndTheAddressFollows) {
+    TMainForm& form = Start();
+    ASSERT_TRUE(form.Environment().globals.DatabaseMode);
+    form.SelectTab(MainTab::Database);
+    form.SelectTab(MainTab::Envelopes);
+    auto* address = Component<QTextEdit>(form, "AddressMemo");
     const auto shows = [&](const char* last) { return address->toPlainText().contains(last); };
-    Component<QAbstractButton>(*t.form, "DBNavigator1Last")->click();
+    Component<QAbstractButton>(form, "DBNavigator1Last")->click();
     EXPECT_TRUE(shows("Last002")) << address->toPlainText().toStdString();
-    EXPECT_EQ(t.Current("LAST"), "Last002");
-    Component<QAbstractButton>(*t.form, "DBNavigator1Prior")->click();
+    EXPECT_EQ(Current("LAST"), "Last002");
+    Component<QAbstractButton>(form, "DBNavigator1Prior")->click();
     EXPECT_TRUE(shows("Last001"));
-    Component<QAbstractButton>(*t.form, "DBNavigator1First")->click();
+    Component<QAbstractButton>(form, "DBNavigator1First")->click();
     EXPECT_TRUE(shows("Last000"));
-    Component<QAbstractButton>(*t.form, "DBNavigator1Next")->click();
+    Component<QAbstractButton>(form, "DBNavigator1Next")->click();
     EXPECT_TRUE(shows("Last001"));
-    EXPECT_EQ(t.Current("LAST"), "Last001");
+    EXPECT_EQ(Current("LAST"), "Last001");
 }
 
 }  // namespace

@@ -1,5 +1,13 @@
-// The print commands of the Envelopes tab over a real address table: the questions, the
-// envelopes printed, the reference dates, the print log kept in every case, and Cancel.
+// The print commands of the Envelopes tab in the program as it ships, over a real address
+// table: the questions, the envelopes printed, the reference dates, the print log kept in every
+// case, and Cancel. Only the printer is a stand-in.
+// The address data's and the engine's headers come before Qt's.
+#include "addresses/address_data_module.h"
+#include "addresses/address_dbi.h"
+#include "addresses/table_walk.h"
+#include "tabledb/session.h"
+#include "tabledb/table.h"
+
 #include "shell/envelopes/envelope_print_commands.h"
 
 #include <gtest/gtest.h>
@@ -15,20 +23,30 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "labels/envelope_printer_settings.h"
+#include "platform/scripted_dialogs.h"
+#include "shell/address_table_data_module.h"
+#include "shell/core/globals.h"
 #include "shell/main_form.h"
+#include "shell/program_window.h"
+#include "tests/doubles/platform/fake_printer_device.h"
+#include "tests/platform/scratch_folder.h"
+#include "tests/qt_test_application.h"
 #include "tests/shell/address_table_form_support.h"
 #include "tests/shell/gui_app_support.h"
+#include "tests/shell/program_fixture.h"
 
 namespace lks::shell {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::AddressRow;
-using testing::AddressTableForm;
 
 std::vector<AddressRow> People(int count, std::initializer_list<int> tagged) {
     std::vector<AddressRow> rows;
@@ -46,27 +64,90 @@ std::vector<AddressRow> People(int count, std::initializer_list<int> tagged) {
     return rows;
 }
 
+// The program as it ships over a scratch folder whose address table holds the rows; only the
+// printer is a stand-in.
+class ProgramOverTable {
+  public:
+    // What a test reaches of the running program.
+    struct Parts {
+        Globals& globals;
+        platform::ScriptedDialogs& dialogs;
+        platform::FakePrinterDevice& printer;
+        ApplicationModules& modules;
+    };
+
+    explicit ProgramOverTable(const std::vector<AddressRow>& rows)
+        : places_(testing::ScratchProgramPlaces(scratch_.path())) {
+        lks::testing::TestApplication();
+        const fs::path table = scratch_.path() / "Larkspur" / "Data" / "Clients.dat";
+        testing::MakeAddressTableFile(table, rows);
+        lks::testing::WriteText(scratch_.path() / "Larkspur" / "Larkspur.INI",
+                                "[ADDRESS FILE]\nAddress File Name=" + table.string() + "\n");
+        places_.makePrinter = [this] {
+            auto device = std::make_unique<platform::FakePrinterDevice>();
+            printer_ = device.get();
+            return device;
+        };
+        program_ = testing::StartProgram(places_, dialogs_);
+        form = &program_->MainWindow();
+        MainFormEnvironment& env = form->Environment();
+        h.emplace(Parts{env.globals, dialogs_, *printer_, env.modules});
+        form->SelectTab(MainTab::Database);
+    }
+    ~ProgramOverTable() {
+        program_.reset();
+        tabledb::Session().RemoveAllPasswords();
+    }
+
+    tabledb::TLksTable& Table() { return program_->AddressTable().Module().tblAddress(); }
+    std::vector<std::string> Column(const std::string& field) {
+        std::vector<std::string> values;
+        addresses::WalkInStorageOrder(Table(), nullptr, [&](tabledb::TLksTable& table) {
+            values.push_back(table.FieldByName(field).AsString());
+        });
+        return values;
+    }
+    std::string Current(const std::string& field) { return Table().FieldByName(field).AsString(); }
+    void GoTo(const std::string& last) {
+        if (!program_->AddressTable().Module().AddDbi().LocateByField("LAST", last, true, true))
+            throw std::logic_error("no record " + last);
+    }
+    std::vector<std::string> Messages() const {
+        std::vector<std::string> texts;
+        for (const auto& message : dialogs_.Messages()) texts.push_back(message.text);
+        return texts;
+    }
+
+  private:
+    lks::testing::ScratchFolder scratch_;
+    platform::ScriptedDialogs dialogs_;
+    ProgramPlaces places_;
+    platform::FakePrinterDevice* printer_ = nullptr;
+    std::unique_ptr<ProgramWindow> program_;
+
+  public:
+    TMainForm* form = nullptr;
+    std::optional<Parts> h;
+};
+
 class EnvelopeCommandsTest : public ::testing::Test {
   protected:
     void Open(const std::vector<AddressRow>& rows) {
-        t = std::make_unique<AddressTableForm>(rows);
-        Globals& g = t->h.globals;
+        t = std::make_unique<ProgramOverTable>(rows);
+        Globals& g = t->h->globals;
         g.EnvelopeFeedMethod = 6;
         g.ConfirmEnvelopePrint = false;
         g.UpdateReferenceDate = 2;
-        auto log = std::make_unique<EnvelopeLogObject>(g);
-        log->LoadLog(g.ProgramDir);
-        t->h.modules.envelopePrintLog = std::move(log);
         t->form->SelectTab(MainTab::Envelopes);
     }
     EnvelopeLogObject& Log() {
-        return dynamic_cast<EnvelopeLogObject&>(*t->h.modules.envelopePrintLog);
+        return dynamic_cast<EnvelopeLogObject&>(*t->h->modules.envelopePrintLog);
     }
-    fs::path LogFile() const { return fs::path(t->h.globals.ProgramDir) / "EnvPrt.Log"; }
+    fs::path LogFile() const { return fs::path(t->h->globals.ProgramDir) / "EnvPrt.Log"; }
     // The first text line of every envelope printed.
     std::vector<std::string> Printed() const {
         std::vector<std::string> found;
-        for (const auto& job : t->h.printer.pageJobs)
+        for (const auto& job : t->h->printer.pageJobs)
             for (const auto& text : job.canvas->texts)
                 if (text.text.rfind("Ann Last", 0) == 0)
                     found.push_back(QString::fromStdString(text.text).trimmed().toStdString());
@@ -85,17 +166,17 @@ class EnvelopeCommandsTest : public ::testing::Test {
         return std::find(all.begin(), all.end(), text) != all.end();
     }
 
-    std::unique_ptr<AddressTableForm> t;
+    std::unique_ptr<ProgramOverTable> t;
 };
 
 TEST_F(EnvelopeCommandsTest, TaggedAddressesPrintWithTheirDatesStampedAndLogged) {
     Open(People(6, {1, 4}));
-    t->h.globals.ConfirmEnvelopePrint = true;
-    t->h.globals.UpdateReferenceDate = 0;
+    t->h->globals.ConfirmEnvelopePrint = true;
+    t->h->globals.UpdateReferenceDate = 0;
     t->GoTo("Last003");
-    t->h.dialogs.Answer("Yes");  // print all
-    t->h.dialogs.Answer("Ok");   // use the printer
-    t->h.dialogs.Answer("Yes");  // update the reference dates
+    t->h->dialogs.Answer("Yes");  // print all
+    t->h->dialogs.Answer("Ok");   // use the printer
+    t->h->dialogs.Answer("Yes");  // update the reference dates
     t->form->RunCommand("PrintTagsCMDClick");
     const auto messages = t->Messages();
     ASSERT_GE(messages.size(), 3U);
@@ -113,8 +194,8 @@ TEST_F(EnvelopeCommandsTest, TaggedAddressesPrintWithTheirDatesStampedAndLogged)
 TEST_F(EnvelopeCommandsTest, ReferenceDatesFollowTheSetting) {
     for (int setting : {1, 2}) {
         Open(People(3, {}));
-        t->h.globals.UpdateReferenceDate = static_cast<std::uint8_t>(setting);
-        t->h.dialogs.Answer("Yes");
+        t->h->globals.UpdateReferenceDate = static_cast<std::uint8_t>(setting);
+        t->h->dialogs.Answer("Yes");
         t->form->RunCommand("PrintListCMDClick");
         EXPECT_EQ(Printed().size(), 3U) << setting;
         EXPECT_EQ(Stamped().size(), setting == 1 ? 3U : 0U) << setting;
@@ -124,24 +205,24 @@ TEST_F(EnvelopeCommandsTest, ReferenceDatesFollowTheSetting) {
 
 TEST_F(EnvelopeCommandsTest, NothingTaggedOrAListDeclinedPrintsNothing) {
     Open(People(1, {}));
-    t->h.dialogs.Answer("Ok");
+    t->h->dialogs.Answer("Ok");
     t->form->RunCommand("PrintTagsCMDClick");
     EXPECT_TRUE(Said("No tagged addresses to print"));
-    t->h.dialogs.Answer("No");
+    t->h->dialogs.Answer("No");
     t->form->RunCommand("PrintListCMDClick");
     EXPECT_TRUE(Said("Print all 1 addresses from Clients.dat?\n\r\n\rLoad 1 Envelope."));
-    EXPECT_TRUE(t->h.printer.pageJobs.empty());
+    EXPECT_TRUE(t->h->printer.pageJobs.empty());
     EXPECT_EQ(LoadEnvelopesText(0), "Load 0 Envelope.");
     EXPECT_EQ(LoadEnvelopesText(2), "Load 2 Envelopes.");
 }
 
 TEST_F(EnvelopeCommandsTest, AFailingEnvelopeAsksToGoOnAndIsNeitherLoggedNorStamped) {
     Open(People(5, {0, 2, 3}));
-    t->h.globals.UpdateReferenceDate = 1;
-    t->h.printer.failWith = "paper jam";
-    t->h.dialogs.Answer("Yes");  // print all
-    t->h.dialogs.Answer("Yes");  // go on after envelope 1
-    t->h.dialogs.Answer("No");   // stop at envelope 2
+    t->h->globals.UpdateReferenceDate = 1;
+    t->h->printer.failWith = "paper jam";
+    t->h->dialogs.Answer("Yes");  // print all
+    t->h->dialogs.Answer("Yes");  // go on after envelope 1
+    t->h->dialogs.Answer("No");   // stop at envelope 2
     t->form->RunCommand("PrintTagsCMDClick");
     EXPECT_TRUE(Said("Error printing envelope # 1.\r\nContinue?"));
     EXPECT_TRUE(Said("Error printing envelope # 2.\r\nContinue?"));
@@ -164,14 +245,14 @@ TEST_F(EnvelopeCommandsTest, CancelEndsTheRunAndKeepsWhatPrintedInTheLog) {
             }
     });
     timer->start(0);
-    t->h.dialogs.Answer("Yes");
+    t->h->dialogs.Answer("Yes");
     t->form->RunCommand("PrintListCMDClick");
     const std::size_t printed = Printed().size();
     EXPECT_GE(printed, 1U);
     EXPECT_LT(printed, 40U);
     EXPECT_EQ(Log().Book().Entries().size(), printed);
-    EnvelopeLogObject reread(t->h.globals);
-    reread.LoadLog(t->h.globals.ProgramDir);
+    EnvelopeLogObject reread(t->h->globals);
+    reread.LoadLog(t->h->globals.ProgramDir);
     EXPECT_EQ(reread.Book().Entries().size(), printed);
 }
 
@@ -182,23 +263,23 @@ TEST_F(EnvelopeCommandsTest, TheCurrentEnvelopePrintsItsCopiesAndLogsOnce) {
     memo->setPlainText("Jane Doe\n12 Elm Street\nSpringfield IL 62701");
     copies->setValue(3);
     t->form->RunCommand("PrintCMDClick");
-    EXPECT_EQ(t->h.printer.pageJobs.size(), 3U);
+    EXPECT_EQ(t->h->printer.pageJobs.size(), 3U);
     EXPECT_EQ(copies->value(), 1);
     ASSERT_EQ(Log().Book().Entries().size(), 1U);
     EXPECT_EQ(Log().Book().Entries()[0].lines.at(0), "Jane Doe");
 
     memo->clear();
-    t->h.dialogs.Answer("No");
+    t->h->dialogs.Answer("No");
     t->form->RunCommand("PrintCMDClick");
     EXPECT_TRUE(Said(" No Address to print.\n\rPrint envelope anyway?"));
-    EXPECT_EQ(t->h.printer.pageJobs.size(), 3U);
+    EXPECT_EQ(t->h->printer.pageJobs.size(), 3U);
 }
 
 TEST_F(EnvelopeCommandsTest, ThePrintersOwnSettingsWithoutTheirFilePrintNothing) {
     Open(People(1, {}));
-    t->h.globals.EnvelopeFeedMethod = 11;
+    t->h->globals.EnvelopeFeedMethod = 11;
     t->form->findChild<QTextEdit*>("AddressMemo")->setPlainText("Jane Doe");
-    t->h.dialogs.Answer("Ok");
+    t->h->dialogs.Answer("Ok");
     t->form->RunCommand("PrintCMDClick");
     const auto messages = t->Messages();
     ASSERT_FALSE(messages.empty());
@@ -206,19 +287,19 @@ TEST_F(EnvelopeCommandsTest, ThePrintersOwnSettingsWithoutTheirFilePrintNothing)
                                     "settings.\rNo configuration file exists for this envelope.",
                                     0),
               0U);
-    EXPECT_TRUE(t->h.printer.pageJobs.empty());
-    t->h.dialogs.Answer("Ok");
+    EXPECT_TRUE(t->h->printer.pageJobs.empty());
+    t->h->dialogs.Answer("Ok");
     EXPECT_FALSE(CheckEnvelopePrinterSettings(*t->form, false));
-    t->h.globals.EnvelopeFeedMethod = 3;
+    t->h->globals.EnvelopeFeedMethod = 3;
     EXPECT_TRUE(CheckEnvelopePrinterSettings(*t->form, false));
 }
 
 TEST_F(EnvelopeCommandsTest, TheEnvelopesPrinterSettingsGoWithItsJobAndTheStartPrinterComesBack) {
     Open(People(1, {}));
-    auto& printer = t->h.printer;
+    auto& printer = t->h->printer;
     printer.installed = {"Fake Printer", "Envelopes"};
     printer.papers = {{platform::paper::kEnvelope10, "Env10", 1048, 2413}};
-    Globals& g = t->h.globals;
+    Globals& g = t->h->globals;
     g.EnvelopeFeedMethod = 11;
     g.CurrentEnvelopeNumber = 2;
     const std::string file = g.ProgramDir + "PrnDrv2.cfg";
@@ -238,14 +319,14 @@ TEST_F(EnvelopeCommandsTest, TheEnvelopesPrinterSettingsGoWithItsJobAndTheStartP
         std::ofstream(file, std::ios::binary | std::ios::trunc)
             << "Larkspur printer settings 1\nmedia=Custom.1x99999mm\n";
     }
-    t->h.dialogs.Answer("Ok");
+    t->h->dialogs.Answer("Ok");
     t->form->RunCommand("PrintCMDClick");
     EXPECT_EQ(printer.pageJobs.size(), 1U);
     EXPECT_TRUE(Said("Invalid printer settings: the media \"Custom.1x99999mm\" is not allowed"));
 
     // A printer no longer installed, likewise.
     labels::SavePrinterSettings(file, {"Gone", "Env10", "", 4});
-    t->h.dialogs.Answer("Ok");
+    t->h->dialogs.Answer("Ok");
     t->form->RunCommand("PrintCMDClick");
     EXPECT_EQ(printer.pageJobs.size(), 1U);
     EXPECT_TRUE(Said("The printer \"Gone\" of " + file + " is not installed"));
@@ -253,7 +334,7 @@ TEST_F(EnvelopeCommandsTest, TheEnvelopesPrinterSettingsGoWithItsJobAndTheStartP
 
 TEST_F(EnvelopeCommandsTest, TheFileMenuSetsThePrinterAndReportsItsMargins) {
     Open(People(1, {}));
-    auto& printer = t->h.printer;
+    auto& printer = t->h->printer;
     printer.installed = {"Fake Printer", "Envelopes"};
     printer.papers = {{platform::paper::kEnvelope10, "Env10", 1048, 2413}};
     printer.marginX = 150;
@@ -278,8 +359,8 @@ TEST_F(EnvelopeCommandsTest, TheFileMenuSetsThePrinterAndReportsItsMargins) {
 
 TEST_F(EnvelopeCommandsTest, TheLogCommandSaysWhenLoggingIsOff) {
     Open(People(1, {}));
-    t->h.globals.LogEnvelopeJobs = false;
-    t->h.dialogs.Answer("Ok");
+    t->h->globals.LogEnvelopeJobs = false;
+    t->h->dialogs.Answer("Ok");
     t->form->RunCommand("EnvelopePrintLog1Click");
     EXPECT_TRUE(
         Said("Envelope print logging has been turned off.\rGo to the Envelope Tab on the "

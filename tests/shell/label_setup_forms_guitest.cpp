@@ -170,9 +170,9 @@ TEST_F(LabelSetupFormsTest, RevertingTheTextMarginsOfOneKindLeavesItsTwin) {
     TLabelAdjustForm margins(kinds, dialogs, false);
     EXPECT_EQ(margins.KindButton("Label5267CMD").text(), "5267");
     margins.KindButton("Label5164PCMD").click();
-    EXPECT_EQ(margins.Box("edAddLeft").text(), "1.500");
+    EXPECT_EQ(margins.Box("edAddLeft").text(), "1.50");
     margins.DefaultCMDClick();
-    EXPECT_NE(margins.Box("edAddLeft").text(), "1.500");
+    EXPECT_NE(margins.Box("edAddLeft").text(), "1.50");
     EXPECT_EQ(kinds.Kind(7).addressBlock.x, 1.25F);
     // Nothing is written until Save.
     EXPECT_EQ(Reloaded().Kind(6).addressBlock.x, 1.5F);

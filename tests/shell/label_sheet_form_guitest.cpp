@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QDialog>
 #include <QFile>
 #include <QFontDialog>
@@ -34,16 +35,22 @@
 #include <QToolButton>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "addresses/address_formats.h"
+#include "addresses/field_names.h"
 #include "addresses/forms/new_bk_address_form.h"
+#include "addresses/forms/web_zip_form.h"
 #include "labels/label_kinds.h"
 #include "platform/qt/qt_printer_device.h"
 #include "platform/scripted_dialogs.h"
 #include "shell/address_table_data_module.h"
+#include "shell/core/address_services.h"
 #include "shell/core/globals.h"
+#include "shell/help_commands.h"
 #include "shell/input_dlg.h"
 #include "shell/labels/label_choice_forms.h"
 #include "shell/labels/label_layout_list_form.h"
@@ -55,6 +62,7 @@
 #include "shell/logo_picker.h"
 #include "shell/main_form.h"
 #include "shell/program_window.h"
+#include "tests/doubles/shell/recording_feature_forms.h"
 #include "tests/pdf_text_lines.h"
 #include "tests/platform/scratch_folder.h"
 #include "tests/platform_qt/offscreen_app.h"
@@ -656,6 +664,220 @@ TEST_F(LabelSheetFormTest, ASheetFarBeyondAnyPaperSaysItDoesNotFitAndOpensNothin
         << dialogs.Messages().back().text;
     EXPECT_EQ(commands->Window(), nullptr);
     EXPECT_FALSE(QFile::exists(Pdf()));
+}
+
+// The window's own test print: asked first, the empty cells take the address box, every cell
+// prints outlined on one page, and the sheet map is cleared afterwards.
+TEST_F(LabelSheetFormTest, TheTestSheetAsksFirstThenFillsPrintsAndClearsTheSheet) {
+    TNewLabelForm& window = OpenSheet("Label5163CMD");
+    QAction* item = window.MenuItem("PrintTestSheet1");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), "Print &Test Sheet");
+    window.AddressMemo().setPlainText("Test Person\n9 Elm Street");
+    dialogs.Answer("No");
+    item->trigger();
+    EXPECT_EQ(Messages().back(),
+              "This will print a sheet with the current settings, and outline all the labels on "
+              "the sheet.\r\rYou can print on plain paper, then compare the printout with an "
+              "actual label sheet.\r\r\rContinue?");
+    EXPECT_EQ(dialogs.Messages().back().title, "Print Test Label Sheet");
+    EXPECT_FALSE(QFile::exists(Pdf()));
+    EXPECT_FALSE(window.Sheet().AnyAssigned());
+
+    dialogs.Answer("Yes");
+    item->trigger();
+    const QString text = PrintedText();
+    EXPECT_EQ(text.count("Test Person"), 10) << text.toStdString();
+    EXPECT_EQ(lks::testing::PdfPageCount(Pdf()), 1);
+    EXPECT_FALSE(window.Sheet().AnyAssigned());
+    for (int cell = 1; cell <= window.Sheet().CellCount(); ++cell)
+        EXPECT_TRUE(window.CellText(cell).isEmpty()) << cell;
+}
+
+TEST_F(LabelSheetFormTest, TheHelpMenuOffersTheWebZipPlusFourPage) {
+    TNewLabelForm& window = OpenSheet("Label5160CMD");
+    RecordingHelpViewer viewer;
+    auto* help = form->findChild<HelpCommands*>("HelpCommands");
+    ASSERT_NE(help, nullptr);
+    help->SetViewer(&viewer);
+    for (const char* topic : {"PrintingHelp1", "FormattingHelp1", "FormattingLabels1"}) {
+        ASSERT_NE(window.MenuItem(topic), nullptr) << topic;
+        window.MenuItem(topic)->trigger();
+    }
+    help->SetViewer(nullptr);
+    EXPECT_EQ(viewer.calls, (std::vector<std::string>{"topic 102", "topic 244", "topic 8"}));
+    QAction* item = window.MenuItem("WebZip4Verification1");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), "&Web Zip + 4 Verification");
+    bool shown = false;
+    OnModal<addresses::TWebZipForm>([&](addresses::TWebZipForm& page) {
+        shown = true;
+        EXPECT_EQ(page.windowTitle(), "Web Zip + 4 Verification");
+        page.reject();
+    });
+    item->trigger();
+    EXPECT_TRUE(shown);
+}
+
+TEST_F(LabelSheetFormTest, FillEntireSheetCutsEachLineToTheAddressFormatsLongestLine) {
+    ASSERT_NE(form->AddrFrmtObj(), nullptr);
+    const int longest = form->AddrFrmtObj()->Formats()->Current().MaxLineLength;
+    ASSERT_GE(longest, 35);
+    TNewLabelForm& window = OpenSheet("Label5161CMD");
+    const std::string wide(longest + 20, 'W');
+    QStringList lines{"Short", QString::fromStdString(wide)};
+    for (int i = 0; i < 8; ++i) lines << QString("Line %1").arg(i);
+    window.AddressMemo().setPlainText(lines.join('\n'));
+    window.ClearAllCMDClick();
+    QTest::mouseClick(window.findChild<QPushButton*>("EntireCMD"), Qt::LeftButton);
+    const int entry = window.Sheet().AssignmentOf(1).entry;
+    ASSERT_NE(entry, labels::LabelSheet::kNoAddress);
+    std::vector<std::string> printed;
+    window.Sheet().PrintList().GetEntryLines(printed, entry, false);
+    ASSERT_EQ(printed.size(), 8U);
+    EXPECT_EQ(printed[0], "Short");
+    EXPECT_EQ(printed[1], std::string(static_cast<std::size_t>(longest), 'W'));
+    EXPECT_EQ(printed[7], "Line 5");
+}
+
+// The sort question of a print run starts on the field the window's grid is sorted by.
+TEST_F(LabelSheetFormTest, TheSortFieldStartsOnTheGridsOrder) {
+    addresses::TFldObj* names = form->FldObj()->Names();
+    ASSERT_NE(names, nullptr);
+    TNewLabelForm& window = OpenSheet("Label5160CMD");
+    auto* order = window.findChild<QComboBox*>("rgSort");
+    ASSERT_NE(order, nullptr);
+    struct Case {
+        int grid;
+        const char* field;
+    };
+    for (const Case c : {Case{1, "ORG"}, Case{0, "LAST"}}) {
+        order->setCurrentIndex(c.grid);
+        emit order->activated(c.grid);
+        QString chosen;
+        OnModal<TSortPrtForm>([&](TSortPrtForm& sort) {
+            if (sort.List().currentItem() != nullptr) chosen = sort.List().currentItem()->text();
+            sort.reject();
+        });
+        dialogs.Answer("Yes");  // "Print all 15 addresses ..."
+        EXPECT_EQ(window.PrintListCMDClick(), labels::LabelJobResult::NothingPrinted);
+        EXPECT_EQ(chosen.toStdString(), names->GetDisplayName(c.field)) << c.field;
+    }
+}
+
+// Lengths show with two decimals, and a length left as shown keeps all of its stored value.
+TEST_F(LabelSheetFormTest, SheetSetupShowsTwoDecimalsAndKeepsWhatItDidNotChange) {
+    OnModal<TLabelCustomizeForm>([](TLabelCustomizeForm& setup) {
+        EXPECT_FALSE(setup.Metric());
+        setup.KindButton("Label5160CMD").click();
+        EXPECT_EQ(setup.Box("dimWidth").text(), "2.63");
+        EXPECT_EQ(setup.Box("dimHeight").text(), "1.00");
+        EXPECT_EQ(setup.Box("dimTop").text(), "0.50");
+        EXPECT_EQ(setup.Box("dimLeft").text(), "0.17");
+        setup.SetMetric(true);
+        EXPECT_EQ(setup.Box("dimWidth").text(), "66.7");
+        setup.SetMetric(false);
+        EXPECT_EQ(setup.Box("dimWidth").text(), "2.63");
+        setup.Box("edRows").setText("9");
+        EXPECT_TRUE(setup.SaveCMDClick());
+        setup.accept();
+    });
+    form->RunCommand("ChangeLabelLayout1Click");
+    OnModal<TLabelAdjustForm>([](TLabelAdjustForm& margins) {
+        margins.KindButton("Label5160CMD").click();
+        EXPECT_EQ(margins.Box("edAddLeft").text().size(), 4)
+            << margins.Box("edAddLeft").text().toStdString();
+        margins.accept();
+    });
+    form->RunCommand("AdjustLabelText1Click");
+    platform::ScriptedDialogs quiet;
+    labels::LabelKindTable stored(quiet);
+    stored.SetLabelKindFile(form->Environment().globals.ConfigDir + "LABUSA.CFG", false);
+    stored.EnsureLabelKindsLoaded();
+    EXPECT_EQ(stored.Kind(1).rows, 9);
+    EXPECT_FLOAT_EQ(stored.Kind(1).width, 2.625F);
+    EXPECT_FLOAT_EQ(stored.Kind(1).left, 0.16875F);
+    TNewLabelForm& window = OpenSheet("Label5160CMD");
+    EXPECT_EQ(window.findChild<QLabel*>("lblLabel")->text(), "1.00 h  x  2.63 w");
+}
+
+// The office labels printed on mini sheets ask how mini sheets are fed while that was never
+// chosen; the others never ask.
+TEST_F(LabelSheetFormTest, OfficeMiniSheetLabelsAskTheFeedFirst) {
+    Globals& g = form->Environment().globals;
+    auto* list = form->findChild<QComboBox*>("cbMisc");
+    ASSERT_NE(list, nullptr);
+    const auto choose = [&](int kind) {
+        const int index = list->findData(kind);
+        ASSERT_GE(index, 0) << kind;
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+    };
+    ASSERT_EQ(g.MiniLabelFeed, 3);
+    choose(3);  // a plain sheet: no question
+    EXPECT_EQ(g.MiniLabelFeed, 3);
+    bool asked = false;
+    OnModal<TMiniLabelSetupForm>([&](TMiniLabelSetupForm& feed) {
+        asked = true;
+        EXPECT_TRUE(feed.findChild<QLabel*>("lblQuestion")->text().startsWith("How do mini"));
+        feed.rgMiniLabelFeed().button(2)->click();
+        feed.accept();
+    });
+    choose(16);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(g.MiniLabelFeed, 2);
+    EXPECT_NE(lks::testing::ReadText(Ini()).find("Mini Label Feed=2"), std::string::npos);
+}
+
+// Where the label window prints each cell's address, read back from the PDF to a thousandth of
+// an inch: a 3 by 10 sheet, and a mini sheet fed at the left and in the centre (2.125 inches
+// further right).
+TEST_F(LabelSheetFormTest, EveryCellPrintsAtItsPlaceOnTheSheet) {
+    struct Case {
+        const char* button;
+        int columns;
+        int rows;
+        int feed;
+        double shift;
+    };
+    for (const Case c : {Case{"Label5160CMD", 3, 10, 1, 0}, Case{"Label2180CMD", 1, 6, 0, 0},
+                         Case{"Label2180CMD", 1, 6, 1, 2.125}}) {
+        QFile::remove(Pdf());
+        form->Environment().globals.MiniLabelFeed = static_cast<std::uint8_t>(c.feed);
+        form->Environment().globals.CenterLabelHorizontally = false;
+        form->Environment().globals.CenterLabelVertically = false;
+        TNewLabelForm& window = OpenSheet(c.button);
+        ASSERT_EQ(window.Sheet().CellCount(), c.columns * c.rows) << c.button;
+        const labels::LabelKindRecord kind = window.Working();
+        window.ClearAllCMDClick();
+        for (int cell = 1; cell <= window.Sheet().CellCount(); ++cell) {
+            window.AddressMemo().setPlainText(QString("Cell%1").arg(cell));
+            window.PanelClick(cell);
+        }
+        ASSERT_EQ(window.PrintCMDClick(), labels::LabelJobResult::Printed) << c.button;
+        std::map<QString, lks::testing::FoundLine> found;
+        for (const lks::testing::FoundLine& line : lks::testing::ReadPdfLines(Pdf(), 1))
+            found[line.text.simplified()] = line;
+        const auto first = found.find("Cell1");
+        ASSERT_NE(first, found.end()) << c.button;
+        // The first line's top lies below the address's top by the font's own leading only.
+        const double lead = first->second.yMin - (kind.top + kind.addressBlock.y);
+        EXPECT_GE(lead, -0.001) << c.button;
+        EXPECT_LT(lead, 0.05) << c.button;
+        for (int cell = 1; cell <= c.columns * c.rows; ++cell) {
+            const auto at = found.find(QString("Cell%1").arg(cell));
+            ASSERT_NE(at, found.end()) << c.button << " cell " << cell;
+            const int row = (cell - 1) / c.columns;
+            const int column = (cell - 1) % c.columns;
+            const double x = kind.left + column * (kind.width + kind.horizontalGap) +
+                             kind.addressBlock.x + c.shift;
+            const double y =
+                kind.top + row * (kind.height + kind.verticalGap) + kind.addressBlock.y + lead;
+            EXPECT_NEAR(at->second.xMin, x, 0.001) << c.button << " cell " << cell;
+            EXPECT_NEAR(at->second.yMin, y, 0.001) << c.button << " cell " << cell;
+            EXPECT_EQ(at->second.page, 1);
+        }
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -187,6 +188,37 @@ TEST_F(MacroProgramTest, ARecordingStoppedAtOnceHoldsNoEventsAndPlaysToItsEndAtO
     PlayThroughMenu("Empty", 2);
     EXPECT_TRUE(ended);
     EXPECT_EQ(Mac().CurrentState(), TMagicMacros::State::Idle);
+}
+
+// Every end of a recording or a playback is said in a short notice over the window's pages.
+TEST_F(MacroProgramTest, EachEndOfAMacroIsSaidInANotice) {
+    const auto notice = [this]() -> QString {
+        auto* label = Form().findChild<QLabel*>("TimedNotice");
+        return label != nullptr ? label->text() : QString();
+    };
+    RecordTyping("Hello", "Hi");
+    EXPECT_EQ(notice(),
+              "End of Recording Macro: " + QString::fromStdString(MacroFile("Hello").string()));
+    PlayThroughMenu("Hello", 4);
+    ASSERT_TRUE(WaitIdle(Mac()));
+    EXPECT_EQ(notice(), "End of Macro: Hello.mcr");
+
+    testing::OnModal<TRecordForm>([&](TRecordForm& form) {
+        form.edDescription().setText("Dropped");
+        form.StartClick();
+    });
+    Trigger("RecordMacro1");
+    Editor().setFocus();
+    CtrlKey(Editor(), Qt::Key_Escape);
+    EXPECT_EQ(notice(), "Macro recording cancelled");
+
+    PlayThroughMenu("Hello", 0);  // the slowest speed: still playing when cancelled
+    ASSERT_EQ(Mac().CurrentState(), TMagicMacros::State::Playing);
+    Mac().CancelPlayback();
+    EXPECT_EQ(notice(), "Macro playback cancelled");
+    auto* pages = Form().findChild<QWidget*>("pgControl");
+    ASSERT_NE(pages, nullptr);
+    EXPECT_EQ(Form().findChild<QLabel*>("TimedNotice")->parentWidget(), pages);
 }
 
 TEST_F(MacroProgramTest, TheRecordFormAsksBeforeOverwritingAndRefusesEmptyNames) {

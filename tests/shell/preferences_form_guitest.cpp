@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "fax/qt/cover_page_form.h"
 #include "letters/charset_form.h"
 #include "letters/font_settings.h"
 #include "letters/memo_form.h"
@@ -589,6 +590,33 @@ TEST_F(PreferencesTest, ConfigureSpellCheckChoosesTheDictionaryTheLetterWindowUs
     dialogs.Answer(platform::DialogResult::Ok);
     EXPECT_TRUE(memo.SpellCMDClick());
     EXPECT_EQ(Messages().back(), letters::TSpellCheckForm::kCompleteText);
+}
+
+// " Preview " opens the cover-page editor on the cover sheet chosen in the list.
+TEST_F(PreferencesTest, PreviewShowsTheChosenCoverSheet) {
+    TMainForm& form = Start();
+    const fs::path books = form.Environment().globals.FaxBooksDir;
+    ASSERT_FALSE(books.empty());
+    fs::create_directories(books);
+    lks::testing::WriteText(books / "Plain.cvr", "{\\rtf1\\ansi Plain sheet\\par}");
+    lks::testing::WriteText(books / "Office.cvr", "{\\rtf1\\ansi Office cover sheet\\par}");
+    bool previewed = false;
+    WithPreferences(form, [&](TPrefForm& dialog) {
+        auto& list = Child<QComboBox>(dialog, "comboCoverPages");
+        const int office = list.findText("Office.cvr");
+        ASSERT_GE(office, 0);
+        list.setCurrentIndex(office);
+        auto& preview = Child<QPushButton>(dialog, "PreviewCMD");
+        EXPECT_EQ(preview.text(), " Preview ");
+        OnModal<fax::TCoverPgForm>([&](fax::TCoverPgForm& editor) {
+            previewed = true;
+            EXPECT_EQ(editor.FileName(), books / "Office.cvr");
+            EXPECT_NE(editor.Rtf().find("Office cover sheet"), std::string::npos);
+            editor.reject();
+        });
+        preview.click();
+    });
+    EXPECT_TRUE(previewed);
 }
 
 }  // namespace
