@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMovie>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -68,11 +69,13 @@ TDnLoadForm::TDnLoadForm(Globals& globals, const SettingsFile& settings,
       LogOnCMD(new QPushButton(this)),
       pnlWait(new QLabel(this)),
       pnlGauge(new QLabel(this)),
+      ImageGIF(new QLabel(this)),
       Shape1(new QProgressBar(this)),
       g_(globals),
       settings_(settings),
       source_(std::move(source)),
       dialogs_(dialogs),
+      download_(new QMovie(":/bitmaps/DOWNLOAD.gif", {}, this)),
       cbUseProxy_(new QCheckBox("Use Proxy Server", this)),
       tProxyServer_(new QLineEdit(this)),
       tProxyPort_(new QLineEdit(this)) {
@@ -82,6 +85,9 @@ TDnLoadForm::TDnLoadForm(Globals& globals, const SettingsFile& settings,
     pnlWait->setObjectName("pnlWait");
     pnlWait->setWordWrap(true);
     pnlGauge->setObjectName("pnlGauge");
+    ImageGIF->setObjectName("ImageGIF");
+    ImageGIF->setFixedSize(32, 32);
+    ImageGIF->hide();
     Shape1->setObjectName("Shape1");
     Shape1->setRange(0, 100);
     Shape1->setValue(0);
@@ -116,12 +122,17 @@ TDnLoadForm::TDnLoadForm(Globals& globals, const SettingsFile& settings,
     buttons->addWidget(cancel);
     buttons->addWidget(close);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(pnlWait);
+    auto* status = new QHBoxLayout;
+    status->addWidget(ImageGIF);
+    status->addWidget(pnlWait, 1);
+    layout->addLayout(status);
     layout->addWidget(pnlGauge);
     layout->addWidget(Shape1);
     layout->addLayout(proxy);
     layout->addLayout(buttons);
-    fetcher_ = std::make_unique<updates::HttpsFetcher>(QString::fromStdString(source_.certificates));
+    fetcher_ =
+        std::make_unique<updates::HttpsFetcher>(QString::fromStdString(source_.certificates));
+    fetcher_->OnStatus = [this](const QString& text) { pnlWait->setText(text); };
 }
 
 TDnLoadForm::~TDnLoadForm() = default;
@@ -179,6 +190,18 @@ void TDnLoadForm::Progress(std::int64_t received, std::int64_t total) {
     QApplication::processEvents();
 }
 
+void TDnLoadForm::ShowDownloadPicture(bool on) {
+    if (on) {
+        ImageGIF->setMovie(download_);
+        download_->start();
+        ImageGIF->show();
+    } else {
+        download_->stop();
+        ImageGIF->clear();
+        ImageGIF->hide();
+    }
+}
+
 void TDnLoadForm::Refused(const std::string& text) {
     dialogs_.ShowMessage({platform::MessageKind::Warning, platform::Buttons::Ok, text});
 }
@@ -219,17 +242,23 @@ void TDnLoadForm::LogOnCMDClick() {
         }
         session.RefuseDowngrade();
         pnlGauge->clear();
+        Shape1->setValue(0);
+        ShowDownloadPicture(true);
         package_ = session.FetchPackage(progress);
+        ShowDownloadPicture(false);
         pnlGauge->setText("Transfer Ended");
+        Shape1->setValue(0);
         busy_ = false;
         setWindowTitle(" Larkspur Update Utility");
         accept();
     } catch (const updates::UpdateRefused& e) {
+        ShowDownloadPicture(false);
         busy_ = false;
         setWindowTitle(" Larkspur Update Utility");
         Refused(e.what());
         reject();
     } catch (const updates::FetchError& e) {
+        ShowDownloadPicture(false);
         busy_ = false;
         pnlWait->setText(QString::fromStdString(e.what()));
         Refused(

@@ -18,6 +18,7 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QMovie;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -73,6 +74,8 @@ class TDnLoadForm final : public QDialog {
     QPushButton* LogOnCMD;
     QLabel* pnlWait;
     QLabel* pnlGauge;
+    // The moving picture shown while the package comes in.
+    QLabel* ImageGIF;
     // The progress of the transfer, in hundredths of its announced length.
     QProgressBar* Shape1;
 
@@ -84,12 +87,14 @@ class TDnLoadForm final : public QDialog {
   private:
     void Progress(std::int64_t received, std::int64_t total);
     void Refused(const std::string& text);
+    void ShowDownloadPicture(bool on);
 
     Globals& g_;
     const SettingsFile& settings_;
     updates::InstalledSource source_;
     platform::Dialogs& dialogs_;
     std::unique_ptr<updates::HttpsFetcher> fetcher_;
+    QMovie* download_;
     std::string descriptorName_;
     QString introduction_;
     std::filesystem::path staging_;

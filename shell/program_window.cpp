@@ -444,7 +444,8 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
             // No home folder: only a marked data folder goes whole.
         }
         where.home = QDir::homePath().toStdString();
-        TUninstWizForm wizard(where, dialogs, p.mainWindow.get());
+        TUninstWizForm wizard(where, dialogs, std::make_unique<UninstallFeedbackMail>(),
+                              p.mainWindow.get());
         if (wizard.exec() != QDialog::Accepted) return;
         p.uninstall = wizard.Plan();
         p.mainWindow->SetSkipClosePrompts(true);

@@ -1,5 +1,6 @@
 #include "shell/uninstall_wizard.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QHBoxLayout>
@@ -45,14 +46,22 @@ QWidget* AddPage(QStackedWidget* book, const char* name) {
 }  // namespace
 
 TUninstWizForm::TUninstWizForm(updates::UninstallPlaces places, platform::Dialogs& dialogs,
-                               QWidget* parent)
+                               std::unique_ptr<UninstallFeedbackMail> feedback, QWidget* parent)
     : QDialog(parent),
       lbDirs(new QListWidget(this)),
       lbFiles(new QListWidget(this)),
       lbKept(new QListWidget(this)),
       lblLastWarning(new QLabel(this)),
+      cbTooHard(new QCheckBox(" Too Hard to use  ", this)),
+      cbFoundBetter(new QCheckBox(" I found a better program ", this)),
+      cbNotWanted(new QCheckBox(" It's not what I'm looking for ", this)),
+      mmoInput(new QPlainTextEdit(this)),
+      SendCMD(Button(this, "SendCMD", " &Send info ")),
+      pnlWarning(new QLabel("Connecting...", this)),
       places_(std::move(places)),
       dialogs_(dialogs),
+      feedback_(std::move(feedback)),
+      dialUpAvailable_(feedback_ && feedback_->Available()),
       Nbook1(new QStackedWidget(this)),
       NormalCMD(Button(this, "NormalCMD", "&Normal Uninstall")),
       DeleteCMD(Button(this, "DeleteCMD", " &Remove All Files")),
@@ -95,11 +104,23 @@ TUninstWizForm::TUninstWizForm(updates::UninstallPlaces places, platform::Dialog
     info->addWidget(
         new QLabel("Thank you for trying Larkspur.  Can you take a few minutes to "
                    "tell us why you are uninstalling?"));
-    info->addWidget(new QCheckBox(" Too Hard to use  "));
-    info->addWidget(new QCheckBox(" I found a better program "));
-    info->addWidget(new QCheckBox(" It's not what I'm looking for "));
+    cbTooHard->setObjectName("cbTooHard");
+    cbFoundBetter->setObjectName("cbFoundBetter");
+    cbNotWanted->setObjectName("cbNotWanted");
+    mmoInput->setObjectName("mmoInput");
+    pnlWarning->setObjectName("pnlWarning");
+    pnlWarning->setStyleSheet("color: red");
+    pnlWarning->hide();
+    info->addWidget(cbTooHard);
+    info->addWidget(cbFoundBetter);
+    info->addWidget(cbNotWanted);
     info->addWidget(new QLabel("Other:  I would have bought if..."));
-    info->addWidget(new QPlainTextEdit);
+    info->addWidget(mmoInput);
+    auto* send = new QHBoxLayout;
+    send->addWidget(SendCMD);
+    send->addWidget(pnlWarning);
+    send->addStretch();
+    info->addLayout(send);
     info->addWidget(new QLabel(kNextLine));
 
     auto* files = new QVBoxLayout(AddPage(Nbook1, "pgShowFiles"));
@@ -144,11 +165,16 @@ TUninstWizForm::TUninstWizForm(updates::UninstallPlaces places, platform::Dialog
     connect(NextCMD, &QPushButton::clicked, this, [this] { NextCMDClick(); });
     connect(BackCMD, &QPushButton::clicked, this, [this] { BackCMDClick(); });
     connect(uninstall, &QPushButton::clicked, this, [this] { UninstallCMDClick(); });
+    connect(SendCMD, &QPushButton::clicked, this, [this] { SendCMDClick(); });
     for (QPushButton* close : {cancel, cancelInstall, cancelUninstall})
         connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(lbDirs, &QListWidget::currentRowChanged, this, [this](int row) { ShowFilesOf(row); });
     NormalCMDClick();
     PageChanged();
+}
+
+TUninstWizForm::~TUninstWizForm() {
+    if (waitCursor_) QApplication::restoreOverrideCursor();
 }
 
 TUninstWizForm::Page TUninstWizForm::CurrentPage() const {
@@ -198,6 +224,7 @@ void TUninstWizForm::PageChanged() {
                      "configuration files."
                    : "It's important to understand that continuing with this routine will "
                      "permanently remove Larkspur from your computer.");
+    if (CurrentPage() == pgGetInfo) mmoInput->setFocus();
     BackCMD->setEnabled(Nbook1->currentIndex() > 0);
     NextCMD->setEnabled(Nbook1->currentIndex() < Nbook1->count() - 1);
 }
@@ -247,6 +274,39 @@ void TUninstWizForm::ShowFilesOf(int row) {
     for (const QString& name :
          QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
         if (!name.startsWith('.')) lbFiles->addItem(name);
+}
+
+FeedbackAnswers TUninstWizForm::Answers() const {
+    FeedbackAnswers answers{.tooHard = cbTooHard->isChecked(),
+                            .foundBetter = cbFoundBetter->isChecked(),
+                            .notWanted = cbNotWanted->isChecked(),
+                            .other = {}};
+    const QString text = mmoInput->toPlainText();
+    if (!text.isEmpty())
+        for (const QString& line : text.split('\n')) answers.other.push_back(line.toStdString());
+    return answers;
+}
+
+// Sends the answers to the maker; only a message the maker's mail exchanger took is thanked
+// for, and a failure says nothing.
+void TUninstWizForm::SendCMDClick() {
+    if (!dialUpAvailable_ || waitCursor_) return;
+    pnlWarning->setText("Connecting...");
+    pnlWarning->show();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    waitCursor_ = true;
+    feedback_->Send(
+        UninstallFeedbackBody(Answers()),
+        [this](const std::string& status) { pnlWarning->setText(QString::fromStdString(status)); },
+        [this](bool sent) { FeedbackSent(sent); });
+}
+
+void TUninstWizForm::FeedbackSent(bool sent) {
+    pnlWarning->hide();
+    if (std::exchange(waitCursor_, false)) QApplication::restoreOverrideCursor();
+    if (sent)
+        dialogs_.ShowMessage({platform::MessageKind::Information, platform::Buttons::Ok,
+                              "Thank you. Press NEXT to continue uninstalling"});
 }
 
 void TUninstWizForm::UninstallCMDClick() {

@@ -7,6 +7,9 @@
 
 #include <QDialog>
 
+#include <memory>
+
+#include "shell/uninstall_feedback.h"
 #include "updates/uninstall_plan.h"
 
 class QCheckBox;
@@ -26,8 +29,10 @@ class TUninstWizForm final : public QDialog {
   public:
     enum Page { pgChoose, pgIntro, pgGetInfo, pgShowFiles, pgUninstall };
 
+    // `feedback` mails the answers of the feedback page; none: nothing can be sent.
     TUninstWizForm(updates::UninstallPlaces places, platform::Dialogs& dialogs,
-                   QWidget* parent = nullptr);
+                   std::unique_ptr<UninstallFeedbackMail> feedback, QWidget* parent = nullptr);
+    ~TUninstWizForm() override;
 
     bool RemoveAll() const { return removeAll_; }
     // The plan for the mode chosen.
@@ -39,24 +44,37 @@ class TUninstWizForm final : public QDialog {
     void NextCMDClick();
     void BackCMDClick();
     void UninstallCMDClick();
+    void SendCMDClick();
+    // The answers on the feedback page.
+    FeedbackAnswers Answers() const;
+    UninstallFeedbackMail* Feedback() { return feedback_.get(); }
 
     QListWidget* lbDirs;
     QListWidget* lbFiles;
     // What a data folder not made by the program holds besides the program's files.
     QListWidget* lbKept;
     QLabel* lblLastWarning;
+    QCheckBox* cbTooHard;
+    QCheckBox* cbFoundBetter;
+    QCheckBox* cbNotWanted;
+    QPlainTextEdit* mmoInput;
+    QPushButton* SendCMD;
+    QLabel* pnlWarning;
 
   private:
     void Step(int direction);
     void PageChanged();
     void FillFolders();
     void ShowFilesOf(int row);
+    void FeedbackSent(bool sent);
 
     updates::UninstallPlaces places_;
     platform::Dialogs& dialogs_;
+    std::unique_ptr<UninstallFeedbackMail> feedback_;
     bool removeAll_ = false;
-    // Dial-up networking, which the feedback mail would go through, does not exist here.
+    // A network connection is known to send the feedback over.
     bool dialUpAvailable_ = false;
+    bool waitCursor_ = false;
     QStackedWidget* Nbook1;
     QPushButton* NormalCMD;
     QPushButton* DeleteCMD;

@@ -12,14 +12,18 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMovie>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -289,6 +293,44 @@ TEST_F(UpdateCommandsTest, TheProxyIsSavedOnEveryWayTheDownloadWindowCloses) {
     }
 }
 
+TEST_F(UpdateCommandsTest,
+       TheWindowTellsEachStepOfATransferAndShowsItsPictureWhileThePackageComes) {
+    Write(ProgramFile().parent_path() / "lksex", "");
+    Publish("lksupgr.inf", ZipOf({{"larkspur", "new program"}}, scratch.path() / "made.zip"),
+            "999.0.0");
+    TMainForm& form = Start();
+    std::set<std::string> shown;
+    std::string atComparison;
+    bool pictureBeforePackage = false;
+    bool pictureDuringPackage = false;
+    bool comparing = false;
+    OnModal<TDnLoadForm>([&](TDnLoadForm& download) {
+        // What the status panel and the picture show at each turn of the event loop.
+        auto* watch = new QTimer(&download);
+        QObject::connect(watch, &QTimer::timeout, [&] {
+            shown.insert(download.pnlWait->text().toStdString());
+            const bool moving = download.ImageGIF->isVisible() && download.ImageGIF->movie() &&
+                                download.ImageGIF->movie()->state() == QMovie::Running;
+            (comparing ? pictureDuringPackage : pictureBeforePackage) |= moving;
+        });
+        watch->start(0);
+        OnModal<TGetDnloadOkForm>([&](TGetDnloadOkForm& compare) {
+            atComparison = download.pnlWait->text().toStdString();
+            comparing = true;
+            compare.DownloadCMD->click();
+        });
+        download.LogOnCMD->click();
+    });
+    for (const char* answer : {"No", "No"}) dialogs.Answer(answer);
+    form.MenuAction("ProgramUpdate1")->trigger();
+    EXPECT_EQ(atComparison, "Disconnected: 127.0.0.1");
+    // The transfer's steps follow one another too fast to be seen each; the fetcher's own
+    // test checks them all.
+    EXPECT_TRUE(shown.contains("Disconnected: 127.0.0.1"));
+    EXPECT_FALSE(pictureBeforePackage);
+    EXPECT_TRUE(pictureDuringPackage);
+}
+
 // A settings file beside the program that others than root could change is not read.
 TEST(InstalledSource, OnlyAFileOnlyRootCanChangeIsRead) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to make root's files";
@@ -306,9 +348,9 @@ TEST(InstalledSource, OnlyAFileOnlyRootCanChangeIsRead) {
     };
     const std::vector<Case> cases = {
         {"the file writable by its group", [&] { fs::permissions(file, fs::perms(0664)); }},
-        {"the folder writable by all", [&] { fs::permissions(file.parent_path(), fs::perms(0777)); }},
-        {"the file of another user",
-         [&] { ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0); }},
+        {"the folder writable by all",
+         [&] { fs::permissions(file.parent_path(), fs::perms(0777)); }},
+        {"the file of another user", [&] { ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0); }},
     };
     for (const Case& c : cases) {
         c.open();

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -178,6 +179,19 @@ TEST_F(UpdatePeerTest, ASignedUpdateIsStagedAndHandedToTheHelperWithTheFolders) 
     EXPECT_EQ(ReadFile(ProgramDir() / "tempdir" / "help" / "index.html"), "<p>help</p>");
     // Nothing reached the program folder itself before the helper runs.
     EXPECT_FALSE(fs::exists(ProgramDir() / "larkspur"));
+}
+
+TEST_F(UpdatePeerTest, AFetchTellsItsConnectionEachHeaderAndItsEnd) {
+    WriteFile(Served() / "direct" / "note.txt", "twelve bytes");
+    HttpsFetcher fetcher(Trusted());
+    std::vector<std::string> told;
+    fetcher.OnStatus = [&](const QString& text) { told.push_back(text.toStdString()); };
+    fetcher.Fetch("https://" + Server() + "/direct/note.txt", scratch.path() / "note.txt", {});
+    ASSERT_GE(told.size(), 3u);
+    EXPECT_EQ(told.front(), "Connected: 127.0.0.1");
+    EXPECT_EQ(told.back(), "Disconnected: 127.0.0.1");
+    EXPECT_NE(std::find(told.begin(), told.end(), "Header: Content-Length:12"), told.end())
+        << ::testing::PrintToString(told);
 }
 
 TEST_F(UpdatePeerTest, AnUpdateThatIsNotWhatTheMakerSignedIsRefusedWithItsMessage) {

@@ -56,7 +56,20 @@ void HttpsFetcher::Fetch(const std::string& address, const std::filesystem::path
                      [&](qint64 received, qint64 total) {
                          if (progress) progress(received, total);
                      });
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    const auto tell = [this](const QString& text) {
+        if (OnStatus) OnStatus(text);
+    };
+    QObject::connect(reply, &QNetworkReply::encrypted, &loop,
+                     [&] { tell("Connected: " + url.host()); });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
+        for (const QNetworkReply::RawHeaderPair& header : reply->rawHeaderPairs())
+            tell("Header: " + QString::fromLatin1(header.first) + ":" +
+                 QString::fromLatin1(header.second));
+    });
+    QObject::connect(reply, &QNetworkReply::finished, &loop, [&] {
+        tell("Disconnected: " + url.host());
+        loop.quit();
+    });
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
         if (cancelled_) reply->abort();

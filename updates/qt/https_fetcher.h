@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 #include "updates/update_session.h"
 
 namespace lks::updates {
@@ -21,6 +23,11 @@ class HttpsFetcher final : public Fetcher {
     }
     // Stops the transfer under way; it then fails.
     void Cancel();
+
+    // Told as a transfer goes: "Connected: " + host once the secure session is up,
+    // "Header: " + name + ":" + value for each header of the answer, "Disconnected: " + host
+    // at its end.
+    std::function<void(const QString&)> OnStatus;
 
     void Fetch(const std::string& address, const std::filesystem::path& file,
                const FetchProgress& progress) override;
