@@ -27,17 +27,22 @@ void DesktopHelpViewer::EnsurePages() {
     if (loaded_) return;
     loaded_ = true;
     QDir dir(folder_);
-    if (!QFileInfo::exists(dir.filePath("index.html"))) {
-        dir.mkpath(".");
-        for (QDirIterator it(":/help"); it.hasNext();) {
-            const QString source = it.next();
-            const QString target = dir.filePath(QFileInfo(source).fileName());
-            if (!QFileInfo::exists(target) && QFile::copy(source, target))
-                QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner |
-                                                  QFile::ReadGroup | QFile::ReadOther);
-        }
+    dir.mkpath(".");
+    // Pages already there (downloaded or kept from before) stay; missing ones are written.
+    for (QDirIterator it(":/help"); it.hasNext();) {
+        const QString source = it.next();
+        const QString target = dir.filePath(QFileInfo(source).fileName());
+        if (!QFileInfo::exists(target) && QFile::copy(source, target))
+            QFile::setPermissions(
+                target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     }
-    QFile map(dir.filePath("contexts.map"));
+    // The program's own map first; the folder's lines take their place where they differ.
+    ReadMap(":/help/contexts.map");
+    ReadMap(dir.filePath("contexts.map"));
+}
+
+void DesktopHelpViewer::ReadMap(const QString& path) {
+    QFile map(path);
     if (!map.open(QIODevice::ReadOnly | QIODevice::Text)) return;
     QTextStream in(&map);
     while (!in.atEnd()) {
@@ -66,7 +71,9 @@ QUrl DesktopHelpViewer::TopicUrl(int context) {
 void DesktopHelpViewer::Open(const QUrl& url) {
     if (!open_(url))
         dialogs_.ShowMessage(
-            {platform::MessageKind::Information, platform::Buttons::Ok, kNotOpenedText});
+            {platform::MessageKind::Information, platform::Buttons::Ok,
+             std::string(kNotOpenedText) + "\r\n\r\n" +
+                 (url.isLocalFile() ? url.toLocalFile() : url.toString()).toStdString()});
 }
 
 void DesktopHelpViewer::ShowContents() {

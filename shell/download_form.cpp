@@ -1,5 +1,6 @@
 #include "shell/download_form.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -7,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -17,6 +19,7 @@
 #include "platform/dialogs.h"
 #include "platform/file_version.h"
 #include "platform/ini_file.h"
+#include "platform/qt/help_request.h"
 #include "shell/core/globals.h"
 #include "shell/core/settings_file.h"
 #include "shell/core/settings_records.h"
@@ -116,12 +119,18 @@ TDnLoadForm::TDnLoadForm(Globals& globals, const SettingsFile& settings,
     buttons->addWidget(cancel);
     buttons->addWidget(close);
     auto* layout = new QVBoxLayout(this);
+    auto* helpMenu = new QMenuBar(this);
+    QAction* help = helpMenu->addAction("&Help");
+    help->setObjectName("Help1");
+    connect(help, &QAction::triggered, this, [this] { platform::RequestWindowHelp(*this); });
+    layout->setMenuBar(helpMenu);
     layout->addWidget(pnlWait);
     layout->addWidget(pnlGauge);
     layout->addWidget(Shape1);
     layout->addLayout(proxy);
     layout->addLayout(buttons);
-    fetcher_ = std::make_unique<updates::HttpsFetcher>(QString::fromStdString(source_.certificates));
+    fetcher_ =
+        std::make_unique<updates::HttpsFetcher>(QString::fromStdString(source_.certificates));
 }
 
 TDnLoadForm::~TDnLoadForm() = default;

@@ -26,6 +26,7 @@
 #include "labels/label_kinds.h"
 #include "platform/dialogs.h"
 #include "platform/qt/form_gradient.h"
+#include "platform/qt/help_request.h"
 #include "shell/core/envelope_label_services.h"
 #include "shell/core/globals.h"
 #include "shell/core/modal_result.h"
@@ -240,6 +241,9 @@ TEnvFeedForm::TEnvFeedForm(EnvelopeFormContext context, QWidget* parent)
     });
     printer->setObjectName("UsePrinterEnvelopeSettings1");
     printer->setVisible(g.UseStorePrn);
+    QMenu* help = menu->addMenu("&Help");
+    help->addAction("&Envelope Feed Help", this, [this] { platform::RequestWindowHelp(*this); })
+        ->setObjectName("EnvelopeFeedHelp1");
 
     auto* layout = new QVBoxLayout(this);
     layout->setMenuBar(menu);
@@ -345,6 +349,11 @@ TCorrectionForm::TCorrectionForm(EnvelopeFormContext context, QWidget* parent)
     shiftLeft_->setObjectName("rbShiftLeft");
     noShift_->setObjectName("rbNoShift");
     auto* layout = new QVBoxLayout(this);
+    auto* menu = new QMenuBar(this);
+    QAction* help = menu->addAction("&Help");
+    help->setObjectName("Help1");
+    connect(help, &QAction::triggered, this, [this] { platform::RequestWindowHelp(*this); });
+    layout->setMenuBar(menu);
     const auto panel = [this, layout](QAbstractButton* control, const QString& text) {
         auto* box = new QWidget(this);
         box->setStyleSheet("background: white;");
@@ -502,6 +511,11 @@ TMarginForm::TMarginForm(EnvelopeFormContext context, QWidget* parent)
     setObjectName("MarginForm");
     entry_->setObjectName("pnlEntry");
     auto* layout = new QVBoxLayout(this);
+    auto* menu = new QMenuBar(this);
+    QAction* help = menu->addAction("&Help");
+    help->setObjectName("Help1");
+    connect(help, &QAction::triggered, this, [this] { platform::RequestWindowHelp(*this); });
+    layout->setMenuBar(menu);
     layout->addWidget(which_);
     layout->addWidget(EnvelopeButtons());
     layout->addWidget(UnitChoice(" Inches", " Millimeters"));
@@ -598,6 +612,11 @@ TDefineCustomForm::TDefineCustomForm(EnvelopeFormContext context, bool sizes, QW
     useDimensions_->setStyleSheet("color: white;");
     entry_->setObjectName("pnlEntry");
     auto* layout = new QVBoxLayout(this);
+    auto* menu = new QMenuBar(this);
+    QAction* help = menu->addAction("&Help");
+    help->setObjectName("Help1");
+    connect(help, &QAction::triggered, this, [this] { platform::RequestWindowHelp(*this); });
+    layout->setMenuBar(menu);
     layout->addWidget(WhiteLabel(this, sizes ? "Select an Existing Envelope to Change or Replace."
                                              : "Select an Envelope to Rename"));
     layout->addWidget(EnvelopeButtons());
@@ -747,6 +766,14 @@ TAdjFontForm::TAdjFontForm(EnvelopeFormContext context, ShellDialogs& questions,
     setObjectName("AdjFontForm");
     kinds_.EnsureLabelKindsLoaded();
     auto* layout = new QVBoxLayout(this);
+    auto* menu = new QMenuBar(this);
+    QMenu* help = menu->addMenu("&Help");
+    help->addAction("&Envelope Fonts", this,
+                    [this] { platform::RequestHelp(*this, kEnvelopeFontsHelp); })
+        ->setObjectName("EnvelopeFonts1");
+    help->addAction("&Label Fonts", this, [this] { platform::RequestHelp(*this, kLabelFontsHelp); })
+        ->setObjectName("LabelFonts1");
+    layout->setMenuBar(menu);
     layout->addWidget(WhiteLabel(this, "Select Envelope"));
     QWidget* envelopes = EnvelopeButtons();
     layout->addWidget(envelopes);

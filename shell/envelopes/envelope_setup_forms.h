@@ -183,6 +183,9 @@ class TDefineCustomForm final : public EnvelopeLengthDialog {
 // "Fonts for Envelopes and Labels".
 class TAdjFontForm final : public EnvelopeDialog {
   public:
+    // The Help menu's two topics.
+    static constexpr int kEnvelopeFontsHelp = 90;
+    static constexpr int kLabelFontsHelp = 261;
     TAdjFontForm(EnvelopeFormContext context, ShellDialogs& questions,
                  labels::LabelKindTable& kinds, QWidget* parent = nullptr);
     void EnvelopeFonts(int number);

@@ -110,6 +110,10 @@ struct LabelSheetFormParts {
 
 class TNewLabelForm final : public QWidget, private labels::LabelJobHost {
   public:
+    // The Help menu's topics; the last is the window's own.
+    static constexpr int kPrintingHelpContext = 102;
+    static constexpr int kFormattingHelpContext = 244;
+    static constexpr int kLabelsHelpContext = 8;
     // A window for the kind (0 to 13); `Usable` is false when its sheet could not be built (the
     // reason was said).
     TNewLabelForm(LabelSheetFormParts parts, int kind, bool forCurrentAddress,

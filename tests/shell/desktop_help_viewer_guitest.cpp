@@ -63,12 +63,14 @@ TEST(DesktopHelpViewer, InstalledPagesAreKeptAndAMapLineOutsideTheFolderIsNotTak
     viewer.ShowTopic(36);
     viewer.ShowTopic(70);
     const std::string base = "file://" + folder.string() + "/";
-    EXPECT_EQ(opened,
-              (std::vector<std::string>{base + "index.html", base + "envelopes.html#feed"}));
+    // The refused line leaves the program's own page for its context.
+    EXPECT_EQ(opened, (std::vector<std::string>{base + "database.html#grid",
+                                                base + "envelopes.html#feed"}));
     std::ifstream kept(folder / "index.html");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "downloaded");
     ASSERT_EQ(dialogs.Messages().size(), 2u);
-    EXPECT_EQ(dialogs.Messages()[0].text, DesktopHelpViewer::kNotOpenedText);
+    EXPECT_EQ(dialogs.Messages()[0].text, std::string(DesktopHelpViewer::kNotOpenedText) +
+                                              "\r\n\r\n" + (folder / "database.html").string());
 }
 
 }  // namespace
