@@ -73,5 +73,35 @@ TEST(DesktopHelpViewer, InstalledPagesAreKeptAndAMapLineOutsideTheFolderIsNotTak
                                               "\r\n\r\n" + (folder / "database.html").string());
 }
 
+TEST(DesktopHelpViewer, TheProgramsOwnPagesOfAnEarlierVersionAreBroughtUpToDate) {
+    testing::EnsureQtApp();
+    lks::testing::ScratchFolder scratch;
+    platform::ScriptedDialogs dialogs;
+    const fs::path folder = scratch.path() / "help";
+    const auto text = [](const fs::path& file) {
+        std::ifstream in(file);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    {
+        // A first start writes the pages and marks them as the program's own.
+        DesktopHelpViewer first(QString::fromStdString(folder.string()), dialogs);
+        first.SetOpener([](const QUrl&) { return true; });
+        first.ShowContents();
+    }
+    ASSERT_TRUE(fs::exists(folder / "pages.stamp"));
+    const std::string current = text(folder / "fax.html");
+    // As an earlier version left them: an older page, another stamp, and a page of the user's.
+    std::ofstream(folder / "fax.html") << "an older page";
+    std::ofstream(folder / "pages.stamp") << "earlier";
+    std::ofstream(folder / "notes.html") << "the user's own";
+    DesktopHelpViewer viewer(QString::fromStdString(folder.string()), dialogs);
+    viewer.SetOpener([](const QUrl&) { return true; });
+    viewer.ShowTopic(321);
+    EXPECT_EQ(text(folder / "fax.html"), current);
+    EXPECT_EQ(text(folder / "notes.html"), "the user's own");
+    EXPECT_NE(text(folder / "pages.stamp"), "earlier");
+    EXPECT_TRUE(dialogs.Messages().empty());
+}
+
 }  // namespace
 }  // namespace lks::shell
