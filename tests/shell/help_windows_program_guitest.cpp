@@ -160,6 +160,11 @@ const ModalCase kModalWindows[] = {
     {"RecordMacro1Click", "RecordForm", "Help1", "documents.html#record"},
     {"PlayMacro1Click", "PlayForm", "Help1", "documents.html#play"},
     {"Preferences1Click", "PrefForm", "PageHelp1", "preferences.html#general"},
+    {"EditCMDClick", "RecVuForm", "Help1", "database.html#record"},
+    {"EditNoteList1Click", "EditNotesForm", "Help1", "database.html#lists"},
+    {"EnvelopePrintLog1Click", "EnvPrtLogForm", nullptr, "envelopes.html#log"},
+    {"WebZip4Verification1Click", "WebZipForm", nullptr, "database.html#webzip"},
+    {"PrinttoIntegralFaxDriver1Click", "SendFaxForm", "Help1", "fax.html#sendfax"},
 };
 
 TEST_F(HelpWindowsProgramTest, EachWindowsHelpItemAndF1OpenItsPage) {
@@ -229,6 +234,31 @@ TEST_F(HelpWindowsProgramTest, ThePhoneDialersHelpOpensItsPage) {
     EXPECT_EQ(shown.item, "fax.html#dialer");
     EXPECT_EQ(shown.key, "fax.html#dialer");
     dialer->close();
+}
+
+TEST_F(HelpWindowsProgramTest, TheEmailFormsHelpOpensItsPage) {
+    Form().SelectTab(MainTab::Database);
+    // The question whether to set up the connection first is answered No.
+    QTimer poll;
+    poll.setInterval(5);
+    std::string asked;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            asked = modal->objectName().toStdString();
+            modal->reject();
+        }
+    });
+    poll.start();
+    Form().RunCommand("EmailCurrentRecord1Click");
+    poll.stop();
+    QWidget* email = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == "Email2form" && widget->isVisible()) email = widget;
+    ASSERT_NE(email, nullptr) << asked << ::testing::PrintToString(Messages());
+    const Shown shown = AskHelp(*email, "Help1");
+    EXPECT_EQ(shown.item, "email.html#form");
+    EXPECT_EQ(shown.key, "email.html#form");
+    email->close();
 }
 
 // The e-mail and fax windows that other windows open, made as those do while the program runs:
