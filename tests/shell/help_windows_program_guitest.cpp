@@ -42,6 +42,9 @@ struct Shown {
     std::string key;
 };
 
+// A ModalCase's answer that cancels every other window on the way.
+constexpr const char* kCancelOthers = "(cancel the others)";
+
 HelpWindow* FindHelpWindow() {
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (widget->objectName() == "HelpWindow") return dynamic_cast<HelpWindow*>(widget);
@@ -94,7 +97,8 @@ class HelpWindowsProgramTest : public testing::ProgramTest {
     }
 
     // Runs the main window's command and asks for help in the modal window named name it opens;
-    // a question on the way is answered with the button captioned answer.
+    // a question on the way is answered with the button captioned answer, or every other
+    // window on the way cancelled with kCancelOthers.
     Shown FromModal(const char* handler, const char* name, const char* item,
                     const char* answer = nullptr) {
         Shown shown{"(not opened)", "(not opened)"};
@@ -104,6 +108,11 @@ class HelpWindowsProgramTest : public testing::ProgramTest {
         QObject::connect(&poll, &QTimer::timeout, [&] {
             QWidget* modal = QApplication::activeModalWidget();
             if (done || modal == nullptr || !modal->isVisible()) return;
+            if (answer != nullptr && std::string(answer) == kCancelOthers &&
+                modal->objectName() != name) {
+                if (auto* other = qobject_cast<QDialog*>(modal)) other->reject();
+                return;
+            }
             if (answer != nullptr && modal->objectName() == "DlgForm") {
                 for (auto* button : modal->findChildren<QAbstractButton*>())
                     if (button->text().remove('&') == answer) button->click();
@@ -164,7 +173,8 @@ const ModalCase kModalWindows[] = {
     {"EditNoteList1Click", "EditNotesForm", "Help1", "database.html#lists"},
     {"EnvelopePrintLog1Click", "EnvPrtLogForm", nullptr, "envelopes.html#log"},
     {"WebZip4Verification1Click", "WebZipForm", nullptr, "database.html#webzip"},
-    {"PrinttoIntegralFaxDriver1Click", "SendFaxForm", "Help1", "fax.html#sendfax"},
+    {"PrinttoIntegralFaxDriver1Click", "SendFaxForm", "Help1", "fax.html#sendfax", kCancelOthers},
+    {"SelectFaxDriver1Click", "FaxPrinterForm", "Help1", "fax.html#drivers"},
 };
 
 TEST_F(HelpWindowsProgramTest, EachWindowsHelpItemAndF1OpenItsPage) {
