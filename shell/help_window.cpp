@@ -83,9 +83,11 @@ HelpWindow::HelpWindow(QString folder, QWidget* parent)
 bool HelpWindow::ShowPage(const QUrl& url) {
     if (!url.isLocalFile() || !QFileInfo::exists(url.toLocalFile())) return false;
     // Over a modal window the pages are read as in one: on top, and answering the user.
+    // A page chosen in this window keeps it as it is.
     const QWidget* modal = QApplication::activeModalWidget();
-    const Qt::WindowModality wanted =
-        modal != nullptr && modal != this ? Qt::ApplicationModal : Qt::NonModal;
+    const Qt::WindowModality wanted = modal == this      ? windowModality()
+                                      : modal != nullptr ? Qt::ApplicationModal
+                                                         : Qt::NonModal;
     if (windowModality() != wanted) {
         hide();
         setWindowModality(wanted);

@@ -297,6 +297,36 @@ TEST_F(HelpWindowsProgramTest, TheEmailAndFaxWindowsHelpOpensTheirPages) {
     EXPECT_EQ(faxShown.key, "fax.html#log");
 }
 
+TEST_F(HelpWindowsProgramTest, OverAModalWindowTheHelpWindowStaysUsableFromPageToPage) {
+    bool checked = false;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (checked || modal == nullptr || modal->objectName() != "GetFilterForm") return;
+        checked = true;
+        PressF1(*modal);
+        HelpWindow* help = FindHelpWindow();
+        ASSERT_NE(help, nullptr);
+        // On top of the filter window, and answering the user there.
+        EXPECT_EQ(QApplication::activeModalWidget(), help);
+        help->findChild<QAction*>("ContentsCMD")->trigger();
+        EXPECT_TRUE(help->isVisible());
+        EXPECT_EQ(QApplication::activeModalWidget(), help);
+        EXPECT_EQ(TakeShown(), "index.html");
+        qobject_cast<QDialog*>(modal)->reject();
+    });
+    poll.start();
+    Form().RunCommand("SetFilterCMDClick");
+    EXPECT_TRUE(checked);
+    // Asked for from the main window again, it leaves the main window usable.
+    PressF1(Form());
+    HelpWindow* help = FindHelpWindow();
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->windowModality(), Qt::NonModal);
+    EXPECT_EQ(TakeShown(), "documents.html");
+}
+
 TEST_F(HelpWindowsProgramTest, TheHelpWindowsSearchListsThePagesThatMentionAWord) {
     Form().MenuAction("Search1")->trigger();
     HelpWindow* help = FindHelpWindow();
