@@ -29,6 +29,9 @@ enum OwnHelpContext : int {
     kContactImportHelp = 914,
 };
 
+// The page of the envelope printer settings, which two questions about them offer as Help.
+inline constexpr int kEnvelopePrinterSettingsHelp = 247;
+
 // The context of a window by its object name; 0 for a window without a page.
 int WindowHelpContext(std::string_view objectName);
 

@@ -33,6 +33,7 @@
 #include "shell/core/settings_writers.h"
 #include "shell/decimal_format.h"
 #include "shell/glyph_names.h"
+#include "shell/help_contexts.h"
 #include "shell/sheet_buttons.h"
 #include "shell/shell_dialogs.h"
 #include "shell/text_routines.h"
@@ -227,14 +228,16 @@ TEnvFeedForm::TEnvFeedForm(EnvelopeFormContext context, QWidget* parent)
     QMenu* options = menu->addMenu("&Options");
     options->addAction("&Adjustments", this, [this] { Adjustments1Click(); });
     QAction* printer = options->addAction("&Use Printer Envelope Settings", this, [this] {
-        const DialogResult answer = context_.dialogs.ShowMessage(
-            {MessageKind::Confirmation, Buttons::YesNo,
-             "Larkspur normally prints envelopes that are fed into the printer like a sheet of "
-             "paper, as shown in the \"Envelope Feed Methods\" screen.\rThis allows you complete "
-             "freedom in configuring and printing envelopes.\r\rA few printers will not allow you "
-             "to feed envelopes in this manner.\rWe can accomodate those printers by using your "
-             "printer's envelope settings, but you will be limited to those envelopes your "
-             "printer driver supports.\r\r\rDo you want to use your printer's settings?\r"});
+        platform::MessageRequest question(
+            MessageKind::Confirmation, Buttons::YesNo,
+            "Larkspur normally prints envelopes that are fed into the printer like a sheet of "
+            "paper, as shown in the \"Envelope Feed Methods\" screen.\rThis allows you complete "
+            "freedom in configuring and printing envelopes.\r\rA few printers will not allow you "
+            "to feed envelopes in this manner.\rWe can accomodate those printers by using your "
+            "printer's envelope settings, but you will be limited to those envelopes your "
+            "printer driver supports.\r\r\rDo you want to use your printer's settings?\r");
+        question.help_context = kEnvelopePrinterSettingsHelp;
+        const DialogResult answer = context_.dialogs.ShowMessage(question);
         if (answer != DialogResult::Yes || !ShowPaperSizeForm || !ShowPaperSizeForm()) return;
         ResetFeedAdjustments(context_.globals, context_.settings, context_.dialogs);
         accept();
