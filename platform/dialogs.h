@@ -37,6 +37,8 @@ struct MessageRequest {
     std::string title;
     // Must be one of `buttons`; none: the first button.
     std::optional<DialogResult> default_button;
+    // Not 0: the box also offers Help, which opens this help page and leaves the box open.
+    int help_context = 0;
 };
 
 // What the folder picker shows.

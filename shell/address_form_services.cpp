@@ -6,12 +6,14 @@
 
 #include "dataset/dataset.h"
 #include "platform/dialogs.h"
+#include "platform/qt/help_request.h"
 #include "shell/address_table_data_module.h"
 #include "shell/core/globals.h"
 #include "shell/core/settings_file.h"
 #include "shell/core/settings_writers.h"
 #include "shell/grad_panel.h"
 #include "shell/gradient.h"
+#include "shell/help_contexts.h"
 #include "shell/input_dlg.h"
 #include "shell/main_form.h"
 #include "shell/question_routines.h"
@@ -61,11 +63,14 @@ platform::Dialogs& AddressFormServices::Dialogs() {
 // Unicode fonts show every character set.
 void AddressFormServices::ApplyCharSetToForm(QWidget&) {}
 
-// There is no help window yet.
 void AddressFormServices::ShowHelpTopic(int context) {
     if (auto* help = form_.findChild<HelpCommands*>("HelpCommands")) help->ShowTopic(context);
 }
-void AddressFormServices::ShowFormHelp(const QWidget&) {}
+
+// Each form carries its own help context.
+void AddressFormServices::ShowFormHelp(const QWidget& form) {
+    ShowHelpTopic(FormHelpContext(&form));
+}
 
 void AddressFormServices::PaintFormGradient(QPainter& painter, const QSize& client) {
     PaintBlueFormGradient(painter, client);

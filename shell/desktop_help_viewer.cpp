@@ -1,10 +1,12 @@
 #include "shell/desktop_help_viewer.h"
 
+#include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTextStream>
 
 #include "platform/dialogs.h"
@@ -23,21 +25,68 @@ DesktopHelpViewer::DesktopHelpViewer(QString folder, platform::Dialogs& dialogs)
     InitHelpResources();
 }
 
+namespace {
+
+constexpr const char* kStampName = "pages.stamp";
+
+// What the program's own pages are: a digest of them all, which changes with any page.
+QByteArray OwnPagesStamp(const QStringList& sources) {
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    for (const QString& source : sources) {
+        QFile page(source);
+        if (page.open(QIODevice::ReadOnly)) {
+            digest.addData(source.toUtf8());
+            digest.addData(page.readAll());
+        }
+    }
+    return digest.result().toHex();
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
 void DesktopHelpViewer::EnsurePages() {
     if (loaded_) return;
     loaded_ = true;
     QDir dir(folder_);
-    if (!QFileInfo::exists(dir.filePath("index.html"))) {
-        dir.mkpath(".");
-        for (QDirIterator it(":/help"); it.hasNext();) {
-            const QString source = it.next();
-            const QString target = dir.filePath(QFileInfo(source).fileName());
-            if (!QFileInfo::exists(target) && QFile::copy(source, target))
-                QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner |
-                                                  QFile::ReadGroup | QFile::ReadOther);
+    dir.mkpath(".");
+    QStringList sources;
+    for (QDirIterator it(":/help"); it.hasNext();) sources << it.next();
+    sources.sort();
+    const QByteArray stamp = OwnPagesStamp(sources);
+    const QString stampFile = dir.filePath(kStampName);
+    // The folder holds the program's own pages when it says so, or when it holds none yet:
+    // those are brought up to this version. Pages installed otherwise stay; only missing ones
+    // are added to them.
+    const bool own = QFileInfo::exists(stampFile) || !QFileInfo::exists(dir.filePath("index.html"));
+    const bool refresh = own && ReadAll(stampFile) != stamp;
+    for (const QString& source : sources) {
+        const QString target = dir.filePath(QFileInfo(source).fileName());
+        const bool missing = !QFileInfo::exists(target);
+        if (!missing && !(refresh && ReadAll(target) != ReadAll(source))) continue;
+        if (!missing) QFile::remove(target);
+        if (QFile::copy(source, target))
+            QFile::setPermissions(
+                target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
+    if (refresh) {
+        QSaveFile out(stampFile);
+        if (out.open(QIODevice::WriteOnly)) {
+            out.write(stamp);
+            out.commit();
         }
     }
-    QFile map(dir.filePath("contexts.map"));
+    // The program's own map first; the folder's lines take their place where they differ.
+    ReadMap(":/help/contexts.map");
+    ReadMap(dir.filePath("contexts.map"));
+}
+
+void DesktopHelpViewer::ReadMap(const QString& path) {
+    QFile map(path);
     if (!map.open(QIODevice::ReadOnly | QIODevice::Text)) return;
     QTextStream in(&map);
     while (!in.atEnd()) {
@@ -66,7 +115,9 @@ QUrl DesktopHelpViewer::TopicUrl(int context) {
 void DesktopHelpViewer::Open(const QUrl& url) {
     if (!open_(url))
         dialogs_.ShowMessage(
-            {platform::MessageKind::Information, platform::Buttons::Ok, kNotOpenedText});
+            {platform::MessageKind::Information, platform::Buttons::Ok,
+             std::string(kNotOpenedText) + "\r\n\r\n" +
+                 (url.isLocalFile() ? url.toLocalFile() : url.toString()).toStdString()});
 }
 
 void DesktopHelpViewer::ShowContents() {

@@ -1,9 +1,10 @@
 #pragma once
 
-// The help pages, opened in the desktop's web browser. They live in the program folder's
-// "help" folder (the help download unpacks there); the pages that come with the program are
-// written there when it has none. "contexts.map" names the page of each help context, one a
-// line: the number, a blank, the page (with an optional "#" section).
+// The help pages by context number. They live in the program folder's "help" folder; the pages
+// that come with the program are written there when missing. The program shows them in its help
+// window (SetOpener); without one they open in the desktop's web browser. "contexts.map" names the
+// page of each help context, one a line: the number, a blank, the page (with an optional "#"
+// section).
 
 #include <QString>
 #include <QUrl>
@@ -22,8 +23,8 @@ namespace lks::shell {
 class DesktopHelpViewer final : public HelpViewer {
   public:
     using Opener = std::function<bool(const QUrl&)>;
-    static constexpr const char* kNotOpenedText =
-        "The help pages could not be opened: no web browser is set up on this computer.";
+    // Followed by the page's file name.
+    static constexpr const char* kNotOpenedText = "This help page could not be opened:";
 
     DesktopHelpViewer(QString folder, platform::Dialogs& dialogs);
 
@@ -39,6 +40,7 @@ class DesktopHelpViewer final : public HelpViewer {
   private:
     // Writes the program's own pages when the folder has none; reads the map.
     void EnsurePages();
+    void ReadMap(const QString& path);
     void Open(const QUrl& url);
 
     QString folder_;

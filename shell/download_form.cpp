@@ -1,5 +1,6 @@
 #include "shell/download_form.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMovie>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -18,6 +20,7 @@
 #include "platform/dialogs.h"
 #include "platform/file_version.h"
 #include "platform/ini_file.h"
+#include "platform/qt/help_request.h"
 #include "shell/core/globals.h"
 #include "shell/core/settings_file.h"
 #include "shell/core/settings_records.h"
@@ -122,6 +125,11 @@ TDnLoadForm::TDnLoadForm(Globals& globals, const SettingsFile& settings,
     buttons->addWidget(cancel);
     buttons->addWidget(close);
     auto* layout = new QVBoxLayout(this);
+    auto* helpMenu = new QMenuBar(this);
+    QAction* help = helpMenu->addAction("&Help");
+    help->setObjectName("Help1");
+    connect(help, &QAction::triggered, this, [this] { platform::RequestWindowHelp(*this); });
+    layout->setMenuBar(helpMenu);
     auto* status = new QHBoxLayout;
     status->addWidget(ImageGIF);
     status->addWidget(pnlWait, 1);

@@ -1,5 +1,6 @@
 #include "shell/macro_forms.h"
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
@@ -9,11 +10,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
 #include "platform/dialogs.h"
+#include "platform/qt/help_request.h"
 #include "shell/shell_file_op.h"
 
 namespace lks::shell {
@@ -31,6 +34,11 @@ TRecordForm::TRecordForm(platform::Dialogs& dialogs, QString macrosFolder, QWidg
     setObjectName("RecordForm");
     setWindowTitle("Record Macro");
     auto* layout = new QVBoxLayout(this);
+    auto* menu = new QMenuBar(this);
+    QAction* help = menu->addAction("&Help");
+    help->setObjectName("Help1");
+    connect(help, &QAction::triggered, this, [this] { platform::RequestWindowHelp(*this); });
+    layout->setMenuBar(menu);
     layout->addWidget(new QLabel("Macro Description", this));
     description_ = new QLineEdit(this);
     description_->setObjectName("edDescription");
@@ -107,6 +115,11 @@ TPlayForm::TPlayForm(platform::Dialogs& dialogs, QString macrosFolder, int playS
     setObjectName("PlayForm");
     setWindowTitle("Play Back Macro ");
     auto* layout = new QHBoxLayout(this);
+    auto* menu = new QMenuBar(this);
+    QAction* help = menu->addAction("&Help");
+    help->setObjectName("Help1");
+    connect(help, &QAction::triggered, this, [this] { platform::RequestWindowHelp(*this); });
+    layout->setMenuBar(menu);
     list_ = new QListWidget(this);
     list_->setObjectName("lbMacros");
     layout->addWidget(list_, 1);

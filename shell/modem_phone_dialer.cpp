@@ -7,12 +7,13 @@
 
 #include "fax/qt/non_tapi_form.h"
 #include "platform/ini_file.h"
+#include "platform/qt/help_request.h"
 #include "platform/qt/qt_serial_port.h"
 #include "shell/core/globals.h"
 #include "shell/core/settings_file.h"
 #include "shell/core/settings_writers.h"
-#include "shell/main_form.h"
 #include "shell/documents/send_fax_command.h"
+#include "shell/main_form.h"
 
 namespace lks::shell {
 
@@ -44,6 +45,7 @@ class ModemPhoneDialer final : public PhoneDialer {
         setup.rules = {globals_.DialOne, globals_.StripLocalAreaCode, globals_.LocalAreaCode};
         setup.prepend = globals_.DialerPrepend;
         setup.traceDir = globals_.ProgramDir;
+        setup.showHelp = [](int context) { platform::RequestHelp(context); };
         setup.traceFiles = settings_.Open().ReadBool("OPTIONS", "Phone Dialer Trace Files", false);
         setup.writeTraceFiles = [this](bool on) {
             settings_.Update("SetIniDialerTraceFiles", [on](platform::IniFile& ini) {

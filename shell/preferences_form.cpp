@@ -34,6 +34,7 @@
 #include "letters/memo_form.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
+#include "platform/qt/help_request.h"
 #include "shell/address_form_services.h"
 #include "shell/core/config_dir_loc.h"
 #include "shell/core/settings_writers.h"
@@ -605,6 +606,8 @@ void TPrefForm::PageChanged(int index) {
     if (index >= 0 && index < static_cast<int>(kPageHelpContexts.size()) &&
         kPageHelpContexts[static_cast<std::size_t>(index)] != 0)
         helpContext_ = kPageHelpContexts[static_cast<std::size_t>(index)];
+    // F1 opens the page's topic.
+    if (helpContext_ != 0) platform::SetHelpContext(*this, helpContext_);
     // The one sizes group moves to the page that shows it.
     QWidget* panel = index == 3 ? labelSizesPanel_ : envelopeSizesPanel_;
     if (panel != nullptr && sizesBox_ != nullptr && sizesBox_->parentWidget() != panel) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "platform/printer_device.h"
+#include "platform/qt/help_request.h"
 
 namespace lks::shell {
 
@@ -43,6 +44,9 @@ TPrtAreaForm::TPrtAreaForm(platform::PrinterDevice& printer, bool metric,
     connect(setup, &QAction::triggered, this, [printerSetup = std::move(printerSetup)] {
         if (printerSetup) printerSetup();
     });
+    QAction* help = menu->addAction("&Help");
+    help->setObjectName("Help1");
+    connect(help, &QAction::triggered, this, [this] { platform::RequestWindowHelp(*this); });
     layout->setMenuBar(menu);
     for (const char* text :
          {"   All printers have areas around the edge of the paper on which they can't print. ",

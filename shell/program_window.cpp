@@ -22,6 +22,7 @@
 #include "platform/crash_signal_log.h"
 #include "platform/data_folder_marker.h"
 #include "platform/dialogs.h"
+#include "platform/qt/help_request.h"
 #include "platform/qt/password_dialog.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/qt_key_state.h"
@@ -54,6 +55,8 @@
 #include "shell/form_shell_dialogs.h"
 #include "shell/global_dialog_settings.h"
 #include "shell/help_commands.h"
+#include "shell/help_router.h"
+#include "shell/help_window.h"
 #include "shell/labels/label_objects.h"
 #include "shell/labels/label_tab_commands.h"
 #include "shell/labels/office_label_commands.h"
@@ -183,6 +186,10 @@ struct ProgramWindow::Parts {
     std::unique_ptr<DocumentTabCommands> documentTab;
     std::unique_ptr<EmailCommands> email;
     std::unique_ptr<DesktopHelpViewer> help;
+    // The help window, made when a page is first asked for, and what routes every window's
+    // help requests to it.
+    std::unique_ptr<HelpWindow> helpWindow;
+    std::unique_ptr<HelpRouter> helpRouter;
     // What the uninstall wizard chose; carried out once the main window has closed.
     std::optional<updates::UninstallPlan> uninstall;
 
@@ -227,6 +234,7 @@ void ProgramWindow::Parts::ShowErrorReport(const mail::ErrorReport& report) {
         },
         mainWindow.get());
     form.AbortSend = [&mail] { mail.Abort(); };
+    form.ShowHelp = [](int context) { platform::RequestHelp(context); };
     form.ShowMessage = [this](const QString& text) {
         dialogs.ShowMessage(
             {platform::MessageKind::Plain, platform::Buttons::Ok, text.toStdString()});
@@ -311,16 +319,21 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
     RegisterUpdateCommands(*p.mainWindow).SetErrorLog([&p](const std::string& line) {
         try {
             p.exceptionLog.AppendText(
-                QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss ").toStdString() +
-                line + "\r\n");
+                QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss ").toStdString() + line +
+                "\r\n");
         } catch (const std::exception&) {
             // A log that cannot be written loses the line, nothing more.
         }
     });
     if (auto* help = p.mainWindow->findChild<HelpCommands*>("HelpCommands")) {
-        p.help = std::make_unique<DesktopHelpViewer>(
-            QString::fromStdString(places.dataDir) + "help", dialogs);
+        const QString folder = QString::fromStdString(places.dataDir) + "help";
+        p.help = std::make_unique<DesktopHelpViewer>(folder, dialogs);
+        p.help->SetOpener([&p, folder](const QUrl& url) {
+            if (!p.helpWindow) p.helpWindow = std::make_unique<HelpWindow>(folder);
+            return p.helpWindow->ShowPage(url);
+        });
         help->SetViewer(p.help.get());
+        p.helpRouter = std::make_unique<HelpRouter>(*p.mainWindow, *help);
     }
     RegisterLabelTabCommands(*p.mainWindow, p.envelopesAndLabels, p.addressTable, p.settings,
                              dialogs, p.printer);
@@ -438,8 +451,7 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
         where.dataFolders = {places.dataDir, places.configDir, places.stateDir};
         where.ownFolders = {places.configDir, places.stateDir};
         try {
-            where.ownFolders.push_back(
-                platform::DefaultDataFolder(platform::ProcessEnvironment()));
+            where.ownFolders.push_back(platform::DefaultDataFolder(platform::ProcessEnvironment()));
         } catch (const platform::FolderError&) {
             // No home folder: only a marked data folder goes whole.
         }
@@ -463,7 +475,9 @@ ProgramWindow::~ProgramWindow() {
     if (auto* shown = dynamic_cast<platform::QtDialogs*>(&p.dialogs)) shown->SetParent(nullptr);
     p.email.reset();
     p.documentTab.reset();
+    p.helpRouter.reset();
     p.mainWindow.reset();
+    p.helpWindow.reset();
     p.help.reset();
     p.documentWindow.reset();
     // Once the program has let go of its files, the uninstall chosen removes what it listed.

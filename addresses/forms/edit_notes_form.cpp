@@ -1,6 +1,7 @@
 #include "addresses/forms/edit_notes_form.h"
 
 #include "platform/dialogs.h"
+#include "platform/qt/help_request.h"
 #include "platform/text_case.h"
 
 #include <QCollator>
@@ -125,6 +126,7 @@ void TEditNotesForm::FormActivate() {
                    : kind == ListKind::Prefixes   ? kPrefixListHelp
                    : kind == ListKind::Categories ? kCategoryListHelp
                                                   : 0;
+    platform::SetHelpContext(*this, helpContext_);
     sortMenu_->menuAction()->setVisible(kind == ListKind::Categories);
     autoFieldsMenu_->menuAction()->setVisible(kind == ListKind::NoteList);
 }

@@ -25,6 +25,7 @@
 #include "exchange/legacy_backup_set.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
+#include "platform/qt/help_request.h"
 #include "platform/qt/qt_color.h"
 #include "platform/text_case.h"
 
@@ -189,6 +190,9 @@ void TBkUpRestoreForm::BuildControls() {
     auto* menu = new QMenuBar(this);
     QMenu* file = menu->addMenu("&File");
     file->addAction("E&xit", this, [this] { CancelCMDClick(); });
+    QAction* help = menu->addAction("&Help");
+    help->setObjectName("Help1");
+    connect(help, &QAction::triggered, this, [this] { platform::RequestWindowHelp(*this); });
     layout->setMenuBar(menu);
     tabs_ = new QTabWidget(this);
     layout->addWidget(tabs_);

@@ -14,6 +14,7 @@
 
 #include "fax/cover_page.h"
 #include "platform/dialogs.h"
+#include "platform/qt/help_request.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 
 namespace lks::fax {
@@ -41,6 +42,9 @@ TCoverPgForm::TCoverPgForm(CoverPageFormServices services, QWidget* parent)
     file->addAction("&Delete Cover Sheet", this, &TCoverPgForm::DeleteCoverSheet1Click);
     file->addSeparator();
     file->addAction("E&xit", this, &QDialog::reject);
+    QAction* help = menus->addAction("&Help");
+    help->setObjectName("Help1");
+    connect(help, &QAction::triggered, this, [this] { platform::RequestWindowHelp(*this); });
     layout->setMenuBar(menus);
     auto* toolbar = toolbar_ = new QWidget(this);
     toolbar->setObjectName("pnlToolbar");

@@ -18,6 +18,7 @@
 #include "fax/fax_logs.h"
 #include "fax/qt/fax_vu_form.h"
 #include "platform/dialogs.h"
+#include "platform/qt/help_request.h"
 
 namespace lks::fax {
 
@@ -58,6 +59,9 @@ TFaxLogVuForm::TFaxLogVuForm(platform::Dialogs& dialogs, const std::string& prog
     deleteMenu_->addAction("Delete  &Current Item", this, &TFaxLogVuForm::DeleteCurrentItem1Click);
     deleteMenu_->addAction("Delete &All Items", this, &TFaxLogVuForm::DeleteAllItems1Click);
     deleteMenu_->menuAction()->setVisible(false);
+    QAction* help = menus->addAction("&Help");
+    help->setObjectName("Help1");
+    connect(help, &QAction::triggered, this, [this] { platform::RequestWindowHelp(*this); });
     layout->setMenuBar(menus);
 
     auto* tools = new QHBoxLayout;
@@ -106,6 +110,7 @@ void TFaxLogVuForm::UseHistory(FaxHistory& history, int maxFaxLogLines, Resend r
     maxFaxLogLines_ = maxFaxLogLines;
     resend_ = std::move(resend);
     rgShowResults_->setVisible(false);
+    platform::SetHelpContext(*this, kHistoryHelpContext);
     deleteMenu_->menuAction()->setVisible(true);
     findChild<QPushButton*>("SendCMD")->setVisible(true);
     findChild<QPushButton*>("ViewCMD")->setVisible(true);

@@ -40,6 +40,8 @@ class TFaxLogVuForm : public QDialog {
     Q_OBJECT
 
   public:
+    // The page of the fax history.
+    static constexpr int kHistoryHelpContext = 192;
     // Sends an archive again to a number and recipient.
     using Resend = std::function<void(const std::string& archive, const std::string& phone,
                                       const std::string& recipient)>;

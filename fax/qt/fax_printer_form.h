@@ -30,7 +30,7 @@ struct FaxPrinterFormServices {
 class TFaxPrinterForm : public QDialog {
     Q_OBJECT
   public:
-    static constexpr int kHelpContext = 0;
+    static constexpr int kHelpContext = 904;
 
     explicit TFaxPrinterForm(FaxPrinterFormServices services, QWidget* parent = nullptr);
 

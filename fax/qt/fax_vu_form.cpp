@@ -13,6 +13,8 @@
 
 #include <cmath>
 
+#include "platform/qt/help_request.h"
+
 namespace lks::fax {
 
 namespace {
@@ -43,7 +45,9 @@ TFaxVuForm::TFaxVuForm(QWidget* parent) : QDialog(parent) {
     layout->setSpacing(0);
     auto* menu = new QMenuBar(this);
     QAction* help = menu->addAction("&Help");
+    help->setObjectName("Help1");
     connect(help, &QAction::triggered, this, &TFaxVuForm::HelpRequested);
+    connect(help, &QAction::triggered, this, [this] { platform::RequestWindowHelp(*this); });
     layout->setMenuBar(menu);
 
     pnlToolbar_ = new QFrame(this);

@@ -39,6 +39,7 @@
 #include "fax/qt/qt_fax_text_painter.h"
 #include "platform/dialogs.h"
 #include "platform/private_folder.h"
+#include "platform/qt/help_request.h"
 
 namespace lks::fax {
 
@@ -180,6 +181,9 @@ TSendFaxForm::TSendFaxForm(SendFaxSetup setup, QWidget* parent)
     view->addSeparator();
     view->addAction("&View Last Result", this, &TSendFaxForm::ViewLastResults1Click);
     view->addAction("View &History", this, &TSendFaxForm::ViewHistory1Click);
+    QAction* help = menus->addAction("&Help");
+    help->setObjectName("Help1");
+    connect(help, &QAction::triggered, this, [this] { platform::RequestWindowHelp(*this); });
     layout->setMenuBar(menus);
 
     auto* tabs = new QTabWidget(this);

@@ -1,5 +1,7 @@
 #include "mail/forms/connection_wizard.h"
 
+#include <pwd.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,14 +14,13 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <pwd.h>
-#include <unistd.h>
 
 #include <vector>
 
 #include "mail/email_merge.h"
 #include "mail/forms/dial_up.h"
 #include "mail/smtp_relay_server.h"
+#include "platform/qt/help_request.h"
 
 namespace lks::mail {
 
@@ -134,6 +135,9 @@ TConnectionWizForm::TConnectionWizForm(std::string signOnPath, TSignOnRec& profi
     next_ = Button("NextCMD", " &Next ", this);
     finished_ = Button("FinishedCMD", " &Finished ", this);
     auto* cancel = Button("CancelCMD", " &Cancel ", this);
+    auto* help = Button("HelpCMD", " &Help ", this);
+    connect(help, &QPushButton::clicked, this, [this] { platform::RequestWindowHelp(*this); });
+    buttons->addWidget(help);
     buttons->addStretch();
     for (QPushButton* b : {back_, next_, finished_, cancel}) buttons->addWidget(b);
     layout->addLayout(buttons);

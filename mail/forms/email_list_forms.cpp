@@ -1,10 +1,12 @@
 #include "mail/forms/email_list_forms.h"
 
+#include <QAction>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -13,6 +15,7 @@
 
 #include "mail/email_merge.h"
 #include "platform/dialogs.h"
+#include "platform/qt/help_request.h"
 
 namespace lks::mail {
 
@@ -76,6 +79,11 @@ TEmailListForm::TEmailListForm(platform::Dialogs& dialogs, std::string programDi
     setWindowTitle(" Add to Email Recipient List");
     setModal(false);
     auto* layout = new QGridLayout(this);
+    auto* menus = new QMenuBar(this);
+    QAction* help = menus->addAction("&Help");
+    help->setObjectName("Help1");
+    connect(help, &QAction::triggered, this, [this] { platform::RequestWindowHelp(*this); });
+    layout->setMenuBar(menus);
     name_ = new QLineEdit(this);
     name_->setObjectName("edName");
     email_ = new QLineEdit(this);

@@ -1,5 +1,6 @@
 #include "mail/forms/email_log_viewer.h"
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -13,6 +14,7 @@
 
 #include "mail/email_merge.h"
 #include "platform/dialogs.h"
+#include "platform/qt/help_request.h"
 
 namespace lks::mail {
 
@@ -26,7 +28,9 @@ TEmailLogVuForm::TEmailLogVuForm(platform::Dialogs& dialogs, std::string program
     resize(640, 480);
     auto* layout = new QVBoxLayout(this);
     menu_ = new QMenuBar(this);
-    menu_->addAction("&Help");
+    QAction* help = menu_->addAction("&Help");
+    help->setObjectName("Help1");
+    connect(help, &QAction::triggered, this, [this] { platform::RequestWindowHelp(*this); });
     layout->setMenuBar(menu_);
     editor_ = new QTextEdit(this);
     editor_->setObjectName("WP1");

@@ -31,6 +31,7 @@
 #include "mail/forms/ras_form.h"
 #include "mail/smtp_relay_server.h"
 #include "platform/dialogs.h"
+#include "platform/qt/help_request.h"
 #include "platform/scope_guard.h"
 
 namespace lks::mail {
@@ -277,6 +278,9 @@ void TEmail2form::BuildMenus() {
         show_on_fail_->setChecked(when == 1);
         show_never_->setChecked(when == 2);
     });
+    QAction* help = menuBar()->addAction("&Help");
+    help->setObjectName("Help1");
+    connect(help, &QAction::triggered, this, [this] { platform::RequestWindowHelp(*this); });
 }
 
 QStatusBar* TEmail2form::StatusBar1() const {

@@ -6,7 +6,10 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QString>
+
+#include "platform/qt/help_request.h"
 
 namespace lks::platform {
 
@@ -81,6 +84,14 @@ DialogResult QtDialogs::ShowMessage(const MessageRequest& request) {
     box.setDefaultButton(
         ButtonOf(request.default_button.value_or(ResultsOf(request.buttons).front())));
     box.setEscapeButton(ButtonOf(CloseResult(request.buttons)));
+    if (request.help_context != 0) {
+        SetHelpContext(box, request.help_context);
+        QAbstractButton* help = box.addButton(QMessageBox::Help);
+        // Help answers nothing: the page opens beside the question, which stays.
+        help->disconnect();
+        QObject::connect(help, &QAbstractButton::clicked, &box,
+                         [&box, context = request.help_context] { RequestHelp(box, context); });
+    }
     box.exec();
     for (DialogResult result : ResultsOf(request.buttons)) {
         if (box.clickedButton() == box.button(ButtonOf(result))) return result;

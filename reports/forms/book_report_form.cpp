@@ -55,6 +55,7 @@ TBookReportForm::TBookReportForm(ReportWindowServices window, BookReportServices
         PageOptionClick(BookPageBreaks::AvoidSplitting);
     });
     QMenu* options = menus_->addMenu("&Options");
+    menus_->addAction(help_);  // Help stays last
     printBlank_ =
         options->addAction("Print Blank Lines", this, [this] { PrintBlankLines1Click(); });
     for (QAction* action : {separate_, continuous_, avoidSplitting_, printBlank_})

@@ -5,6 +5,7 @@
 
 #include "reports/forms/report_list_form.h"
 
+#include <QAction>
 #include <QDropEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -21,6 +23,7 @@
 #include "platform/dialogs.h"
 #include "platform/file_case.h"
 #include "platform/qt/form_gradient.h"
+#include "platform/qt/help_request.h"
 #include "reports/user_report.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 
@@ -207,6 +210,11 @@ TUserReptForm::TUserReptForm(UserReportServices services, QWidget* parent)
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* grid = new QGridLayout(this);
+    auto* helpMenu = new QMenuBar(this);
+    QAction* help = helpMenu->addAction("&Help");
+    help->setObjectName("Help1");
+    connect(help, &QAction::triggered, this, [this] { platform::RequestWindowHelp(*this); });
+    grid->setMenuBar(helpMenu);
     grid->addWidget(WhiteLabel("Available Fields", this), 0, 0);
     grid->addWidget(WhiteLabel("Report Fields", this), 0, 2);
     grid->addWidget(fields_, 1, 0);

@@ -19,6 +19,7 @@
 
 #include "platform/printer_device.h"
 #include "platform/qt/form_gradient.h"
+#include "platform/qt/help_request.h"
 #include "platform/scope_guard.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "richtext/editor/qt/print_dialog.h"
@@ -90,6 +91,9 @@ ReportWindow::ReportWindow(ReportWindowServices services, const char* name, cons
     edit->addAction("&Find", this, [this] { FindClick(); });
     edit->addAction("&Replace", this, [this] { ReplaceClick(); });
     formatMenu_ = menus_->addMenu("F&ormat");
+    help_ = menus_->addAction("&Help");
+    help_->setObjectName("Help1");
+    connect(help_, &QAction::triggered, this, [this] { platform::RequestWindowHelp(*this); });
 
     auto* label = new QLabel(banner, this);
     label->setObjectName("lblMode");

@@ -14,6 +14,7 @@
 #include "reports/report_walk.h"
 #include "richtext/editor/qt/rich_text.h"
 
+class QAction;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -102,6 +103,8 @@ class ReportWindow : public QDialog {
     QMenuBar* menus_;
     QMenu* fileMenu_;
     QMenu* formatMenu_;
+    // "&Help", kept the last item of the menu bar.
+    QAction* help_ = nullptr;
     QHBoxLayout* buttons_;
     QVBoxLayout* layout_;
 

@@ -4,11 +4,13 @@
 #include <QWidget>
 
 #include "platform/dialogs.h"
+#include "platform/qt/help_request.h"
 #include "shell/control_routines.h"
 #include "shell/core/globals.h"
 #include "shell/form_placement.h"
 #include "shell/grad_panel.h"
 #include "shell/gradient.h"
+#include "shell/help_contexts.h"
 #include "shell/input_dlg.h"
 #include "shell/main_form.h"
 #include "shell/printer_routines.h"
@@ -24,13 +26,12 @@ void MainBookFormShell::ApplyCharSetToForm(QWidget& form) {
     lks::shell::ApplyCharSetToForm(form, context_.globals);
 }
 
-void MainBookFormShell::ShowHelpTopic(int /*context*/) {
-    context_.dialogs.ShowMessage({platform::MessageKind::Plain, platform::Buttons::Ok,
-                                  TMainForm::NotAvailableText("Help").toStdString()});
+void MainBookFormShell::ShowHelpTopic(int context) {
+    platform::RequestHelp(context);
 }
 
-void MainBookFormShell::ShowFormHelp(const QWidget& /*form*/) {
-    ShowHelpTopic(0);
+void MainBookFormShell::ShowFormHelp(const QWidget& form) {
+    ShowHelpTopic(FormHelpContext(&form));
 }
 
 void MainBookFormShell::PaintFormGradient(QPainter& painter, const QSize& client) {

@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "platform/dialogs.h"
+#include "platform/qt/help_request.h"
 #include "platform/qt/qt_color.h"
 #include "shell/bitmap_resources.h"
 #include "shell/control_routines.h"
@@ -22,6 +23,7 @@
 #include "shell/database/database_tab.h"
 #include "shell/grad_panel.h"
 #include "shell/gradient.h"
+#include "shell/help_contexts.h"
 #include "shell/input_dlg.h"
 #include "shell/main_form.h"
 #include "shell/printer_routines.h"
@@ -47,12 +49,6 @@ QStringList ItemsOf(const QListWidget& list) {
     return items;
 }
 
-// The help window is not part of the program yet: the user is told so.
-void ShowHelpNotice(platform::Dialogs& dialogs) {
-    dialogs.ShowMessage({platform::MessageKind::Plain, platform::Buttons::Ok,
-                         TMainForm::NotAvailableText("Help").toStdString()});
-}
-
 }  // namespace
 
 RecordFormHost::RecordFormHost(DatabaseTab& tab) : tab_(tab) {
@@ -69,8 +65,8 @@ void RecordFormHost::ApplyCharSetToForm(QWidget& form) {
     shell::ApplyCharSetToForm(form, tab_.G());
 }
 
-void RecordFormHost::ShowHelpTopic(int /*context*/) {
-    ShowHelpNotice(Dialogs());
+void RecordFormHost::ShowHelpTopic(int context) {
+    platform::RequestHelp(context);
 }
 
 void RecordFormHost::PaintFormGradient(QPainter& painter, const QSize& client) {
@@ -215,16 +211,16 @@ void FieldsFormHost::ApplyCharSetToForm(QWidget& form) {
     shell::ApplyCharSetToForm(form, tab_.G());
 }
 
-void FieldsFormHost::ShowHelpTopic(int /*context*/) {
-    ShowHelpNotice(Dialogs());
+void FieldsFormHost::ShowHelpTopic(int context) {
+    platform::RequestHelp(context);
 }
 
 void FieldsFormHost::PaintFormGradient(QPainter& painter, const QSize& client) {
     PaintBlueFormGradient(painter, client);
 }
 
-void FieldsFormHost::ShowFormHelp(const QWidget& /*form*/) {
-    ShowHelpNotice(Dialogs());
+void FieldsFormHost::ShowFormHelp(const QWidget& form) {
+    platform::RequestHelp(FormHelpContext(&form));
 }
 
 QWidget* FieldsFormHost::CreateGradientPanel(QWidget& parent) {

@@ -10,6 +10,7 @@
 #include "fax/qt/fax_printer_form.h"
 #include "fax/qt/fax_printer_setup.h"
 #include "platform/dialogs.h"
+#include "platform/qt/help_request.h"
 #include "platform/qt/qt_printer_device.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "shell/control_routines.h"
@@ -34,10 +35,7 @@ std::string ChooseFaxPrinter(const SendFaxCommandParts& parts) {
                                                         const QString& cancel) {
         return shellDialogs.AskWithButtons(question, yes, cancel, {}) == 1;
     };
-    services.showHelp = [&dialogs = parts.dialogs](int) {
-        dialogs.ShowMessage({platform::MessageKind::Plain, platform::Buttons::Ok,
-                             TMainForm::NotAvailableText("Help").toStdString()});
-    };
+    services.showHelp = [](int context) { platform::RequestHelp(context); };
     services.applyCharSet = [&globals = parts.globals](QWidget& form) {
         ApplyCharSetToForm(form, globals);
     };

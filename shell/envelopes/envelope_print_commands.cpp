@@ -25,6 +25,7 @@
 #include "shell/database/database_tab.h"
 #include "shell/envelopes/envelope_page.h"
 #include "shell/envelopes/envelope_print_log_form.h"
+#include "shell/help_contexts.h"
 #include "shell/labels/label_address_source.h"
 #include "shell/labels/label_print_progress.h"
 #include "shell/main_form.h"
@@ -437,13 +438,15 @@ bool CheckEnvelopePrinterSettings(TMainForm& form, bool apply) {
                              ".cfg";
     std::error_code error;
     if (!fs::exists(file, error)) {
-        env.dialogs.ShowMessage(
-            {MessageKind::Warning, Buttons::Ok,
-             "Larkspur is configured to use the printer's envelope settings.\rNo configuration "
-             "file exists for this envelope.\r\rTo print this envelope:\r1.  Select an envelope "
-             "feed method from the Envelope Feed Method Screen.\r\ror:\r\r2.  Use the "
-             "\"Options\" menu on the Envelope Feed Screen to assign a Printer envelope size to "
-             "this envelope."});
+        platform::MessageRequest missing(
+            MessageKind::Warning, Buttons::Ok,
+            "Larkspur is configured to use the printer's envelope settings.\rNo configuration "
+            "file exists for this envelope.\r\rTo print this envelope:\r1.  Select an envelope "
+            "feed method from the Envelope Feed Method Screen.\r\ror:\r\r2.  Use the "
+            "\"Options\" menu on the Envelope Feed Screen to assign a Printer envelope size to "
+            "this envelope.");
+        missing.help_context = kEnvelopePrinterSettingsHelp;
+        env.dialogs.ShowMessage(missing);
         return false;
     }
     if (apply && g.UseStorePrn && form.StorePrn() != nullptr) {

@@ -26,27 +26,20 @@
 #include "labels/label_kinds.h"
 #include "platform/dialogs.h"
 #include "platform/qt/form_gradient.h"
+#include "platform/qt/help_request.h"
 #include "shell/core/envelope_label_services.h"
 #include "shell/core/globals.h"
 #include "shell/core/modal_result.h"
 #include "shell/core/settings_writers.h"
 #include "shell/decimal_format.h"
 #include "shell/glyph_names.h"
+#include "shell/help_contexts.h"
 #include "shell/sheet_buttons.h"
 #include "shell/shell_dialogs.h"
 #include "shell/text_routines.h"
 #include "shell/unit_conversions.h"
 
 namespace lks::shell {
-
-namespace {
-
-// The help topics of the feed form and of the font form's two kinds.
-constexpr int kEnvelopeFeedHelp = 94;
-constexpr int kEnvelopeFontsHelp = 90;
-constexpr int kLabelFontsHelp = 261;
-
-}  // namespace
 
 namespace {
 
@@ -235,14 +228,16 @@ TEnvFeedForm::TEnvFeedForm(EnvelopeFormContext context, QWidget* parent)
     QMenu* options = menu->addMenu("&Options");
     options->addAction("&Adjustments", this, [this] { Adjustments1Click(); });
     QAction* printer = options->addAction("&Use Printer Envelope Settings", this, [this] {
-        const DialogResult answer = context_.dialogs.ShowMessage(
-            {MessageKind::Confirmation, Buttons::YesNo,
-             "Larkspur normally prints envelopes that are fed into the printer like a sheet of "
-             "paper, as shown in the \"Envelope Feed Methods\" screen.\rThis allows you complete "
-             "freedom in configuring and printing envelopes.\r\rA few printers will not allow you "
-             "to feed envelopes in this manner.\rWe can accomodate those printers by using your "
-             "printer's envelope settings, but you will be limited to those envelopes your "
-             "printer driver supports.\r\r\rDo you want to use your printer's settings?\r"});
+        platform::MessageRequest question(
+            MessageKind::Confirmation, Buttons::YesNo,
+            "Larkspur normally prints envelopes that are fed into the printer like a sheet of "
+            "paper, as shown in the \"Envelope Feed Methods\" screen.\rThis allows you complete "
+            "freedom in configuring and printing envelopes.\r\rA few printers will not allow you "
+            "to feed envelopes in this manner.\rWe can accomodate those printers by using your "
+            "printer's envelope settings, but you will be limited to those envelopes your "
+            "printer driver supports.\r\r\rDo you want to use your printer's settings?\r");
+        question.help_context = kEnvelopePrinterSettingsHelp;
+        const DialogResult answer = context_.dialogs.ShowMessage(question);
         if (answer != DialogResult::Yes || !ShowPaperSizeForm || !ShowPaperSizeForm()) return;
         ResetFeedAdjustments(context_.globals, context_.settings, context_.dialogs);
         accept();
@@ -250,10 +245,7 @@ TEnvFeedForm::TEnvFeedForm(EnvelopeFormContext context, QWidget* parent)
     printer->setObjectName("UsePrinterEnvelopeSettings1");
     printer->setVisible(g.UseStorePrn);
     QMenu* help = menu->addMenu("&Help");
-    help->addAction("&Envelope Feed Help", this,
-                    [this] {
-                        if (context_.showHelp) context_.showHelp(kEnvelopeFeedHelp);
-                    })
+    help->addAction("&Envelope Feed Help", this, [this] { platform::RequestWindowHelp(*this); })
         ->setObjectName("EnvelopeFeedHelp1");
     help->addAction("Support Via &Internet", this,
                     [this] {
@@ -365,6 +357,11 @@ TCorrectionForm::TCorrectionForm(EnvelopeFormContext context, QWidget* parent)
     shiftLeft_->setObjectName("rbShiftLeft");
     noShift_->setObjectName("rbNoShift");
     auto* layout = new QVBoxLayout(this);
+    auto* menu = new QMenuBar(this);
+    QAction* help = menu->addAction("&Help");
+    help->setObjectName("Help1");
+    connect(help, &QAction::triggered, this, [this] { platform::RequestWindowHelp(*this); });
+    layout->setMenuBar(menu);
     const auto panel = [this, layout](QAbstractButton* control, const QString& text) {
         auto* box = new QWidget(this);
         box->setStyleSheet("background: white;");
@@ -522,6 +519,11 @@ TMarginForm::TMarginForm(EnvelopeFormContext context, QWidget* parent)
     setObjectName("MarginForm");
     entry_->setObjectName("pnlEntry");
     auto* layout = new QVBoxLayout(this);
+    auto* menu = new QMenuBar(this);
+    QAction* help = menu->addAction("&Help");
+    help->setObjectName("Help1");
+    connect(help, &QAction::triggered, this, [this] { platform::RequestWindowHelp(*this); });
+    layout->setMenuBar(menu);
     layout->addWidget(which_);
     layout->addWidget(EnvelopeButtons());
     layout->addWidget(UnitChoice(" Inches", " Millimeters"));
@@ -618,6 +620,11 @@ TDefineCustomForm::TDefineCustomForm(EnvelopeFormContext context, bool sizes, QW
     useDimensions_->setStyleSheet("color: white;");
     entry_->setObjectName("pnlEntry");
     auto* layout = new QVBoxLayout(this);
+    auto* menu = new QMenuBar(this);
+    QAction* help = menu->addAction("&Help");
+    help->setObjectName("Help1");
+    connect(help, &QAction::triggered, this, [this] { platform::RequestWindowHelp(*this); });
+    layout->setMenuBar(menu);
     layout->addWidget(WhiteLabel(this, sizes ? "Select an Existing Envelope to Change or Replace."
                                              : "Select an Envelope to Rename"));
     layout->addWidget(EnvelopeButtons());
@@ -766,19 +773,14 @@ TAdjFontForm::TAdjFontForm(EnvelopeFormContext context, ShellDialogs& questions,
       kinds_(kinds) {
     setObjectName("AdjFontForm");
     kinds_.EnsureLabelKindsLoaded();
+    auto* layout = new QVBoxLayout(this);
     auto* menu = new QMenuBar(this);
     QMenu* help = menu->addMenu("&Help");
     help->addAction("&Envelope Fonts", this,
-                    [this] {
-                        if (context_.showHelp) context_.showHelp(kEnvelopeFontsHelp);
-                    })
+                    [this] { platform::RequestHelp(*this, kEnvelopeFontsHelp); })
         ->setObjectName("EnvelopeFonts1");
-    help->addAction("&Label Fonts", this,
-                    [this] {
-                        if (context_.showHelp) context_.showHelp(kLabelFontsHelp);
-                    })
+    help->addAction("&Label Fonts", this, [this] { platform::RequestHelp(*this, kLabelFontsHelp); })
         ->setObjectName("LabelFonts1");
-    auto* layout = new QVBoxLayout(this);
     layout->setMenuBar(menu);
     layout->addWidget(WhiteLabel(this, "Select Envelope"));
     QWidget* envelopes = EnvelopeButtons();

@@ -51,9 +51,7 @@ struct EnvelopeFormContext {
     const BitmapResources& bitmaps;
     // The font dialog: the chosen font, or nothing when cancelled.
     std::function<std::optional<QFont>(const QFont&)> chooseFont;
-    // The help topic of a context number, and the main window's command of a handler name;
-    // absent where the program has none.
-    std::function<void(int context)> showHelp = {};
+    // The main window's command of a handler name; absent where the program has none.
     std::function<void(const std::string& handler)> runCommand = {};
 };
 
@@ -188,6 +186,9 @@ class TDefineCustomForm final : public EnvelopeLengthDialog {
 // "Fonts for Envelopes and Labels".
 class TAdjFontForm final : public EnvelopeDialog {
   public:
+    // The Help menu's two topics.
+    static constexpr int kEnvelopeFontsHelp = 90;
+    static constexpr int kLabelFontsHelp = 261;
     TAdjFontForm(EnvelopeFormContext context, ShellDialogs& questions,
                  labels::LabelKindTable& kinds, QWidget* parent = nullptr);
     void EnvelopeFonts(int number);

@@ -33,6 +33,7 @@
 #include "labels/postnet_address.h"
 #include "platform/dialogs.h"
 #include "platform/printer_device.h"
+#include "platform/qt/help_request.h"
 #include "platform/qt/qt_canvas.h"
 #include "platform/qt/qt_image.h"
 #include "shell/bitmap_resources.h"
@@ -147,6 +148,7 @@ TNewLabelForm::TNewLabelForm(LabelSheetFormParts parts, int kind, bool forCurren
     : QWidget(parent, Qt::Window), parts_(std::move(parts)), kind_(kind) {
     setObjectName("NewLabelForm");
     setWindowTitle("Print Mailing and Shipping Labels");
+    platform::SetHelpContext(*this, kLabelsHelpContext);
     setAttribute(Qt::WA_DeleteOnClose, false);
     resize(720, 540);
     paperSize_ = parts_.globals.LabelPaperSize;
@@ -609,22 +611,13 @@ void TNewLabelForm::BuildMenus() {
 
     QMenu* help = bar->addMenu("&Help");
     command(help, "Contents1", "&Contents", "Contents1Click");
-    if (parts_.showHelp) {
-        // The window's help topics: printing, formatting the address, the label sheets.
-        const struct {
-            const char* name;
-            const char* caption;
-            int context;
-        } topics[] = {{"PrintingHelp1", "&Printing Help", 102},
-                      {"FormattingHelp1", "&Formatting Help", 244},
-                      {"FormattingLabels1", "Formatting &Labels", 8}};
-        for (const auto& topic : topics) {
-            const int context = topic.context;
-            item(help, topic.name, topic.caption, [this, context] { parts_.showHelp(context); });
-        }
-    }
+    const auto topic = [this](int context) {
+        return [this, context] { platform::RequestHelp(*this, context); };
+    };
+    item(help, "PrintingHelp1", "&Printing Help", topic(kPrintingHelpContext));
+    item(help, "FormattingHelp1", "&Formatting Help", topic(kFormattingHelpContext));
+    item(help, "FormattingLabels1", "Formatting &Labels", topic(kLabelsHelpContext));
     command(help, "WebZip4Verification1", "&Web Zip + 4 Verification", "WebZip4Verification1Click");
-    if (help->isEmpty()) help->menuAction()->setVisible(false);
 }
 
 void TNewLabelForm::SetLabelPaperSize(int code) {

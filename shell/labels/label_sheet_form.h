@@ -99,8 +99,6 @@ struct LabelSheetFormParts {
     int sampleLines = 6;
     // The current address as it stands now (after a search of the main window).
     std::function<std::vector<std::string>()> readCurrentAddress;
-    // The help topic of a context number; absent where the program has no help.
-    std::function<void(int context)> showHelp;
     // Whether the main window has a command (its handler name), and running it.
     std::function<bool(const std::string& handler)> hasCommand;
     std::function<void(const std::string& handler)> runCommand;
@@ -112,6 +110,10 @@ struct LabelSheetFormParts {
 
 class TNewLabelForm final : public QWidget, private labels::LabelJobHost {
   public:
+    // The Help menu's topics; the last is the window's own.
+    static constexpr int kPrintingHelpContext = 102;
+    static constexpr int kFormattingHelpContext = 244;
+    static constexpr int kLabelsHelpContext = 8;
     // A window for the kind (0 to 13); `Usable` is false when its sheet could not be built (the
     // reason was said).
     TNewLabelForm(LabelSheetFormParts parts, int kind, bool forCurrentAddress,

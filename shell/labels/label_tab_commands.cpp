@@ -205,11 +205,6 @@ LabelSheetFormParts LabelTabCommands::Parts() {
         .sampleLineLength = 60,
         .sampleLines = 6,
         .readCurrentAddress = [this] { return CurrentAddress(); },
-        .showHelp =
-            [this](int context) {
-                if (auto* help = form_.findChild<HelpCommands*>("HelpCommands"))
-                    help->ShowTopic(context);
-            },
         .hasCommand = [this](const std::string& handler) { return form_.HasCommand(handler); },
         .runCommand = [this](const std::string& handler) { form_.RunCommand(handler); },
         .saveToAddressBook =

@@ -28,6 +28,7 @@
 #include "platform/atomic_file.h"
 #include "platform/dialogs.h"
 #include "platform/printer_device.h"
+#include "platform/qt/help_request.h"
 #include "platform/scaled_canvas.h"
 #include "platform/scope_guard.h"
 #include "richtext/document/mail_merge.h"
@@ -102,6 +103,7 @@ TUtilLabelForm::TUtilLabelForm(UtilLabelFormParts parts, int kind, QWidget* pare
     : QWidget(parent, Qt::Window), parts_(std::move(parts)), kind_(kind) {
     setObjectName("UtilLabelForm");
     setWindowTitle("Print miscellaneous Office Labels");
+    platform::SetHelpContext(*this, kHelpContext);
     resize(720, 540);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
@@ -433,7 +435,7 @@ void TUtilLabelForm::BuildMenus() {
     QMenu* help = bar->addMenu("&Help");
     item(help, "Contents1", "&Contents", mainCommand("Contents1Click", "&Contents"));
     item(help, "UtilityLabelHelp1", "&Utility Label Help",
-         mainCommand("Contents1Click", "&Utility Label Help"));
+         [this] { platform::RequestHelp(*this, kHelpContext); });
     bar->setGeometry(0, 0, width(), 24);
 }
 

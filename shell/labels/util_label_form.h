@@ -54,6 +54,7 @@ struct UtilLabelFormParts {
 class TUtilLabelForm final : public QWidget {
   public:
     static constexpr int kFirstPanelTag = 100;
+    static constexpr int kHelpContext = 252;
     static constexpr const char* kSequenceField = "SEQNUM";
 
     // A window for the office-label kind (0 to 26); `Usable` is false when its sheet could not

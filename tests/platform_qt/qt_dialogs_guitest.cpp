@@ -1,5 +1,7 @@
 #include "platform/qt/qt_dialogs.h"
 
+#include "platform/qt/help_request.h"
+
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
@@ -41,6 +43,45 @@ class QtDialogsTest : public ::testing::Test {
 
     QtDialogs dialogs_;
 };
+
+// Notes each help page asked for, from anywhere in the application.
+class HelpRequests : public QObject {
+  public:
+    HelpRequests() { QApplication::instance()->installEventFilter(this); }
+    ~HelpRequests() override { QApplication::instance()->removeEventFilter(this); }
+    std::vector<int> contexts;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == HelpRequestEvent::Kind())
+            contexts.push_back(static_cast<HelpRequestEvent*>(event)->Context());
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+TEST_F(QtDialogsTest, HelpOpensTheBoxsPageAndLeavesTheQuestionOpen) {
+    HelpRequests help;
+    MessageRequest question(MessageKind::Confirmation, Buttons::YesNo, "Use the settings?");
+    question.help_context = 247;
+    bool stillOpen = false;
+    const DialogResult result = Show(question, [&](QMessageBox& box) {
+        ASSERT_NE(box.button(QMessageBox::Help), nullptr);
+        box.button(QMessageBox::Help)->click();
+        stillOpen = box.isVisible() && QApplication::activeModalWidget() == &box;
+        box.button(QMessageBox::Yes)->click();
+    });
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(help.contexts, std::vector<int>{247});
+    EXPECT_EQ(result, DialogResult::Yes);
+
+    // Without a page there is no Help button.
+    bool hasHelp = true;
+    Show({MessageKind::Plain, Buttons::Ok, "Done."}, [&](QMessageBox& box) {
+        hasHelp = box.button(QMessageBox::Help) != nullptr;
+        box.button(QMessageBox::Ok)->click();
+    });
+    EXPECT_FALSE(hasHelp);
+}
 
 TEST_F(QtDialogsTest, ShowsTextWithLineBreaksIconAndButtons) {
     QString text;

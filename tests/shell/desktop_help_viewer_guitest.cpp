@@ -63,12 +63,44 @@ TEST(DesktopHelpViewer, InstalledPagesAreKeptAndAMapLineOutsideTheFolderIsNotTak
     viewer.ShowTopic(36);
     viewer.ShowTopic(70);
     const std::string base = "file://" + folder.string() + "/";
-    EXPECT_EQ(opened,
-              (std::vector<std::string>{base + "index.html", base + "envelopes.html#feed"}));
+    // The refused line leaves the program's own page for its context.
+    EXPECT_EQ(opened, (std::vector<std::string>{base + "database.html#grid",
+                                                base + "envelopes.html#feed"}));
     std::ifstream kept(folder / "index.html");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "downloaded");
     ASSERT_EQ(dialogs.Messages().size(), 2u);
-    EXPECT_EQ(dialogs.Messages()[0].text, DesktopHelpViewer::kNotOpenedText);
+    EXPECT_EQ(dialogs.Messages()[0].text, std::string(DesktopHelpViewer::kNotOpenedText) +
+                                              "\r\n\r\n" + (folder / "database.html").string());
+}
+
+TEST(DesktopHelpViewer, TheProgramsOwnPagesOfAnEarlierVersionAreBroughtUpToDate) {
+    testing::EnsureQtApp();
+    lks::testing::ScratchFolder scratch;
+    platform::ScriptedDialogs dialogs;
+    const fs::path folder = scratch.path() / "help";
+    const auto text = [](const fs::path& file) {
+        std::ifstream in(file);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    {
+        // A first start writes the pages and marks them as the program's own.
+        DesktopHelpViewer first(QString::fromStdString(folder.string()), dialogs);
+        first.SetOpener([](const QUrl&) { return true; });
+        first.ShowContents();
+    }
+    ASSERT_TRUE(fs::exists(folder / "pages.stamp"));
+    const std::string current = text(folder / "fax.html");
+    // As an earlier version left them: an older page, another stamp, and a page of the user's.
+    std::ofstream(folder / "fax.html") << "an older page";
+    std::ofstream(folder / "pages.stamp") << "earlier";
+    std::ofstream(folder / "notes.html") << "the user's own";
+    DesktopHelpViewer viewer(QString::fromStdString(folder.string()), dialogs);
+    viewer.SetOpener([](const QUrl&) { return true; });
+    viewer.ShowTopic(321);
+    EXPECT_EQ(text(folder / "fax.html"), current);
+    EXPECT_EQ(text(folder / "notes.html"), "the user's own");
+    EXPECT_NE(text(folder / "pages.stamp"), "earlier");
+    EXPECT_TRUE(dialogs.Messages().empty());
 }
 
 }  // namespace

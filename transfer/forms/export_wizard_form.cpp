@@ -10,12 +10,14 @@
 #include "transfer/forms/export_wizard_form.h"
 #include "transfer/forms/wizard_frame.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -27,6 +29,7 @@
 #include <stdexcept>
 
 #include "platform/dialogs.h"
+#include "platform/qt/help_request.h"
 #include "platform/qt/qt_printer_device.h"
 
 namespace lks::transfer {
@@ -146,8 +149,14 @@ std::string ExportExtension(ExportFormat format) {
 
 TExportWizardForm::TExportWizardForm(ExportWizardSettings settings, QWidget* parent)
     : QDialog(parent), settings_(std::move(settings)) {
+    setObjectName("SMEWizardDlg1");
     setWindowTitle(kExportTitle);
     auto* layout = new QVBoxLayout(this);
+    auto* helpMenu = new QMenuBar(this);
+    QAction* help = helpMenu->addAction("&Help");
+    help->setObjectName("Help1");
+    connect(help, &QAction::triggered, this, [this] { platform::RequestWindowHelp(*this); });
+    layout->setMenuBar(helpMenu);
     pages_ = new QStackedWidget;
     layout->addWidget(pages_);
 
@@ -295,8 +304,9 @@ int TExportWizardForm::Write(ExportFormat format, const std::string& name) {
             return count;
         }
         case ExportFormat::Paradox:
-            return WriteReplacing(
-                file, [&](const fs::path& part) { return WriteParadoxExport(part, columns, rows); });
+            return WriteReplacing(file, [&](const fs::path& part) {
+                return WriteParadoxExport(part, columns, rows);
+            });
         case ExportFormat::Pdf:
             return WritePdf(file, columns, rows, fs::path(settings_.fileName).stem().string());
     }

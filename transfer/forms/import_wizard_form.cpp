@@ -5,11 +5,13 @@
 #include "transfer/forms/import_wizard_form.h"
 #include "transfer/forms/wizard_frame.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -22,6 +24,7 @@
 #include <stdexcept>
 
 #include "platform/dialogs.h"
+#include "platform/qt/help_request.h"
 #include "transfer/forms/markup_sources.h"
 #include "transfer/forms/spreadsheet_forms.h"
 
@@ -59,7 +62,8 @@ constexpr ImportChoice kImportChoices[] = {
     {ImportFormat::Quattro, "Quattro Pro notebook",
      "Quattro Pro Notebooks (*.wq1;*.wq2;*.wb1;*.wb2;*.wb3;*.qpw)|*.wq1;*.wq2;*.wb1;*.wb2;*.wb3;"
      "*.qpw;*.WQ1;*.WQ2;*.WB1;*.WB2;*.WB3;*.QPW|"},
-    {ImportFormat::Html, "HTML table (the page's first)", "HTML Files (*.html;*.htm)|*.html;*.htm|"},
+    {ImportFormat::Html, "HTML table (the page's first)",
+     "HTML Files (*.html;*.htm)|*.html;*.htm|"},
     {ImportFormat::Xml, "XML (one element per record)", "XML Files (*.xml)|*.xml;*.XML|"},
 };
 
@@ -128,8 +132,14 @@ bool SamePath(const fs::path& a, const fs::path& b) {
 
 TImportWizardForm::TImportWizardForm(ImportWizardSettings settings, QWidget* parent)
     : QDialog(parent), settings_(std::move(settings)) {
+    setObjectName("SMIWizardDlg1");
     setWindowTitle(kImportTitle);
     auto* layout = new QVBoxLayout(this);
+    auto* helpMenu = new QMenuBar(this);
+    QAction* help = helpMenu->addAction("&Help");
+    help->setObjectName("Help1");
+    connect(help, &QAction::triggered, this, [this] { platform::RequestWindowHelp(*this); });
+    layout->setMenuBar(helpMenu);
     pages_ = new QStackedWidget;
     layout->addWidget(pages_);
 

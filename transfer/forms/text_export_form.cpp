@@ -1,10 +1,12 @@
 #include "transfer/forms/text_export_form.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -12,6 +14,7 @@
 
 #include "addresses/field_names.h"
 #include "platform/dialogs.h"
+#include "platform/qt/help_request.h"
 #include "transfer/address_table_transfer.h"
 #include "transfer/book_transfer.h"
 
@@ -48,6 +51,11 @@ TSelFieldsForm::TSelFieldsForm(Context context, QWidget* parent)
     setObjectName("SelFieldsForm");
     setWindowTitle("Export Address Data");
     auto* layout = new QGridLayout(this);
+    auto* helpMenu = new QMenuBar(this);
+    QAction* help = helpMenu->addAction("&Help");
+    help->setObjectName("Help1");
+    connect(help, &QAction::triggered, this, [this] { platform::RequestWindowHelp(*this); });
+    layout->setMenuBar(helpMenu);
     layout->addWidget(new QLabel("Available Fields", this), 0, 0);
     layout->addWidget(new QLabel("Fields to Export", this), 0, 2);
     source_ = new QListWidget(this);

@@ -1,5 +1,6 @@
 #include "transfer/forms/text_import_forms.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -22,14 +23,15 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <system_error>
 
 #include "addresses/field_names.h"
 #include "platform/dialogs.h"
+#include "platform/qt/help_request.h"
 #include "platform/utf16.h"
 #include "platform/windows1252.h"
 #include "transfer/import_text_file.h"
@@ -112,6 +114,11 @@ TGetImportFieldsForm::TGetImportFieldsForm(platform::Dialogs& dialogs, std::stri
     setObjectName("GetImportFieldsForm");
     setWindowTitle("Read Import Fields");
     auto* layout = new QVBoxLayout(this);
+    auto* helpMenu = new QMenuBar(this);
+    QAction* help = helpMenu->addAction("&Help");
+    help->setObjectName("Help1");
+    connect(help, &QAction::triggered, this, [this] { platform::RequestWindowHelp(*this); });
+    layout->setMenuBar(helpMenu);
     pages_ = new QStackedWidget(this);
     pages_->setObjectName("NbkFormats");
     for (const char* name : {"IdxSelectTypePage", "IdxVarPage", "IdxFixPage"}) {
@@ -462,6 +469,9 @@ TImportMemForm::TImportMemForm(Context context, const TGetImportFieldsForm& layo
     QMenu* setups = menus->addMenu("&Setups");
     setups->addAction("Save &Current Setup", this, &TImportMemForm::SaveCurrentSetup);
     setups->addAction("&Load Setup", this, &TImportMemForm::LoadSetup);
+    QAction* help = menus->addAction("&Help");
+    help->setObjectName("Help1");
+    connect(help, &QAction::triggered, this, [this] { platform::RequestWindowHelp(*this); });
 
     auto* layout = new QGridLayout(this);
     layout->setMenuBar(menus);
@@ -557,7 +567,8 @@ void TImportMemForm::ViewSource() {
             text += line + "\n";
         }
     } else {
-        text.assign(std::istreambuf_iterator<char>(file.Stream()), std::istreambuf_iterator<char>());
+        text.assign(std::istreambuf_iterator<char>(file.Stream()),
+                    std::istreambuf_iterator<char>());
     }
     std::erase(text, '\0');
     if (!platform::IsValidUtf8(text)) text = platform::Windows1252ToUtf8(text);
