@@ -360,6 +360,7 @@ int32_t TRtRTFTextIo::NumberPages(bool hfMode) {
         bottom = lastLine->Y() + lastLine->Height();
     }
     pageCount_ = starts + 1;
+    pagesCounted_ = true;
     return bottom;
 }
 

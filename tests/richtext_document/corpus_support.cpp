@@ -223,6 +223,19 @@ std::vector<CorpusSource> OfficeCorpus() {
                       ", figure <text:sequence text:name=\"Figure\" "
                       "text:formula=\"ooow:Figure+1\" style:num-format=\"1\">1</text:sequence>.")),
          ""});
+    // The document's statistics, counted on a document of two pages.
+    docs.push_back(
+        {"statistics.fodt",
+         Office("<style:style style:name=\"PB\" style:family=\"paragraph\" "
+                "style:parent-style-name=\"Standard\"><style:paragraph-properties "
+                "fo:break-before=\"page\"/></style:style>",
+                P("Pages <text:page-count>1</text:page-count>, words <text:word-count>0"
+                  "</text:word-count>, characters <text:character-count>0"
+                  "</text:character-count>.") +
+                    P("A well-known tab\there, e-mail (a) x.y, 1,5 and a line<text:line-break/>"
+                      "break.") +
+                    P("The second page.", "PB")),
+         ""});
     docs.push_back(
         {"notes.fodt",
          Office("", P("A claim<text:note text:id=\"n1\" text:note-class=\"footnote\">"

@@ -16,6 +16,7 @@ struct CorpusSource {
 
 // Documents for LibreOffice to convert: letters, tables with shading and merged cells, nested
 // tables, lists and lists inside lists, references to bookmarks, fields with fixed results,
+// the document's counts of pages, words and characters,
 // footnotes and end notes, PNG, JPEG and WMF pictures, colours, sections and text of several
 // scripts.
 std::vector<CorpusSource> OfficeCorpus();
