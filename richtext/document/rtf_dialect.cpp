@@ -138,6 +138,8 @@ constexpr RtfControlWord kControlWords[] = {
     {"trleft", 0, false, K::Property, A::RowLeft},
     {"brdrcf", 0, false, K::Property, A::BorderColor},
     {"pntext", 0, false, K::Destination, A::ListText},
+    {"listtable", 0, false, K::Destination, A::ListTable},
+    {"listoverridetable", 0, false, K::Destination, A::ListTable},
     {"pntxta", 0, false, K::Destination, A::NumberTextAfter},
     {"pntxtb", 0, false, K::Destination, A::NumberTextBefore},
     {"pn", 0, false, K::Destination, A::Numbering},

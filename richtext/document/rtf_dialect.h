@@ -54,6 +54,7 @@ enum class RtfAction : uint8_t {
     CellCommand,
     SkipGroup,
     ListText,
+    ListTable,
     // Character properties.
     Plain,
     Bold,

@@ -347,6 +347,7 @@ int TRtRtfReader::ReadControlWord() {
 }
 
 int TRtRtfReader::DispatchControlWord(std::string_view name, int32_t number, bool hasNumber) {
+    if (destination_ == DestinationState::ListTable) listTable_.Word(name, number, hasNumber);
     if (name == "'") {
         charMode_ = CharacterMode::HexPair;
         hexValue_ = 0;
@@ -610,7 +611,11 @@ int TRtRtfReader::BeginDestination(RtfAction action, int32_t value) {
             shapePictureRead_ = false;
             shapePictureDepth_ = 0;
             break;
+        case RtfAction::ListTable:
+            destination_ = DestinationState::ListTable;
+            break;
         case RtfAction::ListText:
+            listTextSeen_ = true;
             listText_.clear();
             listTextPending_ = false;
             destination_ = destination_ == DestinationState::Body ||
@@ -872,6 +877,9 @@ int TRtRtfReader::HandleChar(char16_t c) {
         case DestinationState::ListText:
             if (listText_.size() < kNumberAffixMax) listText_.push_back(c);
             return kContinue;
+        case DestinationState::ListTable:
+            listTable_.Char(c);
+            return kContinue;
         case DestinationState::NumberTextBefore:
             if (numbering_.TextBefore.size() < kNumberAffixMax) numbering_.TextBefore.push_back(c);
             return kContinue;
@@ -885,6 +893,7 @@ int TRtRtfReader::HandleChar(char16_t c) {
 int TRtRtfReader::AddTextChar(char16_t c) {
     if (skipNumberText_) return kContinue;
     if (c == 0 || c == u'\r' || c == u'\n') return kContinue;
+    if (!listTextPending_) LabelFromListTable();
     if (listTextPending_) FlushListText();
     InsertCharacter(c);
     return kContinue;
@@ -973,6 +982,28 @@ bool TRtRtfReader::NumberFromListText() {
     return true;
 }
 
+void TRtRtfReader::LabelFromListTable() {
+    // Once, at the start of a paragraph of a list whose label the file does not give.
+    if (listTextSeen_ || destination_ != DestinationState::Body || CurrentPar == nullptr ||
+        CurrentLine != CurrentPar->FirstLine().get() || CurrentLine->Length() != 0)
+        return;
+    listTextSeen_ = true;
+    // A paragraph the engine numbers ("\\pn") has its label already.
+    if (ParTemplate.NumberStyle() != 0 || CurrentPar->NumberStyle() != 0) return;
+    const bool own = listId_ > 0;
+    const int32_t list = own ? listId_ : styleListNr_;
+    if (list <= 0 || !listTable_.Knows(list)) return;
+    // The paragraph's own level ("\\ilvl") before its style's.
+    const int level = listLevel_ >= 0 ? listLevel_ : own ? 0 : styleListLevel_;
+    const std::optional<std::u16string> label = listTable_.NextLabel(list, level);
+    if (!label) return;
+    listId_ = list;
+    listLevel_ = level;
+    listText_ = label->substr(0, kNumberAffixMax - 1) + u"\t";
+    listTextAttr_ = CurrentAttr;
+    listTextPending_ = true;
+}
+
 void TRtRtfReader::FlushListText(bool numberable) {
     listTextPending_ = false;
     if (numberable && NumberFromListText()) return;
@@ -1035,6 +1066,7 @@ void TRtRtfReader::InsertCharacter(char16_t c) {
 }
 
 void TRtRtfReader::InsertObjectChar(uint16_t id) {
+    if (!listTextPending_) LabelFromListTable();
     if (listTextPending_) FlushListText();
     TAttr saved = CurrentAttr;
     CurrentAttr.Tag = id;

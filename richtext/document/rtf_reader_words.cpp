@@ -265,6 +265,7 @@ void TRtRtfReader::ResetParagraphProperties() {
     ParTemplate.SetParFlags(ParTemplate.ParFlags() & ~kParLineSpacingMultiple);
     listId_ = -1;
     listLevel_ = -1;
+    styleListNr_ = -1;
     if (TParagraph* par = PropertyParagraph()) {
         par->SetIndentRight(0);
         par->SetIndentLeft(0);
@@ -782,7 +783,13 @@ bool TRtRtfReader::ApplyNumberingWord(RtfAction action, int32_t value) {
             return true;
         case RtfAction::ListLevel:
         case RtfAction::ListId:
-            if (inStyleSheet_) return true;
+            if (inStyleSheet_) {
+                if (styleEntry_ && action == RtfAction::ListId) styleEntry_->ListNr = value;
+                if (styleEntry_ && action == RtfAction::ListLevel)
+                    styleEntry_->ListLevel = std::clamp(value, 0, RtfListTable::kLevels - 1);
+                return true;
+            }
+            if (destination_ == DestinationState::ListTable) return true;
             if (action == RtfAction::ListId) listId_ = value;
             listLevel_ = action == RtfAction::ListLevel ? std::clamp(value, 0, kOutlineLevels - 1)
                                                         : std::max(listLevel_, 0);
@@ -999,7 +1006,8 @@ void TRtRtfReader::EndParagraph(RtfAction action) {
     if (destination_ != DestinationState::Body && destination_ != DestinationState::HeaderText &&
         destination_ != DestinationState::FooterText)
         return;
-    // An empty item has no number: its label stays as it was written.
+    // An empty item has no number: its label stays as it was written, and it counts.
+    if (!listTextPending_) LabelFromListTable();
     if (listTextPending_) FlushListText(false);
     if (CurrentPar->NumberStyle() == 0 && CurrentPar->OutlineLevel() == 0)
         listLevels_[static_cast<std::size_t>(lastListLevel_)].Key = 0;  // ends the list's run
@@ -1040,6 +1048,7 @@ void TRtRtfReader::StartNextParagraph() {
     TParagraph* finished = CurrentPar;
     // A number taken from a label is the finished paragraph's alone.
     const bool labelNumbered = std::exchange(listTextKey_, 0) != 0;
+    listTextSeen_ = false;
     for (TLine* l = finished->FirstLine().get(); l != nullptr; l = l->Next().get())
         Text()->ReallocLine(*l, l->Length() + 2);
     finished->SetEndAttr(CurrentAttr);

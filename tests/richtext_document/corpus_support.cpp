@@ -296,6 +296,35 @@ std::vector<CorpusSource> WebCorpus() {
     };
 }
 
+std::vector<CorpusSource> WrittenCorpus() {
+    // Word processors that number through the style sheet give the list table, the styles
+    // that name its lists and paragraphs of those styles alone.
+    const std::string lists =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Liberation Serif;}{\\f1\\fnil"
+        "\\fcharset2 Symbol;}}\n{\\*\\listtable\n"
+        "{\\list\\listtemplateid1\\listsimple{\\listlevel\\levelnfc23\\levelstartat1"
+        "{\\leveltext\\leveltemplateid7\\'01\\u-3913 ?;}{\\levelnumbers;}\\f1\\fi-360\\li720}"
+        "\\listid100}\n{\\list\\listtemplateid2{\\listlevel\\levelnfc0\\levelstartat1"
+        "{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}{\\listlevel"
+        "\\levelnfc4\\levelstartat1{\\leveltext\\'02\\'01);}{\\levelnumbers\\'01;}\\fi-360"
+        "\\li1440}\\listid200}}\n{\\*\\listoverridetable{\\listoverride\\listid100"
+        "\\listoverridecount0\\ls1}{\\listoverride\\listid200\\listoverridecount0\\ls2}}\n"
+        "{\\stylesheet{\\s0\\fs24 Normal;}{\\s20\\fi-360\\li720\\ls1\\ilvl0\\sbasedon0\\fs24 "
+        "List Bullet;}{\\s21\\fi-360\\li720\\ls2\\sbasedon0\\fs24 List Number;}}\n"
+        "\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440\\margb1440\n"
+        "\\pard\\plain\\fs24 Please bring:\\par\n"
+        "\\pard\\plain\\s20\\fi-360\\li720\\fs24 Your member card\\par\n"
+        "\\pard\\plain\\s20\\fi-360\\li720\\fs24 Stamps and envelopes\\par\n"
+        "\\pard\\plain\\fs24 The evening:\\par\n"
+        "\\pard\\plain\\s21\\fi-360\\li720\\fs24 Welcome\\par\n"
+        "\\pard\\plain\\s21\\fi-360\\li720\\fs24 Reports\\par\n"
+        "\\pard\\plain\\s21\\fi-360\\li1440\\ilvl1\\fs24 Treasurer\\par\n"
+        "\\pard\\plain\\s21\\fi-360\\li1440\\ilvl1\\fs24 Secretary\\par\n"
+        "\\pard\\plain\\s21\\fi-360\\li720\\fs24 Elections\\par\n"
+        "\\pard\\plain\\fs24 Thanks.\\par\n}\n";
+    return {{"style_lists.rtf", lists, ""}};
+}
+
 std::vector<fs::path> WriteCorpus(const std::vector<CorpusSource>& sources,
                                   const fs::path& folder) {
     fs::create_directories(folder);

@@ -23,6 +23,10 @@ std::vector<CorpusSource> OfficeCorpus();
 // Web pages for AbiWord and pandoc to convert: headings, runs, lists, a table, scripts.
 std::vector<CorpusSource> WebCorpus();
 
+// RTF as other word processors write it where no peer here writes the same: lists that
+// paragraph styles define, with no label text in the paragraphs.
+std::vector<CorpusSource> WrittenCorpus();
+
 // Writes the sources into folder; answers their paths.
 std::vector<std::filesystem::path> WriteCorpus(const std::vector<CorpusSource>& sources,
                                                const std::filesystem::path& folder);

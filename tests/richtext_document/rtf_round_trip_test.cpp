@@ -232,6 +232,68 @@ TEST(RtfRoundTrip, ListLevelsAreNumberedAsWrittenAndOtherLabelsStayText) {
     }
 }
 
+// Lists the list table defines whose paragraphs bring no label: through a paragraph style
+// ("\\s" with "\\ls" in the style sheet) or their own "\\ls". Their labels are what
+// LibreOffice shows for the same file.
+TEST(RtfRoundTrip, ListsOfTheListTableShowTheirLabelsWhereTheFileGivesNone) {
+    const std::string table =
+        "{\\*\\listtable"
+        "{\\list\\listtemplateid1\\listsimple{\\listlevel\\levelnfc23\\levelstartat1"
+        "{\\leveltext\\leveltemplateid7\\'01\\u8226 "
+        "?;}{\\levelnumbers;}\\fi-360\\li720}\\listid100}"
+        "{\\list\\listtemplateid2{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
+        "{\\levelnumbers\\'01;}\\fi-360\\li720}{\\listlevel\\levelnfc4\\levelstartat1"
+        "{\\leveltext\\'02\\'01);}{\\levelnumbers\\'01;}\\fi-360\\li1440}\\listid200}"
+        "{\\list{\\listlevel\\levelnfc23{\\leveltext\\'01\\u-3913 ?;}\\f1}\\listid300}"
+        "{\\list{\\listlevel\\levelnfc0\\levelstartat3{\\leveltext\\'02\\'00.;}"
+        "{\\levelnumbers\\'01;}}\\listid400}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid100\\listoverridecount0\\ls1}"
+        "{\\listoverride\\listid200\\listoverridecount0\\ls2}"
+        "{\\listoverride\\listid300\\listoverridecount0\\ls3}"
+        "{\\listoverride\\listid400\\listoverridecount0\\ls4}}"
+        "{\\stylesheet{\\s0 Normal;}{\\s20\\fi-360\\li720\\ls1\\ilvl0\\sbasedon0 List Bullet;}"
+        "{\\s21\\fi-360\\li720\\ls2\\sbasedon0 List Number;}}";
+    const struct {
+        const char* name;
+        std::string rtf;
+        std::string plain;
+    } cases[] = {
+        {"lists of paragraph styles",
+         "\\pard\\plain Shopping:\\par\\pard\\plain\\s20\\fi-360\\li720 Stamps\\par"
+         "\\pard\\plain\\s20\\fi-360\\li720 Envelopes\\par\\pard\\plain Steps:\\par"
+         "\\pard\\plain\\s21\\fi-360\\li720 Print\\par\\pard\\plain\\s21\\fi-360\\li720 Fold\\par"
+         "\\pard\\plain Done.\\par",
+         "Shopping:|    \u2022 Stamps|    \u2022 Envelopes|Steps:|    1. Print|    2. Fold|"
+         "Done.|"},
+        {"a paragraph's own list and level",
+         "\\pard\\ls2 One\\par\\pard\\ls2\\ilvl1 Sub\\par\\pard\\ls2\\ilvl1 Sub\\par"
+         "\\pard\\ls2 Two\\par",
+         "    1. One|        a) Sub|        b) Sub|    2. Two|"},
+        {"a bullet in the Symbol font's code", "\\pard\\ls3 Dot\\par", "    \u2022 Dot|"},
+        {"a list starting at 3 keeps its label as text", "\\pard\\ls4 Third\\par", "3.\tThird|"},
+        {"a label the file gives wins", "\\pard{\\listtext\\pard\\plain  1.\\tab}\\ls2 One\\par",
+         "    1. One|"},
+        {"a list the table lacks has no label", "\\pard\\ls9 None\\par", "None|"},
+        // LibreOffice shows "    1. " and "    2. Next": the empty item counts.
+        {"an item with nothing in it", "\\pard\\s21\\par\\pard\\s21 Next\\par", "1.\t|2.\tNext|"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRtRTFTextIo text;
+        EXPECT_FALSE(ReadRtf(text, Rtf(table + c.rtf)).Partial);
+        text.UpdateNumbering();
+        std::string plain = WritePlain(text);
+        for (std::size_t at; (at = plain.find("\r\n")) != std::string::npos;)
+            plain.replace(at, 2, "|");
+        EXPECT_EQ(plain, c.plain);
+        TRtRTFTextIo again;
+        const std::string written = WriteRtf(text);
+        EXPECT_FALSE(ReadRtf(again, written).Partial);
+        again.UpdateNumbering();
+        EXPECT_EQ(WritePlain(again), WritePlain(text)) << written;
+    }
+}
+
 TEST(RtfRoundTrip, SpecialCharactersKeepTheirMeaning) {
     TRtRTFText first, again;
     std::string written;
