@@ -115,6 +115,8 @@ constexpr RtfControlWord kControlWords[] = {
     {"clmrg", 0, false, K::Property, A::CellMerge},
     {"keepn", 0, false, K::Property, A::KeepWithNext},
     {"keep", 1, true, K::Property, A::KeepTogether},
+    {"widctlpar", 0, false, K::Property, A::WidowControl},
+    {"nowidctlpar", 0, false, K::Property, A::NoWidowControl},
     {"clcbpat", 0, false, K::Property, A::ShadingBackColor},
     {"clcfpat", 0, false, K::Property, A::ShadingForeColor},
     {"shading", 0, false, K::Property, A::Shading},

@@ -94,6 +94,8 @@ enum class RtfAction : uint8_t {
     Alignment,
     KeepTogether,
     KeepWithNext,
+    WidowControl,
+    NoWidowControl,
     TabStop,
     TabKind,
     Shading,

@@ -78,7 +78,8 @@ int TRtRtfReader::ApplyProperty(const RtfControlWord& word, int32_t value, bool 
 TParagraph* TRtRtfReader::PropertyParagraph() const {
     // Inside the style sheet a paragraph word changes only the template (the style being
     // defined), else also the paragraph being read.
-    return inStyleSheet_ ? nullptr : CurrentPar;
+    // The list table's levels hold paragraph words of their own.
+    return inStyleSheet_ || destination_ == DestinationState::ListTable ? nullptr : CurrentPar;
 }
 
 // ------------------------------------------------------------------ characters
@@ -407,6 +408,14 @@ bool TRtRtfReader::ApplyParagraphFlagWord(RtfAction action) {
             return true;
         case RtfAction::KeepWithNext:
             if (par != nullptr) StartKeepRun(*par);
+            return true;
+        case RtfAction::WidowControl:
+        case RtfAction::NoWidowControl:
+            // A note's paragraphs are not the body's.
+            if (par != nullptr && destination_ != DestinationState::Footnote)
+                par->SetParFlags(action == RtfAction::WidowControl
+                                     ? par->ParFlags() | kParWidowControl
+                                     : par->ParFlags() & ~kParWidowControl);
             return true;
         case RtfAction::PageBreakBefore:
             flag = kParPageBreak;

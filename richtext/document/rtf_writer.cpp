@@ -648,6 +648,7 @@ void TRtRtfWriter::WriteParagraphProperties(const TParagraph& par) {
     }
     if (par.HasFlag(kParKeepTogether)) buffer_ += "\\keep";
     if (par.HasFlag(kParKeepWithNext)) buffer_ += "\\keepn";
+    if (par.HasFlag(kParWidowControl)) buffer_ += "\\widctlpar";
     if (par.HasFlag(kParNoLines)) buffer_ += "\\rtnoparlines";
     if (par.HasFlag(kParProtected)) buffer_ += "\\rtparprot";
     WriteTabs(par);

@@ -272,6 +272,26 @@ std::vector<CorpusSource> OfficeCorpus() {
     std::string long_;
     for (int i = 1; i <= 80; ++i) long_ += P(Sentence(i));
     docs.push_back({"long.fodt", Office("", long_), ""});
+    // A letter of 200 pages in a text style with widow and orphan control, space below its
+    // paragraphs and a larger line height, as office programs' default styles have.
+    std::string letter;
+    for (int i = 1; i <= 1120; ++i) {
+        std::string text = Sentence(i);
+        for (int k = 0; k < i % 4; ++k) text += " " + Sentence(i);
+        letter += P(text);
+    }
+    std::string office =
+        Office("", letter, "<style:header><text:p>Larkspur header</text:p></style:header>");
+    const std::string plainStyle = "fo:margin-bottom=\"0in\"/>";
+    office.replace(office.find(plainStyle), plainStyle.size(),
+                   "fo:margin-bottom=\"0.0972in\" fo:line-height=\"115%\" fo:widows=\"2\" "
+                   "fo:orphans=\"2\"/>");
+    // Its lines are laid out with each character's width rounded to a whole twip: a line of
+    // a hundred characters comes out some ten twips wider than LibreOffice measures it, and
+    // over 200 pages a word goes to the next line now and then.
+    docs.push_back(
+        {"letter_200_pages.fodt", office,
+         "character widths in whole twips: over 200 pages a page more than LibreOffice"});
     return docs;
 }
 

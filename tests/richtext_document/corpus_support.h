@@ -17,8 +17,8 @@ struct CorpusSource {
 // Documents for LibreOffice to convert: letters, tables with shading and merged cells, nested
 // tables, lists and lists inside lists, references to bookmarks, fields with fixed results,
 // the document's counts of pages, words and characters,
-// footnotes and end notes, PNG, JPEG and WMF pictures, colours, sections and text of several
-// scripts.
+// footnotes and end notes, PNG, JPEG and WMF pictures, colours, sections, text of several
+// scripts and a letter of 200 pages.
 std::vector<CorpusSource> OfficeCorpus();
 // Web pages for AbiWord and pandoc to convert: headings, runs, lists, a table, scripts.
 std::vector<CorpusSource> WebCorpus();

@@ -294,6 +294,32 @@ TEST(RtfRoundTrip, ListsOfTheListTableShowTheirLabelsWhereTheFileGivesNone) {
     }
 }
 
+// Widow and orphan control is the paragraph's own, and other readers paginate by it.
+TEST(RtfRoundTrip, WidowControlStaysWithItsParagraphs) {
+    TRtRTFTextIo text, again;
+    std::string written;
+    RoundTrip(Rtf("\\pard\\widctlpar A\\par\\pard B\\par\\pard\\widctlpar\\nowidctlpar C\\par"
+                  "\\pard\\widctlpar D"),
+              text, again, written);
+    for (const TRtRTFText* t : {&text, &again}) {
+        EXPECT_EQ(Paragraphs(*t), "A|B|C|D");
+        const bool expected[] = {true, false, false, true};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(t->ParagraphAt(i)->HasFlag(kParWidowControl), expected[i]) << i << written;
+    }
+}
+
+// A list table before the first paragraph sets none of its words on it.
+TEST(RtfRoundTrip, TheListTablesIndentsAreNotTheFirstParagraphs) {
+    TRtRTFTextIo text;
+    EXPECT_FALSE(ReadRtf(text, Rtf("{\\*\\listtable{\\list{\\listlevel\\levelnfc0{\\leveltext"
+                                   "\\'02\\'00.;}\\fi-360\\li720\\widctlpar}\\listid1}}First"))
+                     .Partial);
+    EXPECT_EQ(text.FirstPar()->IndentLeft(), 0);
+    EXPECT_EQ(text.FirstPar()->IndentFirst(), 0);
+    EXPECT_FALSE(text.FirstPar()->HasFlag(kParWidowControl));
+}
+
 TEST(RtfRoundTrip, SpecialCharactersKeepTheirMeaning) {
     TRtRTFText first, again;
     std::string written;
