@@ -578,6 +578,8 @@ int TRtRtfReader::BeginDestination(RtfAction action, int32_t value) {
                 }
             }
             note->MarkChar = footnoteMark_;
+            // The character before the note is its own mark: it is no number the notes count.
+            note->CustomMark = footnoteMark_ != u'?';
             destination_ = DestinationState::Footnote;
             break;
         }

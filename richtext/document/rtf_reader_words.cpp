@@ -864,7 +864,11 @@ bool TRtRtfReader::ApplySectionAndNoteWord(RtfAction action, int32_t value) {
             MakeEndnote();
             return true;
         case RtfAction::FootnoteNumber:
-            if (FootnoteRec* note = Text()->FindFootnote(footnoteKey_)) note->Number = value;
+            // The engine's own numbered note: its mark is its number.
+            if (FootnoteRec* note = Text()->FindFootnote(footnoteKey_)) {
+                note->Number = value;
+                note->CustomMark = false;
+            }
             return true;
         default:
             return false;

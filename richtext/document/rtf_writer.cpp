@@ -964,7 +964,9 @@ void TRtRtfWriter::WriteFootnote(const TAttr& attr, char16_t mark) {
     // A numbered footnote's anchor is its number, which every reader counts for itself.
     const bool numbered = note->Number != 0 && !note->CustomMark;
     if (numbered) markText = "\\chftn ";
-    buffer_ += "{\\super " + markText + "}{\\*\\footnote ";
+    // The note stands in its mark's group, where other readers take a mark of its own for
+    // the note's mark.
+    buffer_ += "{\\super " + markText + "{\\*\\footnote ";
     if (note->Endnote) buffer_ += "\\ftnalt ";
     if (numbered) buffer_ += "\\rtfnnr" + Num(note->Number) + " ";
     buffer_ += "\\pard\\plain \\widctlpar " + font + " {\\super " + markText + "}\r\n";
@@ -973,7 +975,7 @@ void TRtRtfWriter::WriteFootnote(const TAttr& attr, char16_t mark) {
     } else {
         for (char16_t c : platform::Utf8ToUtf16(note->Name)) WriteChar(c, false);
     }
-    buffer_ += "}";
+    buffer_ += "}}";
 }
 
 void TRtRtfWriter::WriteEscaped(std::u16string_view text, std::string& out) {

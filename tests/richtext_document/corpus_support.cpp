@@ -250,6 +250,22 @@ std::vector<CorpusSource> OfficeCorpus() {
                       "<text:note-body>" +
                       P("At the end.") + "</text:note-body></text:note>.")),
          "foot and end notes are kept, not laid out"});
+    docs.push_back(
+        {"marks.fodt",
+         Office("",
+                P("Starred<text:note text:id=\"n1\" text:note-class=\"footnote\">"
+                  "<text:note-citation text:label=\"*\">*</text:note-citation><text:note-body>" +
+                  P("A starred note.") +
+                  "</text:note-body></text:note>, numbered<text:note text:id=\"n2\" "
+                  "text:note-class=\"footnote\"><text:note-citation>1</text:note-citation>"
+                  "<text:note-body>" +
+                  P("A numbered note.") +
+                  "</text:note-body></text:note> and daggered<text:note text:id=\"n3\" "
+                  "text:note-class=\"footnote\"><text:note-citation "
+                  "text:label=\"†\">†</text:note-citation>"
+                  "<text:note-body>" +
+                  P("A dagger.") + "</text:note-body></text:note>.")),
+         "foot and end notes are kept, not laid out"});
     docs.push_back({"pictures.fodt",
                     Office("", P("PNG " + Frame("png", kPng) + " JPEG " + Frame("jpeg", kJpeg) +
                                  " WMF " + Frame("wmf", kWmf) + " end.")),

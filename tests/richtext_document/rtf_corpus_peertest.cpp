@@ -172,9 +172,20 @@ bool OfficeLosesText(const CorpusFile& f) {
     return f.Origin == "libreoffice" && f.Name == "nested";
 }
 
+// LibreOffice 7.4 reads a note's own mark in its RTF both as text and as the note's mark, and
+// shows it twice ("Starred**"): there the text has each mark once.
+bool OfficeDoublesMarks(const CorpusFile& f) {
+    return f.Origin == "libreoffice" && f.Name == "marks";
+}
+
 TEST_F(RtfCorpus, OurPlainTextIsLibreOfficesText) {
     for (const CorpusFile& f : files_) {
         SCOPED_TRACE(f.Stem());
+        if (OfficeDoublesMarks(f)) {
+            EXPECT_EQ(Lines(f.OurText),
+                      (std::vector<std::string>{"Starred*, numbered1 and daggered\u2020."}));
+            continue;
+        }
         if (OfficeLosesText(f)) {
             // The inner table's cells apart, and the text after the tables there.
             EXPECT_EQ(Lines(f.OurText),

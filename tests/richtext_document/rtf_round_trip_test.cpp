@@ -147,6 +147,28 @@ TEST(RtfRoundTrip, FootnotesAreNumberedAndTheirAnchorTextIsKept) {
     EXPECT_TRUE(testing::AttrAt(again, ten + 1).Style.Contains(TOneWrtStyle::afsIsFootnote));
 }
 
+// A note whose mark is a character of its own keeps it, and the numbered notes count on
+// without it; the note is written in its mark's group, where other readers take the mark.
+TEST(RtfRoundTrip, ANotesOwnMarkIsKeptAndNotCounted) {
+    TRtRTFText first, again;
+    std::string written;
+    RoundTrip(Rtf("Starred{\\super *{\\*\\footnote *\\pard\\plain A star.}}, numbered"
+                  "{\\super \\chftn{\\*\\footnote \\chftn\\pard\\plain A number.}} and "
+                  "daggered{\\super \\u8224?{\\*\\footnote \\u8224?\\pard\\plain A dagger.}}."),
+              first, again, written);
+    for (const TRtRTFText* t : {&first, &again}) {
+        EXPECT_EQ(Paragraphs(*t), "Starred*, numbered1 and daggered\u2020.") << written;
+        const std::vector<FootnoteRec> notes(t->Footnotes().begin(), t->Footnotes().end());
+        ASSERT_EQ(notes.size(), 3u);
+        EXPECT_TRUE(notes[0].CustomMark);
+        EXPECT_EQ(notes[0].MarkChar, u'*');
+        EXPECT_FALSE(notes[1].CustomMark);
+        EXPECT_EQ(notes[1].Number, 1);
+        EXPECT_TRUE(notes[2].CustomMark);
+    }
+    EXPECT_NE(written.find("{\\super *{\\*\\footnote "), std::string::npos) << written;
+}
+
 TEST(RtfRoundTrip, FieldsKeepTheirWholeInstructionAndShowTheirResult) {
     TRtRTFText first, again;
     std::string written;
