@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/text_case.h"
 #include "richtext/document/engine_state.h"
 #include "richtext/document/rtf_text.h"
 #include "richtext/document/special_text.h"
@@ -720,6 +721,17 @@ int TRtRtfReader::EndDestination(DestinationState state) {
                 CurrentAttr = saved;
             }
             hyperlinkField_ = hyperlinkShown_ = false;
+            // A macro button without a result shows the text its instruction gives after the
+            // macro's name.
+            if (resultField_ != nullptr && resultField_->Result().empty() &&
+                platform::SameText(resultField_->FieldName(), "MACROBUTTON")) {
+                const std::string& mask = resultField_->FieldMask();
+                const std::size_t gap = mask.find_first_of(" \t");
+                const std::size_t shown =
+                    gap == std::string::npos ? gap : mask.find_first_not_of(" \t", gap);
+                if (shown != std::string::npos)
+                    resultField_->SetResult(platform::Utf8ToUtf16(mask.substr(shown)));
+            }
             resultField_ = nullptr;
             break;
         case DestinationState::HeaderText:

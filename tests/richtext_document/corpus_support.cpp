@@ -219,6 +219,9 @@ std::vector<CorpusSource> OfficeCorpus() {
                     P("Date <text:date text:fixed=\"true\" style:data-style-name=\"N1\" "
                       "text:date-value=\"2024-05-01\">1.5.2024</text:date> time <text:time "
                       "text:fixed=\"true\" text:time-value=\"10:30:00\">10:30:00</text:time>.") +
+                    P("From <text:placeholder text:placeholder-type=\"text\">&lt;Sender's "
+                      "name&gt;</text:placeholder> to <text:placeholder "
+                      "text:placeholder-type=\"text\">&lt;Recipient&gt;</text:placeholder>.") +
                     P("Author <text:author-name text:fixed=\"true\">Ann Smith</text:author-name>"
                       ", figure <text:sequence text:name=\"Figure\" "
                       "text:formula=\"ooow:Figure+1\" style:num-format=\"1\">1</text:sequence>.")),

@@ -169,6 +169,20 @@ TEST(RtfRoundTrip, ANotesOwnMarkIsKeptAndNotCounted) {
     EXPECT_NE(written.find("{\\super *{\\*\\footnote "), std::string::npos) << written;
 }
 
+// A macro button shows the text its instruction gives after the macro's name, as other
+// readers show it ("Sender's name" for LibreOffice's placeholders), unless it has a result;
+// one without any text shows nothing.
+TEST(RtfRoundTrip, AMacroButtonShowsItsTextAndKeepsIt) {
+    TRtRTFTextIo first, again;
+    std::string written;
+    RoundTrip(Rtf("{\\field{\\*\\fldinst MACROBUTTON  None Sender's name}}|"
+                  "{\\field{\\*\\fldinst MACROBUTTON Go Click}{\\fldrslt Shown}}|"
+                  "{\\field{\\*\\fldinst MACROBUTTON Alone}}."),
+              first, again, written);
+    EXPECT_EQ(WritePlain(first), "Sender's name|Shown|.");
+    EXPECT_EQ(WritePlain(again), WritePlain(first)) << written;
+}
+
 TEST(RtfRoundTrip, FieldsKeepTheirWholeInstructionAndShowTheirResult) {
     TRtRTFText first, again;
     std::string written;
