@@ -12,6 +12,7 @@ namespace {
 constexpr int32_t kFormatBullet = 23;
 constexpr int32_t kFormatNone = 255;
 constexpr std::size_t kMaxLists = 1000;
+constexpr int32_t kMaxNumber = 32767;  // beyond any list a letter holds
 
 // The engine's number style for a level format; decimal for the many it has no style of.
 TRtNumberStyle StyleOfFormat(int32_t format) {
@@ -39,7 +40,7 @@ RtfListTable::Level* RtfListTable::CurrentLevel() {
 void RtfListTable::Word(std::string_view name, int32_t value, bool hasNumber) {
     // A level's text ends with its length or with the words that begin something else.
     if (name == "levelnumbers" || name == "listlevel" || name == "list" || name == "listname" ||
-        name == "listoverride")
+        name == "listid" || name == "listoverride")
         reading_ = Reading::Nothing;
     if (name == "list") {
         if (lists_.size() < kMaxLists) lists_.emplace_back();
@@ -52,12 +53,13 @@ void RtfListTable::Word(std::string_view name, int32_t value, bool hasNumber) {
     } else if (name == "listlevel") {
         if (!lists_.empty() && lists_.back().Levels.size() < kLevels) {
             lists_.back().Levels.emplace_back();
-            lists_.back().Counts.push_back(0);
+            lists_.back().Counts.push_back(-1);
         }
     } else if (name == "levelnfc" || name == "levelnfcn") {
         if (Level* level = CurrentLevel(); level != nullptr && hasNumber) level->Format = value;
     } else if (name == "levelstartat") {
-        if (Level* level = CurrentLevel(); level != nullptr && hasNumber) level->StartAt = value;
+        if (Level* level = CurrentLevel(); level != nullptr && hasNumber)
+            level->StartAt = std::clamp(value, 0, kMaxNumber);
     } else if (name == "leveltext") {
         if (Level* level = CurrentLevel(); level != nullptr && !level->TextDone) {
             reading_ = Reading::LevelText;
@@ -67,7 +69,8 @@ void RtfListTable::Word(std::string_view name, int32_t value, bool hasNumber) {
         inOverride_ = true;
         overrideList_ = 0;
     } else if (name == "ls") {
-        if (inOverride_ && hasNumber) overrides_[value] = overrideList_;
+        if (inOverride_ && hasNumber && overrides_.size() < kMaxLists)
+            overrides_[value] = overrideList_;
     }
 }
 
@@ -90,28 +93,31 @@ void RtfListTable::Char(char16_t c) {
     }
 }
 
-RtfListTable::List* RtfListTable::FindList(int32_t ls) {
+std::optional<std::size_t> RtfListTable::FindList(int32_t ls) const {
     const auto found = overrides_.find(ls);
-    if (found == overrides_.end()) return nullptr;
+    if (found == overrides_.end()) return std::nullopt;
     const auto list = std::find_if(lists_.begin(), lists_.end(),
                                    [&](const List& l) { return l.Id == found->second; });
-    return list == lists_.end() ? nullptr : &*list;
+    if (list == lists_.end()) return std::nullopt;
+    return static_cast<std::size_t>(list - lists_.begin());
 }
 
 bool RtfListTable::Knows(int32_t ls) const {
-    return const_cast<RtfListTable*>(this)->FindList(ls) != nullptr;
+    return FindList(ls).has_value();
 }
 
 std::optional<std::u16string> RtfListTable::NextLabel(int32_t ls, int level) {
-    List* list = FindList(ls);
-    if (list == nullptr || level < 0 || level >= static_cast<int>(list->Levels.size()))
-        return std::nullopt;
+    const std::optional<std::size_t> index = FindList(ls);
+    if (!index) return std::nullopt;
+    List* list = &lists_[*index];
+    if (level < 0 || level >= static_cast<int>(list->Levels.size())) return std::nullopt;
     const auto at = static_cast<std::size_t>(level);
     const Level& def = list->Levels[at];
     // This level counts on; the levels inside it start again.
-    list->Counts[at] = list->Counts[at] == 0 ? def.StartAt : list->Counts[at] + 1;
+    list->Counts[at] =
+        list->Counts[at] < 0 ? def.StartAt : std::min(list->Counts[at] + 1, kMaxNumber);
     for (std::size_t deeper = at + 1; deeper < list->Counts.size(); ++deeper)
-        list->Counts[deeper] = 0;
+        list->Counts[deeper] = -1;
     if (def.Format == kFormatNone || def.Text.empty()) return std::nullopt;
     std::u16string label;
     for (const char16_t c : def.Text) {
@@ -121,7 +127,7 @@ std::optional<std::u16string> RtfListTable::NextLabel(int32_t ls, int level) {
         }
         const auto of = static_cast<std::size_t>(c);
         if (of >= list->Levels.size()) continue;
-        const int32_t count = std::max(list->Counts[of], list->Levels[of].StartAt);
+        const int32_t count = list->Counts[of] < 0 ? list->Levels[of].StartAt : list->Counts[of];
         label +=
             FormatListNumber(count, static_cast<uint8_t>(StyleOfFormat(list->Levels[of].Format)));
     }

@@ -38,11 +38,12 @@ class RtfListTable {
     struct List {
         int32_t Id = 0;
         std::vector<Level> Levels;
-        std::vector<int32_t> Counts;  // the numbers shown last, level by level; 0: none yet
+        std::vector<int32_t> Counts;  // the numbers shown last, level by level; -1: none yet
     };
     enum class Reading : uint8_t { Nothing, LevelText };
 
-    List* FindList(int32_t ls);
+    // The index in lists_ of the list that paragraph list number ls names.
+    std::optional<std::size_t> FindList(int32_t ls) const;
     Level* CurrentLevel();
 
     std::vector<List> lists_;
