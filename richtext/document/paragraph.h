@@ -114,6 +114,8 @@ inline constexpr uint32_t kParMergeStart = 0x10000;
 inline constexpr uint32_t kParMergeEnd = 0x20000;
 inline constexpr uint32_t kParHidden = 0x40000;
 inline constexpr uint32_t kParNoFirstIndent = 0x100000;
+// Widow and orphan control: no single line of the paragraph alone at a page's foot or head.
+inline constexpr uint32_t kParWidowControl = 0x200000;
 
 // --- Border flags ---
 inline constexpr uint16_t kBorderPresent = 0x1;

@@ -54,6 +54,7 @@ enum class RtfAction : uint8_t {
     CellCommand,
     SkipGroup,
     ListText,
+    ListTable,
     // Character properties.
     Plain,
     Bold,
@@ -93,6 +94,8 @@ enum class RtfAction : uint8_t {
     Alignment,
     KeepTogether,
     KeepWithNext,
+    WidowControl,
+    NoWidowControl,
     TabStop,
     TabKind,
     Shading,

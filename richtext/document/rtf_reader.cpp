@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/text_case.h"
 #include "richtext/document/engine_state.h"
 #include "richtext/document/rtf_text.h"
 #include "richtext/document/special_text.h"
@@ -347,6 +348,7 @@ int TRtRtfReader::ReadControlWord() {
 }
 
 int TRtRtfReader::DispatchControlWord(std::string_view name, int32_t number, bool hasNumber) {
+    if (destination_ == DestinationState::ListTable) listTable_.Word(name, number, hasNumber);
     if (name == "'") {
         charMode_ = CharacterMode::HexPair;
         hexValue_ = 0;
@@ -577,6 +579,8 @@ int TRtRtfReader::BeginDestination(RtfAction action, int32_t value) {
                 }
             }
             note->MarkChar = footnoteMark_;
+            // The character before the note is its own mark: it is no number the notes count.
+            note->CustomMark = footnoteMark_ != u'?';
             destination_ = DestinationState::Footnote;
             break;
         }
@@ -610,7 +614,11 @@ int TRtRtfReader::BeginDestination(RtfAction action, int32_t value) {
             shapePictureRead_ = false;
             shapePictureDepth_ = 0;
             break;
+        case RtfAction::ListTable:
+            destination_ = DestinationState::ListTable;
+            break;
         case RtfAction::ListText:
+            listTextSeen_ = true;
             listText_.clear();
             listTextPending_ = false;
             destination_ = destination_ == DestinationState::Body ||
@@ -713,6 +721,17 @@ int TRtRtfReader::EndDestination(DestinationState state) {
                 CurrentAttr = saved;
             }
             hyperlinkField_ = hyperlinkShown_ = false;
+            // A macro button without a result shows the text its instruction gives after the
+            // macro's name.
+            if (resultField_ != nullptr && resultField_->Result().empty() &&
+                platform::SameText(resultField_->FieldName(), "MACROBUTTON")) {
+                const std::string& mask = resultField_->FieldMask();
+                const std::size_t gap = mask.find_first_of(" \t");
+                const std::size_t shown =
+                    gap == std::string::npos ? gap : mask.find_first_not_of(" \t", gap);
+                if (shown != std::string::npos)
+                    resultField_->SetResult(platform::Utf8ToUtf16(mask.substr(shown)));
+            }
             resultField_ = nullptr;
             break;
         case DestinationState::HeaderText:
@@ -872,6 +891,9 @@ int TRtRtfReader::HandleChar(char16_t c) {
         case DestinationState::ListText:
             if (listText_.size() < kNumberAffixMax) listText_.push_back(c);
             return kContinue;
+        case DestinationState::ListTable:
+            listTable_.Char(c);
+            return kContinue;
         case DestinationState::NumberTextBefore:
             if (numbering_.TextBefore.size() < kNumberAffixMax) numbering_.TextBefore.push_back(c);
             return kContinue;
@@ -885,6 +907,7 @@ int TRtRtfReader::HandleChar(char16_t c) {
 int TRtRtfReader::AddTextChar(char16_t c) {
     if (skipNumberText_) return kContinue;
     if (c == 0 || c == u'\r' || c == u'\n') return kContinue;
+    if (!listTextPending_) LabelFromListTable();
     if (listTextPending_) FlushListText();
     InsertCharacter(c);
     return kContinue;
@@ -973,6 +996,28 @@ bool TRtRtfReader::NumberFromListText() {
     return true;
 }
 
+void TRtRtfReader::LabelFromListTable() {
+    // Once, at the start of a paragraph of a list whose label the file does not give.
+    if (listTextSeen_ || destination_ != DestinationState::Body || CurrentPar == nullptr ||
+        CurrentLine != CurrentPar->FirstLine().get() || CurrentLine->Length() != 0)
+        return;
+    listTextSeen_ = true;
+    // A paragraph the engine numbers ("\\pn") has its label already.
+    if (ParTemplate.NumberStyle() != 0 || CurrentPar->NumberStyle() != 0) return;
+    const bool own = listId_ > 0;
+    const int32_t list = own ? listId_ : styleListNr_;
+    if (list <= 0 || !listTable_.Knows(list)) return;
+    // The paragraph's own level ("\\ilvl") before its style's.
+    const int level = listLevel_ >= 0 ? listLevel_ : own ? 0 : styleListLevel_;
+    const std::optional<std::u16string> label = listTable_.NextLabel(list, level);
+    if (!label) return;
+    listId_ = list;
+    listLevel_ = level;
+    listText_ = label->substr(0, kNumberAffixMax - 1) + u"\t";
+    listTextAttr_ = CurrentAttr;
+    listTextPending_ = true;
+}
+
 void TRtRtfReader::FlushListText(bool numberable) {
     listTextPending_ = false;
     if (numberable && NumberFromListText()) return;
@@ -1035,6 +1080,7 @@ void TRtRtfReader::InsertCharacter(char16_t c) {
 }
 
 void TRtRtfReader::InsertObjectChar(uint16_t id) {
+    if (!listTextPending_) LabelFromListTable();
     if (listTextPending_) FlushListText();
     TAttr saved = CurrentAttr;
     CurrentAttr.Tag = id;

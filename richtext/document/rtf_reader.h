@@ -13,6 +13,7 @@
 #include "richtext/document/number_styles.h"
 #include "richtext/document/rtf_charset.h"
 #include "richtext/document/rtf_dialect.h"
+#include "richtext/document/rtf_list_table.h"
 #include "richtext/document/text_object.h"
 #include "richtext/document/text_reader.h"
 
@@ -47,6 +48,7 @@ enum class DestinationState : uint8_t {
     CellName,
     CellCommand,
     ListText,
+    ListTable,
 };
 
 // How the bytes of the current group are taken.
@@ -144,7 +146,9 @@ class TRtRtfReader : public TRtTextReader {
         TAttr ResolvedAttr;
         uint32_t ResolvedParMask = 0;
         uint8_t ResolvedCharMask = 0;
-        int Resolution = 0;  // the resolution pass that last reached it
+        int Resolution = 0;   // the resolution pass that last reached it
+        int32_t ListNr = -1;  // the list ("\\ls") and level ("\\ilvl") the style numbers in
+        int32_t ListLevel = 0;
     };
 
     void ParseLoop();
@@ -369,6 +373,13 @@ class TRtRtfReader : public TRtTextReader {
     std::array<ListLevelState, kOutlineLevels> listLevels_{};
     int32_t lastListLevel_ = 0;
     uint8_t listTextKey_ = 0;  // the number style the current paragraph took from its label
+    // The file's list table, for paragraphs of a list that come without a label of their own;
+    // whether the current paragraph brought its label; the list its style numbers in.
+    RtfListTable listTable_;
+    bool listTextSeen_ = false;
+    int32_t styleListNr_ = -1;
+    int32_t styleListLevel_ = 0;
+    void LabelFromListTable();
     // The paragraph a section break gave a new page, until the new section says otherwise.
     TParagraph* sectionBreakPar_ = nullptr;
     bool numberingActive_ = false;

@@ -115,6 +115,8 @@ void TRtRtfReader::ResolveStyles() {
 
 void TRtRtfReader::ApplyStyle(int32_t number) {
     StyleDef* def = FindStyle(number);
+    styleListNr_ = def != nullptr ? def->ListNr : -1;
+    styleListLevel_ = def != nullptr ? def->ListLevel : 0;
     if (def == nullptr) {
         ParTemplate.SetParFlags(ParTemplate.ParFlags() | kParContentsEntry);
         CurrentPar->SetParFlags(CurrentPar->ParFlags() | kParContentsEntry);

@@ -78,7 +78,8 @@ int TRtRtfReader::ApplyProperty(const RtfControlWord& word, int32_t value, bool 
 TParagraph* TRtRtfReader::PropertyParagraph() const {
     // Inside the style sheet a paragraph word changes only the template (the style being
     // defined), else also the paragraph being read.
-    return inStyleSheet_ ? nullptr : CurrentPar;
+    // The list table's levels hold paragraph words of their own.
+    return inStyleSheet_ || destination_ == DestinationState::ListTable ? nullptr : CurrentPar;
 }
 
 // ------------------------------------------------------------------ characters
@@ -265,6 +266,7 @@ void TRtRtfReader::ResetParagraphProperties() {
     ParTemplate.SetParFlags(ParTemplate.ParFlags() & ~kParLineSpacingMultiple);
     listId_ = -1;
     listLevel_ = -1;
+    styleListNr_ = -1;
     if (TParagraph* par = PropertyParagraph()) {
         par->SetIndentRight(0);
         par->SetIndentLeft(0);
@@ -406,6 +408,14 @@ bool TRtRtfReader::ApplyParagraphFlagWord(RtfAction action) {
             return true;
         case RtfAction::KeepWithNext:
             if (par != nullptr) StartKeepRun(*par);
+            return true;
+        case RtfAction::WidowControl:
+        case RtfAction::NoWidowControl:
+            // A note's paragraphs are not the body's.
+            if (par != nullptr && destination_ != DestinationState::Footnote)
+                par->SetParFlags(action == RtfAction::WidowControl
+                                     ? par->ParFlags() | kParWidowControl
+                                     : par->ParFlags() & ~kParWidowControl);
             return true;
         case RtfAction::PageBreakBefore:
             flag = kParPageBreak;
@@ -782,7 +792,13 @@ bool TRtRtfReader::ApplyNumberingWord(RtfAction action, int32_t value) {
             return true;
         case RtfAction::ListLevel:
         case RtfAction::ListId:
-            if (inStyleSheet_) return true;
+            if (inStyleSheet_) {
+                if (styleEntry_ && action == RtfAction::ListId) styleEntry_->ListNr = value;
+                if (styleEntry_ && action == RtfAction::ListLevel)
+                    styleEntry_->ListLevel = std::clamp(value, 0, RtfListTable::kLevels - 1);
+                return true;
+            }
+            if (destination_ == DestinationState::ListTable) return true;
             if (action == RtfAction::ListId) listId_ = value;
             listLevel_ = action == RtfAction::ListLevel ? std::clamp(value, 0, kOutlineLevels - 1)
                                                         : std::max(listLevel_, 0);
@@ -848,7 +864,11 @@ bool TRtRtfReader::ApplySectionAndNoteWord(RtfAction action, int32_t value) {
             MakeEndnote();
             return true;
         case RtfAction::FootnoteNumber:
-            if (FootnoteRec* note = Text()->FindFootnote(footnoteKey_)) note->Number = value;
+            // The engine's own numbered note: its mark is its number.
+            if (FootnoteRec* note = Text()->FindFootnote(footnoteKey_)) {
+                note->Number = value;
+                note->CustomMark = false;
+            }
             return true;
         default:
             return false;
@@ -999,7 +1019,8 @@ void TRtRtfReader::EndParagraph(RtfAction action) {
     if (destination_ != DestinationState::Body && destination_ != DestinationState::HeaderText &&
         destination_ != DestinationState::FooterText)
         return;
-    // An empty item has no number: its label stays as it was written.
+    // An empty item has no number: its label stays as it was written, and it counts.
+    if (!listTextPending_) LabelFromListTable();
     if (listTextPending_) FlushListText(false);
     if (CurrentPar->NumberStyle() == 0 && CurrentPar->OutlineLevel() == 0)
         listLevels_[static_cast<std::size_t>(lastListLevel_)].Key = 0;  // ends the list's run
@@ -1040,6 +1061,7 @@ void TRtRtfReader::StartNextParagraph() {
     TParagraph* finished = CurrentPar;
     // A number taken from a label is the finished paragraph's alone.
     const bool labelNumbered = std::exchange(listTextKey_, 0) != 0;
+    listTextSeen_ = false;
     for (TLine* l = finished->FirstLine().get(); l != nullptr; l = l->Next().get())
         Text()->ReallocLine(*l, l->Length() + 2);
     finished->SetEndAttr(CurrentAttr);

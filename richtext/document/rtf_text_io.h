@@ -200,6 +200,8 @@ class TRtRTFTextIo : public TRtRTFText {
     virtual int32_t Paginate(TParagraph* start = nullptr);
     // Pages found by the last whole pagination.
     int32_t PageCount() const { return pageCount_; }
+    // Whether a pagination has counted the pages yet.
+    bool PagesCounted() const { return pagesCounted_; }
     // Where page n (0-based) starts: paragraph, line and the characters before it (each
     // paragraph end one); answers the lines passed. Page 0 is the text's start.
     int32_t FindPageStart(int n, TParagraph*& par, TLine*& line, int32_t& chars) const;
@@ -489,6 +491,7 @@ class TRtRTFTextIo : public TRtRTFText {
     std::filesystem::path partialSource_;  // the file a partial load came from
     uint8_t copyOwner_ = 0;                // the text (ooBody, ooHeader, ooFooter) being copied
     int32_t pageCount_ = 1;
+    bool pagesCounted_ = false;
     std::vector<PageMetrics> pages_;
     PageSet firstSet_, oddSet_, evenSet_, middleSet_;
     bool middlePages_ = false;  // a last-page text exists: later pages use the middle set

@@ -182,6 +182,29 @@ int32_t TRtRTFTextIo::PlaceRow(TParagraph* first, TParagraph* last, int32_t y) {
     return rowHeight;
 }
 
+namespace {
+
+// Where a paragraph under widow and orphan control breaks instead of before line breaking:
+// its last line goes over with the line before it, and a first line that would stay alone
+// at the page's foot goes over too. A paragraph that starts the page breaks where it must.
+TLine* WidowOrphanBreak(TLine& first, TLine& breaking, int32_t pageTop) {
+    int before = 0;  // the paragraph's lines on the page above the break
+    TLine* firstHere = nullptr;
+    for (TLine* b = breaking.Prev(); b != nullptr && b->Y() >= pageTop; b = b->Prev()) {
+        ++before;
+        firstHere = b;
+    }
+    TLine* at = &breaking;
+    if (breaking.Next() == nullptr && before >= 1) {
+        at = breaking.Prev();
+        --before;
+    }
+    if (before == 1 && firstHere == &first) at = &first;
+    return at->Y() > pageTop ? at : &breaking;
+}
+
+}  // namespace
+
 int32_t TRtRTFTextIo::Paginate(TParagraph* start) {
     if (pagination_.Suspended) return 0;
     const bool whole = start == nullptr;
@@ -264,7 +287,9 @@ int32_t TRtRTFTextIo::Paginate(TParagraph* start) {
                 const bool wholeParagraph = p->HasFlag(kParKeepTogether) && l != first &&
                                             (first->LineFlags() & kLineStartsPage) == 0 &&
                                             pageTop < first->Y();
-                TLine* at = wholeParagraph ? first : l;
+                TLine* at = wholeParagraph                 ? first
+                            : p->HasFlag(kParWidowControl) ? WidowOrphanBreak(*first, *l, pageTop)
+                                                           : l;
                 newPageAt(at->Y(), at);
             }
             y += l->Height();
@@ -360,6 +385,7 @@ int32_t TRtRTFTextIo::NumberPages(bool hfMode) {
         bottom = lastLine->Y() + lastLine->Height();
     }
     pageCount_ = starts + 1;
+    pagesCounted_ = true;
     return bottom;
 }
 

@@ -648,6 +648,7 @@ void TRtRtfWriter::WriteParagraphProperties(const TParagraph& par) {
     }
     if (par.HasFlag(kParKeepTogether)) buffer_ += "\\keep";
     if (par.HasFlag(kParKeepWithNext)) buffer_ += "\\keepn";
+    if (par.HasFlag(kParWidowControl)) buffer_ += "\\widctlpar";
     if (par.HasFlag(kParNoLines)) buffer_ += "\\rtnoparlines";
     if (par.HasFlag(kParProtected)) buffer_ += "\\rtparprot";
     WriteTabs(par);
@@ -963,7 +964,9 @@ void TRtRtfWriter::WriteFootnote(const TAttr& attr, char16_t mark) {
     // A numbered footnote's anchor is its number, which every reader counts for itself.
     const bool numbered = note->Number != 0 && !note->CustomMark;
     if (numbered) markText = "\\chftn ";
-    buffer_ += "{\\super " + markText + "}{\\*\\footnote ";
+    // The note stands in its mark's group, where other readers take a mark of its own for
+    // the note's mark.
+    buffer_ += "{\\super " + markText + "{\\*\\footnote ";
     if (note->Endnote) buffer_ += "\\ftnalt ";
     if (numbered) buffer_ += "\\rtfnnr" + Num(note->Number) + " ";
     buffer_ += "\\pard\\plain \\widctlpar " + font + " {\\super " + markText + "}\r\n";
@@ -972,7 +975,7 @@ void TRtRtfWriter::WriteFootnote(const TAttr& attr, char16_t mark) {
     } else {
         for (char16_t c : platform::Utf8ToUtf16(note->Name)) WriteChar(c, false);
     }
-    buffer_ += "}";
+    buffer_ += "}}";
 }
 
 void TRtRtfWriter::WriteEscaped(std::u16string_view text, std::string& out) {

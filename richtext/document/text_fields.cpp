@@ -1,5 +1,6 @@
 #include "richtext/document/text_fields.h"
 
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <array>
@@ -92,6 +93,22 @@ std::u16string GetParagraphNumberText(const TParagraph& par) {
     return GetParagraphNumberText(*parent) + text;
 }
 
+TextStatistics CountWordsAndChars(const TParagraph* first) {
+    TextStatistics stats;
+    for (const TParagraph* p = first; p != nullptr; p = p->Next().get()) {
+        bool inWord = false;  // a paragraph end ends a word
+        for (const TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get()) {
+            for (const char16_t c : l->Text()) {
+                ++stats.Chars;
+                const bool blank = c == u'\n' || c == u'\t' || u_isUWhiteSpace(c);
+                if (!blank && !inWord) ++stats.Words;
+                inWord = !blank;
+            }
+        }
+    }
+    return stats;
+}
+
 std::u16string NinesOfWidth(int32_t number) {
     std::u16string text = Decimal(number);
     for (char16_t& c : text)
@@ -134,7 +151,11 @@ std::u16string TRtObjectField::StandardText() {
     const bool isPage = SameText(fieldName_, "PAGE");
     const bool isNext = SameText(fieldName_, "NEXTPAGE");
     const bool isPrior = SameText(fieldName_, "PRIORPAGE");
-    if (isPage || isNext || isPrior || SameText(fieldName_, "NUMPAGES")) {
+    const bool isPageCount = SameText(fieldName_, "NUMPAGES");
+    // Before the pages are laid out the count the file brought is the best there is.
+    if (isPageCount && hasResult_ && !printing && (engine == nullptr || !engine->PagesCounted()))
+        return result_;
+    if (isPage || isNext || isPrior || isPageCount) {
         pageDependent_ = true;
         // The widest page number of the document.
         if (forMeasure_ && !SameText(fieldName_, "NUMPAGES"))
@@ -143,6 +164,11 @@ std::u16string TRtObjectField::StandardText() {
         if (isNext) return Decimal(page + 1);
         if (isPrior) return page <= 1 ? u" " : Decimal(page - 1);
         return Decimal(count);
+    }
+    if (SameText(fieldName_, "NUMWORDS") || SameText(fieldName_, "NUMCHARS")) {
+        if (OwnerText() == nullptr) return {};
+        const TextStatistics stats = CountWordsAndChars(OwnerText()->FirstPar());
+        return Decimal(SameText(fieldName_, "NUMWORDS") ? stats.Words : stats.Chars);
     }
     if (SameText(fieldName_, "TIME"))
         return OwnerText() != nullptr ? Utf16(OwnerText()->TimeText()) : u"";
@@ -158,7 +184,10 @@ void TRtObjectField::GetFieldText(bool forMeasure, std::u16string& text) {
     if (TRtRTFTextIo* engine = Engine(); engine != nullptr && engine->OnTextFieldGetText())
         text = engine->OnTextFieldGetText()(*this, done);
     if (!done) {
-        text = locked_ && hasResult_ ? result_ : StandardText();
+        // Document statistics are counted afresh even when locked, as other readers do.
+        const bool statistics = platform::SameText(fieldName_, "NUMWORDS") ||
+                                platform::SameText(fieldName_, "NUMCHARS");
+        text = locked_ && hasResult_ && !statistics ? result_ : StandardText();
         if (text.empty()) text = hasResult_ ? result_ : u"<" + Utf16(fieldName_) + u">";
     }
     forMeasure_ = false;

@@ -105,6 +105,16 @@ class TRtObjectField : public TRtObject {
     bool locked_ = false;
 };
 
+// The words and characters of a text as the document statistics fields count them: a word is
+// a run of characters between blanks, tabs and line ends; every character of a paragraph
+// counts, paragraph ends do not; an object (a field, a picture) counts as one character of a
+// word.
+struct TextStatistics {
+    int64_t Words = 0;
+    int64_t Chars = 0;
+};
+TextStatistics CountWordsAndChars(const TParagraph* first);
+
 // Produces the numbering label of FieldPar: bullets, letters, roman and decimal numbers or
 // hierarchical outline numbers. UsedStyle names the style used, for the bullet's font.
 class TRtNumberingField : public TRtObjectField {

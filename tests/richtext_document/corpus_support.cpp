@@ -219,9 +219,25 @@ std::vector<CorpusSource> OfficeCorpus() {
                     P("Date <text:date text:fixed=\"true\" style:data-style-name=\"N1\" "
                       "text:date-value=\"2024-05-01\">1.5.2024</text:date> time <text:time "
                       "text:fixed=\"true\" text:time-value=\"10:30:00\">10:30:00</text:time>.") +
+                    P("From <text:placeholder text:placeholder-type=\"text\">&lt;Sender's "
+                      "name&gt;</text:placeholder> to <text:placeholder "
+                      "text:placeholder-type=\"text\">&lt;Recipient&gt;</text:placeholder>.") +
                     P("Author <text:author-name text:fixed=\"true\">Ann Smith</text:author-name>"
                       ", figure <text:sequence text:name=\"Figure\" "
                       "text:formula=\"ooow:Figure+1\" style:num-format=\"1\">1</text:sequence>.")),
+         ""});
+    // The document's statistics, counted on a document of two pages.
+    docs.push_back(
+        {"statistics.fodt",
+         Office("<style:style style:name=\"PB\" style:family=\"paragraph\" "
+                "style:parent-style-name=\"Standard\"><style:paragraph-properties "
+                "fo:break-before=\"page\"/></style:style>",
+                P("Pages <text:page-count>1</text:page-count>, words <text:word-count>0"
+                  "</text:word-count>, characters <text:character-count>0"
+                  "</text:character-count>.") +
+                    P("A well-known tab\there, e-mail (a) x.y, 1,5 and a line<text:line-break/>"
+                      "break.") +
+                    P("The second page.", "PB")),
          ""});
     docs.push_back(
         {"notes.fodt",
@@ -236,6 +252,22 @@ std::vector<CorpusSource> OfficeCorpus() {
                       "text:note-class=\"endnote\"><text:note-citation>i</text:note-citation>"
                       "<text:note-body>" +
                       P("At the end.") + "</text:note-body></text:note>.")),
+         "foot and end notes are kept, not laid out"});
+    docs.push_back(
+        {"marks.fodt",
+         Office("",
+                P("Starred<text:note text:id=\"n1\" text:note-class=\"footnote\">"
+                  "<text:note-citation text:label=\"*\">*</text:note-citation><text:note-body>" +
+                  P("A starred note.") +
+                  "</text:note-body></text:note>, numbered<text:note text:id=\"n2\" "
+                  "text:note-class=\"footnote\"><text:note-citation>1</text:note-citation>"
+                  "<text:note-body>" +
+                  P("A numbered note.") +
+                  "</text:note-body></text:note> and daggered<text:note text:id=\"n3\" "
+                  "text:note-class=\"footnote\"><text:note-citation "
+                  "text:label=\"†\">†</text:note-citation>"
+                  "<text:note-body>" +
+                  P("A dagger.") + "</text:note-body></text:note>.")),
          "foot and end notes are kept, not laid out"});
     docs.push_back({"pictures.fodt",
                     Office("", P("PNG " + Frame("png", kPng) + " JPEG " + Frame("jpeg", kJpeg) +
@@ -259,6 +291,26 @@ std::vector<CorpusSource> OfficeCorpus() {
     std::string long_;
     for (int i = 1; i <= 80; ++i) long_ += P(Sentence(i));
     docs.push_back({"long.fodt", Office("", long_), ""});
+    // A letter of 200 pages in a text style with widow and orphan control, space below its
+    // paragraphs and a larger line height, as office programs' default styles have.
+    std::string letter;
+    for (int i = 1; i <= 1120; ++i) {
+        std::string text = Sentence(i);
+        for (int k = 0; k < i % 4; ++k) text += " " + Sentence(i);
+        letter += P(text);
+    }
+    std::string office =
+        Office("", letter, "<style:header><text:p>Larkspur header</text:p></style:header>");
+    const std::string plainStyle = "fo:margin-bottom=\"0in\"/>";
+    office.replace(office.find(plainStyle), plainStyle.size(),
+                   "fo:margin-bottom=\"0.0972in\" fo:line-height=\"115%\" fo:widows=\"2\" "
+                   "fo:orphans=\"2\"/>");
+    // Its lines are laid out with each character's width rounded to a whole twip: a line of
+    // a hundred characters comes out some ten twips wider than LibreOffice measures it, and
+    // over 200 pages a word goes to the next line now and then.
+    docs.push_back(
+        {"letter_200_pages.fodt", office,
+         "character widths in whole twips: over 200 pages a page more than LibreOffice"});
     return docs;
 }
 
@@ -281,6 +333,35 @@ std::vector<CorpusSource> WebCorpus() {
                 "</td></tr></table>\n<p>End of the list.</p>\n</body></html>\n",
          ""},
     };
+}
+
+std::vector<CorpusSource> WrittenCorpus() {
+    // Word processors that number through the style sheet give the list table, the styles
+    // that name its lists and paragraphs of those styles alone.
+    const std::string lists =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Liberation Serif;}{\\f1\\fnil"
+        "\\fcharset2 Symbol;}}\n{\\*\\listtable\n"
+        "{\\list\\listtemplateid1\\listsimple{\\listlevel\\levelnfc23\\levelstartat1"
+        "{\\leveltext\\leveltemplateid7\\'01\\u-3913 ?;}{\\levelnumbers;}\\f1\\fi-360\\li720}"
+        "\\listid100}\n{\\list\\listtemplateid2{\\listlevel\\levelnfc0\\levelstartat1"
+        "{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}{\\listlevel"
+        "\\levelnfc4\\levelstartat1{\\leveltext\\'02\\'01);}{\\levelnumbers\\'01;}\\fi-360"
+        "\\li1440}\\listid200}}\n{\\*\\listoverridetable{\\listoverride\\listid100"
+        "\\listoverridecount0\\ls1}{\\listoverride\\listid200\\listoverridecount0\\ls2}}\n"
+        "{\\stylesheet{\\s0\\fs24 Normal;}{\\s20\\fi-360\\li720\\ls1\\ilvl0\\sbasedon0\\fs24 "
+        "List Bullet;}{\\s21\\fi-360\\li720\\ls2\\sbasedon0\\fs24 List Number;}}\n"
+        "\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440\\margb1440\n"
+        "\\pard\\plain\\fs24 Please bring:\\par\n"
+        "\\pard\\plain\\s20\\fi-360\\li720\\fs24 Your member card\\par\n"
+        "\\pard\\plain\\s20\\fi-360\\li720\\fs24 Stamps and envelopes\\par\n"
+        "\\pard\\plain\\fs24 The evening:\\par\n"
+        "\\pard\\plain\\s21\\fi-360\\li720\\fs24 Welcome\\par\n"
+        "\\pard\\plain\\s21\\fi-360\\li720\\fs24 Reports\\par\n"
+        "\\pard\\plain\\s21\\fi-360\\li1440\\ilvl1\\fs24 Treasurer\\par\n"
+        "\\pard\\plain\\s21\\fi-360\\li1440\\ilvl1\\fs24 Secretary\\par\n"
+        "\\pard\\plain\\s21\\fi-360\\li720\\fs24 Elections\\par\n"
+        "\\pard\\plain\\fs24 Thanks.\\par\n}\n";
+    return {{"style_lists.rtf", lists, ""}};
 }
 
 std::vector<fs::path> WriteCorpus(const std::vector<CorpusSource>& sources,

@@ -16,11 +16,16 @@ struct CorpusSource {
 
 // Documents for LibreOffice to convert: letters, tables with shading and merged cells, nested
 // tables, lists and lists inside lists, references to bookmarks, fields with fixed results,
-// footnotes and end notes, PNG, JPEG and WMF pictures, colours, sections and text of several
-// scripts.
+// the document's counts of pages, words and characters,
+// footnotes and end notes, PNG, JPEG and WMF pictures, colours, sections, text of several
+// scripts and a letter of 200 pages.
 std::vector<CorpusSource> OfficeCorpus();
 // Web pages for AbiWord and pandoc to convert: headings, runs, lists, a table, scripts.
 std::vector<CorpusSource> WebCorpus();
+
+// RTF as other word processors write it where no peer here writes the same: lists that
+// paragraph styles define, with no label text in the paragraphs.
+std::vector<CorpusSource> WrittenCorpus();
 
 // Writes the sources into folder; answers their paths.
 std::vector<std::filesystem::path> WriteCorpus(const std::vector<CorpusSource>& sources,

@@ -133,6 +133,36 @@ TEST(Pagination, KeepTogetherParagraphStartingAPageBreaksInside) {
     EXPECT_EQ(f.text.PageCount(), 3);
 }
 
+// Widow and orphan control: no first line of a paragraph alone at a page's foot, no last line
+// alone at a page's head; a paragraph too short to split so stays whole or as it falls.
+TEST(Pagination, WidowControlLeavesNoSingleLineAtAPageFootOrHead) {
+    const struct {
+        const char* name;
+        int before;  // one-line paragraphs before the controlled one; nine fill a page
+        int lines;
+        std::vector<int> starts;  // without control the page starts at line 9
+    } cases[] = {
+        {"its first line alone at the foot goes over", 8, 4, {8}},
+        {"its last line alone at the head takes one more", 6, 4, {8}},
+        {"two lines on either side stay", 7, 4, {9}},
+        {"two lines alone move together", 8, 2, {8}},
+        {"three lines move whole", 7, 3, {7}},
+        {"a paragraph starting the page breaks where it must", 0, 12, {9}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        for (int i = 0; i < c.before; ++i) f.Par();
+        TParagraph* controlled = f.Par(c.lines, kParWidowControl);
+        f.Par();
+        f.text.Paginate();
+        EXPECT_EQ(f.PageStarts(), c.starts);
+        controlled->SetParFlags(controlled->ParFlags() & ~kParWidowControl);
+        f.text.Paginate();
+        EXPECT_EQ(f.PageStarts(), std::vector<int>{9});
+    }
+}
+
 TEST(Pagination, TallLineAtAPageTopMakesNoEmptyPage) {
     Fixture f;
     TParagraph* par = f.Par();

@@ -1,4 +1,5 @@
-// Documents the tests write, turned into RTF by LibreOffice, AbiWord and pandoc: read whole,
+// Documents the tests write, turned into RTF by LibreOffice, AbiWord and pandoc or written as
+// RTF as other word processors write it: read whole,
 // written back whole, and the same to LibreOffice before and after.
 
 #include <gtest/gtest.h>
@@ -62,7 +63,7 @@ int PdfPictures(const fs::path& pdf) {
 
 // One RTF of the corpus: who made it, and what the tests found.
 struct CorpusFile {
-    std::string Origin;  // "libreoffice", "abiword" or "pandoc"
+    std::string Origin;  // "libreoffice", "abiword", "pandoc" or "written" by the tests
     std::string Name;    // the source's stem
     std::string NotLaidOut;
     fs::path Original;  // the peer's RTF
@@ -104,6 +105,10 @@ class RtfCorpus : public ::testing::Test {
             Add("abiword", stem, s.NotLaidOut, abi);
             Add("pandoc", stem, s.NotLaidOut, pan);
         }
+
+        const std::vector<testing::CorpusSource> written = testing::WrittenCorpus();
+        for (const fs::path& source : testing::WriteCorpus(written, dir / "written"))
+            Add("written", source.stem().string(), "", source);
 
         std::vector<fs::path> both;
         for (const CorpusFile& f : files_) {
@@ -152,7 +157,8 @@ std::unique_ptr<testing::LibreOffice> RtfCorpus::office_;
 std::vector<CorpusFile> RtfCorpus::files_;
 
 TEST_F(RtfCorpus, EveryPeerMadeItsFiles) {
-    ASSERT_EQ(files_.size(), testing::OfficeCorpus().size() + 2 * testing::WebCorpus().size());
+    ASSERT_EQ(files_.size(), testing::OfficeCorpus().size() + 2 * testing::WebCorpus().size() +
+                                 testing::WrittenCorpus().size());
     for (const CorpusFile& f : files_) {
         SCOPED_TRACE(f.Stem());
         EXPECT_GT(fs::file_size(f.Original), 0u);
@@ -166,9 +172,20 @@ bool OfficeLosesText(const CorpusFile& f) {
     return f.Origin == "libreoffice" && f.Name == "nested";
 }
 
+// LibreOffice 7.4 reads a note's own mark in its RTF both as text and as the note's mark, and
+// shows it twice ("Starred**"): there the text has each mark once.
+bool OfficeDoublesMarks(const CorpusFile& f) {
+    return f.Origin == "libreoffice" && f.Name == "marks";
+}
+
 TEST_F(RtfCorpus, OurPlainTextIsLibreOfficesText) {
     for (const CorpusFile& f : files_) {
         SCOPED_TRACE(f.Stem());
+        if (OfficeDoublesMarks(f)) {
+            EXPECT_EQ(Lines(f.OurText),
+                      (std::vector<std::string>{"Starred*, numbered1 and daggered\u2020."}));
+            continue;
+        }
         if (OfficeLosesText(f)) {
             // The inner table's cells apart, and the text after the tables there.
             EXPECT_EQ(Lines(f.OurText),

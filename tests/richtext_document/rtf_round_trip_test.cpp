@@ -147,6 +147,42 @@ TEST(RtfRoundTrip, FootnotesAreNumberedAndTheirAnchorTextIsKept) {
     EXPECT_TRUE(testing::AttrAt(again, ten + 1).Style.Contains(TOneWrtStyle::afsIsFootnote));
 }
 
+// A note whose mark is a character of its own keeps it, and the numbered notes count on
+// without it; the note is written in its mark's group, where other readers take the mark.
+TEST(RtfRoundTrip, ANotesOwnMarkIsKeptAndNotCounted) {
+    TRtRTFText first, again;
+    std::string written;
+    RoundTrip(Rtf("Starred{\\super *{\\*\\footnote *\\pard\\plain A star.}}, numbered"
+                  "{\\super \\chftn{\\*\\footnote \\chftn\\pard\\plain A number.}} and "
+                  "daggered{\\super \\u8224?{\\*\\footnote \\u8224?\\pard\\plain A dagger.}}."),
+              first, again, written);
+    for (const TRtRTFText* t : {&first, &again}) {
+        EXPECT_EQ(Paragraphs(*t), "Starred*, numbered1 and daggered\u2020.") << written;
+        const std::vector<FootnoteRec> notes(t->Footnotes().begin(), t->Footnotes().end());
+        ASSERT_EQ(notes.size(), 3u);
+        EXPECT_TRUE(notes[0].CustomMark);
+        EXPECT_EQ(notes[0].MarkChar, u'*');
+        EXPECT_FALSE(notes[1].CustomMark);
+        EXPECT_EQ(notes[1].Number, 1);
+        EXPECT_TRUE(notes[2].CustomMark);
+    }
+    EXPECT_NE(written.find("{\\super *{\\*\\footnote "), std::string::npos) << written;
+}
+
+// A macro button shows the text its instruction gives after the macro's name, as other
+// readers show it ("Sender's name" for LibreOffice's placeholders), unless it has a result;
+// one without any text shows nothing.
+TEST(RtfRoundTrip, AMacroButtonShowsItsTextAndKeepsIt) {
+    TRtRTFTextIo first, again;
+    std::string written;
+    RoundTrip(Rtf("{\\field{\\*\\fldinst MACROBUTTON  None Sender's name}}|"
+                  "{\\field{\\*\\fldinst MACROBUTTON Go Click}{\\fldrslt Shown}}|"
+                  "{\\field{\\*\\fldinst MACROBUTTON Alone}}."),
+              first, again, written);
+    EXPECT_EQ(WritePlain(first), "Sender's name|Shown|.");
+    EXPECT_EQ(WritePlain(again), WritePlain(first)) << written;
+}
+
 TEST(RtfRoundTrip, FieldsKeepTheirWholeInstructionAndShowTheirResult) {
     TRtRTFText first, again;
     std::string written;
@@ -230,6 +266,94 @@ TEST(RtfRoundTrip, ListLevelsAreNumberedAsWrittenAndOtherLabelsStayText) {
         again.UpdateNumbering();
         EXPECT_EQ(WritePlain(again), WritePlain(text)) << written;
     }
+}
+
+// Lists the list table defines whose paragraphs bring no label: through a paragraph style
+// ("\\s" with "\\ls" in the style sheet) or their own "\\ls". Their labels are what
+// LibreOffice shows for the same file.
+TEST(RtfRoundTrip, ListsOfTheListTableShowTheirLabelsWhereTheFileGivesNone) {
+    const std::string table =
+        "{\\*\\listtable"
+        "{\\list\\listtemplateid1\\listsimple{\\listlevel\\levelnfc23\\levelstartat1"
+        "{\\leveltext\\leveltemplateid7\\'01\\u8226 "
+        "?;}{\\levelnumbers;}\\fi-360\\li720}\\listid100}"
+        "{\\list\\listtemplateid2{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
+        "{\\levelnumbers\\'01;}\\fi-360\\li720}{\\listlevel\\levelnfc4\\levelstartat1"
+        "{\\leveltext\\'02\\'01);}{\\levelnumbers\\'01;}\\fi-360\\li1440}\\listid200}"
+        "{\\list{\\listlevel\\levelnfc23{\\leveltext\\'01\\u-3913 ?;}\\f1}\\listid300}"
+        "{\\list{\\listlevel\\levelnfc0\\levelstartat3{\\leveltext\\'02\\'00.;}"
+        "{\\levelnumbers\\'01;}}\\listid400}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid100\\listoverridecount0\\ls1}"
+        "{\\listoverride\\listid200\\listoverridecount0\\ls2}"
+        "{\\listoverride\\listid300\\listoverridecount0\\ls3}"
+        "{\\listoverride\\listid400\\listoverridecount0\\ls4}}"
+        "{\\stylesheet{\\s0 Normal;}{\\s20\\fi-360\\li720\\ls1\\ilvl0\\sbasedon0 List Bullet;}"
+        "{\\s21\\fi-360\\li720\\ls2\\sbasedon0 List Number;}}";
+    const struct {
+        const char* name;
+        std::string rtf;
+        std::string plain;
+    } cases[] = {
+        {"lists of paragraph styles",
+         "\\pard\\plain Shopping:\\par\\pard\\plain\\s20\\fi-360\\li720 Stamps\\par"
+         "\\pard\\plain\\s20\\fi-360\\li720 Envelopes\\par\\pard\\plain Steps:\\par"
+         "\\pard\\plain\\s21\\fi-360\\li720 Print\\par\\pard\\plain\\s21\\fi-360\\li720 Fold\\par"
+         "\\pard\\plain Done.\\par",
+         "Shopping:|    \u2022 Stamps|    \u2022 Envelopes|Steps:|    1. Print|    2. Fold|"
+         "Done.|"},
+        {"a paragraph's own list and level",
+         "\\pard\\ls2 One\\par\\pard\\ls2\\ilvl1 Sub\\par\\pard\\ls2\\ilvl1 Sub\\par"
+         "\\pard\\ls2 Two\\par",
+         "    1. One|        a) Sub|        b) Sub|    2. Two|"},
+        {"a bullet in the Symbol font's code", "\\pard\\ls3 Dot\\par", "    \u2022 Dot|"},
+        {"a list starting at 3 keeps its label as text", "\\pard\\ls4 Third\\par", "3.\tThird|"},
+        {"a label the file gives wins", "\\pard{\\listtext\\pard\\plain  1.\\tab}\\ls2 One\\par",
+         "    1. One|"},
+        {"a list the table lacks has no label", "\\pard\\ls9 None\\par", "None|"},
+        // LibreOffice shows "    1. " and "    2. Next": the empty item counts.
+        {"an item with nothing in it", "\\pard\\s21\\par\\pard\\s21 Next\\par", "1.\t|2.\tNext|"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRtRTFTextIo text;
+        EXPECT_FALSE(ReadRtf(text, Rtf(table + c.rtf)).Partial);
+        text.UpdateNumbering();
+        std::string plain = WritePlain(text);
+        for (std::size_t at; (at = plain.find("\r\n")) != std::string::npos;)
+            plain.replace(at, 2, "|");
+        EXPECT_EQ(plain, c.plain);
+        TRtRTFTextIo again;
+        const std::string written = WriteRtf(text);
+        EXPECT_FALSE(ReadRtf(again, written).Partial);
+        again.UpdateNumbering();
+        EXPECT_EQ(WritePlain(again), WritePlain(text)) << written;
+    }
+}
+
+// Widow and orphan control is the paragraph's own, and other readers paginate by it.
+TEST(RtfRoundTrip, WidowControlStaysWithItsParagraphs) {
+    TRtRTFTextIo text, again;
+    std::string written;
+    RoundTrip(Rtf("\\pard\\widctlpar A\\par\\pard B\\par\\pard\\widctlpar\\nowidctlpar C\\par"
+                  "\\pard\\widctlpar D"),
+              text, again, written);
+    for (const TRtRTFText* t : {&text, &again}) {
+        EXPECT_EQ(Paragraphs(*t), "A|B|C|D");
+        const bool expected[] = {true, false, false, true};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(t->ParagraphAt(i)->HasFlag(kParWidowControl), expected[i]) << i << written;
+    }
+}
+
+// A list table before the first paragraph sets none of its words on it.
+TEST(RtfRoundTrip, TheListTablesIndentsAreNotTheFirstParagraphs) {
+    TRtRTFTextIo text;
+    EXPECT_FALSE(ReadRtf(text, Rtf("{\\*\\listtable{\\list{\\listlevel\\levelnfc0{\\leveltext"
+                                   "\\'02\\'00.;}\\fi-360\\li720\\widctlpar}\\listid1}}First"))
+                     .Partial);
+    EXPECT_EQ(text.FirstPar()->IndentLeft(), 0);
+    EXPECT_EQ(text.FirstPar()->IndentFirst(), 0);
+    EXPECT_FALSE(text.FirstPar()->HasFlag(kParWidowControl));
 }
 
 TEST(RtfRoundTrip, SpecialCharactersKeepTheirMeaning) {

@@ -132,8 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
             "FootnoteInTheDocumentsOwnFont",
             Rtf("\\f1\\fs24 x{\\super 1{\\*\\footnote\\rtfnnr1 note}} y"),
             kPlainPar +
-                "\\plain\\f1\\fs24\\cf0 x{\\super \\chftn }{\\*\\footnote \\rtfnnr1 \\pard\\plain "
-                "\\widctlpar \\f1\\fs24 {\\super \\chftn }\r\nnote} y"},
+                "\\plain\\f1\\fs24\\cf0 x{\\super \\chftn {\\*\\footnote \\rtfnnr1 \\pard\\plain "
+                "\\widctlpar \\f1\\fs24 {\\super \\chftn }\r\nnote}} y"},
         // With stored line breaks a TAB that starts a hanging-indent paragraph keeps its
         // own word; other TABs stay "\tab".
         GoldenCase{"HangingTabWithStoredLines",

@@ -6,7 +6,9 @@
 
 #include "richtext/document/rtf_text_io.h"
 #include "richtext/document/text_fields.h"
+#include "richtext/document/text_writer.h"
 #include "tests/doubles/platform/fixed_font_metrics.h"
+#include "tests/richtext_document/rtf_read_support.h"
 #include "tests/richtext_document/text_support.h"
 
 namespace lks::richtext {
@@ -76,6 +78,42 @@ TEST(TextFields, MeasuringGivesTheWidestPageNumber) {
     EXPECT_EQ(f.Text("NUMPAGES", true), u"120");
     EXPECT_EQ(NinesOfWidth(12), u"99");
     EXPECT_EQ(NinesOfWidth(7), u"9");
+}
+
+// LibreOffice writes its statistics fields with stale results ("0", a locked character
+// count) and shows them counted: "Words 36, chars 212, pages 2." for this file. A field
+// counts as one character of a word, the line break as a character, paragraph ends not.
+TEST(TextFields, StatisticsFieldsAreCountedAndThePageCountKeptUntilPagesAreLaidOut) {
+    TRtRTFTextIo text;
+    const char* rtf =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\n"
+        "\\pard\\plain Words {\\field{\\*\\fldinst NUMWORDS }{\\fldrslt 12345}}, chars "
+        "{\\field\\fldlock{\\*\\fldinst NUMCHARS }{\\fldrslt 0}}, pages "
+        "{\\field{\\*\\fldinst NUMPAGES }{\\fldrslt 2}}.\\par\n"
+        "\\pard one two three four five six seven eight nine ten eleven twelve thirteen "
+        "fourteen fifteen sixteen seventeen eighteen nineteen twenty well-known e-mail (a) "
+        "x.y, 1,5 tab\\tab here\\line broke\\par\n\\pard\\page Last page\\par\n}";
+    ASSERT_FALSE(testing::ReadRtf(text, rtf).Partial);
+    TRtTextWriter writer;
+    writer.SetSource(&text);
+    writer.SetFlags(kWriterOmitNul);
+    std::ostringstream out;
+    writer.Execute(out);
+    const std::string plain = out.str();
+    EXPECT_EQ(plain.substr(0, plain.find('\r')), "Words 36, chars 212, pages 2.");
+
+    // Laid out, the page count is the layout's.
+    for (const TTextObj& record : text.TextObjects()) {
+        auto* field = dynamic_cast<TRtObjectField*>(record.Object.get());
+        if (field == nullptr || field->FieldName() != "NUMPAGES") continue;
+        for (TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next().get())
+            p->FirstLine()->SetHeight(240);
+        text.Paginate();
+        std::u16string shown;
+        field->GetFieldText(false, shown);
+        EXPECT_EQ(shown, std::u16string(1, static_cast<char16_t>(u'0' + text.PageCount())));
+    }
+    EXPECT_EQ(CountWordsAndChars(nullptr).Words, 0);
 }
 
 TEST(TextFields, UnknownFieldsAndTheTextHandler) {
