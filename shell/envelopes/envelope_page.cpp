@@ -791,10 +791,6 @@ EnvelopeFormContext EnvelopePage::FormContext() {
             env.envelopeLabels,
             env.bitmaps,
             ChooseFont,
-            [this](int context) {
-                if (auto* help = form_.findChild<HelpCommands*>("HelpCommands"))
-                    help->ShowTopic(context);
-            },
             [this](const std::string& handler) { form_.RunCommand(handler); }};
 }
 
