@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "platform/clock.h"
+#include "richtext/document/rt_object.h"
 #include "richtext/document/rtf_text.h"
 
 namespace lks::richtext {
@@ -261,9 +262,13 @@ void TRtRTFText::EndCommandUndo() {
 }
 
 std::vector<TTextObj> TRtRTFText::PositionedObjects() const {
+    // The RTF carries the objects anchored to paragraphs; the rest are kept beside it.
     std::vector<TTextObj> records;
-    for (const TTextObj& r : textObjects_)
-        if (r.ObjMode != omInLine) records.push_back(r);
+    for (const TTextObj& r : textObjects_) {
+        const bool written =
+            r.ObjMode == omParagraph && dynamic_cast<const TRtObject*>(r.Object.get()) != nullptr;
+        if (r.ObjMode != omInLine && !written) records.push_back(r);
+    }
     return records;
 }
 
