@@ -514,7 +514,10 @@ void TRtRtfWriter::BeginParagraph(const TParagraph& par) {
         if (cell != nullptr && cell->TableId() != lastTableId_) {
             std::string name;
             TableItem item;
-            if (Source()->TableList().GetItem(&name, &item, cell->TableId())) {
+            // An entry without a name or offsets says nothing: a reader makes one for every
+            // table anyway.
+            if (Source()->TableList().GetItem(&name, &item, cell->TableId()) &&
+                (!name.empty() || item.LeftOffset != 0 || item.RightOffset != 0)) {
                 buffer_ += "{\\*\\rttable";
                 if (item.LeftOffset != 0) buffer_ += "\\tblleft" + Num(item.LeftOffset);
                 if (item.RightOffset != 0) buffer_ += "\\tblright" + Num(item.RightOffset);
@@ -681,6 +684,15 @@ void TRtRtfWriter::EndParagraph(const TParagraph& par, bool hasNext) {
     CloseMergeRun();
     // The paragraph end keeps its own attribute.
     if (hasNext || par.IsTableCell()) WriteAttributes(par.EndAttr(), nullptr);
+    if (!par.IsTableCell() && hasNext && scriptOpen_) {
+        // A raised or lowered paragraph end keeps its group over the "\\par": the end takes
+        // the attribute in force where the word stands.
+        buffer_ += "\\par";
+        CloseScriptRun();
+        buffer_ += "\r\n";
+        Flush();
+        return;
+    }
     CloseScriptRun();
     if (par.IsTableCell()) {
         if (const TParObjectTable* cell = TRtRTFText::CellDataOf(par)) {
