@@ -148,6 +148,9 @@ bool TRtRTFText::FillUndoStep(UndoStep& step, TParagraph& par, int32_t parIndex)
         case usParDeleted:
             step.ParIndex = parIndex - 1;  // the predecessor, -1 without one
             CopyParagraphToStep(step, par);
+            for (const TTextObj& r : textObjects_)
+                if (r.ObjMode == omParagraph && r.ObjOwner == ooBody && r.ObjAnchor == parIndex)
+                    step.AnchoredIds.push_back(r.Id);
             break;
         case usParagraph:
         case usParagraphText:
@@ -317,10 +320,19 @@ void TRtRTFText::UndoOneStep() {
             TParagraph* after = step.ParIndex < 0 ? nullptr : target;
             TParagraph* fresh = LinkParagraphAfter(firstPar_, after, NewStandaloneParagraph(0));
             RestoreParagraphFromStep(*fresh, step, true);
+            // Objects anchored behind it move with their paragraphs; its own come back to it.
+            const int32_t index = step.ParIndex + 1;
+            ShiftObjectAnchors(index, true);
+            for (uint16_t id : step.AnchoredIds)
+                if (TTextObj* r = FindTextObject(id); r != nullptr && r->ObjMode == omParagraph)
+                    r->ObjAnchor = index;
             break;
         }
         case usParInserted:
-            if (target->Prev() != nullptr || target->Next()) DetachParagraph(target);
+            if (target->Prev() != nullptr || target->Next()) {
+                DetachParagraph(target);
+                ShiftObjectAnchors(step.ParIndex, false);
+            }
             break;
         case usIndents:
         case usParLayout:
@@ -430,6 +442,8 @@ void TRtRTFText::RestoreSavedState() {
     }
     PlaceCursorAt(state.CursorParIndex, state.CursorOffset);
     scrollY_ = state.ScrollY;
+    // Laid out as after an undo: paragraph numbers and object places follow the text.
+    FormatText(1);
     // The next change is a step of its own, not part of the redo's.
     NextUndoGroup();
     if (events_.OnUNDOKindChanged && GetUndoKind() != before)

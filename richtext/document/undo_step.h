@@ -86,6 +86,9 @@ struct UndoStep {
     uint32_t BorderFlags = 0;
     uint32_t BorderData = 0;
     std::string Snapshot;  // the whole text, for usSnapshot
+    // usParDeleted: the objects anchored to the deleted paragraph (record ids), which undo
+    // anchors to it again.
+    std::vector<uint16_t> AnchoredIds;
     // The positioned objects that the RTF of the snapshot does not carry (those anchored to
     // a page).
     std::vector<TTextObj> Positioned;
