@@ -108,6 +108,9 @@ void TRtCustomRtfEdit::Redo() {
     HideObjectFrame();
     if (!BeginChange()) return;
     input_.RestoreSavedState();
+    // Laid out as after an undo: paragraph numbers and object places follow the text.
+    input_.FormatAll();
+    input_.PaginateView();
     input_.StartSelectionAtCaret(false);
     input_.ShowCaret();
     setFocus();
