@@ -192,5 +192,36 @@ TEST(FloatingPicture, AShapeWithoutAPictureKeepsItsResult) {
     EXPECT_TRUE(text.TextObjects().empty());
 }
 
+// Beside a table cell, and after a table: the picture keeps its paragraph.
+TEST(FloatingPicture, AnchoredInAndAfterATableKeepsItsParagraph) {
+    for (int anchor : {0, 1, 2, 3, 4}) {
+        SCOPED_TRACE(anchor);
+        TRtRTFTextIo text;
+        std::istringstream in(
+            "{\\rtf1\\ansi\\pard Before\\par\\trowd\\cellx2000\\cellx4000\\intbl one\\cell two"
+            "\\cell\\row\\pard After\\par End}");
+        text.LoadFromStream(in);
+        ASSERT_EQ(text.LastIOResult(), 0);
+        ASSERT_EQ(text.GetParagraphCount(), 5);
+        auto image = std::make_shared<TRtOImage>();
+        image->SetBitmapFile(Bitmap(4, 4, '\x10'));
+        TTextObj* record = text.AddTextObject(image);
+        record->Width = record->Height = 300;
+        record->ObjMode = omParagraph;
+        record->ObjAnchor = anchor;
+        for (auto mode : {TRtObjectWriteRTFModeGlobal::wobStandard,
+                          TRtObjectWriteRTFModeGlobal::wobStandardAndRTF,
+                          TRtObjectWriteRTFModeGlobal::wobRTF}) {
+            const std::string rtf = Write(text, mode);
+            TRtRTFTextIo again;
+            EXPECT_FALSE(ReadRtf(again, rtf).Partial);
+            const TTextObj* read = OnlyFloating(again);
+            ASSERT_NE(read, nullptr) << rtf;
+            EXPECT_EQ(read->ObjAnchor, anchor) << rtf;
+            EXPECT_EQ(Write(again, mode), rtf);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace lks::richtext
