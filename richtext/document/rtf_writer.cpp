@@ -382,6 +382,10 @@ void TRtRtfWriter::EndLine(const TParagraph& par, const TLine& line, bool lastOf
 int TRtRtfWriter::WriteBody(std::ostream& stream) {
     Output = &stream;
     if (Source() == nullptr) return kWriteNothing;
+    // The labels of numbered paragraphs are written as the text numbers them now, whether or
+    // not it was laid out since its last change.
+    if (auto* io = dynamic_cast<const TRtRTFTextIo*>(Source()))
+        const_cast<TRtRTFTextIo*>(io)->UpdateNumbering();
     const bool whole = RangeStart().Par == nullptr;
     if (whole && !Source()->Header().StoreOptions().Contains(TOneStoreOption::soNoHeaderText))
         WriteHeaderFooters();
@@ -514,10 +518,9 @@ void TRtRtfWriter::BeginParagraph(const TParagraph& par) {
         if (cell != nullptr && cell->TableId() != lastTableId_) {
             std::string name;
             TableItem item;
-            // An entry without a name or offsets says nothing: a reader makes one for every
-            // table anyway.
-            if (Source()->TableList().GetItem(&name, &item, cell->TableId()) &&
-                (!name.empty() || item.LeftOffset != 0 || item.RightOffset != 0)) {
+            // Only a name needs the group: the offsets are those of the row definition, which
+            // a reader takes them from, and a reader makes an entry for every table anyway.
+            if (Source()->TableList().GetItem(&name, &item, cell->TableId()) && !name.empty()) {
                 buffer_ += "{\\*\\rttable";
                 if (item.LeftOffset != 0) buffer_ += "\\tblleft" + Num(item.LeftOffset);
                 if (item.RightOffset != 0) buffer_ += "\\tblright" + Num(item.RightOffset);

@@ -461,6 +461,25 @@ TEST(RtfRoundTrip, ATableWithoutANameWritesNoTableGroup) {
     EXPECT_EQ(WriteRtf(again), written);
 }
 
+// The label written for a numbered paragraph is its number now, also when the text was not
+// laid out since a change took a paragraph out of the list.
+TEST(RtfRoundTrip, NumberLabelsAreWrittenAsTheTextNumbersThemNow) {
+    TRtRTFTextIo text;
+    const std::string pn =
+        "{\\*\\pn\\pnlvlbody\\pndec\\pnstart1\\pnhang\\pnindent360{\\pntxta{.}}}";
+    std::istringstream in(Rtf("\\pard" + pn + " a\\par\\pard" + pn + " b\\par\\pard" + pn + " c"));
+    text.LoadFromStream(in);
+    ASSERT_EQ(text.LastIOResult(), 0);
+    const std::string before = WriteRtf(text);
+    EXPECT_NE(before.find("{\\pntext\\f0 3.\\tab}"), std::string::npos) << before;
+    text.FirstPar()->SetNumberStyle(0);
+    text.FirstPar()->SetOutlineLevel(0);
+    const std::string after = WriteRtf(text);
+    EXPECT_NE(after.find("{\\pntext\\f0 1.\\tab}"), std::string::npos) << after;
+    EXPECT_NE(after.find("{\\pntext\\f0 2.\\tab}"), std::string::npos) << after;
+    EXPECT_EQ(after.find("{\\pntext\\f0 3.\\tab}"), std::string::npos) << after;
+}
+
 TEST(RtfRoundTrip, PngAndJpegPicturesAreKeptAndWrittenBack) {
     // LibreOffice's form: the PNG in "\shppict", a metafile stand-in in "\nonshppict".
     const std::string rtf = Rtf(
