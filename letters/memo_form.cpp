@@ -1,6 +1,7 @@
 #include "letters/memo_form.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QDate>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -31,7 +32,9 @@
 #include "richtext/document/engine_messages.h"
 #include "richtext/document/mail_merge.h"
 #include "richtext/document/rtf_text_io.h"
+#include "richtext/document/text_object.h"
 #include "richtext/document/text_writer.h"
+#include "richtext/editor/object_env.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "richtext/editor/qt/rich_text.h"
 #include "richtext/editor/qt/ruler.h"
@@ -124,6 +127,31 @@ TMemoForm::TMemoForm(MemoFormServices services, QWidget* parent)
         fileNamePopup_->actions().front()->setText(QText(lastFileName_).replace('&', "&&"));
         fileNamePopup_->popup(statusBar_->mapToGlobal(QPoint(x, 0)));
     });
+    graphicPopup_ = new QMenu(this);
+    graphicPopup_->setObjectName("GraphicPopup");
+    struct GraphicItem {
+        const char* name;
+        const char* caption;
+        uint8_t mode;
+        uint8_t wrap;
+    };
+    static constexpr GraphicItem kGraphicItems[] = {
+        {"LinkedtoCharacter1", "Linked to Character", richtext::omInLine, 0},
+        {"MovableGraphicAutoWrap1", "Movable Graphic - Auto Wrap", richtext::omParagraph, 0},
+        {"MovableGraphicWrapLeft1", "Movable Graphic - Wrap Left", richtext::omParagraph, 1},
+        {"MovableGraphicWrapRight1", "Movable Graphic - Wrap Right", richtext::omParagraph, 2}};
+    for (const GraphicItem& item : kGraphicItems) {
+        QAction* action = graphicPopup_->addAction(QString::fromUtf8(item.caption));
+        action->setObjectName(item.name);
+        connect(action, &QAction::triggered, this,
+                [this, item] { SetPopupObjectPosition(item.mode, item.wrap); });
+    }
+    editor_->SetOnTextObjectMouseDown([this](richtext::TTextObj& record, richtext::TRtObject&,
+                                             Qt::MouseButton button, Qt::KeyboardModifiers, int,
+                                             int) {
+        popupObject_ = record.Id;
+        if (button == Qt::RightButton) graphicPopup_->popup(QCursor::pos());
+    });
     ApplyToolVisibility(false);
 
     editor_->SetOnChange([this] {
@@ -177,6 +205,19 @@ TMemoForm::TMemoForm(MemoFormServices services, QWidget* parent)
     RefreshRecentMenu();
     LoadStartupDocument();
     RefreshStatusLine();
+}
+
+bool TMemoForm::SetPopupObjectPosition(uint8_t mode, uint8_t wrap) {
+    richtext::TTextObj* record =
+        popupObject_ != 0 ? editor_->RtfText().FindTextObject(popupObject_) : nullptr;
+    if (record == nullptr || !editor_->BeginChange()) return false;
+    if (mode == richtext::omInLine)
+        editor_->ObjectEnv().SetObjectMovable(record, richtext::omInLine);
+    else
+        editor_->ObjectEnv().SetObjectPosition(record, mode, wrap);
+    editor_->update();
+    editor_->DoChange();
+    return true;
 }
 
 TMemoForm::~TMemoForm() {

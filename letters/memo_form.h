@@ -164,6 +164,13 @@ class TMemoForm final : public QWidget, public DocumentWindow {
     void SetMergeRecord(MergeRecord* record) { mergeRecord_ = record; }
     MergeRecord* CurrentMergeRecord() const { return mergeRecord_; }
 
+    // The picture pop-up's items on the object last pressed: mode 0 puts it in line with
+    // the text (keeping its wrap mode), mode 1 lets it float beside its paragraph with the
+    // wrap mode given (0 the wider side, 1 text on its right, 2 on its left). Undoable;
+    // false when there is no such object or the document may not change.
+    bool SetPopupObjectPosition(uint8_t mode, uint8_t wrap);
+    QMenu& GraphicPopup() { return *graphicPopup_; }
+
     // Insert "&Picture": asks for a picture file in the picture folder and inserts it.
     bool Picture1Click();
     // Inserts the picture file at the caret, at most six inches wide; false after the error
@@ -238,6 +245,9 @@ class TMemoForm final : public QWidget, public DocumentWindow {
     richtext::TRtToolPanel* formatTool_;
     // Shows the document's full path when the file name in the status line is clicked.
     QMenu* fileNamePopup_;
+    // A right click on a picture: in line, or floating with the text around it.
+    QMenu* graphicPopup_;
+    uint16_t popupObject_ = 0;  // the object last pressed (its record's id)
     RecentFiles recent_;
     std::string lastFileName_;
     int shownModified_ = 0;

@@ -196,6 +196,16 @@ enum class RtfAction : uint8_t {
     NestedCell,
     ShapePicture,
     NonShapePicture,
+    // Shapes ("\\shp"): the group, its instance, its result and the words of its place.
+    Shape,
+    ShapeInstance,
+    ShapeResult,
+    ShapeLeft,
+    ShapeTop,
+    ShapeRight,
+    ShapeBottom,
+    ShapeWrap,
+    ShapeWrapSide,
     // Default code page of the document.
     AnsiCodePage,
     PageBreakBefore,

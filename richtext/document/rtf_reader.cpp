@@ -56,6 +56,7 @@ void TRtRtfReader::Parse(std::istream& stream, std::unique_ptr<TParagraph>& firs
     autoEndnotes_ = 0;
     shapePictureDepth_ = 0;
     shapePictureRead_ = false;
+    shape_ = ShapeInfo{};
     noteAnchorLine_ = nullptr;
     footnoteAnchorLine_ = nullptr;
     listText_.clear();
@@ -480,6 +481,8 @@ int TRtRtfReader::EndGroup() {
 
     groups_.pop_back();
     --depth_;
+    if (shape_.InstanceDepth > groups_.size()) shape_.InstanceDepth = 0;
+    if (shape_.Depth > groups_.size()) shape_ = ShapeInfo{};
     if (inStyleSheet_ && styleDepth_ == 0) {
         inStyleSheet_ = false;
         ResolveStyles();
@@ -616,6 +619,22 @@ int TRtRtfReader::BeginDestination(RtfAction action, int32_t value) {
             break;
         case RtfAction::ListTable:
             destination_ = DestinationState::ListTable;
+            break;
+        case RtfAction::Shape:
+            shape_ = ShapeInfo{};
+            shape_.Depth = groups_.size();
+            break;  // the characters stay where they were going: only groups follow
+        case RtfAction::ShapeInstance:
+            if (shape_.Depth == 0 || InShapeInstance()) {
+                destination_ = DestinationState::Skip;
+                break;
+            }
+            shape_.InstanceDepth = groups_.size();
+            destination_ = DestinationState::ShapeInstance;
+            break;
+        case RtfAction::ShapeResult:
+            // The result stands in for the shape where it was not read.
+            if (shape_.PictureRead) destination_ = DestinationState::Skip;
             break;
         case RtfAction::ListText:
             listTextSeen_ = true;
@@ -879,6 +898,7 @@ int TRtRtfReader::HandleChar(char16_t c) {
             if (!(tableDefName_.empty() && c <= 32)) appendUtf8(tableDefName_, c);
             return kContinue;
         case DestinationState::MergeParText:
+        case DestinationState::ShapeInstance:
             return kContinue;
         case DestinationState::CellName:
         case DestinationState::CellCommand:

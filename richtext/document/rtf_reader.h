@@ -49,6 +49,7 @@ enum class DestinationState : uint8_t {
     CellCommand,
     ListText,
     ListTable,
+    ShapeInstance,  // a shape's properties: their names and values are no text
 };
 
 // How the bytes of the current group are taken.
@@ -322,6 +323,24 @@ class TRtRtfReader : public TRtTextReader {
     // A picture's own form ("\\shppict") was read: its stand-in ("\\nonshppict") is left out.
     std::size_t shapePictureDepth_ = 0;
     bool shapePictureRead_ = false;
+    // The shape being read ("\\shp"): a picture in its instance group ("\\shpinst") stands
+    // anchored to the paragraph at the shape's place (from the left margin and the
+    // paragraph's top, in twips), and the shape's result ("\\shprslt") is left out.
+    struct ShapeInfo {
+        std::size_t Depth = 0;          // groups open inside the shape's group; 0 outside
+        std::size_t InstanceDepth = 0;  // the same for its instance group
+        int32_t Left = 0;
+        int32_t Top = 0;
+        int32_t Right = 0;
+        int32_t Bottom = 0;
+        int32_t Wrap = 2;      // "\\shpwr": 2 around the shape, 3 none
+        int32_t WrapSide = 0;  // "\\shpwrk": 0 both sides, 1 left, 2 right, 3 the wider
+        bool PictureRead = false;
+    };
+    ShapeInfo shape_;
+    bool InShapeInstance() const { return shape_.InstanceDepth > 0; }
+    // The engine's wrap mode for the shape's wrap words.
+    uint8_t ShapeWrapMode() const;
 
     // ------------------------------------------------ fields
     std::string instruction_;

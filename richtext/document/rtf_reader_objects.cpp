@@ -380,6 +380,7 @@ void TRtRtfReader::InsertPicture(const std::string& fileName, int32_t width, int
         height = static_cast<int32_t>(int64_t{height} * picture_.ScaleY / 100);
     std::shared_ptr<TRtObjectBase> object;
     TTextObj* record = nullptr;
+    if (InShapeInstance()) shape_.PictureRead = true;
     if (!fileName.empty()) {
         // A picture that names a file stays a link: the document never makes the program
         // read a file of its choosing.
@@ -452,9 +453,30 @@ void TRtRtfReader::InsertPicture(const std::string& fileName, int32_t width, int
     record->XOffset = picture_.AnchorX;
     record->YOffset = picture_.AnchorY;
     record->WrapMode = picture_.Wrap;
+    if (InShapeInstance() && record->ObjMode == omInLine) {
+        // Another program's floating picture: anchored to its paragraph at the shape's place.
+        record->ObjMode = omParagraph;
+        record->XOffset = std::max(shape_.Left, 0);
+        record->YOffset = shape_.Top;
+        record->WrapMode = ShapeWrapMode();
+        if (shape_.Right > shape_.Left) record->Width = shape_.Right - shape_.Left;
+        if (shape_.Bottom > shape_.Top) record->Height = shape_.Bottom - shape_.Top;
+    }
     record->ObjAnchor = static_cast<int32_t>(ParIndexStart() + ParCount);
     record->ObjOwner = objectOwner_;
     if (record->ObjMode == omInLine) InsertObjectChar(record->Id);
+}
+
+uint8_t TRtRtfReader::ShapeWrapMode() const {
+    if (shape_.Wrap == 3 || shape_.Wrap == 5) return kWrapNone;  // in front of or behind text
+    switch (shape_.WrapSide) {
+        case 1:  // the text on the shape's left
+            return 2;
+        case 2:  // on its right
+            return 1;
+        default:
+            return 0;
+    }
 }
 
 }  // namespace lks::richtext

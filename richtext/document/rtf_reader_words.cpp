@@ -735,6 +735,22 @@ bool TRtRtfReader::ApplyPictureWord(RtfAction action, int32_t value) {
         case RtfAction::Wrap:
             picture_.Wrap = ToByte(std::clamp(value, 0, 3));
             return true;
+        case RtfAction::ShapeLeft:
+        case RtfAction::ShapeTop:
+        case RtfAction::ShapeRight:
+        case RtfAction::ShapeBottom:
+        case RtfAction::ShapeWrap:
+        case RtfAction::ShapeWrapSide: {
+            if (!InShapeInstance()) return true;
+            int32_t& target = action == RtfAction::ShapeLeft     ? shape_.Left
+                              : action == RtfAction::ShapeTop    ? shape_.Top
+                              : action == RtfAction::ShapeRight  ? shape_.Right
+                              : action == RtfAction::ShapeBottom ? shape_.Bottom
+                              : action == RtfAction::ShapeWrap   ? shape_.Wrap
+                                                                 : shape_.WrapSide;
+            target = value;
+            return true;
+        }
         default:
             return false;
     }

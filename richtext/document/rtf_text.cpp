@@ -301,6 +301,7 @@ std::unique_ptr<TParagraph> TRtRTFText::DetachParagraph(TParagraph* p) {
         throw std::invalid_argument("paragraph is not part of this text");
     }
     MovePositionsOffParagraph(p);
+    ParagraphDetached(*p);
     for (const TParObject* o = p->ParObjects().get(); o != nullptr; o = o->Next().get()) {
         if (o == currentCellData_) currentCellData_ = nullptr;
     }

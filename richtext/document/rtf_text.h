@@ -560,6 +560,13 @@ class TRtRTFText : public TPersistent {
                   const TTextObj* object);
     // Takes p out of the text's chain, moving positions off it.
     std::unique_ptr<TParagraph> DetachParagraph(TParagraph* p);
+
+  protected:
+    // Told of every paragraph taken out of the chain, before it may be freed: whoever keeps
+    // its address forgets it.
+    virtual void ParagraphDetached(const TParagraph& par) { (void)par; }
+
+  private:
     std::unique_ptr<TLine> DetachLine(TParagraph& par, TLine* line);
     void MovePositionsOffParagraph(const TParagraph* p);
     void MovePositionsOffLine(const TLine* line);

@@ -673,6 +673,8 @@ bool TRtRTFText::InsertParagraphChain(TParagraph*& par, TLine*& line,
         if (!firstPar_ || IsEmpty()) {
             // The chain becomes the text.
             std::unique_ptr<TParagraph> old = std::move(firstPar_);
+            for (const TParagraph* p = old.get(); p != nullptr; p = p->Next().get())
+                ParagraphDetached(*p);
             firstPar_ = std::move(first);
             for (TParagraph* p = firstPar_.get(); p != nullptr; p = p->Next().get()) {
                 p->MarkForFormat();

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "platform/clock.h"
+#include "richtext/document/rt_object.h"
 #include "richtext/document/rtf_text.h"
 
 namespace lks::richtext {
@@ -147,6 +148,9 @@ bool TRtRTFText::FillUndoStep(UndoStep& step, TParagraph& par, int32_t parIndex)
         case usParDeleted:
             step.ParIndex = parIndex - 1;  // the predecessor, -1 without one
             CopyParagraphToStep(step, par);
+            for (const TTextObj& r : textObjects_)
+                if (r.ObjMode == omParagraph && r.ObjOwner == ooBody && r.ObjAnchor == parIndex)
+                    step.AnchoredIds.push_back(r.Id);
             break;
         case usParagraph:
         case usParagraphText:
@@ -261,9 +265,13 @@ void TRtRTFText::EndCommandUndo() {
 }
 
 std::vector<TTextObj> TRtRTFText::PositionedObjects() const {
+    // The RTF carries the objects anchored to paragraphs; the rest are kept beside it.
     std::vector<TTextObj> records;
-    for (const TTextObj& r : textObjects_)
-        if (r.ObjMode != omInLine) records.push_back(r);
+    for (const TTextObj& r : textObjects_) {
+        const bool written =
+            r.ObjMode == omParagraph && dynamic_cast<const TRtObject*>(r.Object.get()) != nullptr;
+        if (r.ObjMode != omInLine && !written) records.push_back(r);
+    }
     return records;
 }
 
@@ -312,10 +320,19 @@ void TRtRTFText::UndoOneStep() {
             TParagraph* after = step.ParIndex < 0 ? nullptr : target;
             TParagraph* fresh = LinkParagraphAfter(firstPar_, after, NewStandaloneParagraph(0));
             RestoreParagraphFromStep(*fresh, step, true);
+            // Objects anchored behind it move with their paragraphs; its own come back to it.
+            const int32_t index = step.ParIndex + 1;
+            ShiftObjectAnchors(index, true);
+            for (uint16_t id : step.AnchoredIds)
+                if (TTextObj* r = FindTextObject(id); r != nullptr && r->ObjMode == omParagraph)
+                    r->ObjAnchor = index;
             break;
         }
         case usParInserted:
-            if (target->Prev() != nullptr || target->Next()) DetachParagraph(target);
+            if (target->Prev() != nullptr || target->Next()) {
+                DetachParagraph(target);
+                ShiftObjectAnchors(step.ParIndex, false);
+            }
             break;
         case usIndents:
         case usParLayout:
@@ -425,6 +442,8 @@ void TRtRTFText::RestoreSavedState() {
     }
     PlaceCursorAt(state.CursorParIndex, state.CursorOffset);
     scrollY_ = state.ScrollY;
+    // Laid out as after an undo: paragraph numbers and object places follow the text.
+    FormatText(1);
     // The next change is a step of its own, not part of the redo's.
     NextUndoGroup();
     if (events_.OnUNDOKindChanged && GetUndoKind() != before)

@@ -6,6 +6,7 @@
 #include "platform/utf16.h"
 #include "platform/windows1252.h"
 #include "richtext/document/par_objects.h"
+#include "richtext/document/picture_object.h"
 #include "richtext/document/rt_object.h"
 #include "richtext/document/rtf_charset.h"
 #include "richtext/document/rtf_text.h"
@@ -60,6 +61,7 @@ void TRtRtfWriter::Init() {
     lastTableId_ = 0;
     rowCells_ = 0;
     result_ = kWriteOk;
+    owner_ = ooBody;
 }
 
 int TRtRtfWriter::Flush() {
@@ -380,6 +382,10 @@ void TRtRtfWriter::EndLine(const TParagraph& par, const TLine& line, bool lastOf
 int TRtRtfWriter::WriteBody(std::ostream& stream) {
     Output = &stream;
     if (Source() == nullptr) return kWriteNothing;
+    // The labels of numbered paragraphs are written as the text numbers them now, whether or
+    // not it was laid out since its last change.
+    if (auto* io = dynamic_cast<const TRtRTFTextIo*>(Source()))
+        const_cast<TRtRTFTextIo*>(io)->UpdateNumbering();
     const bool whole = RangeStart().Par == nullptr;
     if (whole && !Source()->Header().StoreOptions().Contains(TOneStoreOption::soNoHeaderText))
         WriteHeaderFooters();
@@ -450,7 +456,9 @@ void TRtRtfWriter::WriteHeaderFooterGroup(std::string_view word, const TParagrap
     buffer_ += "{";
     buffer_ += word;
     buffer_ += " ";
+    owner_ = word.starts_with("\\header") ? ooHeader : ooFooter;
     WriteChain(first, nullptr);
+    owner_ = ooBody;
     CloseMergeRun();
     CloseScriptRun();
     buffer_ += "}\r\n";
@@ -464,9 +472,14 @@ int TRtRtfWriter::WriteChain(const TParagraph* first, const TParagraph* rangeEnd
     // (the slow pointer meets the fast one inside a cycle).
     const TParagraph* slow = first;
     bool advanceSlow = false;
+    // Objects are anchored by the paragraph's place in its text.
+    int32_t number = 0;
+    for (const TParagraph* p = first->Prev(); p != nullptr && number < 1 << 24; p = p->Prev())
+        ++number;
     for (const TParagraph* p = first; p != nullptr && result_ == kWriteOk; p = p->Next().get()) {
         const bool endPar = p == rangeEnd;
         BeginParagraph(*p);
+        WriteParagraphObjects(number++);
         const TLine* startLine = p == RangeStart().Par && RangeStart().Line != nullptr
                                      ? RangeStart().Line
                                      : p->FirstLine().get();
@@ -505,7 +518,9 @@ void TRtRtfWriter::BeginParagraph(const TParagraph& par) {
         if (cell != nullptr && cell->TableId() != lastTableId_) {
             std::string name;
             TableItem item;
-            if (Source()->TableList().GetItem(&name, &item, cell->TableId())) {
+            // Only a name needs the group: the offsets are those of the row definition, which
+            // a reader takes them from, and a reader makes an entry for every table anyway.
+            if (Source()->TableList().GetItem(&name, &item, cell->TableId()) && !name.empty()) {
                 buffer_ += "{\\*\\rttable";
                 if (item.LeftOffset != 0) buffer_ += "\\tblleft" + Num(item.LeftOffset);
                 if (item.RightOffset != 0) buffer_ += "\\tblright" + Num(item.RightOffset);
@@ -673,6 +688,15 @@ void TRtRtfWriter::EndParagraph(const TParagraph& par, bool hasNext) {
     CloseMergeRun();
     // The paragraph end keeps its own attribute.
     if (hasNext || par.IsTableCell()) WriteAttributes(par.EndAttr(), nullptr);
+    if (!par.IsTableCell() && hasNext && scriptOpen_) {
+        // A raised or lowered paragraph end keeps its group over the "\\par": the end takes
+        // the attribute in force where the word stands.
+        buffer_ += "\\par";
+        CloseScriptRun();
+        buffer_ += "\r\n";
+        Flush();
+        return;
+    }
     CloseScriptRun();
     if (par.IsTableCell()) {
         if (const TParObjectTable* cell = TRtRTFText::CellDataOf(par)) {
@@ -863,7 +887,57 @@ void TRtRtfWriter::WriteObject(uint16_t id) {
     const auto found = std::find_if(records.begin(), records.end(),
                                     [id](const TTextObj& r) { return r.Id == id; });
     if (found == records.end() || found->Object == nullptr) return;
-    const TTextObj& record = *found;
+    WritePlacement(*found);
+}
+
+void TRtRtfWriter::WriteParagraphObjects(int32_t number) {
+    for (const TTextObj& record : Source()->TextObjects()) {
+        if (record.ObjMode != omParagraph || record.ObjAnchor != number ||
+            record.ObjOwner != owner_ || dynamic_cast<TRtObject*>(record.Object.get()) == nullptr)
+            continue;
+        WritePlacement(record);
+    }
+}
+
+namespace {
+
+// A picture with its data in the document; a linked one has no standard form in a shape.
+bool HasEmbeddedPicture(const TRtObject& object) {
+    const auto* image = dynamic_cast<const TRtOImage*>(&object);
+    return image != nullptr && image->Kind() != PictureKind::Empty && image->FileName().empty() &&
+           image->StreamName().empty();
+}
+
+// The shape words of a placement anchored to its paragraph: its rectangle from the left
+// margin and the paragraph's top, and how the text flows around it. Wrap 1 keeps the text
+// on the object's right, 2 on its left, 0 on the wider side; 3 lets it run across.
+std::string ShapeWords(const TTextObj& record) {
+    std::string words = "{\\shp{\\*\\shpinst\\shpleft" + std::to_string(record.XOffset) +
+                        "\\shptop" + std::to_string(record.YOffset) + "\\shpright" +
+                        std::to_string(record.XOffset + record.Width) + "\\shpbottom" +
+                        std::to_string(record.YOffset + record.Height) +
+                        "\\shpfhdr0\\shpbxcolumn\\shpbxignore\\shpbypara\\shpbyignore";
+    switch (record.WrapMode) {
+        case 1:
+            words += "\\shpwr2\\shpwrk2";
+            break;
+        case 2:
+            words += "\\shpwr2\\shpwrk1";
+            break;
+        case kWrapNone:
+            words += "\\shpwr3\\shpwrk0";
+            break;
+        default:
+            words += "\\shpwr2\\shpwrk3";
+            break;
+    }
+    words += "\\shpfblwtxt0\\shpz0{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pib}{\\sv ";
+    return words;
+}
+
+}  // namespace
+
+void TRtRtfWriter::WritePlacement(const TTextObj& record) {
     auto* object = dynamic_cast<TRtObject*>(record.Object.get());
     if (object == nullptr) return;
     if (auto* field = dynamic_cast<TRtObjectField*>(object);
@@ -922,7 +996,16 @@ void TRtRtfWriter::WriteObject(uint16_t id) {
                 std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
         buffer_ += "}}";
     }
-    if (rtfForm) {
+    if (rtfForm && record.ObjMode == omParagraph) {
+        // Other readers take the picture as a shape anchored to the paragraph; the engine's
+        // own words for the placement stay inside its picture.
+        if (HasEmbeddedPicture(*object)) {
+            buffer_ += ShapeWords(record);
+            ObjectOutput output(*this);
+            object->WriteRTF(output, record);
+            buffer_ += "}}}}";
+        }
+    } else if (rtfForm && record.ObjMode == omInLine) {
         ObjectOutput output(*this);
         object->WriteRTF(output, record);
     }

@@ -13,6 +13,7 @@
 namespace lks::richtext {
 
 class TParObjectTable;
+struct TTextObj;
 
 // Writes a text as RTF in the engine's dialect: the prefix, the font and colour tables, the
 // page, the document strings, headers and footers, then the paragraphs with their
@@ -82,6 +83,11 @@ class TRtRtfWriter : public TRtTextWriter {
     void WriteFootnote(const TAttr& attr, char16_t mark);
     // A field object as its field group, any other object as its object stream in hex.
     void WriteObject(uint16_t id);
+    void WritePlacement(const TTextObj& record);
+    // The objects anchored to paragraph number (in the chain being written) of the text
+    // being written, each as its object stream and, for a picture, as a shape that other
+    // readers place beside the text.
+    void WriteParagraphObjects(int32_t number);
     void WriteChar(char16_t c, bool raw);
     void AppendChar(std::string& out, char16_t c, bool raw);
     // Text as "\\'hh" or "\\uN?", braces and backslashes escaped, blanks as they are.
@@ -114,6 +120,7 @@ class TRtRtfWriter : public TRtTextWriter {
     std::array<CellLayout, 50> row_{};
     int rowCells_ = 0;
     int result_ = kWriteOk;
+    uint8_t owner_ = 0;  // the text being written: body, header or footer (TObjOwner)
 };
 
 }  // namespace lks::richtext

@@ -86,7 +86,11 @@ struct UndoStep {
     uint32_t BorderFlags = 0;
     uint32_t BorderData = 0;
     std::string Snapshot;  // the whole text, for usSnapshot
-    // The positioned objects, which the RTF of the snapshot does not carry.
+    // usParDeleted: the objects anchored to the deleted paragraph (record ids), which undo
+    // anchors to it again.
+    std::vector<uint16_t> AnchoredIds;
+    // The positioned objects that the RTF of the snapshot does not carry (those anchored to
+    // a page).
     std::vector<TTextObj> Positioned;
     // A snapshot of the stream-undo mode stands for the steps of the next moments too; one
     // taken for a command or a redo stands for that alone.

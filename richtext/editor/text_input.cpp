@@ -231,6 +231,11 @@ int TRtRTFTextInput::InsertChars(std::u16string_view text) {
 
 // ------------------------------------------------------------------ helpers
 
+void TRtRTFTextInput::ParagraphDetached(const TParagraph& par) {
+    TRtRTFTextPaint::ParagraphDetached(par);
+    if (lastUndoPar_ == &par) lastUndoPar_ = nullptr;
+}
+
 void TRtRTFTextInput::SaveForUndoNotification() {
     if (!HasSelection() && Cursor().Par == lastUndoPar_) return;
     if (!groupLocked_) NextUndoGroup();

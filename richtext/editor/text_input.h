@@ -296,6 +296,7 @@ class TRtRTFTextInput : public TRtRTFTextPaint {
     void BeginChange();
     // Runs after every change of the text, before it is shown.
     void AfterChange();
+    void ParagraphDetached(const TParagraph& par) override;
 
   private:
     // Input (text_input.cpp).
@@ -353,7 +354,9 @@ class TRtRTFTextInput : public TRtRTFTextPaint {
     bool paginationPending_ = false;
     int lastLevel_ = 0;
     int32_t wantedX_ = -1;  // -1: taken from the caret on the next vertical move
-    TParagraph* lastUndoPar_ = nullptr;
+    // The paragraph typing was last announced for undo in (see SaveForUndoNotification);
+    // only compared, and forgotten when the paragraph leaves the text.
+    const TParagraph* lastUndoPar_ = nullptr;
     TAttr lastAttr_{};
     // Field-mode memory.
     TextPosition rememberedCaret_;

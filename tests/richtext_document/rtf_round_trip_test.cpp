@@ -513,6 +513,97 @@ TEST(RtfRoundTrip, ThousandsOfTableRowsKeepTheirTablesAndCells) {
     EXPECT_EQ(Paragraphs(again), texts);
 }
 
+// What the writer writes reads back into a model that writes the same again: a raised
+// paragraph end, cells with space after them, a table the program made without a name.
+TEST(RtfRoundTrip, WrittenAgainAfterReadingItIsTheSame) {
+    struct Case {
+        const char* name;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"raised paragraph end", "\\pard a{\\super b\\par}c\\par d"},
+        {"lowered paragraph end", "\\pard {\\sub x\\par}y"},
+        {"space after cells",
+         "\\trowd\\cellx2000\\cellx4000\\cellx6000\\pard\\intbl\\sa15 a\\cell\\pard\\intbl\\sa15 "
+         "b\\cell\\pard\\intbl\\sa0 c\\cell\\row\\trowd\\cellx2000\\cellx4000\\cellx6000\\pard"
+         "\\intbl\\sa30 d\\cell\\pard\\intbl\\sa15 e\\cell\\pard\\intbl f\\cell\\row\\pard end"},
+        {"space after cells of a named table",
+         "{\\*\\rttable\\tblright100 T}\\trowd\\cellx2000\\cellx4000\\pard\\intbl\\sa15 a\\cell"
+         "\\pard\\intbl\\sa15 b\\cell\\row\\pard end"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRtRTFText first, again;
+        std::string written;
+        RoundTrip(Rtf(c.body), first, again, written);
+        EXPECT_EQ(WriteRtf(again), written);
+    }
+}
+
+TEST(RtfRoundTrip, ARaisedParagraphEndStaysRaised) {
+    TRtRTFText first, again;
+    std::string written;
+    RoundTrip(Rtf("\\pard a{\\super b\\par}c\\par d"), first, again, written);
+    for (const TRtRTFText* text : {&first, &again}) {
+        SCOPED_TRACE(text == &first ? "read" : "written back");
+        EXPECT_TRUE(text->FirstPar()->EndAttr().Style.Contains(TOneWrtStyle::afsSuper));
+        EXPECT_FALSE(text->FirstPar()->Next()->EndAttr().Style.Contains(TOneWrtStyle::afsSuper));
+    }
+}
+
+TEST(RtfRoundTrip, CellsKeepTheirSpaceAfter) {
+    TRtRTFText first, again;
+    std::string written;
+    RoundTrip(Rtf("\\trowd\\cellx2000\\cellx4000\\cellx6000\\pard\\intbl\\sa0 a\\cell\\pard"
+                  "\\intbl\\sa15 b\\cell\\pard\\intbl\\sa45 c\\cell\\row\\pard end"),
+              first, again, written);
+    for (const TRtRTFText* text : {&first, &again}) {
+        SCOPED_TRACE(text == &first ? "read" : "written back");
+        std::vector<int> after;
+        for (const TParagraph* p = text->FirstPar(); p != nullptr; p = p->Next().get())
+            after.push_back(p->SpaceAfter());
+        EXPECT_EQ(after, (std::vector<int>{0, 15, 45, 0})) << written;
+    }
+}
+
+// A table the program made has no entry in the table list; reading it back makes one for
+// each row, which says no more than none.
+TEST(RtfRoundTrip, ATableWithoutANameWritesNoTableGroup) {
+    TRtRTFText text;
+    ASSERT_FALSE(ReadRtf(text, Rtf("\\pard x\\par y")).Partial);
+    std::vector<TParProps> cells(2);
+    cells[0].Text = u"a";
+    cells[1].Text = u"b";
+    cells[0].CellWidth = cells[1].CellWidth = 127;
+    TParagraph* p = text.FirstPar();
+    text.AppendTableRow(p, cells);
+    ASSERT_TRUE(text.FirstPar()->Next() && text.FirstPar()->Next()->IsTableCell());
+    const std::string written = WriteRtf(text);
+    EXPECT_EQ(written.find("rttable"), std::string::npos) << written;
+    TRtRTFText again;
+    ASSERT_FALSE(ReadRtf(again, written).Partial);
+    EXPECT_EQ(WriteRtf(again), written);
+}
+
+// The label written for a numbered paragraph is its number now, also when the text was not
+// laid out since a change took a paragraph out of the list.
+TEST(RtfRoundTrip, NumberLabelsAreWrittenAsTheTextNumbersThemNow) {
+    TRtRTFTextIo text;
+    const std::string pn =
+        "{\\*\\pn\\pnlvlbody\\pndec\\pnstart1\\pnhang\\pnindent360{\\pntxta{.}}}";
+    std::istringstream in(Rtf("\\pard" + pn + " a\\par\\pard" + pn + " b\\par\\pard" + pn + " c"));
+    text.LoadFromStream(in);
+    ASSERT_EQ(text.LastIOResult(), 0);
+    const std::string before = WriteRtf(text);
+    EXPECT_NE(before.find("{\\pntext\\f0 3.\\tab}"), std::string::npos) << before;
+    text.FirstPar()->SetNumberStyle(0);
+    text.FirstPar()->SetOutlineLevel(0);
+    const std::string after = WriteRtf(text);
+    EXPECT_NE(after.find("{\\pntext\\f0 1.\\tab}"), std::string::npos) << after;
+    EXPECT_NE(after.find("{\\pntext\\f0 2.\\tab}"), std::string::npos) << after;
+    EXPECT_EQ(after.find("{\\pntext\\f0 3.\\tab}"), std::string::npos) << after;
+}
+
 TEST(RtfRoundTrip, PngAndJpegPicturesAreKeptAndWrittenBack) {
     // LibreOffice's form: the PNG in "\shppict", a metafile stand-in in "\nonshppict".
     const std::string rtf = Rtf(

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "richtext/document/form_controls.h"
+#include "richtext/document/picture_codecs.h"
 #include "richtext/document/picture_object.h"
 #include "richtext/document/rtf_text_io.h"
 #include "richtext/document/rtf_writer.h"
@@ -148,6 +150,111 @@ TEST(RtfWriterLibreOffice, MultiPageLetterConvertsToAPdfOfItsPages) {
         EXPECT_NE(words.find(expected), std::string::npos) << expected << "\n" << words;
     const std::string images = testing::ProgramOutput({"pdfimages", "-list", pdf});
     EXPECT_NE(images.find(" 48 "), std::string::npos) << images;  // the picture's width
+}
+
+// The pixels of a binary PPM file (P6, 8 bits) as rows of RGB triples; empty when it is not one.
+struct Pixmap {
+    int width = 0;
+    int height = 0;
+    std::string rgb;
+    bool Red(int x, int y) const {
+        const std::size_t at = (static_cast<std::size_t>(y) * width + x) * 3;
+        return static_cast<uint8_t>(rgb[at]) > 200 && static_cast<uint8_t>(rgb[at + 1]) < 60 &&
+               static_cast<uint8_t>(rgb[at + 2]) < 60;
+    }
+};
+
+Pixmap ReadPpm(const std::string& bytes) {
+    std::istringstream in(bytes);
+    std::string magic;
+    int max = 0;
+    Pixmap map;
+    in >> magic >> map.width >> map.height >> max;
+    in.get();
+    if (magic != "P6" || max != 255 || map.width <= 0 || map.height <= 0) return {};
+    map.rgb.assign(std::istreambuf_iterator<char>(in), {});
+    if (map.rgb.size() < static_cast<std::size_t>(map.width) * map.height * 3) return {};
+    return map;
+}
+
+// A floating picture opens in LibreOffice where it stands in the letter, with the text beside
+// it and not through it.
+TEST(RtfWriterLibreOffice, AFloatingPictureStandsAtItsPlaceWithTheTextBesideIt) {
+    const testing::LibreOffice office;
+    TRtRTFTextIo text;
+    std::string body =
+        "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}\\paperw12240\\paperh15840\\margl1440"
+        "\\margr1440\\margt1440\\margb1440\\pard\\fs24 ";
+    for (int i = 0; i < 4; ++i)
+        body += "Words that wrap around the picture on its left side, line after line. ";
+    body += "\\par Closing paragraph.}";
+    std::istringstream in(body);
+    text.LoadFromStream(in);
+    ASSERT_EQ(text.LastIOResult(), 0);
+    // One inch of red, three inches from the left margin, at the first paragraph's top.
+    std::string dib(40, '\0');
+    const auto put32 = [&dib](std::size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            dib[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+    };
+    put32(0, 40);
+    put32(4, 16);
+    put32(8, 16);
+    dib[12] = 1;
+    dib[14] = 24;
+    for (int i = 0; i < 16 * 16; ++i) dib += std::string("\x00\x00\xFF", 3);
+    auto image = std::make_shared<TRtOImage>();
+    image->SetBitmapFile(BitmapFileFromDib(dib));
+    TTextObj* record = text.AddTextObject(image);
+    record->Width = record->Height = 1440;
+    record->ObjMode = omParagraph;
+    record->ObjAnchor = 0;
+    record->XOffset = 4320;
+    record->YOffset = 0;
+    record->WrapMode = 2;  // the text on its left
+
+    const fs::path rtf = office.Folder() / "floating.rtf";
+    text.SaveToFile(rtf);
+    ASSERT_EQ(office.Convert({rtf}, "pdf", office.Folder() / "pdf"), 0);
+    const fs::path pdf = office.Folder() / "pdf" / "floating.pdf";
+    const std::string images = testing::ProgramOutput({"pdfimages", "-list", pdf.string()});
+    EXPECT_NE(images.find(" 16 "), std::string::npos) << images << ReadFile(rtf);
+
+    // The page at 72 pixels per inch: one pixel a point.
+    const fs::path root = office.Folder() / "page";
+    testing::ProgramOutput(
+        {"pdftoppm", "-r", "72", "-f", "1", "-l", "1", "-singlefile", pdf.string(), root.string()});
+    const Pixmap page = ReadPpm(ReadFile(root.string() + ".ppm"));
+    ASSERT_GT(page.width, 0);
+    int left = page.width, right = -1, top = page.height, bottom = -1;
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x)
+            if (page.Red(x, y)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GE(right, 0) << "no red on the page\n" << ReadFile(rtf);
+    EXPECT_NEAR(left, 72 + 216, 6);
+    EXPECT_NEAR(right - left + 1, 72, 4);
+    EXPECT_NEAR(bottom - top + 1, 72, 4);
+    EXPECT_NEAR(top, 72, 12);
+    // No word of the text lies on the picture.
+    const std::string words =
+        testing::ProgramOutput({"pdftotext", "-bbox", "-f", "1", "-l", "1", pdf.string(), "-"});
+    const std::regex word(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
+        "yMax=\"([0-9.]+)\">([^<]*)<");
+    int count = 0;
+    for (auto it = std::sregex_iterator(words.begin(), words.end(), word);
+         it != std::sregex_iterator(); ++it, ++count) {
+        const double x0 = std::stod((*it)[1]), y0 = std::stod((*it)[2]);
+        const double x1 = std::stod((*it)[3]), y1 = std::stod((*it)[4]);
+        const bool overlaps = x1 > left + 1 && x0 < right - 1 && y1 > top + 1 && y0 < bottom - 1;
+        EXPECT_FALSE(overlaps) << (*it)[5] << " at " << x0 << "," << y0;
+    }
+    EXPECT_GT(count, 40) << words;
 }
 
 // Form controls and shapes have no standard RTF form: another reader skips their object

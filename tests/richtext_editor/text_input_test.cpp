@@ -584,5 +584,31 @@ TEST(TextInput, DeleteCharsAtCaretAnswersWhetherTheFirstDeletionChangedAnything)
     EXPECT_FALSE(e.text.DeleteCharsAtCaret(1));
 }
 
+// Typing in a paragraph that took the place of a deleted one (the allocator hands out the
+// freed paragraph's memory again) is a new change: it is announced for undo like typing in any
+// other paragraph, not taken for more typing in the deleted one.
+TEST(TextInput, TypingInAParagraphThatReplacedADeletedOneIsANewChange) {
+    InputEngine e;
+    e.Load(u"ab|cd|ef");
+    int announced = 0;
+    e.text.InputNotify().OnSaveForUNDO = [&announced] { ++announced; };
+    e.Place({1, 2});
+    e.Keys(u"x");
+    ASSERT_EQ(announced, 1);
+    for (int round = 0; round < 8; ++round) {
+        const TParagraph* typedIn = e.Par(1);
+        // Nothing recorded in between, so that the paragraph's memory is the next handed out.
+        e.text.Options().EditOptions.Exclude(TRtEditOption::rtActivateUndo);
+        e.text.DeleteParagraphAt(1);
+        e.text.InsertParagraphText(1, u"gh", &e.attr);
+        e.text.Options().EditOptions.Include(TRtEditOption::rtActivateUndo);
+        e.text.FormatAll();
+        e.Place({1, 1});
+        const bool sameMemory = e.Par(1) == typedIn;
+        e.Keys(u"y");
+        EXPECT_EQ(announced, round + 2) << "round " << round << (sameMemory ? ", same memory" : "");
+    }
+}
+
 }  // namespace
 }  // namespace lks::richtext

@@ -458,6 +458,41 @@ TEST_F(RichTextForm, DeletingARowCanBeUndone) {
     EXPECT_EQ(editor_->RtfText().GetParagraphCount(), 8);
 }
 
+// Inserting and deleting a column are changes like any other: refused in a read-only
+// document, marking the document modified, and undone in one step.
+TEST_F(RichTextForm, ColumnCommandsAreChangesOfTheDocument) {
+    struct Case {
+        const char* name;
+        bool (TRtCustomRichText::*command)();
+        int columnsAfter;
+    };
+    for (const Case& c : {Case{"insert", &TRtCustomRichText::InsertColumn, 4},
+                          Case{"delete", &TRtCustomRichText::DeleteColumn, 2}}) {
+        SCOPED_TRACE(c.name);
+        editor_->Clear();
+        editor_->RtfText().Options().EditOptions.Include(TRtEditOption::rtActivateUndo);
+        Type(u"x");
+        editor_->InsertTable(3, 2, true);
+        editor_->GotoRow(1);
+        editor_->GotoColumn(1);
+        const std::string before = editor_->GetAsString();
+
+        editor_->SetReadOnly(true);
+        EXPECT_FALSE((editor_->*c.command)());
+        EXPECT_EQ(editor_->GetAsString(), before);
+        editor_->SetReadOnly(false);
+
+        editor_->SetModified(false);
+        editor_->RtfText().FreeUndoSteps();
+        ASSERT_TRUE((editor_->*c.command)());
+        EXPECT_EQ(editor_->GetColumnCount(), c.columnsAfter);
+        EXPECT_TRUE(editor_->Modified());
+        EXPECT_EQ(editor_->RtfText().GetUndoKind(), ukTable);
+        Command(kToolEdit, 9);  // undo
+        EXPECT_EQ(editor_->GetAsString(), before);
+    }
+}
+
 TEST_F(RichTextForm, TheTableSizePickerSeamCreatesTheTable) {
     Type(u"x");
     editor_->SetTableSizePicker([](QWidget*, int& columns, int& rows) {

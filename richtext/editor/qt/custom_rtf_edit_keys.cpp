@@ -96,6 +96,7 @@ void TRtCustomRtfEdit::Undo() {
     HideObjectFrame();
     if (!BeginChange()) return;
     input_.Undo();
+    input_.UpdateNumbering();
     input_.FormatAll();
     input_.PaginateView();
     input_.StartSelectionAtCaret(false);
@@ -108,6 +109,10 @@ void TRtCustomRtfEdit::Redo() {
     HideObjectFrame();
     if (!BeginChange()) return;
     input_.RestoreSavedState();
+    // Laid out as after an undo: paragraph numbers and object places follow the text.
+    input_.UpdateNumbering();
+    input_.FormatAll();
+    input_.PaginateView();
     input_.StartSelectionAtCaret(false);
     input_.ShowCaret();
     setFocus();

@@ -1233,7 +1233,7 @@ bool TRtCustomRichText::DeleteRow() {
 }
 
 bool TRtCustomRichText::InsertColumn() {
-    if (CaretCell() == nullptr) return false;
+    if (CaretCell() == nullptr || !BeginChange()) return false;
     LockScreen();
     const platform::Finally unlock([this] { UnlockScreen(true); });
     const CommandUndo undo(RtfText(), ukTable);
@@ -1246,7 +1246,7 @@ bool TRtCustomRichText::InsertColumn() {
 }
 
 bool TRtCustomRichText::DeleteColumn() {
-    if (CaretCell() == nullptr) return false;
+    if (CaretCell() == nullptr || !BeginChange()) return false;
     LockScreen();
     const platform::Finally unlock([this] { UnlockScreen(true); });
     const CommandUndo undo(RtfText(), ukTable);
