@@ -190,8 +190,14 @@ void TRtCustomRichText::FollowCaretAttr() {
     // the one after it) as the insert attribute, so the tools show what typing will give.
     TRtRTFTextInput& t = RtfText();
     const TextPosition& cur = t.Cursor();
-    if (cur == lastCaret_) return;
-    lastCaret_ = cur;
+    int32_t offset = cur.Pos;
+    if (cur.Par != nullptr)
+        for (const TLine* l = cur.Par->FirstLine().get(); l != nullptr && l != cur.Line;
+             l = l->Next().get())
+            offset += l->Length();
+    const std::pair<const TParagraph*, int32_t> place{cur.Par, offset};
+    if (place == lastCaret_) return;
+    lastCaret_ = place;
     if (cur.Line == nullptr || TextBuilding()) return;
     const TLine& line = *cur.Line;
     if (!line.HasAttrs()) return;
