@@ -49,6 +49,9 @@ struct GroupBox {
     bool TBkUpConfigRec::*flag;
 };
 
+// The program folder's settings file.
+constexpr std::string_view kSettingsFileName = "Larkspur.INI";
+
 constexpr GroupBox kGroupBoxes[kBackupGroupCount] = {
     {BackupGroup::Data, "cbData", "Address Databases", &TBkUpConfigRec::cbData},
     {BackupGroup::Config, "cbConfig", "Configuration Files", &TBkUpConfigRec::cbConfig},
@@ -151,7 +154,16 @@ class TBkUpRestoreForm::ZipProgress : public ZipBackupEvents, public ZipRestoreE
         }
     }
 
+    void FileRestored(const std::string& destination) override {
+        const fs::path written(destination);
+        if (platform::EqualsIgnoringAsciiCase(written.filename().string(), kSettingsFileName) &&
+            !form_.folders_.program.empty() &&
+            fs::path(form_.folders_.program) / "" == written.parent_path() / "")
+            settings_restored = true;
+    }
+
     std::vector<std::string> not_restored;
+    bool settings_restored = false;
 
   private:
     TBkUpRestoreForm& form_;
@@ -530,6 +542,7 @@ void TBkUpRestoreForm::ZipRestore(const std::string& selected) {
         throw;
     }
     if (released) services_.reopen_address_table();
+    if (progress.settings_restored && services_.settings_restored) services_.settings_restored();
     restore_panel_->hide();
     std::string text = std::to_string(restored) + " files restored from: \r\n" + archive;
     if (!progress.not_restored.empty()) {
