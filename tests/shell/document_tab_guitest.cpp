@@ -372,6 +372,36 @@ TEST_F(DocumentTabTest, TheMergeFieldsWindowStaysOnTheScreen) {
         << picker->frameGeometry().x() << "," << picker->frameGeometry().right();
 }
 
+// A field inserted from the "Mail Merge Fields" window gives the keyboard back to the letter:
+// what is typed next goes into the letter, not into the window's lists.
+TEST_F(DocumentTabTest, AFieldInsertedFromTheFieldsWindowGivesTheKeyboardBackToTheLetter) {
+    Form().SelectTab(MainTab::Documents);
+    Form().activateWindow();
+    Memo().Editor().setFocus();
+    QApplication::processEvents();
+    QTest::keyClicks(&Memo().Editor(), "Dear ");
+    Trigger("MailMergeField1");
+    letters::TMergeFieldsForm* picker = program->DocumentTab().FieldsForm();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(picker->isVisible());
+    for (const int row : {1, 3}) {  // First Name, Last Name
+        picker->activateWindow();
+        picker->Person().setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::activeWindow(), picker);
+        const QRect item = picker->Person().visualItemRect(picker->Person().item(row));
+        QTest::mouseClick(picker->Person().viewport(), Qt::LeftButton, {}, item.center());
+        QTest::mouseClick(picker->findChild<QPushButton*>("btnInsert"), Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::activeWindow(), &Form());
+        ASSERT_EQ(QApplication::focusWidget(), &Memo().Editor());
+        QTest::keyClicks(QApplication::focusWidget(), row == 1 ? " " : ",");
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClicks(QApplication::focusWidget(), "Thank you.");
+    EXPECT_EQ(Plain(), "Dear <<First_Name>> <<Last_Name>>,\r\nThank you.");
+}
+
 TEST_F(DocumentTabTest, TheCurrentAddressReturnAddressAndWordCountCommands) {
     Add("Ann", "", "Lee", "Lodi");
     Form().SelectTab(MainTab::Documents);
