@@ -372,9 +372,12 @@ TEST_F(DocumentTabTest, TheMergeFieldsWindowStaysOnTheScreen) {
         << picker->frameGeometry().x() << "," << picker->frameGeometry().right();
 }
 
-// A field inserted from the "Mail Merge Fields" window gives the keyboard back to the letter:
-// what is typed next goes into the letter, not into the window's lists.
-TEST_F(DocumentTabTest, AFieldInsertedFromTheFieldsWindowGivesTheKeyboardBackToTheLetter) {
+// A letter typed with the keyboard around fields inserted from the "Mail Merge Fields" window:
+// each field gives the keyboard back to the letter, and what is typed after a field is the
+// letter's own text, which every merged letter keeps whole.
+TEST_F(DocumentTabTest, ALetterTypedAroundPickedFieldsMergesWhole) {
+    Add("Ann", "", "Lee", "Lodi");
+    Add("Bo", "", "Ng", "Napa");
     Form().SelectTab(MainTab::Documents);
     Form().activateWindow();
     Memo().Editor().setFocus();
@@ -384,22 +387,40 @@ TEST_F(DocumentTabTest, AFieldInsertedFromTheFieldsWindowGivesTheKeyboardBackToT
     letters::TMergeFieldsForm* picker = program->DocumentTab().FieldsForm();
     ASSERT_NE(picker, nullptr);
     ASSERT_TRUE(picker->isVisible());
-    for (const int row : {1, 3}) {  // First Name, Last Name
+    struct Step {
+        QListWidget* list;
+        int row;
+        const char* typed;  // after the field, a line end for "\n"
+    };
+    for (const Step& step : {Step{&picker->Person(), 1, " "}, Step{&picker->Person(), 3, ",\n"},
+                             Step{&picker->Address(), 2, "\nThank you for your order."}}) {
         picker->activateWindow();
-        picker->Person().setFocus();
+        step.list->setFocus();
         QApplication::processEvents();
         ASSERT_EQ(QApplication::activeWindow(), picker);
-        const QRect item = picker->Person().visualItemRect(picker->Person().item(row));
-        QTest::mouseClick(picker->Person().viewport(), Qt::LeftButton, {}, item.center());
+        const QRect item = step.list->visualItemRect(step.list->item(step.row));
+        QTest::mouseClick(step.list->viewport(), Qt::LeftButton, {}, item.center());
         QTest::mouseClick(picker->findChild<QPushButton*>("btnInsert"), Qt::LeftButton);
         QApplication::processEvents();
         EXPECT_EQ(QApplication::activeWindow(), &Form());
         ASSERT_EQ(QApplication::focusWidget(), &Memo().Editor());
-        QTest::keyClicks(QApplication::focusWidget(), row == 1 ? " " : ",");
+        for (const char* c = step.typed; *c != 0; ++c) {
+            if (*c == '\n')
+                QTest::keyClick(&Memo().Editor(), Qt::Key_Return);
+            else
+                QTest::keyClicks(&Memo().Editor(), QString(QChar(*c)));
+            QApplication::processEvents();
+        }
     }
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QTest::keyClicks(QApplication::focusWidget(), "Thank you.");
-    EXPECT_EQ(Plain(), "Dear <<First_Name>> <<Last_Name>>,\r\nThank you.");
+    EXPECT_EQ(Plain(),
+              "Dear <<First_Name>> <<Last_Name>>,\r\n<<City>>\r\nThank you for your order.");
+
+    dialogs.Answer("Yes");
+    dialogs.Answer("OK");
+    Trigger("PrintList2");
+    ASSERT_EQ(printed.texts.size(), 2u);
+    EXPECT_EQ(printed.texts[0], "Dear Ann Lee,\r\nLodi\r\nThank you for your order.");
+    EXPECT_EQ(printed.texts[1], "Dear Bo Ng,\r\nNapa\r\nThank you for your order.");
 }
 
 TEST_F(DocumentTabTest, TheCurrentAddressReturnAddressAndWordCountCommands) {
