@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -263,6 +264,13 @@ void TBkUpRestoreForm::BuildControls() {
     auto* from = new QHBoxLayout;
     restore_folder_ = new QLineEdit;
     restore_folder_->setObjectName("edRestoreFileDir");
+    // A folder typed in lists its backups as one picked with "Select Folder" does.
+    connect(restore_folder_, &QLineEdit::editingFinished, this, [this] {
+        if (!restore_folder_->isModified()) return;
+        restore_folder_->setModified(false);
+        FillRestoreList();
+    });
+    restore_folder_->installEventFilter(this);
     from->addWidget(restore_folder_);
     add_button(from, "SelRestoreDirCMD", "Select Folder", [this] { SelRestoreDirCMDClick(); });
     r->addLayout(from);
@@ -401,6 +409,18 @@ void TBkUpRestoreForm::SelRestoreDirCMDClick() {
     if (!folder) return;
     restore_folder_->setText(Q(WithTrailingSlash(*folder)));
     FillRestoreList();
+}
+
+bool TBkUpRestoreForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == restore_folder_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            restore_folder_->setModified(false);
+            FillRestoreList();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TBkUpRestoreForm::FillRestoreList() {

@@ -80,6 +80,8 @@ class TBkUpRestoreForm : public QDialog {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    // Enter in the restore folder lists that folder's backups and goes no further.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     class ZipProgress;

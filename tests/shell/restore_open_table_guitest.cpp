@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QTest>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -115,6 +116,30 @@ TEST_F(RestoreOpenTableTest, TheOpenTableIsRestoredWholeAndOpenAgain) {
     EXPECT_EQ(Names().count(deleted), before.count(deleted));
     // The stand-in table is gone again.
     EXPECT_EQ(DataFolderTables(), (std::vector<std::string>{fs::path(tableFile).filename()}));
+}
+
+// A restore folder typed in and ended with Enter lists the backups it holds.
+TEST_F(RestoreOpenTableTest, ATypedRestoreFolderListsItsBackups) {
+    Start();
+    Form().SelectTab(MainTab::Database);
+    const fs::path backups = scratch.path() / "backups";
+    fs::create_directories(backups);
+    InBackupWindow([&](exchange::TBkUpRestoreForm& form) {
+        form.findChild<QLineEdit*>("edBackupLocation")
+            ->setText(QString::fromStdString(backups.string()));
+        dialogs.Answer("Yes");
+        dialogs.Answer("OK");
+        form.BackupCMDClick();
+    });
+    InBackupWindow([&](exchange::TBkUpRestoreForm& form) {
+        auto* folder = form.findChild<QLineEdit*>("edRestoreFileDir");
+        auto* list = form.findChild<QListWidget*>("lbRestoreFiles");
+        folder->selectAll();
+        QTest::keyClicks(folder, QString::fromStdString(backups.string() + "/"));
+        QTest::keyClick(folder, Qt::Key_Return);
+        ASSERT_EQ(list->count(), 1);
+        EXPECT_EQ(list->item(0)->text(), "lksv2bk.zip");
+    });
 }
 
 // The settings file restored from a backup is the one the program leaves behind when it ends:
