@@ -39,6 +39,7 @@
 #include "letters/select_letterhead_form.h"
 #include "letters/select_template_form.h"
 #include "letters/wp_letterhead_form.h"
+#include "mail/forms/connection_wizard.h"
 #include "mail/forms/email_merge_form.h"
 #include "platform/qt/qt_printer_device.h"
 #include "richtext/document/picture_object.h"
@@ -495,6 +496,42 @@ TEST_F(DocumentTabTest, TheCurrentAddressReturnAddressAndWordCountCommands) {
     Trigger("CurrentRecordFields1");
     QApplication::processEvents();
     EXPECT_EQ(Form().findChildren<QWidget*>("InsertFieldForm").size(), 1);
+}
+
+// Without an e-mail profile the setup wizard comes once when the e-mail window opens; closed
+// without a profile it does not come back each time the window returns to the front, and the
+// window can be used and closed.
+TEST_F(DocumentTabTest, TheEmailSetupWizardClosedWithoutAProfileComesOncePerShowing) {
+    fs::remove(Data() / "Signon.cfg");
+    int asked = 0;
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* wizard = dynamic_cast<mail::TConnectionWizForm*>(QApplication::activeModalWidget());
+        if (wizard == nullptr || !wizard->isVisible()) return;
+        ++asked;
+        wizard->reject();
+    });
+    closer.start();
+    Form().SelectTab(MainTab::Documents);
+    Trigger("EMail1");
+    ASSERT_NE(program->Email(), nullptr);
+    mail::TEmail2form* email = program->Email()->Form();
+    ASSERT_NE(email, nullptr);
+    for (int i = 0; i < 20; ++i) {
+        email->activateWindow();
+        QTest::qWait(20);
+    }
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(email->isVisible());
+    EXPECT_FALSE(fs::exists(Data() / "Signon.cfg"));
+
+    // Opened again, the window asks once more.
+    email->close();
+    Trigger("EMail1");
+    for (int i = 0; i < 10; ++i) QTest::qWait(20);
+    EXPECT_EQ(asked, 2);
+    closer.stop();
 }
 
 TEST_F(DocumentTabTest, EmailHandsTheLetterToTheEmailForm) {
