@@ -300,6 +300,7 @@ int UnzipFiles(const std::string& archive_path, const BackupFolders& folders,
             fs::last_write_time(*target, when, error);
         }
         ++restored;
+        events.FileRestored(*target);
         advance();
     }
     return restored;

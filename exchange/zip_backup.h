@@ -56,6 +56,8 @@ class ZipRestoreEvents {
     // Before each file is extracted; `index` counts from 0.
     virtual void StartUnZip(int index, int count, const std::string& destination) = 0;
     virtual void SkippingFile(const std::string& name, SkipReason reason) = 0;
+    // After a file was written whole at `destination`.
+    virtual void FileRestored(const std::string& destination) { (void)destination; }
     virtual void TotalPercentDone(int percent) = 0;
     virtual bool CancelRequested() { return false; }
 };

@@ -83,7 +83,11 @@ void TInsertFieldForm::ShowSelectedData() {
 
 void TInsertFieldForm::Type(const std::string& text) {
     editor_.InputString(QString::fromStdString(text).toStdU16String());
-    if (editor_.isVisible()) editor_.setFocus();
+    // The keyboard goes back to the letter, whose window this one stands beside.
+    if (editor_.isVisible()) {
+        editor_.activateWindow();
+        editor_.setFocus();
+    }
 }
 
 void TInsertFieldForm::InsertText() {

@@ -101,7 +101,11 @@ void TMergeFieldsForm::InsertSelectedField() {
         return;
     }
     InsertMergeField(editor_, MergeFieldDisplayText(selection.entry), selection.fieldName);
-    if (editor_.isVisible()) editor_.setFocus();
+    // The keyboard goes back to the letter, whose window this one stands beside.
+    if (editor_.isVisible()) {
+        editor_.activateWindow();
+        editor_.setFocus();
+    }
 }
 
 void TMergeFieldsForm::paintEvent(QPaintEvent*) {

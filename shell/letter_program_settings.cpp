@@ -33,6 +33,8 @@ void LetterProgramSettings::SetEditorDir(const std::string& folder) {
 }
 
 void LetterProgramSettings::SaveEditorDir() {
+    // A settings file restored in this run stands as it was restored.
+    if (globals_.SettingsFileRestored) return;
     WriteSetting(settings_, globals_, &Globals::EditorDir);
 }
 

@@ -100,6 +100,8 @@ void TMainForm::FormClose() {
         if (addressFormats_ != nullptr) addressFormats_->SaveToFile();
     });
     layoutReady_ = false;
+    // A settings file restored in this run stands as it was restored.
+    if (g_.SettingsFileRestored) return;
     Guard("Error in SetIniDirectories", [&] { SetIniDirectories(env_.settings, g_); });
     Guard("Error in SetIniShowDatabase_BookLabel", [&] {
         g_.ShowDatabaseBookLabel = !modeLabel_->isHidden();

@@ -91,6 +91,11 @@ void AddressTableImportTarget::Post() {
     if (batch_ != nullptr && ++posted_ % commitInterval_ == 0) batch_->Commit(false);
 }
 
+void AddressTableImportTarget::Cancel() {
+    module_.tblAddress().Cancel();
+    marked_ = false;
+}
+
 void AddressTableImportTarget::BeginRun() {
     running_ = true;
     fields_.clear();

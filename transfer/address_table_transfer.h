@@ -54,6 +54,7 @@ class AddressTableImportTarget final : public ImportTarget {
     bool IsDateField(std::string_view field) override;
     void MarkImported() override;
     void Post() override;
+    void Cancel() override;
     void BeginRun() override;
     void EndRun(bool completed) override;
 

@@ -71,6 +71,7 @@ void ImportRecords(RecordReader& reader, const TextLayout& layout, const ImportM
         const std::vector<std::string> fields = SplitFields(*record, layout);
         target.Append();
         bool marked = false;
+        bool refused = false;
         for (std::size_t i = 0; i < kImportTargets.size(); ++i) {
             const int column = mapping.columns[i];
             if (column < 0 || static_cast<std::size_t>(column) >= fields.size()) continue;
@@ -88,7 +89,14 @@ void ImportRecords(RecordReader& reader, const TextLayout& layout, const ImportM
                 ++report.refusedValues;
                 report.refused.push_back(
                     {line, std::string(kImportTargets[i]), std::string(refusal.what())});
+                refused = true;
             }
+        }
+        // Nothing of the line went in: a blank record would stand for nobody.
+        if (refused && !marked) {
+            target.Cancel();
+            ++report.skippedLines;
+            continue;
         }
         target.Post();
         ++report.imported;

@@ -29,6 +29,8 @@ class ImportTarget {
     // ENTDATE and LASTUSED today, ID -10000: the marks of an imported record.
     virtual void MarkImported() = 0;
     virtual void Post() = 0;
+    // Drops the record appended last, unposted.
+    virtual void Cancel() = 0;
     // The run's records form one batch: BeginRun comes before the first record, EndRun after
     // the last; `completed` is false when the run ends with an error, after which the records
     // posted so far stay.
@@ -69,9 +71,11 @@ inline constexpr std::size_t kListedRefusals = 20;
 std::string ImportReportText(const ImportReport& report);
 
 // Reads every record of the stream; a field that is not UTF-8 is read as Windows-1252; `progress`
-// (may be empty) gets the count after each. A failure of Append or Post ends the run with its
-// exception; what was posted stays. A quoted field left open at the end of the file stops the
-// run before its record: `stopped` says so, and the record's lines count as skipped.
+// (may be empty) gets the count after each. A record whose every value was refused is not added
+// (its refused values are reported and its line counts as skipped). A failure of Append or Post
+// ends the run with its exception; what was posted stays. A quoted field left open at the end of
+// the file stops the run before its record: `stopped` says so, and the record's lines count as
+// skipped.
 ImportReport RunImport(std::istream& source, const TextLayout& layout, const ImportMapping& mapping,
                        const ImportOptions& options, ImportTarget& target,
                        const std::function<void(int)>& progress = {});

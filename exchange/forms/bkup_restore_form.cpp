@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -49,6 +50,9 @@ struct GroupBox {
     const char* caption;
     bool TBkUpConfigRec::*flag;
 };
+
+// The program folder's settings file.
+constexpr std::string_view kSettingsFileName = "Larkspur.INI";
 
 constexpr GroupBox kGroupBoxes[kBackupGroupCount] = {
     {BackupGroup::Data, "cbData", "Address Databases", &TBkUpConfigRec::cbData},
@@ -152,7 +156,16 @@ class TBkUpRestoreForm::ZipProgress : public ZipBackupEvents, public ZipRestoreE
         }
     }
 
+    void FileRestored(const std::string& destination) override {
+        const fs::path written(destination);
+        if (platform::EqualsIgnoringAsciiCase(written.filename().string(), kSettingsFileName) &&
+            !form_.folders_.program.empty() &&
+            fs::path(form_.folders_.program) / "" == written.parent_path() / "")
+            settings_restored = true;
+    }
+
     std::vector<std::string> not_restored;
+    bool settings_restored = false;
 
   private:
     TBkUpRestoreForm& form_;
@@ -255,6 +268,13 @@ void TBkUpRestoreForm::BuildControls() {
     auto* from = new QHBoxLayout;
     restore_folder_ = new QLineEdit;
     restore_folder_->setObjectName("edRestoreFileDir");
+    // A folder typed in lists its backups as one picked with "Select Folder" does.
+    connect(restore_folder_, &QLineEdit::editingFinished, this, [this] {
+        if (!restore_folder_->isModified()) return;
+        restore_folder_->setModified(false);
+        FillRestoreList();
+    });
+    restore_folder_->installEventFilter(this);
     from->addWidget(restore_folder_);
     add_button(from, "SelRestoreDirCMD", "Select Folder", [this] { SelRestoreDirCMDClick(); });
     r->addLayout(from);
@@ -393,6 +413,18 @@ void TBkUpRestoreForm::SelRestoreDirCMDClick() {
     if (!folder) return;
     restore_folder_->setText(Q(WithTrailingSlash(*folder)));
     FillRestoreList();
+}
+
+bool TBkUpRestoreForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == restore_folder_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            restore_folder_->setModified(false);
+            FillRestoreList();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TBkUpRestoreForm::FillRestoreList() {
@@ -534,6 +566,7 @@ void TBkUpRestoreForm::ZipRestore(const std::string& selected) {
         throw;
     }
     if (released) services_.reopen_address_table();
+    if (progress.settings_restored && services_.settings_restored) services_.settings_restored();
     restore_panel_->hide();
     std::string text = std::to_string(restored) + " files restored from: \r\n" + archive;
     if (!progress.not_restored.empty()) {

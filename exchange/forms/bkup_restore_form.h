@@ -41,6 +41,8 @@ struct BackupFormServices {
     // Without them the open table's files are left out.
     std::function<bool()> release_address_table;
     std::function<void()> reopen_address_table;
+    // Told after a restore wrote the program folder's settings file "Larkspur.INI".
+    std::function<void()> settings_restored;
     // The folder picked in the folder picker, starting at the given folder (none: cancelled);
     // without it the dialogs service's picker is shown.
     std::function<std::optional<std::string>(const std::string& start_folder)> choose_folder;
@@ -78,6 +80,8 @@ class TBkUpRestoreForm : public QDialog {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    // Enter in the restore folder lists that folder's backups and goes no further.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     class ZipProgress;

@@ -292,6 +292,8 @@ bool TEmail2form::Running() const {
 }
 
 bool TEmail2form::event(QEvent* e) {
+    // Shown anew, the window asks for a missing profile again.
+    if (e->type() == QEvent::Show) wizard_declined_ = false;
     if (e->type() == QEvent::WindowActivate) Activate();
     return QMainWindow::event(e);
 }
@@ -310,6 +312,9 @@ void TEmail2form::Activate() {
             Ask("Do you want to run the email setup wizard?\r\n"))
             return RunSetupWizard();
     } else {
+        // A wizard closed without a profile is not asked for again while the window stays
+        // up: the window coming back to the front after it must not bring it back at once.
+        if (wizard_declined_) return;
         return RunSetupWizard();
     }
     // Asking NetworkManager lets events run; an activation meanwhile leaves it to this one.
@@ -349,8 +354,13 @@ void TEmail2form::RunSetupWizard() {
             wizard.exec();
     }
     in_wizard_ = false;
-    // Without a profile the wizard is asked for again at the next activation.
-    if (std::filesystem::exists(services_.programDir + "Signon.cfg")) Activate();
+    // Without a profile the wizard is asked for again when the window is shown anew.
+    if (std::filesystem::exists(services_.programDir + "Signon.cfg")) {
+        wizard_declined_ = false;
+        Activate();
+    } else {
+        wizard_declined_ = true;
+    }
 }
 
 void TEmail2form::SetQuickRecipient(const std::string& name, const std::string& address) {

@@ -195,6 +195,8 @@ class TEmail2form final : public QMainWindow {
     std::vector<std::string> recent_;
     TSignOnRec profile_;
     bool in_wizard_ = false;
+    // The setup wizard was closed without a profile since the window was last shown.
+    bool wizard_declined_ = false;
     bool activating_ = false;
     std::vector<std::string> history_;
     bool copy_document_ = false;

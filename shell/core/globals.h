@@ -71,6 +71,9 @@ struct Globals {
     int LabelPaperSize = 1;
     // Raised while SetCheckedQuietly sets a check box; its click handler then does nothing.
     bool QuietCheck = false;
+    // Raised when a restore wrote the settings file: the restored file stands, and the
+    // program's closing writes of what it held in memory are left out.
+    bool SettingsFileRestored = false;
 
     // --- Colour scheme (set by the "ColorScheme" setting) ---
     Color GridTitleColor = platform::colors::kAqua;

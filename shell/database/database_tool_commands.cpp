@@ -192,6 +192,8 @@ void DatabaseToolCommands::BackupData1Click() {
         if (!picker.Execute()) return std::nullopt;
         return picker.FolderName.toStdString();
     };
+    // A restored settings file is what the program leaves behind when it ends.
+    services.settings_restored = [&env] { env.globals.SettingsFileRestored = true; };
     // A restore over the open table replaces its files while a blank table stands in for it.
     std::string previous;
     std::string blank;

@@ -39,6 +39,7 @@
 #include "letters/select_letterhead_form.h"
 #include "letters/select_template_form.h"
 #include "letters/wp_letterhead_form.h"
+#include "mail/forms/connection_wizard.h"
 #include "mail/forms/email_merge_form.h"
 #include "platform/qt/qt_printer_device.h"
 #include "richtext/document/picture_object.h"
@@ -372,6 +373,57 @@ TEST_F(DocumentTabTest, TheMergeFieldsWindowStaysOnTheScreen) {
         << picker->frameGeometry().x() << "," << picker->frameGeometry().right();
 }
 
+// A letter typed with the keyboard around fields inserted from the "Mail Merge Fields" window:
+// each field gives the keyboard back to the letter, and what is typed after a field is the
+// letter's own text, which every merged letter keeps whole.
+TEST_F(DocumentTabTest, ALetterTypedAroundPickedFieldsMergesWhole) {
+    Add("Ann", "", "Lee", "Lodi");
+    Add("Bo", "", "Ng", "Napa");
+    Form().SelectTab(MainTab::Documents);
+    Form().activateWindow();
+    Memo().Editor().setFocus();
+    QApplication::processEvents();
+    QTest::keyClicks(&Memo().Editor(), "Dear ");
+    Trigger("MailMergeField1");
+    letters::TMergeFieldsForm* picker = program->DocumentTab().FieldsForm();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(picker->isVisible());
+    struct Step {
+        QListWidget* list;
+        int row;
+        const char* typed;  // after the field, a line end for "\n"
+    };
+    for (const Step& step : {Step{&picker->Person(), 1, " "}, Step{&picker->Person(), 3, ",\n"},
+                             Step{&picker->Address(), 2, "\nThank you for your order."}}) {
+        picker->activateWindow();
+        step.list->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::activeWindow(), picker);
+        const QRect item = step.list->visualItemRect(step.list->item(step.row));
+        QTest::mouseClick(step.list->viewport(), Qt::LeftButton, {}, item.center());
+        QTest::mouseClick(picker->findChild<QPushButton*>("btnInsert"), Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::activeWindow(), &Form());
+        ASSERT_EQ(QApplication::focusWidget(), &Memo().Editor());
+        for (const char* c = step.typed; *c != 0; ++c) {
+            if (*c == '\n')
+                QTest::keyClick(&Memo().Editor(), Qt::Key_Return);
+            else
+                QTest::keyClicks(&Memo().Editor(), QString(QChar(*c)));
+            QApplication::processEvents();
+        }
+    }
+    EXPECT_EQ(Plain(),
+              "Dear <<First_Name>> <<Last_Name>>,\r\n<<City>>\r\nThank you for your order.");
+
+    dialogs.Answer("Yes");
+    dialogs.Answer("OK");
+    Trigger("PrintList2");
+    ASSERT_EQ(printed.texts.size(), 2u);
+    EXPECT_EQ(printed.texts[0], "Dear Ann Lee,\r\nLodi\r\nThank you for your order.");
+    EXPECT_EQ(printed.texts[1], "Dear Bo Ng,\r\nNapa\r\nThank you for your order.");
+}
+
 TEST_F(DocumentTabTest, TheCurrentAddressReturnAddressAndWordCountCommands) {
     Add("Ann", "", "Lee", "Lodi");
     Form().SelectTab(MainTab::Documents);
@@ -444,6 +496,42 @@ TEST_F(DocumentTabTest, TheCurrentAddressReturnAddressAndWordCountCommands) {
     Trigger("CurrentRecordFields1");
     QApplication::processEvents();
     EXPECT_EQ(Form().findChildren<QWidget*>("InsertFieldForm").size(), 1);
+}
+
+// Without an e-mail profile the setup wizard comes once when the e-mail window opens; closed
+// without a profile it does not come back each time the window returns to the front, and the
+// window can be used and closed.
+TEST_F(DocumentTabTest, TheEmailSetupWizardClosedWithoutAProfileComesOncePerShowing) {
+    fs::remove(Data() / "Signon.cfg");
+    int asked = 0;
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* wizard = dynamic_cast<mail::TConnectionWizForm*>(QApplication::activeModalWidget());
+        if (wizard == nullptr || !wizard->isVisible()) return;
+        ++asked;
+        wizard->reject();
+    });
+    closer.start();
+    Form().SelectTab(MainTab::Documents);
+    Trigger("EMail1");
+    ASSERT_NE(program->Email(), nullptr);
+    mail::TEmail2form* email = program->Email()->Form();
+    ASSERT_NE(email, nullptr);
+    for (int i = 0; i < 20; ++i) {
+        email->activateWindow();
+        QTest::qWait(20);
+    }
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(email->isVisible());
+    EXPECT_FALSE(fs::exists(Data() / "Signon.cfg"));
+
+    // Opened again, the window asks once more.
+    email->close();
+    Trigger("EMail1");
+    for (int i = 0; i < 10; ++i) QTest::qWait(20);
+    EXPECT_EQ(asked, 2);
+    closer.stop();
 }
 
 TEST_F(DocumentTabTest, EmailHandsTheLetterToTheEmailForm) {

@@ -90,5 +90,40 @@ TEST_F(ImportCodePageTest, ARefusedValueIsReportedAndTheRecordKeepsTheOthers) {
         << text;
 }
 
+// A line whose every value is outside the table's character set adds no blank record.
+TEST_F(ImportCodePageTest, ALineWithNoValueTheTableHoldsAddsNoBlankRecord) {
+    Start();
+    Form().SelectTab(MainTab::Database);
+    const int before = Table().RecordCount();
+    std::istringstream csv(
+        "First,Last,City\n"
+        "Zofia,\xC5\x81ukasiewicz,\xC5\x81\xC3\xB3\x64\xC5\xBA\n"
+        "\xD0\x94\xD0\xBC\xD0\xB8\xD1\x82\xD1\x80\xD0\xB8\xD0\xB9,"
+        "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2,"
+        "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0\n"
+        "\xE5\xA4\xAA\xE9\x83\x8E,\xE5\xB1\xB1\xE7\x94\xB0,\xE6\x9D\xB1\xE4\xBA\xAC\n"
+        "Anna,Smith,Boston\n");
+    transfer::ImportMapping mapping;
+    mapping.columns[1] = 0;   // FIRST
+    mapping.columns[3] = 1;   // LAST
+    mapping.columns[11] = 2;  // CITY
+    transfer::AddressTableImportTarget target(program->AddressTable().Module());
+    const transfer::ImportReport report =
+        transfer::RunImport(csv, transfer::TextLayout{}, mapping, {.skipHeader = true}, target);
+
+    EXPECT_EQ(report.imported, 2);
+    EXPECT_EQ(Table().RecordCount(), before + 2);
+    EXPECT_EQ(report.refusedValues, 8);
+    EXPECT_EQ(report.skippedLines, 3);  // the header and the two lines nothing of went in
+    int blank = 0;
+    tabledb::TLksTable& table = Table();
+    for (table.First(); !table.Eof(); table.Next())
+        if (table.FieldByName("FIRST").AsString().empty() &&
+            table.FieldByName("LAST").AsString().empty() &&
+            table.FieldByName("CITY").AsString().empty())
+            ++blank;
+    EXPECT_EQ(blank, 0);
+}
+
 }  // namespace
 }  // namespace lks::shell

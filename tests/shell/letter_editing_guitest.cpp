@@ -1,12 +1,16 @@
 // Writing a letter in the program as it ships, with the keyboard: a style switched off stays
-// off on the next line.
+// off on the next line; a font picked with the mouse gives the keyboard back to the text.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QTest>
 #include <string>
+#include <vector>
 
 #include "letters/memo_form.h"
+#include "richtext/document/font_table.h"
 #include "richtext/document/paragraph.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "shell/main_form.h"
@@ -57,6 +61,52 @@ TEST_F(LetterEditingTest, AStyleSwitchedOffBeforeEnterStaysOff) {
         (Italic(attr) ? italic : plain) += static_cast<char>(c);
     EXPECT_EQ(italic, "def");
     EXPECT_EQ(plain, "abc ghi");
+}
+
+// A size and a font name picked with the mouse in the tool bar's boxes give the keyboard back
+// to the text: the next End moves the caret and leaves the size picked, not the list's last.
+TEST_F(LetterEditingTest, AFontPickedWithTheMouseGivesTheKeyboardBackToTheText) {
+    struct Pick {
+        const char* box;
+        QString item;
+    };
+    const QString family = "Liberation Serif";
+    for (const Pick& pick : {Pick{"cmboFontSize", " 14"}, Pick{"cmboFontName", family}}) {
+        SCOPED_TRACE(pick.box);
+        auto* box = Memo().findChild<QComboBox*>(pick.box);
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(box->isVisible());
+        QTest::mouseClick(box, Qt::LeftButton);
+        ASSERT_TRUE(box->view()->isVisible());
+        // A release soon after the press that opened the list is not a pick.
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
+        const int row = box->findText(pick.item);
+        ASSERT_GE(row, 0);
+        QAbstractItemView& list = *box->view();
+        list.scrollTo(list.model()->index(row, 0));
+        const QPoint at(list.viewport()->width() / 2,
+                        list.visualRect(list.model()->index(row, 0)).center().y());
+        QTest::mouseMove(list.viewport(), at);
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at);
+        QApplication::processEvents();
+        EXPECT_FALSE(list.isVisible());
+        EXPECT_EQ(box->currentText(), pick.item);
+        EXPECT_EQ(QApplication::focusWidget(), &Editor());
+        QWidget* keyboard = QApplication::focusWidget();
+        ASSERT_NE(keyboard, nullptr);
+        QTest::keyClicks(keyboard, "x");
+        QTest::keyClick(keyboard, Qt::Key_End);
+        QApplication::processEvents();
+        EXPECT_EQ(box->currentText(), pick.item);
+    }
+    const auto characters = Characters();
+    ASSERT_EQ(characters.size(), 2u);
+    const richtext::FontTable& fonts = Editor().RtfText().Header().Fonts();
+    for (const auto& [c, attr] : characters) {
+        EXPECT_EQ(c, u'x');
+        EXPECT_EQ(attr.Size, 14);
+    }
+    EXPECT_EQ(fonts.FontNames()[characters[1].second.FontNr], family.toStdString());
 }
 
 }  // namespace

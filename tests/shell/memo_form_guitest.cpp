@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -243,6 +244,43 @@ TEST_F(DocumentWindowTest, AFileThatFailsToLoadLeavesTheDocumentAndItsName) {
     EXPECT_EQ(Memo().LastFileName(), first.string());
     EXPECT_NE(Plain().find("The first letter"), std::string::npos);
     EXPECT_EQ(Memo().Recent().Entries(), std::vector<std::string>{first.string()});
+}
+
+// A blank letter nobody typed in stays unchanged while the window is resized, maximized and
+// its tabs switched: Open asks nothing and goes straight to the file dialog.
+TEST_F(DocumentWindowTest, AnUntouchedLetterStaysUnchangedThroughResizesAndTabSwitches) {
+    WithoutConfirmation();
+    TMainForm& form = Start();
+    QApplication::processEvents();
+    ASSERT_FALSE(Memo().IsModified());
+    auto* tabs = form.findChild<QTabWidget*>();
+    ASSERT_NE(tabs, nullptr);
+    for (const QSize size : {QSize(700, 500), QSize(1260, 980), QSize(640, 480)}) {
+        form.resize(size);
+        QApplication::processEvents();
+    }
+    form.showMaximized();
+    QApplication::processEvents();
+    for (int page = tabs->count() - 1; page >= 0; --page) {
+        tabs->setCurrentIndex(page);
+        QApplication::processEvents();
+        form.resize(form.width() - 40, form.height() - 30);
+        QApplication::processEvents();
+    }
+    form.showNormal();
+    QApplication::processEvents();
+    EXPECT_EQ(tabs->currentIndex(), static_cast<int>(MainTab::Documents));
+    EXPECT_FALSE(Memo().IsModified());
+    const richtext::TRtStatusItem* changed =
+        Memo().StatusBar().Item(richtext::TRtStatusItemCont::stChanged);
+    ASSERT_NE(changed, nullptr);
+    EXPECT_EQ(changed->Text, std::string(8, ' '));
+
+    questions.Answer(3);  // Cancel, should the save question come
+    dialogs.Answer("Cancel");
+    Trigger("Open1");
+    EXPECT_TRUE(questions.Asked().empty());
+    EXPECT_EQ(dialogs.FileRequests().size(), 1u);
 }
 
 TEST_F(DocumentWindowTest, OpenAsksToSaveThroughSaveAndStopsWhenThatSaveIsCancelled) {

@@ -8,16 +8,20 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QTest>
 #include <filesystem>
 #include <set>
 #include <string>
 
 #include "exchange/forms/bkup_restore_form.h"
+#include "platform/ini_file.h"
 #include "shell/address_table_data_module.h"
 #include "shell/core/globals.h"
+#include "shell/core/settings_file.h"
 #include "shell/main_form.h"
 #include "tests/shell/gui_app_support.h"
 #include "tests/shell/program_fixture.h"
@@ -112,6 +116,91 @@ TEST_F(RestoreOpenTableTest, TheOpenTableIsRestoredWholeAndOpenAgain) {
     EXPECT_EQ(Names().count(deleted), before.count(deleted));
     // The stand-in table is gone again.
     EXPECT_EQ(DataFolderTables(), (std::vector<std::string>{fs::path(tableFile).filename()}));
+}
+
+// A restore folder typed in and ended with Enter lists the backups it holds.
+TEST_F(RestoreOpenTableTest, ATypedRestoreFolderListsItsBackups) {
+    Start();
+    Form().SelectTab(MainTab::Database);
+    const fs::path backups = scratch.path() / "backups";
+    fs::create_directories(backups);
+    InBackupWindow([&](exchange::TBkUpRestoreForm& form) {
+        form.findChild<QLineEdit*>("edBackupLocation")
+            ->setText(QString::fromStdString(backups.string()));
+        dialogs.Answer("Yes");
+        dialogs.Answer("OK");
+        form.BackupCMDClick();
+    });
+    InBackupWindow([&](exchange::TBkUpRestoreForm& form) {
+        auto* folder = form.findChild<QLineEdit*>("edRestoreFileDir");
+        auto* list = form.findChild<QListWidget*>("lbRestoreFiles");
+        folder->selectAll();
+        QTest::keyClicks(folder, QString::fromStdString(backups.string() + "/"));
+        QTest::keyClick(folder, Qt::Key_Return);
+        ASSERT_EQ(list->count(), 1);
+        EXPECT_EQ(list->item(0)->text(), "lksv2bk.zip");
+    });
+}
+
+// The settings file restored from a backup is the one the program leaves behind when it ends:
+// what the running program held in memory does not overwrite it at close.
+TEST_F(RestoreOpenTableTest, TheRestoredSettingsFileIsKeptWhenTheProgramEnds) {
+    const fs::path oldLetters = scratch.path() / "old letters";
+    const fs::path newLetters = scratch.path() / "new letters";
+    fs::create_directories(oldLetters);
+    fs::create_directories(newLetters);
+    platform::IniFile ini(Ini());
+    ini.WriteString("PREFERENCES", "Warn for Back Up Data", "0");
+    ini.WriteString("DIRECTORIES", "Editor Directory", oldLetters.string() + "/");
+    ini.WriteString("DIRECTORIES", "Export Directory", oldLetters.string() + "/");
+    ini.WriteString("VIEW OPTIONS", "Show Database - Address Book Label", "1");
+    ini.WriteString("OPTIONS", "Last File Name", (oldLetters / "Offer.rtf").string());
+    ini.Save();
+    Start();
+    const fs::path backups = scratch.path() / "backups";
+    fs::create_directories(backups);
+    InBackupWindow([&](exchange::TBkUpRestoreForm& form) {
+        form.findChild<QLineEdit*>("edBackupLocation")
+            ->setText(QString::fromStdString(backups.string()));
+        form.findChild<QCheckBox*>("cbConfig")->setChecked(true);  // the settings file
+        dialogs.Answer("Yes");
+        dialogs.Answer("OK");
+        form.BackupCMDClick();
+    });
+
+    // The settings change after the backup, in the file and in the running program.
+    Globals& g = Form().Environment().globals;
+    g.EditorDir = newLetters.string() + "/";
+    g.ExportDir = newLetters.string() + "/";
+    Form().Environment().settings.Update("test", [&](platform::IniFile& file) {
+        file.WriteString("DIRECTORIES", "Editor Directory", g.EditorDir);
+        file.WriteString("DIRECTORIES", "Export Directory", g.ExportDir);
+        file.WriteString("OPTIONS", "Last File Name", (newLetters / "Later.rtf").string());
+    });
+
+    InBackupWindow([&](exchange::TBkUpRestoreForm& form) {
+        form.findChild<QLineEdit*>("edRestoreFileDir")
+            ->setText(QString::fromStdString(backups.string()));
+        form.FillRestoreList();
+        form.findChild<QListWidget*>("lbRestoreFiles")->setCurrentRow(0);
+        dialogs.Answer("Yes");
+        dialogs.Answer("OK");
+        testing::OnModal<QMessageBox>(
+            [](QMessageBox& box) { box.button(QMessageBox::YesToAll)->click(); });
+        form.RestoreCMDClick();
+    });
+    ASSERT_NE(dialogs.Messages().back().text.find(" files restored from: "), std::string::npos)
+        << dialogs.Messages().back().text;
+    EXPECT_EQ(platform::IniFile(Ini()).ReadString("DIRECTORIES", "Editor Directory", ""),
+              oldLetters.string() + "/");
+
+    EXPECT_TRUE(Form().close());
+    program.reset();
+    const platform::IniFile left(Ini());
+    EXPECT_EQ(left.ReadString("DIRECTORIES", "Editor Directory", ""), oldLetters.string() + "/");
+    EXPECT_EQ(left.ReadString("DIRECTORIES", "Export Directory", ""), oldLetters.string() + "/");
+    EXPECT_EQ(left.ReadString("OPTIONS", "Last File Name", ""),
+              (oldLetters / "Offer.rtf").string());
 }
 
 }  // namespace

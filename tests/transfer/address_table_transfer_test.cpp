@@ -141,6 +141,7 @@ class FailingTarget final : public ImportTarget {
     }
     void MarkImported() override { inner_.MarkImported(); }
     void Post() override { inner_.Post(); }
+    void Cancel() override { inner_.Cancel(); }
     void BeginRun() override { inner_.BeginRun(); }
     void EndRun(bool completed) override { inner_.EndRun(completed); }
 

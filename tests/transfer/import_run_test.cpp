@@ -22,6 +22,7 @@ struct MemoryTarget final : ImportTarget {
     }
     void MarkImported() override { records.back()["ID"] = "-10000"; }
     void Post() override {}
+    void Cancel() override { records.pop_back(); }
 };
 
 ImportMapping FirstLastCity() {
@@ -70,6 +71,23 @@ TEST(RunImport, RefusedValuesAreCountedAndTheRestGoesOn) {
     EXPECT_EQ(ImportReportText(report),
               "2 records imported\r\n2 values were refused by the address table\r\n"
               "  line 1, LAST: refused\r\n  line 2, LAST: refused");
+}
+
+// A line none of whose values the table takes adds no blank record: its values are reported
+// and the line counts as skipped.
+TEST(RunImport, ALineWithEveryValueRefusedAddsNoRecord) {
+    MemoryTarget target;
+    target.refuse = "FIRST";
+    const auto report = ImportText("Ann,Lee,Bath\r\nBob\r\nCy,Fox,Ely\r\n", {}, target);
+    EXPECT_EQ(report.imported, 2);
+    ASSERT_EQ(target.records.size(), 2u);
+    EXPECT_EQ(target.records[0]["LAST"], "Lee");
+    EXPECT_EQ(target.records[1]["LAST"], "Fox");
+    EXPECT_EQ(report.refusedValues, 3);
+    EXPECT_EQ(report.refused[1].line, 2);
+    EXPECT_EQ(report.skippedLines, 1);
+    EXPECT_TRUE(ImportReportText(report).ends_with("\r\n1 line was skipped"))
+        << ImportReportText(report);
 }
 
 // The line a refused value is reported on is the source line its record starts on, also after

@@ -190,16 +190,32 @@ void TRtCustomRichText::FollowCaretAttr() {
     // the one after it) as the insert attribute, so the tools show what typing will give.
     TRtRTFTextInput& t = RtfText();
     const TextPosition& cur = t.Cursor();
-    if (cur == lastCaret_) return;
-    lastCaret_ = cur;
+    int32_t offset = cur.Pos;
+    if (cur.Par != nullptr)
+        for (const TLine* l = cur.Par->FirstLine().get(); l != nullptr && l != cur.Line;
+             l = l->Next().get())
+            offset += l->Length();
+    const std::pair<const TParagraph*, int32_t> place{cur.Par, offset};
+    if (place == lastCaret_) return;
+    lastCaret_ = place;
     if (cur.Line == nullptr || TextBuilding()) return;
     const TLine& line = *cur.Line;
     if (!line.HasAttrs()) return;
+    TAttr& attr = t.CurrentAttr();
     if (line.Length() > 0) {
         const int32_t i = std::clamp(cur.Pos - 1, 0, line.Length() - 1);
-        t.CurrentAttr() = line.Attrs()[static_cast<std::size_t>(i)];
+        attr = line.Attrs()[static_cast<std::size_t>(i)];
     } else if (cur.Par != nullptr) {
-        t.CurrentAttr() = cur.Par->EndAttr();
+        attr = cur.Par->EndAttr();
+    } else {
+        return;
+    }
+    // Text typed after a merge field is the letter's own, not more of the field.
+    if (attr.Style.Contains(TOneWrtStyle::afsIsInsertpoint) ||
+        attr.Style.Contains(TOneWrtStyle::afsAutomatic)) {
+        attr.Style.Exclude(TOneWrtStyle::afsIsInsertpoint);
+        attr.Style.Exclude(TOneWrtStyle::afsAutomatic);
+        attr.Tag = 0;
     }
 }
 

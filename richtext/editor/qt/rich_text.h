@@ -214,7 +214,9 @@ class TRtCustomRichText : public TRtCustomRtfEdit, public TRtToolTarget {
     bool fileDialogBusy_ = false;
     bool hiddenStyle_ = false;
     bool refreshPosted_ = false;
-    TextPosition lastCaret_;
+    // Where the caret stood when the insert attribute last followed it: its paragraph and the
+    // characters before it there (a reformat makes the lines afresh, so a line tells nothing).
+    std::pair<const TParagraph*, int32_t> lastCaret_{nullptr, -1};
     std::array<uint32_t, 16> disabled_{};
     std::array<uint32_t, 16> down_{};
     static TRtCustomRichText* lastFocused_;

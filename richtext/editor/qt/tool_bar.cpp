@@ -454,6 +454,9 @@ void TRtToolBar::ItemClick(QObject* sender) {
         if (onSelection_) onSelection_(*this, kind, chosen, number);
         if (editor != nullptr && kind != selNone)
             editor->ApplyToolSelection(this, kind, chosen, number);
+        // The keyboard goes back to the text after a choice.
+        if (auto* widget = dynamic_cast<QWidget*>(editor); widget != nullptr && widget->isVisible())
+            widget->setFocus();
         return;
     }
     const int index = tag - 11;

@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "platform/dialogs.h"
@@ -121,17 +122,27 @@ void TRtComboBox::showPopup() {
     using enum TRtComboBoxStyle;
     if (style_ == cbsColor || style_ == cbsBKColor || style_ == cbsParColor) RefillColors();
     chosenSinceDrop_ = false;
+    dropped_ = true;
     QComboBox::showPopup();
 }
 
 void TRtComboBox::hidePopup() {
-    // A list closed without a choice still sends the value it showed, once.
+    // Qt closes the list of a box that hides, dropped or not: only a list the user dropped
+    // closes on a choice.
+    const bool dropped = std::exchange(dropped_, false);
     const int shown = currentIndex();
     QComboBox::hidePopup();
+    if (!dropped) return;
+    // A list closed without a choice still sends the value it showed, once.
     QTimer::singleShot(0, this, [this, shown] {
         if (!chosenSinceDrop_) ApplyChoice(shown);
         chosenSinceDrop_ = true;
     });
+}
+
+void TRtComboBox::FocusEditor() {
+    if (auto* editor = dynamic_cast<QWidget*>(editor_); editor != nullptr && editor->isVisible())
+        editor->setFocus();
 }
 
 void SelectNumberItem(QComboBox& box, int number) {
@@ -207,6 +218,8 @@ void TRtComboBox::ApplyChoice(int index) {
             return;
     }
     editor_->ApplyToolSelection(parentWidget(), kind, text.toStdString(), value);
+    // The keyboard goes back to the text: a key meant for the text must not pick another item.
+    FocusEditor();
 }
 
 // ------------------------------------------------------------------ panels

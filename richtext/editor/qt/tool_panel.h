@@ -83,16 +83,19 @@ class TRtComboBox final : public QComboBox {
     void ApplyChoice();
     void ApplyChoice(int index);
     // A colour list drops down with the document's colours; a list closed without a choice
-    // still sends the value shown.
+    // still sends the value shown, and the editor gets the keyboard back. A box hidden with the
+    // page under it, its list never dropped, sends nothing.
     void showPopup() override;
     void hidePopup() override;
 
   private:
     void RefillColors();
+    void FocusEditor();
 
     TRtComboBoxStyle style_;
     TRtToolTarget* editor_ = nullptr;
     bool chosenSinceDrop_ = false;
+    bool dropped_ = false;
     bool dontApplyChanges_ = false;
     bool savedEnabled_ = true;
     bool savedFlag_ = false;
