@@ -4,6 +4,7 @@
 // data, the document window, the table password dialog and the exception log. RunProgram makes
 // one after the start-up checks; tests make one to walk the program's own roads.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 
 namespace lks::platform {
 class Dialogs;
+class PrinterDevice;
 }  // namespace lks::platform
 
 namespace lks::shell {
@@ -36,6 +38,9 @@ struct ProgramPlaces {
     std::string searchPath;
     // Where the fax modem's serial devices are looked for.
     platform::SerialDevicePlaces serialDevices = {};
+    // Makes the printer the program prints on; empty: the system's printers (PDF files when
+    // LARKSPUR_PRINT_TO_PDF names the first one).
+    std::function<std::unique_ptr<platform::PrinterDevice>()> makePrinter = {};
 };
 
 class ProgramWindow {
