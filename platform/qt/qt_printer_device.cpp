@@ -68,7 +68,10 @@ std::string QtPrinterDevice::JobTarget() const {
 }
 
 bool QtPrinterDevice::HasPrinter() const {
-    return printer_->outputFormat() == QPrinter::PdfFormat || !printer_->printerName().isEmpty();
+    // With no printer installed the toolkit falls back to PDF output with no file to write.
+    if (printer_->outputFormat() == QPrinter::PdfFormat)
+        return !printer_->outputFileName().isEmpty();
+    return !printer_->printerName().isEmpty();
 }
 
 std::vector<std::string> QtPrinterDevice::Printers() const {

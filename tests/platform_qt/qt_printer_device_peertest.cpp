@@ -152,7 +152,9 @@ TEST_F(QtPrinterDeviceTest, FailuresSayWhatFailed) {
     }
     EXPECT_TRUE(QtPrinterDevice(dir.filePath("x.pdf")).HasPrinter());
     QtPrinterDevice system;
-    if (system.HasPrinter()) GTEST_SKIP() << "this machine has a printer set up";
+    if (!system.Printers().empty()) GTEST_SKIP() << "this machine has a printer set up";
+    // The toolkit's fallback to PDF output with no file is no printer.
+    EXPECT_FALSE(system.HasPrinter());
     EXPECT_THROW(system.BeginJob("x"), NoPrinterError);
     const std::vector<std::string> lines{"x"};
     EXPECT_THROW(system.PrintTextLines(lines, {"Courier", 10}), NoPrinterError);
