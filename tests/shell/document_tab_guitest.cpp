@@ -53,7 +53,6 @@
 #include "shell/input_dlg.h"
 #include "shell/main_form.h"
 #include "shell/question_form.h"
-#include "tests/doubles/platform/fake_printer_device.h"
 #include "tests/platform_qt/offscreen_app.h"
 #include "tests/shell/gui_app_support.h"
 #include "tests/shell/program_fixture.h"
@@ -107,8 +106,12 @@ class RecordingLetterPrinter final : public letters::MergedLetterPrinter {
 class DocumentTabTest : public testing::ProgramTest {
   protected:
     DocumentTabTest() {
-        // A printer is set up; the letters themselves go to the recording printer below.
-        places.makePrinter = [] { return std::make_unique<platform::FakePrinterDevice>(); };
+        // A printer is set up (PDF files); most tests take the letters on the recording printer
+        // below.
+        places.makePrinter = [this] {
+            return std::make_unique<platform::QtPrinterDevice>(
+                QString::fromStdString((scratch.path() / "printer.pdf").string()));
+        };
         TMainForm& form = Start();
         form.SelectTab(MainTab::Database);
         // Only the test's own records.
