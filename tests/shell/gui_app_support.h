@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <utility>
@@ -14,9 +15,10 @@ void EnsureQtApp();
 void OnNextModal(std::function<void(QWidget&)> action);
 
 // Runs action on the next shown modal window that accepts takes, polling every 5 ms for at most
-// tries polls.
-void OnNextModalWhere(std::function<bool(QWidget&)> accepts, std::function<void(QWidget&)> action,
-                      int tries);
+// tries polls. Polls run only while events are processed: a test that expects no such window
+// stops the watcher it gets back (deleting it), so that it cannot act in a later test.
+QPointer<QObject> OnNextModalWhere(std::function<bool(QWidget&)> accepts,
+                                   std::function<void(QWidget&)> action, int tries);
 
 // Runs action on the next modal window of type T as soon as it is shown.
 template <typename T>
