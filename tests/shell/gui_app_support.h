@@ -20,10 +20,10 @@ void OnNextModal(std::function<void(QWidget&)> action);
 QPointer<QObject> OnNextModalWhere(std::function<bool(QWidget&)> accepts,
                                    std::function<void(QWidget&)> action, int tries);
 
-// Runs action on the next modal window of type T as soon as it is shown.
+// Runs action on the next modal window of type T as soon as it is shown; gives the watcher back.
 template <typename T>
-void OnModal(std::function<void(T&)> action) {
-    OnNextModalWhere(
+QPointer<QObject> OnModal(std::function<void(T&)> action) {
+    return OnNextModalWhere(
         [](QWidget& modal) { return dynamic_cast<T*>(&modal) != nullptr; },
         [action = std::move(action)](QWidget& modal) { action(dynamic_cast<T&>(modal)); }, 2000);
 }
