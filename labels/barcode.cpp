@@ -452,6 +452,12 @@ float TSSBarcode::PrintedHeightInches(Canvas& canvas) {
     return static_cast<float>(total) / static_cast<float>(std::max(across, 1));
 }
 
+float TSSBarcode::BarsLengthInches(int dotsPerInch) {
+    BuildPatterns(dotsPerInch);
+    if (!valid_ || main_.empty()) return 0;
+    return static_cast<float>(main_.size()) / static_cast<float>(std::max(dotsPerInch, 1));
+}
+
 void TSSBarcode::PrintBarcode(Canvas& canvas, const PixelRect& printable, float left, float top,
                               float barHeight) {
     const double toInches = units_ == TMeasurementUnits::muMMs ? 0.0393700787 : 1.0;

@@ -89,6 +89,9 @@ class TSSBarcode {
     // The height of the symbol with its human-readable text as PrintBarcode would print it on
     // the canvas (bar height automatic), in inches; 0 without valid data.
     float PrintedHeightInches(platform::Canvas& canvas);
+    // The length of the bars as printed at dotsPerInch along the symbol, in inches (for POSTNET
+    // the whole symbol); 0 without valid data.
+    float BarsLengthInches(int dotsPerInch);
     // Draws the symbol from the patterns with its top-left corner at (x, y).
     void DrawBarcode(platform::Canvas& canvas, int x, int y, bool onPrinter);
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "labels/barcode.h"
 #include "platform/locale_compare.h"
 
 namespace lks::labels {
@@ -138,6 +139,23 @@ std::string SheetTooBigMessage(const LabelKindRecord& kind, const LabelPaper& pa
                   "fewer columns or rows.",
                   paper.name.c_str(), extent.width, extent.height, paper.width, paper.height);
     return text;
+}
+
+std::string PostnetDataThatFits(TSSBarcode& barcode, std::string data, float room,
+                                int dotsPerInch) {
+    for (;;) {
+        barcode.SetData(data);
+        if (data.empty() || barcode.BarsLengthInches(dotsPerInch) <= room) return data;
+        std::string digits;
+        for (const char c : data)
+            if (c >= '0' && c <= '9') digits += c;
+        if (digits.size() == 11)
+            data = digits.substr(0, 5) + "-" + digits.substr(5, 4);
+        else if (digits.size() == 9)
+            data = digits.substr(0, 5);
+        else
+            data.clear();
+    }
 }
 
 float BarcodeTopOnLabel(const LabelKindRecord& label, float symbolHeight) {

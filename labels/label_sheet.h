@@ -107,4 +107,10 @@ std::string SheetTooBigMessage(const LabelKindRecord& kind, const LabelPaper& pa
 // stay on the label, but never above the label's top.
 float BarcodeTopOnLabel(const LabelKindRecord& label, float symbolHeight);
 
+class TSSBarcode;
+// The POSTNET data of an address whose symbol, printed at dotsPerInch, is no longer than room
+// (inches): the delivery point and then the ZIP+4 are dropped while it is; empty when not even
+// the ZIP code fits. The bar code is left holding what it returns.
+std::string PostnetDataThatFits(TSSBarcode& barcode, std::string data, float room, int dotsPerInch);
+
 }  // namespace lks::labels

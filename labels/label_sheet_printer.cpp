@@ -178,7 +178,12 @@ void LabelSheetPrinter::DrawLabel(platform::Canvas& canvas, const LabelSheet& sh
         barcodeData = GetPostnetDataFromAddress(entryLines, options.useDeliveryPoint);
         if (!barcodeData.empty()) {
             barcode_.SetOrientation(TBCOrientation::orLeft_Right);
-            barcode_.SetData(barcodeData);
+            // The whole symbol stays on the label across, too.
+            barcodeData = PostnetDataThatFits(barcode_, std::move(barcodeData),
+                                              label.width - label.barcodeBlock.x, canvas.DpiX());
+            if (barcodeData.empty()) crowded_ = true;
+        }
+        if (!barcodeData.empty()) {
             const float symbol = barcode_.PrintedHeightInches(canvas);
             barcodeTop = BarcodeTopOnLabel(label, symbol);
             if (barcodeTop + symbol > label.height) crowded_ = true;

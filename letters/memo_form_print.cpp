@@ -9,6 +9,7 @@ namespace lks::letters {
 
 bool TMemoForm::PrintCMDClick() {
     platform::PrinterDevice& printer = *services_.printer;
+    if (!platform::PrinterReady(services_.dialogs, printer)) return false;
     editor_->Reformat();
     richtext::TRtPrintDialog dialog(printer, editor_->GetPageCount(), this);
     if (dialog.exec() != QDialog::Accepted) return false;

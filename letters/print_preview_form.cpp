@@ -153,6 +153,7 @@ bool TPrtPreviewForm::eventFilter(QObject* watched, QEvent* event) {
 
 void TPrtPreviewForm::PrintAll() {
     if (services_.printer == nullptr) return;
+    if (!platform::PrinterReady(services_.dialogs, *services_.printer)) return;
     try {
         editor_.Print(*services_.printer);
     } catch (const std::exception& e) {

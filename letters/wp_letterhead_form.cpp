@@ -216,6 +216,7 @@ void TWPletterheadForm::PrintTestClick() {
         ShowError("No printer is set up.");
         return;
     }
+    if (!platform::PrinterReady(services_.dialogs, *services_.printer)) return;
     try {
         wp1_->Print(*services_.printer);
     } catch (const platform::PrinterIoError& error) {

@@ -310,6 +310,7 @@ void EmailMergeRun::Start(std::vector<MergeRecipient> recipients,
     waiting_ = good_ = bad_ = 0;
     status_.clear();
     for (const MergeRecipient& r : leftOut) AddFailure(r, kLeftOutText);
+    leftOut_ = static_cast<int>(leftOut.size());
     FindMergeFields();
     recipients_ = std::move(recipients);
     std::vector<std::string> addresses;

@@ -161,7 +161,8 @@ class EmailMergeRun {
     void Abort();
     bool Busy() const;
 
-    int Total() const { return static_cast<int>(recipients_.size()); }
+    // Every recipient of the run, those left out included.
+    int Total() const { return static_cast<int>(recipients_.size()) + leftOut_; }
     int Waiting() const { return waiting_; }
     int Good() const { return good_; }
     int Bad() const { return bad_; }
@@ -196,6 +197,7 @@ class EmailMergeRun {
     std::string status_;
     bool merged_ = false;
     int waiting_ = 0;
+    int leftOut_ = 0;
     int good_ = 0;
     int bad_ = 0;
     std::chrono::steady_clock::time_point start_;

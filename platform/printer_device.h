@@ -11,11 +11,30 @@
 
 namespace lks::platform {
 
-// An input/output failure of the printer or its output file.
+class Dialogs;
+
+// An input/output failure of the printer or its output file. Its text is said to the user as
+// it stands.
 class PrinterIoError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
+
+// What the program says when there is no printer to print on, and how to add one.
+inline constexpr std::string_view kNoPrinterText =
+    "No printer is set up.\r\n\r\nAdd a printer in the system's printer settings (the "
+    "desktop's Printers settings, or \"lpadmin\" for a CUPS queue), then print again.";
+
+// A print job started with no printer set up.
+class NoPrinterError : public PrinterIoError {
+  public:
+    NoPrinterError() : PrinterIoError(std::string(kNoPrinterText)) {}
+};
+
+// The text of a printer that would not take a job, naming it.
+std::string PrinterStartFailedText(std::string_view printer);
+// The text of a printer that failed while a job was under way, naming it.
+std::string PrinterFailedText(std::string_view printer);
 
 // A font asked of the printer by name ("Courier" and the like resolve to their installed
 // stand-ins), size in points and style.
@@ -63,6 +82,8 @@ class PrinterDevice {
 
     // The current printer's name; empty for none.
     virtual std::string Name() const = 0;
+    // Whether there is somewhere to print: a printer, or the file the device writes.
+    virtual bool HasPrinter() const { return !Name().empty(); }
     // The names of the installed printers.
     virtual std::vector<std::string> Printers() const = 0;
     // Makes an installed printer current; false (nothing changes) when none has that name.
@@ -120,5 +141,9 @@ class PrinterDevice {
     // a new page when one is full. Throws PrinterIoError when the output fails.
     virtual void PrintTextLines(std::span<const std::string> lines, const PrinterFont& font) = 0;
 };
+
+// Whether there is a printer to print on; when there is none, says so with how to add one and
+// gives false. Every print command asks it before any question about the job.
+bool PrinterReady(Dialogs& dialogs, const PrinterDevice& printer);
 
 }  // namespace lks::platform

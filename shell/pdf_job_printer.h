@@ -21,6 +21,7 @@ class PdfJobPrinter final : public platform::PrinterDevice {
 
     // "PDF file" and the first file's name.
     std::string Name() const override { return "PDF file " + firstFile_.toStdString(); }
+    bool HasPrinter() const override { return true; }
     std::vector<std::string> Printers() const override { return device_.Printers(); }
     bool SelectPrinter(std::string_view name) override { return device_.SelectPrinter(name); }
     int HorizontalDpi() const override { return device_.HorizontalDpi(); }

@@ -14,6 +14,8 @@ double PrinterPixelsToInches(const platform::PrinterDevice& printer, int pixels)
 }
 
 bool ConfirmPrinter(platform::Dialogs& dialogs, const platform::PrinterDevice& printer) {
+    // No printer is never asked about: saying so stops the job.
+    if (!platform::PrinterReady(dialogs, printer)) return true;
     const auto answer =
         dialogs.ShowMessage({platform::MessageKind::Confirmation, platform::Buttons::OkCancel,
                              "Use " + printer.Name() + "?"});
@@ -39,6 +41,7 @@ void PrintTextLines(platform::Dialogs& dialogs, platform::PrinterDevice& printer
     std::vector<std::string> text;
     text.reserve(lines.size());
     for (const QString& line : lines) text.push_back(line.toStdString());
+    if (!platform::PrinterReady(dialogs, printer)) return;
     try {
         printer.PrintTextLines(text, {"COURIER", 10});
     } catch (const platform::PrinterIoError&) {

@@ -18,6 +18,7 @@
 #include "letters/device_letter_printer.h"
 #include "letters/memo_form.h"
 #include "mail/forms/error_report_form.h"
+#include "platform/application_exception.h"
 #include "platform/clock.h"
 #include "platform/crash_signal_log.h"
 #include "platform/data_folder_marker.h"
@@ -144,11 +145,37 @@ void RunDocumentLink(TMainForm& form, platform::Dialogs& dialogs, letters::LinkC
     }
 }
 
-std::unique_ptr<platform::PrinterDevice> MakePrinter() {
+std::unique_ptr<platform::PrinterDevice> MakePrinter(const ProgramPlaces& places) {
+    if (places.makePrinter) return places.makePrinter();
     const QString pdf = qEnvironmentVariable("LARKSPUR_PRINT_TO_PDF");
     if (!pdf.isEmpty()) return std::make_unique<PdfJobPrinter>(pdf);
     return std::make_unique<platform::QtPrinterDevice>();
 }
+
+// A printer that is missing or fails is said as such, never offered as a program fault to log
+// and report; any other exception goes on to the handler before.
+class PrinterErrorsSaid {
+  public:
+    PrinterErrorsSaid(platform::Dialogs& dialogs, platform::PrinterDevice& printer)
+        : previous_(platform::SetApplicationExceptionHandler(
+              [this, &dialogs, &printer](const std::exception_ptr& error) {
+                  try {
+                      std::rethrow_exception(error);
+                  } catch (const platform::PrinterIoError& failure) {
+                      if (printer.Printing()) printer.Abort();
+                      dialogs.ShowMessage(
+                          {platform::MessageKind::Error, platform::Buttons::Ok, failure.what()});
+                  } catch (...) {
+                      if (previous_) previous_(error);
+                  }
+              })) {}
+    ~PrinterErrorsSaid() { platform::SetApplicationExceptionHandler(previous_); }
+    PrinterErrorsSaid(const PrinterErrorsSaid&) = delete;
+    PrinterErrorsSaid& operator=(const PrinterErrorsSaid&) = delete;
+
+  private:
+    platform::ApplicationExceptionHandler previous_;
+};
 
 }  // namespace
 
@@ -159,9 +186,10 @@ struct ProgramWindow::Parts {
           dialogSettings(globals, settings),
           shellDialogs(dialogSettings),
           letterSettings(globals, settings),
-          printerDevice(places.makePrinter ? places.makePrinter() : MakePrinter()),
+          printerDevice(MakePrinter(places)),
           envelopesAndLabels(globals, shown),
-          exceptionLog(places.stateDir) {}
+          exceptionLog(places.stateDir),
+          printerErrors(shown, printer) {}
 
     platform::Dialogs& dialogs;
     Globals globals;
@@ -170,7 +198,7 @@ struct ProgramWindow::Parts {
     FormShellDialogs shellDialogs;
     LetterProgramSettings letterSettings;
     const platform::QtKeyState keys;
-    // The printer the places give, else the system's (or PDF files, LARKSPUR_PRINT_TO_PDF).
+    // The system's printer, or PDF files when LARKSPUR_PRINT_TO_PDF names the first one.
     std::unique_ptr<platform::PrinterDevice> printerDevice;
     platform::PrinterDevice& printer = *printerDevice;
     const QtResourceBitmaps bitmaps;
@@ -178,6 +206,7 @@ struct ProgramWindow::Parts {
     ApplicationModules modules;
     PasswordDialogInstalled passwordDialog;
     mail::TmyExceptionLog exceptionLog;
+    PrinterErrorsSaid printerErrors;
     std::unique_ptr<ReportMail> reportMail;
     AddressTableDataModule* addressTable = nullptr;
     std::unique_ptr<TransferForms> transferForms;

@@ -38,8 +38,8 @@ struct ProgramPlaces {
     std::string searchPath;
     // Where the fax modem's serial devices are looked for.
     platform::SerialDevicePlaces serialDevices = {};
-    // The printer the program prints on; when not given, the system's printer (or PDF files
-    // when LARKSPUR_PRINT_TO_PDF names the first one).
+    // Makes the printer the program prints on; empty: the system's printers (PDF files when
+    // LARKSPUR_PRINT_TO_PDF names the first one).
     std::function<std::unique_ptr<platform::PrinterDevice>()> makePrinter = {};
 };
 

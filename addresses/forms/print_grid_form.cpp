@@ -155,7 +155,7 @@ PrintGrid TPrintGridForm::Contents() const {
 
 void TPrintGridForm::PrintCMDClick() {
     platform::PrinterDevice* printer = shell_.SetUpPrinter();
-    if (printer == nullptr) return;
+    if (printer == nullptr || !platform::PrinterReady(shell_.Dialogs(), *printer)) return;
     const std::string title = title_->text().toStdString();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const platform::Finally restoreCursor([] { QApplication::restoreOverrideCursor(); });

@@ -62,13 +62,16 @@ QStringList NameFilters(const std::string& filter) {
 
 QtDialogs::QtDialogs(QWidget* parent) : parent_(parent) {}
 
-QWidget* QtDialogs::Owner() const {
+QWidget* QtDialogs::Owner() {
     // The window the user works in owns the box, so that closing it gives that window back
-    // rather than raising the main window over it.
-    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
-    if (QWidget* active = QApplication::activeWindow(); active != nullptr && active->isVisible())
-        return active;
-    return parent_ ? parent_.data() : nullptr;
+    // rather than raising the main window over it. Right after a box closes no window may be
+    // active yet: the one that owned it is still the one the user works in.
+    QWidget* owner = QApplication::activeModalWidget();
+    if (owner == nullptr) owner = QApplication::activeWindow();
+    if (owner == nullptr || !owner->isVisible()) owner = lastOwner_.data();
+    if (owner == nullptr || !owner->isVisible()) owner = parent_.data();
+    lastOwner_ = owner;
+    return owner;
 }
 
 DialogResult QtDialogs::ShowMessage(const MessageRequest& request) {

@@ -8,7 +8,8 @@
 namespace lks::platform {
 
 // Dialogs shown as QMessageBox, owned by and modal to the window the user works in (the
-// active modal dialog or the active window), else the parent. Line breaks are normalised
+// active modal dialog or the active window; while none is active, the window that owned the
+// box before, when it is still shown), else the parent. Line breaks are normalised
 // only here, when shown.
 class QtDialogs : public Dialogs {
   public:
@@ -23,9 +24,11 @@ class QtDialogs : public Dialogs {
     std::vector<std::string> ChooseFiles(const FileRequest& request) override;
 
   private:
-    QWidget* Owner() const;
+    QWidget* Owner();
 
     QPointer<QWidget> parent_;
+    // The window that owned the last box.
+    QPointer<QWidget> lastOwner_;
 };
 
 }  // namespace lks::platform

@@ -61,6 +61,19 @@ std::string QtPrinterDevice::Name() const {
     return printer_->printerName().toStdString();
 }
 
+std::string QtPrinterDevice::JobTarget() const {
+    if (printer_->outputFormat() == QPrinter::PdfFormat)
+        return "PDF file " + printer_->outputFileName().toStdString();
+    return Name();
+}
+
+bool QtPrinterDevice::HasPrinter() const {
+    // With no printer installed the toolkit falls back to PDF output with no file to write.
+    if (printer_->outputFormat() == QPrinter::PdfFormat)
+        return !printer_->outputFileName().isEmpty();
+    return !printer_->printerName().isEmpty();
+}
+
 std::vector<std::string> QtPrinterDevice::Printers() const {
     std::vector<std::string> names;
     for (const QString& name : QPrinterInfo::availablePrinterNames())
@@ -187,10 +200,11 @@ Canvas& QtPrinterDevice::BeginJob(std::string_view title) {
             kCupsOptions, paperSource_.empty()
                               ? QStringList{}
                               : QStringList{"InputSlot", QString::fromStdString(paperSource_)});
+    if (!HasPrinter()) throw NoPrinterError();
     painter_ = std::make_unique<QPainter>();
     if (!painter_->begin(printer_.get())) {
         painter_.reset();
-        throw PrinterIoError("the printer " + Name() + " could not start the document");
+        throw PrinterIoError(PrinterStartFailedText(JobTarget()));
     }
     canvas_ = std::make_unique<QtCanvas>(*painter_, HorizontalDpi(), VerticalDpi());
     return *canvas_;
@@ -205,7 +219,7 @@ void QtPrinterDevice::EndJob() {
     const bool ended = painter_ && painter_->end();
     painter_.reset();
     if (!ended || printer_->printerState() == QPrinter::Error)
-        throw PrinterIoError("the printer " + Name() + " failed while printing");
+        throw PrinterIoError(PrinterFailedText(JobTarget()));
 }
 
 bool QtPrinterDevice::Printing() const {
@@ -220,9 +234,9 @@ void QtPrinterDevice::Abort() {
 }
 
 void QtPrinterDevice::PrintTextLines(std::span<const std::string> lines, const PrinterFont& font) {
+    if (!HasPrinter()) throw NoPrinterError();
     QPainter painter;
-    if (!painter.begin(printer_.get()))
-        throw PrinterIoError("the printer " + Name() + " could not start the document");
+    if (!painter.begin(printer_.get())) throw PrinterIoError(PrinterStartFailedText(JobTarget()));
     QFont qfont(QString::fromStdString(SubstituteFontFamily(font.family)));
     qfont.setPointSize(font.points);
     qfont.setBold(font.bold);
@@ -241,7 +255,7 @@ void QtPrinterDevice::PrintTextLines(std::span<const std::string> lines, const P
         y += metrics.lineSpacing();
     }
     if (!painter.end() || printer_->printerState() == QPrinter::Error)
-        throw PrinterIoError("the printer " + Name() + " failed while printing");
+        throw PrinterIoError(PrinterFailedText(JobTarget()));
 }
 
 }  // namespace lks::platform

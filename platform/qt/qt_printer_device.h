@@ -25,6 +25,7 @@ class QtPrinterDevice final : public PrinterDevice {
     QPrinter& Printer() { return *printer_; }
 
     std::string Name() const override;
+    bool HasPrinter() const override;
     std::vector<std::string> Printers() const override;
     bool SelectPrinter(std::string_view name) override;
     int HorizontalDpi() const override;
@@ -52,6 +53,9 @@ class QtPrinterDevice final : public PrinterDevice {
     void SetPaperSource(std::string_view tray) override { paperSource_ = std::string(tray); }
 
   private:
+    // What a failing job names: the printer, or the PDF file written.
+    std::string JobTarget() const;
+
     std::unique_ptr<QPrinter> printer_;
     std::string paperSource_;
     // The resolution pages are drawn at; 0 for the printer's own.

@@ -238,6 +238,7 @@ bool ReportWindow::PrintCMDClick() {
     }
     if (services_.printer == nullptr) return false;
     platform::PrinterDevice& printer = *services_.printer;
+    if (!platform::PrinterReady(services_.dialogs, printer)) return false;
     editor_->Reformat();
     richtext::TRtPrintDialog dialog(printer, editor_->PrinterEngine().PrintedPageCount(), this);
     if (dialog.exec() != QDialog::Accepted) return false;
@@ -261,6 +262,7 @@ bool ReportWindow::PrintReverseClick() {
     // The pages as the printer gets them, which the view's may not match.
     const int pages = editor_->PrinterEngine().PrintedPageCount();
     if (pages < 2 || services_.printer == nullptr) return false;
+    if (!platform::PrinterReady(services_.dialogs, *services_.printer)) return false;
     try {
         for (int page = pages; page >= 1; --page)
             editor_->PrintPages(*services_.printer, page, page);

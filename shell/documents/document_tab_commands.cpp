@@ -29,6 +29,7 @@
 #include "letters/template_files.h"
 #include "letters/wp_letterhead_form.h"
 #include "platform/dialogs.h"
+#include "platform/printer_device.h"
 #include "platform/scope_guard.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "shell/address_table_data_module.h"
@@ -200,6 +201,7 @@ letters::TInsertFieldForm* DocumentTabCommands::InsertFieldForm() const {
 
 void DocumentTabCommands::PrintList2Click() {
     if (!MergeAvailable("Print List")) return;
+    if (!platform::PrinterReady(dialogs_, printer_)) return;
     auto& table = table_->Module().tblAddress();
     const int count = table.Active() ? table.RecordCount() : 0;
     const std::string file = std::filesystem::path(g_.AddressFileName).filename().string();
@@ -213,6 +215,7 @@ void DocumentTabCommands::PrintList2Click() {
 
 void DocumentTabCommands::PrintTags2Click() {
     if (!MergeAvailable("Print Tags")) return;
+    if (!platform::PrinterReady(dialogs_, printer_)) return;
     auto* panel = form_.findChild<QLabel*>("pnlWarning");
     int count = 0;
     {

@@ -216,6 +216,7 @@ void EnvelopeJob::RestoreStartupPrinter() {
 }
 
 void EnvelopeJob::PrintCurrent() {
+    if (!platform::PrinterReady(env_.dialogs, env_.printer)) return;
     if (!CheckEnvelopePrinterSettings(form_, true)) return;
     const platform::Finally restore([this] { RestoreStartupPrinter(); });
     auto* addressMemo = form_.findChild<QTextEdit*>("AddressMemo");
@@ -308,6 +309,7 @@ void EnvelopeJob::Walk(labels::LabelAddressSource& source, Run run, int total) {
 }
 
 void EnvelopeJob::PrintList() {
+    if (!platform::PrinterReady(env_.dialogs, env_.printer)) return;
     auto source = Source();
     if (source == nullptr) return;
     const int count = source->Count();
@@ -322,6 +324,7 @@ void EnvelopeJob::PrintList() {
 }
 
 void EnvelopeJob::PrintTags() {
+    if (!platform::PrinterReady(env_.dialogs, env_.printer)) return;
     auto source = Source();
     if (source == nullptr) return;
     int count = 0;

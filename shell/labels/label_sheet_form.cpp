@@ -1146,6 +1146,8 @@ labels::LabelPrintOptions TNewLabelForm::PrintOptions() const {
 labels::LabelJobResult TNewLabelForm::RunPrint(
     const std::function<labels::LabelJobResult(labels::LabelPrintJobs&,
                                                labels::LabelSheetPrinter&)>& job) {
+    if (!platform::PrinterReady(parts_.dialogs, parts_.printer))
+        return labels::LabelJobResult::NothingPrinted;
     labels::LabelSheetPrinter printer(parts_.printer, barcode_);
     labels::LabelPrintJobs jobs(printer, parts_.dialogs, *this);
     const labels::LabelJobResult result = job(jobs, printer);

@@ -23,8 +23,10 @@
 
 #include "labels/label_kinds.h"
 #include "labels/label_layout.h"
+#include "labels/label_sheet.h"
 #include "labels/postnet_address.h"
 #include "platform/dialogs.h"
+#include "platform/printer_device.h"
 #include "shell/core/globals.h"
 #include "shell/labels/label_box_text.h"
 #include "shell/labels/label_layout_list_form.h"
@@ -244,7 +246,11 @@ void TNewLabelForm::RefreshBarcode() {
     if (!sheet_.Working().printBarcode) return;
     const std::vector<std::string> lines = BoxLines(*addressMemo_);
     try {
-        barcode_.SetData(labels::GetPostnetDataFromAddress(lines, parts_.globals.UseDeliveryPoint));
+        // The code as it prints: shortened when the whole of it would not fit across the label.
+        const labels::LabelKindRecord& record = sheet_.Working();
+        labels::PostnetDataThatFits(
+            barcode_, labels::GetPostnetDataFromAddress(lines, parts_.globals.UseDeliveryPoint),
+            record.width - record.barcodeBlock.x, parts_.printer.HorizontalDpi());
     } catch (const std::exception&) {
     }
     barcodeView_->update();

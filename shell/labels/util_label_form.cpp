@@ -656,6 +656,7 @@ void TUtilLabelForm::DrawEditorAt(PrintTarget& target, int position) {
 }
 
 bool TUtilLabelForm::PrintCMDClick() {
+    if (!platform::PrinterReady(parts_.dialogs, parts_.printer)) return false;
     if (!sheet_.AnyInUse()) {
         Say("Select a label to print");
         return false;
@@ -679,6 +680,7 @@ bool TUtilLabelForm::PrintCMDClick() {
 }
 
 bool TUtilLabelForm::PrintTestSheet1Click() {
+    if (!platform::PrinterReady(parts_.dialogs, parts_.printer)) return false;
     if (!AskYesNo("This will print a sheet with the current settings, and outline all the labels "
                   "on the sheet.\r\n\r\nYou can print on plain paper, then compare the printout "
                   "with an actual label sheet.\r\n\r\n\r\nContinue?",

@@ -383,6 +383,35 @@ TEST_F(LabelSheetTest, ReturnAddressLogoAndBarcode) {
     EXPECT_TRUE(printer.pageJobs.at(2).canvas->pictures.empty());
 }
 
+// An eleven-digit code (ZIP+4 and delivery point) is wider than a 2.63 in label: the code drops
+// the delivery point, then the ZIP+4, rather than running onto the next label across.
+TEST_F(LabelSheetTest, TheBarCodeStaysInsideTheLabelAcross) {
+    options.useDeliveryPoint = true;
+    const Lines address{"Ann Smith", "10 Elm Street", "Springfield IL 62701-1234"};
+    for (int kind = 0; kind < kLabelKinds; ++kind) {
+        SCOPED_TRACE(kind);
+        LabelKindRecord record = kinds.Kind(kind);
+        if (record.columns < 1 || record.width <= 0) continue;
+        record.printBarcode = true;
+        ASSERT_TRUE(sheet.BuildSheetCells(record, kind));
+        sheet.Assign(1, sheet.PrintList().AddAddress(address), LineAlignment::Left);
+        printer.pageJobs.clear();
+        sheetPrinter.PrintSheet(sheet, options, false, true, true);
+        ASSERT_EQ(printer.pageJobs.size(), 1U);
+        const RecordingCanvas& canvas = *printer.pageJobs[0].canvas;
+        const double labelLeft = record.left * 600 - printer.marginX;
+        const double labelRight = labelLeft + record.width * 600;
+        int bars = 0;
+        for (const auto& fill : canvas.fills) {
+            if (fill.rect.bottom - fill.rect.top < 5) continue;
+            ++bars;
+            EXPECT_LE(fill.rect.right, labelRight + 1) << "bar at " << fill.rect.left;
+            EXPECT_GE(fill.rect.left, labelLeft - 1);
+        }
+        EXPECT_GE(bars, 32) << "the ZIP code at least";
+    }
+}
+
 TEST_F(LabelSheetTest, MiniSheetsCentreFedAndTheTurnedSheet) {
     Build(12);
     const int entry = sheet.PrintList().AddAddress(Address(1));

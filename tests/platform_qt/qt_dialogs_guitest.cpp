@@ -83,6 +83,38 @@ TEST_F(QtDialogsTest, HelpOpensTheBoxsPageAndLeavesTheQuestionOpen) {
     EXPECT_FALSE(hasHelp);
 }
 
+// Between two boxes no window may be active for a moment (the window manager gives the focus
+// back to the window of the first box later): the second box still belongs to that window,
+// so the main window is not raised over it.
+TEST_F(QtDialogsTest, ABoxWhileNoWindowIsActiveBelongsToTheWindowOfTheBoxBefore) {
+    QWidget main;
+    QWidget form;
+    QtDialogs dialogs(&main);
+    main.show();
+    form.show();
+    QApplication::setActiveWindow(&form);
+    std::vector<QWidget*> owners;
+    const auto ask = [&] {
+        QTimer::singleShot(0, [&owners] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            owners.push_back(box->parentWidget());
+            box->button(QMessageBox::Ok)->click();
+        });
+        dialogs.ShowMessage({MessageKind::Plain, Buttons::Ok, "x"});
+    };
+    ask();
+    QApplication::setActiveWindow(nullptr);
+    ask();
+    EXPECT_EQ(owners, (std::vector<QWidget*>{&form, &form}));
+    // Once that window is gone the parent owns the boxes again.
+    form.hide();
+    QApplication::setActiveWindow(nullptr);
+    ask();
+    ASSERT_EQ(owners.size(), 3u);
+    EXPECT_EQ(owners[2], &main);
+}
+
 TEST_F(QtDialogsTest, ShowsTextWithLineBreaksIconAndButtons) {
     QString text;
     QString title;

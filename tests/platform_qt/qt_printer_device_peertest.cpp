@@ -141,5 +141,24 @@ TEST_F(QtPrinterDeviceTest, AbortEndsTheJob) {
     EXPECT_THROW(QtPrinterDevice("/no/such/folder/out.pdf").BeginJob("x"), PrinterIoError);
 }
 
+// A failing job names where it went; a system printer with none set up says there is none.
+TEST_F(QtPrinterDeviceTest, FailuresSayWhatFailed) {
+    const QString badFile = "/no/such/folder/out.pdf";
+    try {
+        QtPrinterDevice(badFile).BeginJob("x");
+        ADD_FAILURE() << "no error";
+    } catch (const PrinterIoError& e) {
+        EXPECT_EQ(e.what(), PrinterStartFailedText("PDF file " + badFile.toStdString()));
+    }
+    EXPECT_TRUE(QtPrinterDevice(dir.filePath("x.pdf")).HasPrinter());
+    QtPrinterDevice system;
+    if (!system.Printers().empty()) GTEST_SKIP() << "this machine has a printer set up";
+    // The toolkit's fallback to PDF output with no file is no printer.
+    EXPECT_FALSE(system.HasPrinter());
+    EXPECT_THROW(system.BeginJob("x"), NoPrinterError);
+    const std::vector<std::string> lines{"x"};
+    EXPECT_THROW(system.PrintTextLines(lines, {"Courier", 10}), NoPrinterError);
+}
+
 }  // namespace
 }  // namespace lks::platform

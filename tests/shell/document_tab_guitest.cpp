@@ -107,6 +107,12 @@ class RecordingLetterPrinter final : public letters::MergedLetterPrinter {
 class DocumentTabTest : public testing::ProgramTest {
   protected:
     DocumentTabTest() {
+        // A printer is set up (PDF files); most tests take the letters on the recording printer
+        // below.
+        places.makePrinter = [this] {
+            return std::make_unique<platform::QtPrinterDevice>(
+                QString::fromStdString((scratch.path() / "printer.pdf").string()));
+        };
         TMainForm& form = Start();
         form.SelectTab(MainTab::Database);
         // Only the test's own records.

@@ -379,6 +379,9 @@ TEST_F(EmailFormRoadTest, ABadRecipientIsNamedAndMayBeLeftOutOfTheMerge) {
                         "left out"),
               log.end());
     EXPECT_EQ(form.Run().Good(), 2);
+    // The status line's counts add up: the one left out is among the total and the bad.
+    EXPECT_EQ(form.Run().Total(), 3);
+    EXPECT_EQ(form.Run().Bad(), 1);
 }
 
 TEST_F(EmailFormRoadTest, ATypedRecipientWithoutARecordIsToldItsFieldsWillBeEmpty) {

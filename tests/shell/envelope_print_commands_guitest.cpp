@@ -287,6 +287,8 @@ TEST_F(EnvelopeCommandsTest, ThePrintersOwnSettingsWithoutTheirFilePrintNothing)
                                     "settings.\rNo configuration file exists for this envelope.",
                                     0),
               0U);
+    // Its Help opens the page of the printer's envelope settings.
+    EXPECT_EQ(t->h->dialogs.Messages().back().help_context, 247);
     EXPECT_TRUE(t->h->printer.pageJobs.empty());
     t->h->dialogs.Answer("Ok");
     EXPECT_FALSE(CheckEnvelopePrinterSettings(*t->form, false));

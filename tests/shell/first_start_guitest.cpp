@@ -35,7 +35,7 @@ TEST_F(FirstStartTest, TheGreetingsHintTakesTheKeyboard) {
     ASSERT_NE(focused, nullptr);
     EXPECT_EQ(focused->window(), PopupForm.data());
     QString opened;
-    testing::OnNextModalWhere(
+    const QPointer<QObject> watcher = testing::OnNextModalWhere(
         [](QWidget& modal) { return dynamic_cast<QDialog*>(&modal) != nullptr; },
         [&opened](QWidget& modal) {
             opened = modal.objectName();
@@ -44,6 +44,7 @@ TEST_F(FirstStartTest, TheGreetingsHintTakesTheKeyboard) {
         100);
     QTest::keyClick(focused, Qt::Key_Return);
     QTest::qWait(100);
+    delete watcher.data();  // it holds `opened`
     EXPECT_TRUE(PopupForm.isNull() || !PopupForm->isVisible());
     EXPECT_TRUE(opened.isEmpty()) << opened.toStdString();
 }

@@ -28,8 +28,8 @@ void OnNextModal(std::function<void(QWidget&)> action) {
     OnNextModalWhere([](QWidget&) { return true; }, std::move(action), 500);
 }
 
-void OnNextModalWhere(std::function<bool(QWidget&)> accepts, std::function<void(QWidget&)> action,
-                      int tries) {
+QPointer<QObject> OnNextModalWhere(std::function<bool(QWidget&)> accepts,
+                                   std::function<void(QWidget&)> action, int tries) {
     auto* timer = new QTimer(QCoreApplication::instance());  // deletes itself when done
     auto polls = std::make_shared<int>(0);
     QObject::connect(
@@ -46,6 +46,7 @@ void OnNextModalWhere(std::function<bool(QWidget&)> accepts, std::function<void(
             }
         });
     timer->start(5);
+    return timer;
 }
 
 }  // namespace lks::shell::testing

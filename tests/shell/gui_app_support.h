@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <utility>
@@ -14,14 +15,15 @@ void EnsureQtApp();
 void OnNextModal(std::function<void(QWidget&)> action);
 
 // Runs action on the next shown modal window that accepts takes, polling every 5 ms for at most
-// tries polls.
-void OnNextModalWhere(std::function<bool(QWidget&)> accepts, std::function<void(QWidget&)> action,
-                      int tries);
+// tries polls. Polls run only while events are processed: a test that expects no such window
+// stops the watcher it gets back (deleting it), so that it cannot act in a later test.
+QPointer<QObject> OnNextModalWhere(std::function<bool(QWidget&)> accepts,
+                                   std::function<void(QWidget&)> action, int tries);
 
-// Runs action on the next modal window of type T as soon as it is shown.
+// Runs action on the next modal window of type T as soon as it is shown; gives the watcher back.
 template <typename T>
-void OnModal(std::function<void(T&)> action) {
-    OnNextModalWhere(
+QPointer<QObject> OnModal(std::function<void(T&)> action) {
+    return OnNextModalWhere(
         [](QWidget& modal) { return dynamic_cast<T*>(&modal) != nullptr; },
         [action = std::move(action)](QWidget& modal) { action(dynamic_cast<T&>(modal)); }, 2000);
 }

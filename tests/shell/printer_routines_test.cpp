@@ -23,6 +23,24 @@ TEST(PrinterRoutinesTest, ConfirmPrinterIsTrueOnCancel) {
     EXPECT_EQ(dialogs.Messages()[0].kind, platform::MessageKind::Confirmation);
 }
 
+// A system with no printer set up: nothing asks about a printer without a name and nothing
+// prints; the user is told there is none and how to add one.
+TEST(PrinterRoutinesTest, NoPrinterIsSaidNotAskedAbout) {
+    FakePrinterDevice printer;
+    printer.name.clear();
+    printer.installed.clear();
+    ScriptedDialogs dialogs{"OK", "OK"};
+    EXPECT_TRUE(ConfirmPrinter(dialogs, printer));  // stop
+    PrintTextLines(dialogs, printer, {"x"});
+    EXPECT_TRUE(printer.jobs.empty());
+    ASSERT_EQ(dialogs.Messages().size(), 2u);
+    for (const auto& message : dialogs.Messages()) {
+        EXPECT_EQ(message.text, platform::kNoPrinterText);
+        EXPECT_EQ(message.buttons, platform::Buttons::Ok);
+        EXPECT_EQ(message.kind, platform::MessageKind::Error);
+    }
+}
+
 TEST(PrinterRoutinesTest, PixelsToInchesAtThePrinterResolution) {
     FakePrinterDevice printer;
     printer.horizontalDpi = 300;

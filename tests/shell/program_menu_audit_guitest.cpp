@@ -128,6 +128,8 @@ TEST(ProgramMenuAudit, EveryItemDoesItsWorkOrSaysItIsNotAvailableAsTheReadmeList
                          {"HOME=" + home.string(), "XDG_RUNTIME_DIR=" + scratch.path().string(),
                           "PATH=" + bin.string() + ":/usr/bin:/bin", "QT_QPA_PLATFORM=offscreen",
                           "BROWSER=" + (bin / "xdg-open").string(), "LARKSPUR_DIALOG_SCRIPT=Close*",
+                          // A printer is set up: PDF files (no printer is a test of its own).
+                          "LARKSPUR_PRINT_TO_PDF=" + (scratch.path() / "printed.pdf").string(),
                           "LARKSPUR_MENU_AUDIT=1"},
                          err);
     const auto code = program.Wait(240s);

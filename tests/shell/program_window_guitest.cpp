@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -45,6 +46,7 @@
 #include "letters/memo_form.h"
 #include "mail/exception_log.h"
 #include "platform/qt/password_dialog.h"
+#include "platform/scope_guard.h"
 #include "platform/scripted_dialogs.h"
 #include "shell/address_table_data_module.h"
 #include "shell/main_form.h"
@@ -172,13 +174,17 @@ TEST_F(ProgramWindowTest, CancelAtThePasswordLeavesTheTableClosedAndSaysSo) {
     TMainForm& form = Start();
     const std::string before = form.Environment().globals.AddressFileName;
     int cancelled = 0;
+    // Each password dialog is cancelled; the last watcher is stopped with the test, which it
+    // refers to.
+    QPointer<QObject> watcher;
     std::function<void(platform::TLksPasswordDialog&)> cancel =
         [&](platform::TLksPasswordDialog& dialog) {
             ++cancelled;
             QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
-            OnModal(cancel);
+            watcher = OnModal(cancel);
         };
-    OnModal(cancel);
+    watcher = OnModal(cancel);
+    const platform::Finally stop([&watcher] { delete watcher.data(); });
     dialogs.Answer(secret.string());
     dialogs.Answer("OK");      // "Unable to load"
     dialogs.Answer("Cancel");  // no other table chosen

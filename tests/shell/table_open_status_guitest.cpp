@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "platform/qt/password_dialog.h"
+#include "platform/scope_guard.h"
 #include "shell/address_table_data_module.h"
 #include "shell/core/globals.h"
 #include "shell/main_form.h"
@@ -129,12 +131,16 @@ TEST_F(TableOpenStatusTest, AFailedOpenShowsTheTableLeftOpen) {
         }
         session.CloseDirectory(folder);
     });
+    // Each password dialog is cancelled; the last watcher is stopped with the test, which it
+    // refers to.
+    QPointer<QObject> watcher;
     std::function<void(platform::TLksPasswordDialog&)> cancel =
-        [&cancel](platform::TLksPasswordDialog& dialog) {
+        [&cancel, &watcher](platform::TLksPasswordDialog& dialog) {
             QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
-            testing::OnModal(cancel);
+            watcher = testing::OnModal(cancel);
         };
-    testing::OnModal(cancel);
+    watcher = testing::OnModal(cancel);
+    const platform::Finally stop([&watcher] { delete watcher.data(); });
     dialogs.Answer(locked.string());
     dialogs.Answer("OK");      // "Unable to load"
     dialogs.Answer("Cancel");  // no other table chosen

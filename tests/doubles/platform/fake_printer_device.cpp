@@ -59,6 +59,8 @@ PixelRect FakePrinterDevice::PrintableArea() const {
 }
 
 Canvas& FakePrinterDevice::BeginJob(std::string_view title) {
+    // As a system with no printer set up.
+    if (name.empty()) throw NoPrinterError();
     if (!failWith.empty()) throw PrinterIoError(failWith);
     current_ = std::make_unique<PageJob>();
     current_->title = std::string(title);
@@ -93,6 +95,7 @@ void FakePrinterDevice::Abort() {
 
 void FakePrinterDevice::PrintTextLines(std::span<const std::string> lines,
                                        const PrinterFont& font) {
+    if (name.empty()) throw NoPrinterError();
     if (!failWith.empty()) throw PrinterIoError(failWith);
     jobs.push_back({{lines.begin(), lines.end()}, font});
 }

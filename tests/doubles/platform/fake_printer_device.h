@@ -119,6 +119,8 @@ class FakePrinterDevice final : public PrinterDevice {
         std::string paperSource;
     };
 
+    // The current printer; empty (with nothing installed) stands for a system with no printer
+    // set up, whose jobs throw NoPrinterError.
     std::string name = "Fake Printer";
     std::vector<std::string> installed{"Fake Printer"};
     int horizontalDpi = 600;

@@ -1,0 +1,25 @@
+#include "platform/printer_device.h"
+
+#include "platform/dialogs.h"
+
+namespace lks::platform {
+
+std::string PrinterStartFailedText(std::string_view printer) {
+    return "The printer \"" + std::string(printer) +
+           "\" could not start the document.\r\n\r\nCheck in the system's printer settings "
+           "that it is switched on and accepts jobs, then print again.";
+}
+
+std::string PrinterFailedText(std::string_view printer) {
+    return "The printer \"" + std::string(printer) +
+           "\" failed while printing.\r\n\r\nCheck the printer and its queue in the system's "
+           "printer settings, then print again.";
+}
+
+bool PrinterReady(Dialogs& dialogs, const PrinterDevice& printer) {
+    if (printer.HasPrinter()) return true;
+    dialogs.ShowMessage({MessageKind::Error, Buttons::Ok, std::string(kNoPrinterText)});
+    return false;
+}
+
+}  // namespace lks::platform
