@@ -225,6 +225,22 @@ TEST(RtfRoundTrip, ListLabelsTheEngineWritesAlikeBecomeItsNumberingAndStaySo) {
     EXPECT_EQ(WritePlain(again), WritePlain(text)) << written;
 }
 
+// The body's plain text, lines joined by "|", is `plain`, and the RTF written from it reads
+// back to the same plain text.
+void ExpectListPlainTextAndRoundTrip(const std::string& body, const std::string& plain) {
+    TRtRTFTextIo text;
+    EXPECT_FALSE(ReadRtf(text, Rtf(body)).Partial);
+    text.UpdateNumbering();
+    std::string shown = WritePlain(text);
+    for (std::size_t at; (at = shown.find("\r\n")) != std::string::npos;) shown.replace(at, 2, "|");
+    EXPECT_EQ(shown, plain);
+    TRtRTFTextIo again;
+    const std::string written = WriteRtf(text);
+    EXPECT_FALSE(ReadRtf(again, written).Partial);
+    again.UpdateNumbering();
+    EXPECT_EQ(WritePlain(again), WritePlain(text)) << written;
+}
+
 // Lists of other programs ("\\ls", "\\ilvl" and the label as "\\listtext"): what the engine
 // numbers alike is numbered by it, level by level; other labels stay the paragraph's text.
 TEST(RtfRoundTrip, ListLevelsAreNumberedAsWrittenAndOtherLabelsStayText) {
@@ -253,18 +269,7 @@ TEST(RtfRoundTrip, ListLevelsAreNumberedAsWrittenAndOtherLabelsStayText) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TRtRTFTextIo text;
-        EXPECT_FALSE(ReadRtf(text, Rtf(c.rtf)).Partial);
-        text.UpdateNumbering();
-        std::string plain = WritePlain(text);
-        for (std::size_t at; (at = plain.find("\r\n")) != std::string::npos;)
-            plain.replace(at, 2, "|");
-        EXPECT_EQ(plain, c.plain);
-        TRtRTFTextIo again;
-        const std::string written = WriteRtf(text);
-        EXPECT_FALSE(ReadRtf(again, written).Partial);
-        again.UpdateNumbering();
-        EXPECT_EQ(WritePlain(again), WritePlain(text)) << written;
+        ExpectListPlainTextAndRoundTrip(c.rtf, c.plain);
     }
 }
 
@@ -315,18 +320,7 @@ TEST(RtfRoundTrip, ListsOfTheListTableShowTheirLabelsWhereTheFileGivesNone) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TRtRTFTextIo text;
-        EXPECT_FALSE(ReadRtf(text, Rtf(table + c.rtf)).Partial);
-        text.UpdateNumbering();
-        std::string plain = WritePlain(text);
-        for (std::size_t at; (at = plain.find("\r\n")) != std::string::npos;)
-            plain.replace(at, 2, "|");
-        EXPECT_EQ(plain, c.plain);
-        TRtRTFTextIo again;
-        const std::string written = WriteRtf(text);
-        EXPECT_FALSE(ReadRtf(again, written).Partial);
-        again.UpdateNumbering();
-        EXPECT_EQ(WritePlain(again), WritePlain(text)) << written;
+        ExpectListPlainTextAndRoundTrip(table + c.rtf, c.plain);
     }
 }
 
