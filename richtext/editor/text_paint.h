@@ -11,6 +11,7 @@
 #include "platform/canvas.h"
 #include "platform/color.h"
 #include "platform/font_metrics.h"
+#include "platform/small_set.h"
 #include "richtext/document/rt_object.h"
 #include "richtext/document/rtf_text_io.h"
 #include "richtext/editor/editor_window.h"
@@ -84,6 +85,15 @@ inline constexpr uint32_t kOutPaintEverything = 0x4000;
 inline constexpr uint32_t kOutOpenBackground = 0x10000;
 inline constexpr uint32_t kOutOnePageOnly = 0x40000;
 inline constexpr uint32_t kOutIgnoreShading = 0x2000000;
+
+// What a print run leaves out; only printing reads them.
+enum class TRtPrintOption : uint8_t {
+    rtIgnoreBorders,
+    rtIgnoreShading,
+    rtIgnoreText,
+    rtIgnoreGraphics
+};
+using TRtPrintOptions = platform::SmallSet<TRtPrintOption, uint8_t>;
 
 // Layout flags of the page view.
 inline constexpr uint16_t kLayGapAbovePage = 1;
@@ -320,6 +330,9 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     using TRtRTFText::PaintText;
     // When set, bordered paragraphs also take the grid-line look.
     void SetGridLinesOverBorders(bool value) { gridLinesOverBorders_ = value; }
+    // What printing leaves out (the printer engine's PrintOptions).
+    TRtPrintOptions PrintOptions() const { return printOptions_; }
+    void SetPrintOptions(TRtPrintOptions value) { printOptions_ = value; }
     // Repaints the whole client area through the window, or on the canvas without one.
     void PaintAll();
     // Forgets the painted objects and repaints.
@@ -352,6 +365,7 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     // Set while pages are rendered small: runs of characters lower than this (layout units)
     // are shown as grey blocks instead of text; 0 writes every run.
     void SetMinimumTextHeight(int32_t value) { minimumTextHeight_ = value; }
+    int32_t MinimumTextHeight() const { return minimumTextHeight_; }
     // Draws the lines of the text from line index start on (0-based, over all paragraphs) onto
     // canvas, the start line's top-left at (x, y) in layout units: up to the text's end, up to
     // line index last when it is not 0, and while the next line's bottom stays within
@@ -602,6 +616,7 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     platform::Image backgroundImage_;
     bool backgroundScrolling_ = true;
     bool gridLinesOverBorders_ = true;
+    TRtPrintOptions printOptions_;
     bool noTransparentFloatingObjects_ = false;
     int32_t minimumTextHeight_ = 0;
     bool extendingBackwards_ = false;

@@ -799,7 +799,7 @@ int TRtCustomRtfEdit::PrintPages(platform::PrinterDevice& printer, int32_t from,
         input_.ShowCaret();
         update();
     });
-    return printerEngine_->PrintPages(printer, std::max(from, 1), std::max(to, 1));
+    return printerEngine_->PrintPagesScaled(printer, std::max(from, 1), std::max(to, 1));
 }
 
 bool TRtCustomRtfEdit::PrintPageOnCanvas(platform::Canvas& canvas, int page) {
