@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -287,6 +288,10 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     // Lines break at the window's width instead of the page's.
     void SetWrapToWindow(bool wrap);
     bool WrapToWindow() const { return wrapToWindow_; }
+    // Lines break where the printed page breaks them: the break decisions are taken on the
+    // widths the print layout (twips) measures, the screen keeps its own widths.
+    bool Wysiwyg() const { return wysiwyg_; }
+    void SetWysiwyg(bool on);
     // Page offsets and the text width; with reformat, everything is formatted again.
     void UpdatePageMetrics(bool reformat);
     void UpdatePageMetrics() override { UpdatePageMetrics(false); }
@@ -324,6 +329,8 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     // it moves with the text.
     const platform::Image& BackgroundImage() const { return backgroundImage_; }
     platform::Image& BackgroundImage() { return backgroundImage_; }
+    bool BackgroundScrolling() const { return backgroundScrolling_; }
+    void SetBackgroundScrolling(bool value) { backgroundScrolling_ = value; }
     // Tiles the background picture into rect (canvas units); true when the background is
     // taken care of (a picture drawn, or nothing to draw in the transparent modes).
     bool PaintText(platform::Canvas& canvas, const platform::PixelRect& rect);
@@ -490,6 +497,9 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     int32_t ToLayoutY(int32_t twips) const;
     bool IsHidden(const TAttr& attr) const { return (attr.Style & hiddenMask_).Bits() != 0; }
     void MeasureTableFor(TFontMetrics& entry, const TAttr& attr);
+    // The widths of a paragraph's characters in the print layout (twips).
+    std::vector<int32_t> PrintWidthsOf(std::span<const char16_t> chars,
+                                       std::span<const TAttr> attrs);
     void MeasureObjectChar(TParagraph& par, TLine& line, int32_t index, TAttr& attr);
     void SettleTabs(TParagraph& par, TLine& line, int32_t startX) const;
     bool ReportWord(struct WordScan& scan, bool force);
@@ -617,6 +627,7 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     bool backgroundScrolling_ = true;
     bool gridLinesOverBorders_ = true;
     TRtPrintOptions printOptions_;
+    bool wysiwyg_ = false;
     bool noTransparentFloatingObjects_ = false;
     int32_t minimumTextHeight_ = 0;
     bool extendingBackwards_ = false;

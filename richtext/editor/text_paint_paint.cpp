@@ -998,6 +998,8 @@ bool TRtRTFTextPaint::HasBackgroundPicture() const {
 
 void TRtRTFTextPaint::FillWindow(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     if (right <= left || bottom <= top || Canvas() == nullptr) return;
+    // A transparent window leaves what lies beneath it.
+    if ((outputMode_ & kOutTransparent) != 0) return;
     if (HasBackgroundPicture())
         PaintText(*Canvas(), {left, top, right, bottom});
     else
