@@ -138,5 +138,24 @@ TEST_F(ViewPropertiesTest, NoBlockMarkingDropsTheSelectionAndRefusesNewOnes) {
     EXPECT_GT(edit->GetSelLength(), 0);
 }
 
+// Resizing scales the text's font heights: the lines grow with it, and back.
+TEST_F(ViewPropertiesTest, ResizingScalesTheTextsFontHeights) {
+    const auto lineHeight = [&] { return edit->Engine().FirstPar()->FirstLine()->Height(); };
+    const int32_t normal = lineHeight();
+    struct Case {
+        int32_t given;
+        int32_t stored;
+        double factor;
+    };
+    const Case cases[] = {{200, 200, 2.0}, {50, 50, 0.5}, {0, 100, 1.0}, {7, 10, 0.1}};
+    for (const Case& c : cases) {
+        edit->SetResizing(c.given);
+        EXPECT_EQ(edit->Resizing(), c.stored) << c.given;
+        EXPECT_NEAR(lineHeight(), normal * c.factor, normal * 0.1 + 1) << c.given;
+    }
+    edit->SetResizing(100);
+    EXPECT_EQ(lineHeight(), normal);
+}
+
 }  // namespace
 }  // namespace lks::richtext

@@ -361,6 +361,9 @@ void TRtCustomRtfEdit::SetTransparent(bool value) {
 
 void TRtCustomRtfEdit::SetResizing(int32_t percent) {
     resizing_ = ClampZoomPercent(percent);
+    // The text's font heights follow the percentage; the lines are laid out again.
+    input_.SetZoomY(resizing_);
+    input_.PaginateView();
     UpdateVertScrollBar();
     input_.ShowCaret();
     update();

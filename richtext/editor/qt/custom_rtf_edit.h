@@ -117,6 +117,7 @@ class TRtCustomRtfEdit : public TextPaintView {
     // stays where it is.
     bool Transparent() const { return transparent_; }
     void SetTransparent(bool value);
+    // The text's font heights in percent (0 and below: 100; at least 10).
     int32_t Resizing() const { return resizing_; }
     void SetResizing(int32_t percent);
     const TRtClipboardOptions& ClipboardOptions() const { return clipboardOptions_; }
