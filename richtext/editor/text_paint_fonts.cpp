@@ -224,8 +224,13 @@ std::vector<int32_t> TRtRTFTextPaint::PrintWidthsOf(std::span<const char16_t> ch
     const TFontMetrics* const saved = current_;
     std::vector<int32_t> widths(chars.size(), 0);
     const platform::FontMetrics* metrics = GetFontMetrics();
+    const TFontMetrics* fontOf = nullptr;
     for (std::size_t j = 0; j < chars.size() && j < attrs.size(); ++j) {
-        const TFontMetrics& font = SelectFont(attrs[j]);
+        // Runs of one font look it up once.
+        if (fontOf == nullptr || attrs[j].FontNr != attrs[j - 1].FontNr ||
+            attrs[j].Size != attrs[j - 1].Size || !(attrs[j].Style == attrs[j - 1].Style))
+            fontOf = &SelectFont(attrs[j]);
+        const TFontMetrics& font = *fontOf;
         const char16_t c = chars[j] == 128 ? u'C' : chars[j];
         const bool ownWidth = c < 256 && attrs[j].Width != font.Widths[c];
         if (ownWidth)  // an object or a field: its own width, not its character's
