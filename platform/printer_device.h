@@ -73,6 +73,15 @@ struct PaperInfo {
     int height = 0;
 };
 
+// The print jobs under way on one printer: a job begun inside a job only counts, so that its
+// pages go into the outermost job.
+struct PrintJobNesting {
+    int Depth = 0;             // 0: no job
+    bool PageStarted = false;  // the job's current page has been drawn on
+    int Pages = 0;             // pages printed in the job
+    Canvas* JobCanvas = nullptr;
+};
+
 // The current printer of the program: which printer it is, its resolution and paper size,
 // the job under way, and plain-text printing. Drawing on pages goes through the canvas of a
 // print job.
@@ -110,6 +119,8 @@ class PrinterDevice {
     virtual bool DoesCopies() const { return false; }
     virtual int Copies() const { return 1; }
     virtual void SetCopies(int /*copies*/) {}
+    // Whether the printer's own copies come out as whole sets.
+    virtual void SetCollateCopies(bool /*collate*/) {}
 
     // The orientation the next job prints in.
     virtual PageOrientation Orientation() const = 0;
@@ -140,6 +151,12 @@ class PrinterDevice {
     // Prints the lines as a plain-text document: one line per line from the top of the page,
     // a new page when one is full. Throws PrinterIoError when the output fails.
     virtual void PrintTextLines(std::span<const std::string> lines, const PrinterFont& font) = 0;
+
+    // The jobs nested on this printer (kept by the printing code).
+    PrintJobNesting& JobNesting() { return jobNesting_; }
+
+  private:
+    PrintJobNesting jobNesting_;
 };
 
 // Whether there is a printer to print on; when there is none, says so with how to add one and

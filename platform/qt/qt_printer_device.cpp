@@ -150,6 +150,10 @@ void QtPrinterDevice::SetCopies(int copies) {
     printer_->setCopyCount(std::max(copies, 1));
 }
 
+void QtPrinterDevice::SetCollateCopies(bool collate) {
+    printer_->setCollateCopies(collate);
+}
+
 PageOrientation QtPrinterDevice::Orientation() const {
     return printer_->pageLayout().orientation() == QPageLayout::Landscape
                ? PageOrientation::Landscape

@@ -35,6 +35,7 @@ class QtPrinterDevice final : public PrinterDevice {
     std::vector<PaperInfo> Papers() const override;
     void SetCustomPaperSize(int width, int height) override;
     bool DoesCopies() const override;
+    void SetCollateCopies(bool collate) override;
     int Copies() const override;
     void SetCopies(int copies) override;
     PageOrientation Orientation() const override;

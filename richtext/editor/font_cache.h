@@ -18,6 +18,8 @@ TWrtStyle FontKeyStyle(TWrtStyle style);
 // (others are measured on first use), the line height, the ascent and the character set.
 struct TFontMetrics {
     std::array<int32_t, 256> Widths{};
+    // The same widths as the print layout measures them, in twips (for WYSIWYG line breaks).
+    std::array<int32_t, 256> PrintWidths{};
     int32_t LineHeight = 0;
     int32_t Charset = -1;
     int32_t Ascent = 0;

@@ -8,6 +8,7 @@
 
 #include "platform/scaled_canvas.h"
 #include "platform/scope_guard.h"
+#include "richtext/document/engine_error.h"
 #include "richtext/editor/text_paint.h"
 
 namespace lks::richtext {
@@ -164,14 +165,113 @@ bool TRtPrinterEngine::RenderPage(platform::Canvas& canvas, int page, bool mirro
     return more;
 }
 
-TRtPrintedSheet TRtPrinterEngine::RenderSheet(platform::Canvas& canvas, int page, bool mirror,
-                                              const TRtRTFTextPaint::PageIndex* index) {
+int TRtPrinterEngine::RenderZoom(const platform::PixelRect& rect, int zoom, int flags) const {
     const TTextHeader& h = text_.Header();
-    platform::ScaledCanvas layout(canvas, std::max(h.ResolutionX(), 1),
-                                  std::max(h.ResolutionY(), 1));
+    const bool whole = (flags & kRenderWholePage) != 0;
+    const int64_t ppi = std::max(text_.ScreenPixelsPerInch(), 1);
+    const int64_t width =
+        whole ? h.OrientedWidth() : h.OrientedWidth() - h.LeftMargin() - h.RightMargin();
+    const int64_t height =
+        whole ? h.OrientedHeight() : h.OrientedHeight() - h.TopMargin() - h.BottomMargin();
+    // The page's size in screen pixels at 100 %.
+    const int64_t widthPx = std::max<int64_t>(width * ppi / 1440, 1);
+    const int64_t heightPx = std::max<int64_t>(height * ppi / 1440, 1);
+    const int byWidth = static_cast<int>(rect.Width() * int64_t{100} / widthPx);
+    const int byHeight = static_cast<int>(rect.Height() * int64_t{100} / heightPx);
+    const bool fitWidth = (flags & kRenderFitWidth) != 0;
+    const bool fitHeight = (flags & kRenderFitHeight) != 0;
+    if (fitWidth && fitHeight)
+        zoom = std::min(byWidth, byHeight);
+    else if (fitWidth)
+        zoom = byWidth;
+    else if (fitHeight)
+        zoom = byHeight;
+    return zoom < 1 ? 100 : zoom;
+}
+
+bool TRtPrinterEngine::RenderPage(platform::Canvas& canvas, const platform::PixelRect& rect,
+                                  int zoom, int flags, int page) {
+    if (text_.SuspendFormatting()) return false;
+    if (text_.ResolutionMode() != TRtScreenResMode::rm1440)
+        throw ERtEngineError("Wrong setting for property ScreenResMode");
+    const TTextHeader& h = text_.Header();
+    zoom = RenderZoom(rect, zoom, flags);
+    const bool whole = (flags & kRenderWholePage) != 0;
+    // Canvas units (screen pixels) per inch of paper at this zoom.
+    const int ppi =
+        std::max(static_cast<int>(int64_t{text_.ScreenPixelsPerInch()} * zoom / 100), 1);
+    const auto px = [&](int32_t twips) {
+        return static_cast<int>(static_cast<int64_t>(twips) * ppi / 1440);
+    };
+    const bool mirror = whole && pageMirror_;
+    const int32_t leftMargin = mirror && page % 2 == 1 ? h.RightMargin() : h.LeftMargin();
+    // The whole paper at the rectangle's corner, or the text area there.
+    const int originX = whole ? rect.left : rect.left - px(leftMargin);
+    const int originY = whole ? rect.top : rect.top - px(h.TopMargin());
+
+    const int32_t savedMinimum = text_.MinimumTextHeight();
+    platform::Finally restore([&] { text_.SetMinimumTextHeight(savedMinimum); });
+    if ((flags & kRenderSmallAsBlocks) != 0) {
+        // Characters lower than 4 screen pixels at this zoom, in layout units.
+        text_.SetMinimumTextHeight(static_cast<int32_t>(
+            int64_t{4} * h.ResolutionY() * 100 /
+            (int64_t{std::max(text_.ScreenPixelsPerInch(), 1)} * std::max(zoom, 1))));
+    } else {
+        text_.SetMinimumTextHeight(0);
+    }
+    bool more = false;
+    for (const TParagraph* p = text_.FirstPar(); p != nullptr && !more; p = p->Next().get())
+        for (const TLine* l = p->FirstLine().get(); l != nullptr && !more; l = l->Next().get())
+            more = l->PageNumber() > page;
+    const int textLeft = originX + px(leftMargin);
+    const int textTop = originY + px(h.TopMargin());
+    const int textWidth = px(h.OrientedWidth() - h.LeftMargin() - h.RightMargin());
+    const int textHeight = px(h.OrientedHeight() - h.TopMargin() - h.BottomMargin());
+    const bool events = (flags & kRenderHeaderEvents) != 0;
+    if (events && printHeader_)
+        printHeader_(canvas, textLeft, originY, textWidth, px(h.TopMargin()), page + 1, 0);
+    RenderSheet(canvas, page, mirror, nullptr, ppi, originX, originY);
+    if (events && printFooter_)
+        printFooter_(canvas, textLeft, textTop + textHeight, textWidth, px(h.BottomMargin()),
+                     page + 1, 0);
+    if ((flags & kRenderTextFrame) != 0) {
+        // Dotted, one pixel outside the text area.
+        canvas.SetPen(platform::colors::kBtnShadow, 1);
+        for (int x = textLeft - 1; x <= textLeft + textWidth; x += 2) {
+            canvas.FillRect({x, textTop - 1, x + 1, textTop}, platform::colors::kBtnShadow);
+            canvas.FillRect({x, textTop + textHeight, x + 1, textTop + textHeight + 1},
+                            platform::colors::kBtnShadow);
+        }
+        for (int y = textTop - 1; y <= textTop + textHeight; y += 2) {
+            canvas.FillRect({textLeft - 1, y, textLeft, y + 1}, platform::colors::kBtnShadow);
+            canvas.FillRect({textLeft + textWidth, y, textLeft + textWidth + 1, y + 1},
+                            platform::colors::kBtnShadow);
+        }
+    }
+    return more;
+}
+
+TRtPrintedSheet TRtPrinterEngine::RenderSheet(platform::Canvas& canvas, int page, bool mirror,
+                                              const TRtRTFTextPaint::PageIndex* index,
+                                              int pixelsPerInch, int originX, int originY) {
+    const TTextHeader& h = text_.Header();
+    const int resX = std::max(h.ResolutionX(), 1);
+    const int resY = std::max(h.ResolutionY(), 1);
+    // Layout units per inch as the canvas sees them, so that an inch takes pixelsPerInch.
+    const auto unitsPerInch = [&](int res, int dpi) {
+        return pixelsPerInch <= 0
+                   ? res
+                   : static_cast<int>(static_cast<int64_t>(res) * dpi / std::max(pixelsPerInch, 1));
+    };
+    platform::ScaledCanvas layout(canvas, unitsPerInch(resX, canvas.DpiX()),
+                                  unitsPerInch(resY, canvas.DpiY()));
+    if (originX != 0 || originY != 0) {
+        layout.SetOrigin(
+            static_cast<int>(-static_cast<int64_t>(originX) * layout.DpiX() / canvas.DpiX()),
+            static_cast<int>(-static_cast<int64_t>(originY) * layout.DpiY() / canvas.DpiY()));
+    }
     const int32_t margin = mirror && page % 2 == 1 ? h.RightMargin() : h.LeftMargin();
-    const int32_t left =
-        static_cast<int32_t>(static_cast<int64_t>(margin) * h.ResolutionX() / 1440);
+    const int32_t left = static_cast<int32_t>(static_cast<int64_t>(margin) * resX / 1440);
     bool lastPage = false;
     if (index != nullptr) {
         lastPage = page >= index->LastPage;
@@ -214,84 +314,134 @@ int TRtPrinterEngine::PrintedPageCount() {
     return text_.PageCount();
 }
 
-int TRtPrinterEngine::PrintPages(platform::PrinterDevice& printer, int32_t fromPage,
-                                 int32_t toPage) {
+platform::Canvas& TRtPrinterEngine::BeginPrintJob(platform::PrinterDevice& printer,
+                                                  int32_t /*fromPage*/) {
+    platform::PrintJobNesting& job = printer.JobNesting();
+    if (job.Depth > 0 && printer.Printing() && job.JobCanvas != nullptr) {
+        ++job.Depth;
+        return *job.JobCanvas;
+    }
+    SetupPrinterForPage(printer);
+    // Collated copies are made here, set after set: a printer that makes copies itself does not
+    // always keep the sets together.
+    driverCopies_ = printer.DoesCopies() && !(collate_ && numberOfCopies_ > 1);
+    savedCopies_ = printer.Copies();
+    if (driverCopies_ && numberOfCopies_ > 0) {
+        printer.SetCopies(numberOfCopies_);
+        printer.SetCollateCopies(false);
+    }
+    try {
+        job.JobCanvas = &printer.BeginJob(JobTitle());
+    } catch (...) {
+        if (driverCopies_ && numberOfCopies_ > 0) printer.SetCopies(savedCopies_);
+        throw;
+    }
+    job.Depth = 1;
+    job.PageStarted = false;
+    job.Pages = 0;
+    return *job.JobCanvas;
+}
+
+void TRtPrinterEngine::EndPrintJob(platform::PrinterDevice& printer) {
+    platform::PrintJobNesting& job = printer.JobNesting();
+    if (job.Depth <= 0) return;
+    if (--job.Depth > 0) return;
+    job.JobCanvas = nullptr;
+    platform::Finally copiesBack([&] {
+        if (driverCopies_ && numberOfCopies_ > 0) printer.SetCopies(savedCopies_);
+    });
+    if (printer.Printing()) printer.EndJob();
+}
+
+int TRtPrinterEngine::PrintPagesScaled(platform::PrinterDevice& printer, int32_t fromPage,
+                                       int32_t toPage) {
+    return PrintRun(printer, fromPage, toPage, false);
+}
+
+int TRtPrinterEngine::PrintPagesDirect(platform::PrinterDevice& printer, int32_t fromPage,
+                                       int32_t toPage) {
+    return PrintRun(printer, fromPage, toPage, true);
+}
+
+int TRtPrinterEngine::PrintRun(platform::PrinterDevice& printer, int32_t fromPage, int32_t toPage,
+                               bool direct) {
     assert(fromPage >= 1 && toPage >= fromPage);
-    // The text is laid out in twips at 100 %, on whole pages, for the run.
+    // The text is laid out on whole pages for the run: in twips at 100 %, or at the printer's
+    // own resolution for a direct run.
+    TTextHeader& h = text_.Header();
     const TRtScreenResMode savedMode = text_.ResolutionMode();
     const bool savedWrap = text_.WrapToWindow();
     platform::Canvas* const savedCanvas = text_.Canvas();
+    const int32_t savedResX = h.ResolutionX(), savedResY = h.ResolutionY();
     platform::Finally restore([&] {
         text_.SetWrapToWindow(savedWrap);
         text_.SetResolutionMode(savedMode);
+        if (h.ResolutionX() != savedResX || h.ResolutionY() != savedResY)
+            text_.SetResolution(savedResX, savedResY);
         text_.SetCanvas(savedCanvas);
         text_.FormatAll();
     });
     text_.SetCanvas(nullptr);
     text_.SetWrapToWindow(false);
     text_.SetResolutionMode(TRtScreenResMode::rm1440);
+    if (direct) text_.SetResolution(printer.HorizontalDpi(), printer.VerticalDpi());
     text_.FormatAll();
 
     const std::vector<int> pages = PagesToPrint(fromPage, toPage, text_.PageCount());
     // The layout stays as it is for the run.
     const TRtRTFTextPaint::PageIndex index = text_.IndexPages();
     sheets_.clear();
-    SetupPrinterForPage(printer);
-    const bool driverCopies = printer.DoesCopies();
-    const int savedCopies = printer.Copies();
-    if (driverCopies && numberOfCopies_ > 0) printer.SetCopies(numberOfCopies_);
-    platform::Finally copiesBack([&] {
-        if (driverCopies && numberOfCopies_ > 0) printer.SetCopies(savedCopies);
-    });
-    const int copies = driverCopies ? 1 : std::max(numberOfCopies_, 1);
 
-    platform::Canvas& device = printer.BeginJob(JobTitle());
+    platform::Canvas& device = BeginPrintJob(printer, fromPage);
+    platform::PrintJobNesting& job = printer.JobNesting();
     bool ended = false;
     platform::Finally endJob([&] {
-        if (!ended) printer.Abort();
+        if (ended) return;
+        // A failure ends the whole job, however deep it is nested.
+        job = {};
+        if (driverCopies_ && numberOfCopies_ > 0) printer.SetCopies(savedCopies_);
+        printer.Abort();
     });
-    const TTextHeader& h = text_.Header();
+    const int copies = driverCopies_ ? 1 : std::max(numberOfCopies_, 1);
+    // Collated copies are whole sets, one after the other; else each page comes copies times.
+    std::vector<int> sequence;
+    if (collate_) {
+        for (int copy = 0; copy < copies; ++copy)
+            sequence.insert(sequence.end(), pages.begin(), pages.end());
+    } else {
+        for (int page : pages)
+            sequence.insert(sequence.end(), static_cast<std::size_t>(copies), page);
+    }
     const platform::PixelRect printable = printer.PrintableArea();
+    const auto px = [](int32_t twips, int dpi) {
+        return static_cast<int>(static_cast<int64_t>(twips) * dpi / 1440);
+    };
     int sheets = 0;
-    bool aborted = false;
-    for (int page : pages) {
-        if (aborted) break;
-        for (int copy = 0; copy < copies && !aborted; ++copy) {
-            // A job aborted (by the user, or from an event) ends after its current page.
-            if (sheets > 0 && !printer.Printing()) {
-                aborted = true;
-                break;
-            }
-            if (sheets > 0) printer.NewPage();
-            platform::ScaledCanvas paper(device, device.DpiX(), device.DpiY());
-            // Positions are measured from the paper's edge; the device's from its printable
-            // area.
-            if (respectPhysicalMargins_) paper.SetOrigin(printable.left, printable.top);
-            const int32_t margin = pageMirror_ && page % 2 == 1 ? h.RightMargin() : h.LeftMargin();
-            const auto px = [](int32_t twips, int dpi) {
-                return static_cast<int>(static_cast<int64_t>(twips) * dpi / 1440);
-            };
-            const int x =
-                px(margin, device.DpiX()) - (respectPhysicalMargins_ ? printable.left : 0);
-            const int width = px(h.PageWidth() - h.LeftMargin() - h.RightMargin(), device.DpiX());
-            if (printHeader_) {
-                printHeader_(device, x, 0, width, px(h.TopMargin(), device.DpiY()), page + 1, 0);
-                if (!printer.Printing()) {
-                    aborted = true;
-                    break;
-                }
-            }
-            sheets_.push_back(RenderSheet(paper, page, pageMirror_, &index));
-            if (printFooter_) {
-                const int top = px(h.PageHeight() - h.BottomMargin(), device.DpiY());
-                printFooter_(device, x, top, width, px(h.BottomMargin(), device.DpiY()), page + 1,
-                             0);
-            }
-            ++sheets;
+    for (int page : sequence) {
+        // A job aborted (by the user, or from an event) ends after its current page.
+        if (sheets > 0 && !printer.Printing()) break;
+        if (job.PageStarted) printer.NewPage();
+        platform::ScaledCanvas paper(device, device.DpiX(), device.DpiY());
+        // Positions are measured from the paper's edge; the device's from its printable area.
+        if (respectPhysicalMargins_) paper.SetOrigin(printable.left, printable.top);
+        const int32_t margin = pageMirror_ && page % 2 == 1 ? h.RightMargin() : h.LeftMargin();
+        const int x = px(margin, device.DpiX()) - (respectPhysicalMargins_ ? printable.left : 0);
+        const int width = px(h.PageWidth() - h.LeftMargin() - h.RightMargin(), device.DpiX());
+        if (printHeader_) {
+            printHeader_(device, x, 0, width, px(h.TopMargin(), device.DpiY()), page + 1, 0);
+            if (!printer.Printing()) break;
         }
+        sheets_.push_back(RenderSheet(paper, page, pageMirror_, &index));
+        if (printFooter_) {
+            const int top = px(h.PageHeight() - h.BottomMargin(), device.DpiY());
+            printFooter_(device, x, top, width, px(h.BottomMargin(), device.DpiY()), page + 1, 0);
+        }
+        job.PageStarted = true;
+        ++job.Pages;
+        ++sheets;
     }
     ended = true;
-    if (printer.Printing()) printer.EndJob();
+    EndPrintJob(printer);
     return sheets;
 }
 

@@ -53,6 +53,14 @@ struct TRtPrintedSheet {
     std::vector<int32_t> Baselines;
 };
 
+// Flags of TRtPrinterEngine::RenderPage.
+inline constexpr int kRenderWholePage = 0x1;       // the whole paper, not only the text area
+inline constexpr int kRenderTextFrame = 0x2;       // a dotted frame around the text area
+inline constexpr int kRenderFitWidth = 0x4;        // zoom to the rectangle's width
+inline constexpr int kRenderFitHeight = 0x8;       // zoom to the rectangle's height
+inline constexpr int kRenderSmallAsBlocks = 0x20;  // unreadably small text as grey blocks
+inline constexpr int kRenderHeaderEvents = 0x40;   // PrintHeader and PrintFooter are called
+
 // (canvas, x, y, w, h in printer pixels, page number, line number)
 using TRtPrintEvent =
     std::function<void(platform::Canvas&, int x, int y, int w, int h, int page, int line)>;
@@ -87,6 +95,15 @@ class TRtPrinterEngine {
     const TRtPrintEvent& PrintFooter() const { return printFooter_; }
     void SetPrintFooter(TRtPrintEvent event) { printFooter_ = std::move(event); }
 
+    // What printing leaves out: borders, shading, text or graphics. Kept in the text, which
+    // reads it when it paints.
+    TRtPrintOptions PrintOptions() const { return text_.PrintOptions(); }
+    void SetPrintOptions(TRtPrintOptions options) { text_.SetPrintOptions(options); }
+    // Whether copies made by the program come out as whole sets (1, 2, 1, 2) rather than
+    // page by page (1, 1, 2, 2); a printer that makes the copies itself is told the same.
+    bool Collate() const { return collate_; }
+    void SetCollate(bool collate) { collate_ = collate; }
+
     // Kept in the text, which reads it when it lays out pages.
     TRtPrintHeaderFooter PrintHeaderFooter() const;
     void SetPrintHeaderFooter(TRtPrintHeaderFooter value);
@@ -104,14 +121,33 @@ class TRtPrinterEngine {
     // from the pages of the view at the screen's resolution.
     int PrintedPageCount();
 
-    // Prints pages fromPage to toPage (1-based) of the text on printer, which must be laid out
-    // in twips. Throws platform::PrinterIoError when the printer fails; the text's view is
-    // left as it was. Answers the number of sheets printed.
-    int PrintPages(platform::PrinterDevice& printer, int32_t fromPage, int32_t toPage);
+    // Prints pages fromPage to toPage (1-based) of the text on printer, laid out in twips and
+    // scaled to the printer. Throws platform::PrinterIoError when the printer fails; the
+    // text's view is left as it was. Answers the number of sheets printed.
+    int PrintPages(platform::PrinterDevice& printer, int32_t fromPage, int32_t toPage) {
+        return PrintPagesScaled(printer, fromPage, toPage);
+    }
+    int PrintPagesScaled(platform::PrinterDevice& printer, int32_t fromPage, int32_t toPage);
+    // The same, laid out at the printer's own resolution and drawn on it unscaled.
+    int PrintPagesDirect(platform::PrinterDevice& printer, int32_t fromPage, int32_t toPage);
+
+    // The job bracket: a job begun while one is under way on printer only counts, and its
+    // pages go into the outer job. BeginPrintJob answers the job's canvas.
+    platform::Canvas& BeginPrintJob(platform::PrinterDevice& printer, int32_t fromPage);
+    void EndPrintJob(platform::PrinterDevice& printer);
 
     // Draws page (0-based) of the text onto canvas at the canvas's resolution, the paper's
     // top-left at (0, 0); mirrored margins apply with mirror. Answers whether more follow.
     bool RenderPage(platform::Canvas& canvas, int page, bool mirror);
+    // Draws page (0-based) into rect of canvas at zoom percent of the screen's size, or fitted
+    // to the rectangle (kRenderFitWidth, kRenderFitHeight); flags as above. The text must be
+    // laid out in twips: otherwise throws ERtEngineError "Wrong setting for property
+    // ScreenResMode". Answers whether more text follows the page; nothing happens while
+    // formatting is suspended.
+    bool RenderPage(platform::Canvas& canvas, const platform::PixelRect& rect, int zoom, int flags,
+                    int page);
+    // The zoom RenderPage uses for rect with these flags.
+    int RenderZoom(const platform::PixelRect& rect, int zoom, int flags) const;
     // The sheets of the last run.
     const std::vector<TRtPrintedSheet>& PrintedSheets() const { return sheets_; }
 
@@ -123,8 +159,12 @@ class TRtPrinterEngine {
     std::string JobTitle();
 
     TRtRTFTextPaint& text_;
+    // pixelsPerInch: how many canvas pixels an inch of the paper takes (0: the canvas's own);
+    // (originX, originY): where the paper's top-left lies on the canvas.
     TRtPrintedSheet RenderSheet(platform::Canvas& canvas, int page, bool mirror,
-                                const TRtRTFTextPaint::PageIndex* index = nullptr);
+                                const TRtRTFTextPaint::PageIndex* index = nullptr,
+                                int pixelsPerInch = 0, int originX = 0, int originY = 0);
+    int PrintRun(platform::PrinterDevice& printer, int32_t fromPage, int32_t toPage, bool direct);
 
     int numberOfCopies_ = 1;
     std::string printTitle_;
@@ -135,6 +175,9 @@ class TRtPrinterEngine {
     bool headerOnLastPage_ = true;
     bool footerOnLastPage_ = true;
     bool respectPhysicalMargins_ = true;
+    bool collate_ = false;
+    bool driverCopies_ = false;
+    int savedCopies_ = 1;
     TRtPrintEvent printHeader_;
     TRtPrintEvent printFooter_;
     TRtPageRanges ranges_{};

@@ -147,6 +147,8 @@ class TRtRTFTextInput : public TRtRTFTextPaint {
     bool DeleteMarkedAsText() const { return deleteMarkedAsText_; }
     // The editor refuses block marking.
     bool NoBlockMarking() const { return noBlockMarking_; }
+    // Turned on, the selection there is goes first.
+    void SetNoBlockMarking(bool value);
     bool HideAutomaticText() const { return hideAutomaticText_; }
 
     // ------------------------------------------------------------ lifecycle

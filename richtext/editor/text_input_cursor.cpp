@@ -55,6 +55,12 @@ void TRtRTFTextInput::ClearLineMarks() {
 
 // ------------------------------------------------------------------ selection
 
+void TRtRTFTextInput::SetNoBlockMarking(bool value) {
+    if (value == noBlockMarking_) return;
+    if (value) SetSelection(nullptr, nullptr, true, false, 0);
+    noBlockMarking_ = value;
+}
+
 void TRtRTFTextInput::SetSelection(TParagraph* par, TLine* line, bool repaint, bool extend,
                                    int32_t offset) {
     if (noBlockMarking_ && par != nullptr) return;

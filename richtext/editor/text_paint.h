@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "platform/canvas.h"
 #include "platform/color.h"
 #include "platform/font_metrics.h"
+#include "platform/small_set.h"
 #include "richtext/document/rt_object.h"
 #include "richtext/document/rtf_text_io.h"
 #include "richtext/editor/editor_window.h"
@@ -84,6 +86,15 @@ inline constexpr uint32_t kOutPaintEverything = 0x4000;
 inline constexpr uint32_t kOutOpenBackground = 0x10000;
 inline constexpr uint32_t kOutOnePageOnly = 0x40000;
 inline constexpr uint32_t kOutIgnoreShading = 0x2000000;
+
+// What a print run leaves out; only printing reads them.
+enum class TRtPrintOption : uint8_t {
+    rtIgnoreBorders,
+    rtIgnoreShading,
+    rtIgnoreText,
+    rtIgnoreGraphics
+};
+using TRtPrintOptions = platform::SmallSet<TRtPrintOption, uint8_t>;
 
 // Layout flags of the page view.
 inline constexpr uint16_t kLayGapAbovePage = 1;
@@ -277,6 +288,10 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     // Lines break at the window's width instead of the page's.
     void SetWrapToWindow(bool wrap);
     bool WrapToWindow() const { return wrapToWindow_; }
+    // Lines break where the printed page breaks them: the break decisions are taken on the
+    // widths the print layout (twips) measures, the screen keeps its own widths.
+    bool Wysiwyg() const { return wysiwyg_; }
+    void SetWysiwyg(bool on);
     // Page offsets and the text width; with reformat, everything is formatted again.
     void UpdatePageMetrics(bool reformat);
     void UpdatePageMetrics() override { UpdatePageMetrics(false); }
@@ -314,12 +329,17 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     // it moves with the text.
     const platform::Image& BackgroundImage() const { return backgroundImage_; }
     platform::Image& BackgroundImage() { return backgroundImage_; }
+    bool BackgroundScrolling() const { return backgroundScrolling_; }
+    void SetBackgroundScrolling(bool value) { backgroundScrolling_ = value; }
     // Tiles the background picture into rect (canvas units); true when the background is
     // taken care of (a picture drawn, or nothing to draw in the transparent modes).
     bool PaintText(platform::Canvas& canvas, const platform::PixelRect& rect);
     using TRtRTFText::PaintText;
     // When set, bordered paragraphs also take the grid-line look.
     void SetGridLinesOverBorders(bool value) { gridLinesOverBorders_ = value; }
+    // What printing leaves out (the printer engine's PrintOptions).
+    TRtPrintOptions PrintOptions() const { return printOptions_; }
+    void SetPrintOptions(TRtPrintOptions value) { printOptions_ = value; }
     // Repaints the whole client area through the window, or on the canvas without one.
     void PaintAll();
     // Forgets the painted objects and repaints.
@@ -352,6 +372,7 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     // Set while pages are rendered small: runs of characters lower than this (layout units)
     // are shown as grey blocks instead of text; 0 writes every run.
     void SetMinimumTextHeight(int32_t value) { minimumTextHeight_ = value; }
+    int32_t MinimumTextHeight() const { return minimumTextHeight_; }
     // Draws the lines of the text from line index start on (0-based, over all paragraphs) onto
     // canvas, the start line's top-left at (x, y) in layout units: up to the text's end, up to
     // line index last when it is not 0, and while the next line's bottom stays within
@@ -476,6 +497,9 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     int32_t ToLayoutY(int32_t twips) const;
     bool IsHidden(const TAttr& attr) const { return (attr.Style & hiddenMask_).Bits() != 0; }
     void MeasureTableFor(TFontMetrics& entry, const TAttr& attr);
+    // The widths of a paragraph's characters in the print layout (twips).
+    std::vector<int32_t> PrintWidthsOf(std::span<const char16_t> chars,
+                                       std::span<const TAttr> attrs);
     void MeasureObjectChar(TParagraph& par, TLine& line, int32_t index, TAttr& attr);
     void SettleTabs(TParagraph& par, TLine& line, int32_t startX) const;
     bool ReportWord(struct WordScan& scan, bool force);
@@ -602,6 +626,8 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     platform::Image backgroundImage_;
     bool backgroundScrolling_ = true;
     bool gridLinesOverBorders_ = true;
+    TRtPrintOptions printOptions_;
+    bool wysiwyg_ = false;
     bool noTransparentFloatingObjects_ = false;
     int32_t minimumTextHeight_ = 0;
     bool extendingBackwards_ = false;

@@ -205,9 +205,45 @@ void TRtRTFTextPaint::MeasureTableFor(TFontMetrics& entry, const TAttr& attr) {
         const int points = copy.Size == 0 ? kDefaultFontSize : copy.Size;
         entry.LineHeight = ToLayoutY(points * 24);
     }
-    if (copy.Style.Contains(TOneWrtStyle::afsItalic))
+    // The print layout measures in twips.
+    for (int c = 0; c < 256; ++c)
+        entry.PrintWidths[c] =
+            metrics == nullptr
+                ? MulDiv(entry.Widths[c], kTwipsPerInch, std::max(header.ResolutionX(), 1))
+                : metrics->CharWidth(st.Font, static_cast<char16_t>(c), kTwipsPerInch);
+    if (copy.Style.Contains(TOneWrtStyle::afsItalic)) {
         entry.Widths[u'\''] = entry.Widths[u'\''] * 5 / 4;
+        entry.PrintWidths[u'\''] = entry.PrintWidths[u'\''] * 5 / 4;
+    }
     entry.Widths[160] = entry.Widths[32];
+    entry.PrintWidths[160] = entry.PrintWidths[32];
+}
+
+std::vector<int32_t> TRtRTFTextPaint::PrintWidthsOf(std::span<const char16_t> chars,
+                                                    std::span<const TAttr> attrs) {
+    const TFontMetrics* const saved = current_;
+    std::vector<int32_t> widths(chars.size(), 0);
+    const platform::FontMetrics* metrics = GetFontMetrics();
+    const TFontMetrics* fontOf = nullptr;
+    for (std::size_t j = 0; j < chars.size() && j < attrs.size(); ++j) {
+        // Runs of one font look it up once.
+        if (fontOf == nullptr || attrs[j].FontNr != attrs[j - 1].FontNr ||
+            attrs[j].Size != attrs[j - 1].Size || !(attrs[j].Style == attrs[j - 1].Style))
+            fontOf = &SelectFont(attrs[j]);
+        const TFontMetrics& font = *fontOf;
+        const char16_t c = chars[j] == 128 ? u'C' : chars[j];
+        const bool ownWidth = c < 256 && attrs[j].Width != font.Widths[c];
+        if (ownWidth)  // an object or a field: its own width, not its character's
+            widths[j] = MulDiv(attrs[j].Width, kTwipsPerInch, std::max(Header().ResolutionX(), 1));
+        else if (c < 256)
+            widths[j] = font.PrintWidths[c];
+        else if (metrics != nullptr)
+            widths[j] = metrics->CharWidth(font.Font, c, kTwipsPerInch);
+        else
+            widths[j] = MulDiv(attrs[j].Width, kTwipsPerInch, std::max(Header().ResolutionX(), 1));
+    }
+    current_ = saved;
+    return widths;
 }
 
 const TFontMetrics& TRtRTFTextPaint::SelectFont(const TAttr& attr) {

@@ -238,6 +238,16 @@ void TRtRTFTextPaint::BreakParagraph(TParagraph* par, bool compare, int& result)
         if (hasAttrs) return attrs[j].Width;
         return CurrentCharWidth(chars[j]);
     };
+    // With WYSIWYG the lines break where the printed page breaks them: the decisions are taken
+    // on the widths the print layout measures (twips), whatever the screen's resolution.
+    const bool printBreaks = wysiwyg_ && hasAttrs && !wrapToWindow_ &&
+                             (outputMode_ & kOutPrinting) == 0 &&
+                             Header().ResolutionX() != kTwipsPerInch;
+    std::vector<int32_t> printWidths;
+    if (printBreaks) printWidths = PrintWidthsOf(chars, attrs);
+    const auto toTwips = [&](int32_t layout) {
+        return MulDiv(layout, kTwipsPerInch, std::max(Header().ResolutionX(), 1));
+    };
 
     std::unique_ptr<TLine> oldChain = std::move(par->FirstLine());
     TLine* last = nullptr;
@@ -252,6 +262,19 @@ void TRtRTFTextPaint::BreakParagraph(TParagraph* par, bool compare, int& result)
         int32_t available = endX - startX - 2 * spacing;
         if (available < 1) available = 16;
         const int64_t limit = noWrap ? INT32_MAX : available;
+        int64_t printLimit = limit;
+        if (printBreaks && !noWrap) {
+            const TTextHeader& h = Header();
+            const int32_t printSpacing =
+                !cell && par->Border().Flags != 0 ? par->Border().Spacing * 20 : 0;
+            const int32_t printStart = printSpacing + par->IndentLeft() +
+                                       (firstLine ? par->IndentFirst() + toTwips(numbering) : 0);
+            const int32_t printArea =
+                cell ? toTwips(areaWidth) : h.OrientedWidth() - h.LeftMargin() - h.RightMargin();
+            printLimit = printArea - par->IndentRight() - printStart - 2 * printSpacing;
+            if (printLimit < 1) printLimit = 16;
+        }
+        int32_t printSum = 0;
 
         int32_t n = 0, sum = 0, lineWidth = 0, blanks = 0, trailing = 0, blankSum = 0;
         int32_t sumBeforeBreak = 0, blankSumBeforeBreak = 0, lastBreak = -1, justifyStart = 0;
@@ -268,7 +291,7 @@ void TRtRTFTextPaint::BreakParagraph(TParagraph* par, bool compare, int& result)
                 const int32_t k = j - idx;
                 const char16_t c = chars[j];
                 if (c == 0) break;
-                if (k > 0 && sum > limit) {
+                if (k > 0 && (printBreaks ? printSum > printLimit : sum > limit)) {
                     full = true;
                     break;
                 }
@@ -293,9 +316,16 @@ void TRtRTFTextPaint::BreakParagraph(TParagraph* par, bool compare, int& result)
                 } else {
                     w = widthOf(j);
                 }
+                // The same width in the print layout's twips.
+                const int32_t pw = !printBreaks ? 0
+                                   : hidden     ? 0
+                                   : tab        ? toTwips(w)
+                                                : printWidths[static_cast<std::size_t>(j)];
                 if (!blank && !tab && !hidden) {
                     const int32_t test = pending ? w / 2 : w;
-                    if (k > 0 && sum + test >= limit) {
+                    const int32_t printTest = pending ? pw / 2 : pw;
+                    if (k > 0 &&
+                        (printBreaks ? printSum + printTest >= printLimit : sum + test >= limit)) {
                         full = true;
                         pendingApplied = pending;
                         break;
@@ -320,6 +350,7 @@ void TRtRTFTextPaint::BreakParagraph(TParagraph* par, bool compare, int& result)
                 if (!blank && !tab && !hidden) trailing = 0;
                 prevBreak = blank || tab;
                 sum += w;
+                printSum += pw;
                 n = k + 1;
                 if (c == 10) break;
             }

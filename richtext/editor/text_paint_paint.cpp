@@ -269,7 +269,9 @@ void TRtRTFTextPaint::PaintLine(TParagraph& par, TLine& line, const LineSelectio
     lp.PaperRight = areaLeft + Header().TextWidth() +
                     ((layoutFlags_ & kLayRightMargin) != 0 ? Header().LayoutRightMargin() : 0);
     lp.MarkStyle = headerFooterPass_ ? kMarkNone : PageEndMarkStyle(par, line);
-    if (par.ShadingColor() != 0 && !(printing && false) && (outputMode_ & kOutIgnoreShading) == 0) {
+    if (par.ShadingColor() != 0 &&
+        !(printing && printOptions_.Contains(TRtPrintOption::rtIgnoreShading)) &&
+        (outputMode_ & kOutIgnoreShading) == 0) {
         const bool colors256 = Options().ColorMode256;
         const int index = colors256 ? par.ShadingColor()
                                     : (par.ShadingColor() >= 16 ? par.ShadingColor() >> 4
@@ -513,6 +515,7 @@ void TRtRTFTextPaint::PaintRuns(LinePaint& lp) {
     TLine& line = *lp.Line;
     TParagraph& par = *lp.Par;
     const bool printing = (outputMode_ & kOutPrinting) != 0;
+    const bool leaveOutText = printing && printOptions_.Contains(TRtPrintOption::rtIgnoreText);
     const int32_t unit = std::max(ToLayoutPx(1), 1);
     int32_t x = lp.TextLeft;
 
@@ -558,7 +561,7 @@ void TRtRTFTextPaint::PaintRuns(LinePaint& lp) {
                 advances.push_back(CurrentCharWidth(c));
                 if (c < 32) c = u' ';
             }
-            canvas->TextRun(x, lp.Baseline, text, advances);
+            if (!leaveOutText) canvas->TextRun(x, lp.Baseline, text, advances);
             break;
         }
         const TAttr& head = line.Attrs()[i];
@@ -652,7 +655,9 @@ void TRtRTFTextPaint::PaintRuns(LinePaint& lp) {
         platform::FontRequest font = st.Font;
         font.PointSize = font.PointSize * Header().ResolutionY() / canvas->DpiY();
         canvas->SetFont(font, textColor);
-        if (st.HotEffect == TRtTextEffect::rteffNone || printing) {
+        if (leaveOutText) {
+            // Printing without text: the run's place stays empty.
+        } else if (st.HotEffect == TRtTextEffect::rteffNone || printing) {
             canvas->TextRun(x, baseline, text, advances);
         } else {
             // The hot look: the text written again at offsets of one logical unit.
@@ -769,6 +774,7 @@ void TRtRTFTextPaint::PaintBorders(LinePaint& lp) {
     TParagraph& par = *lp.Par;
     const TLine& line = *lp.Line;
     const bool printing = (outputMode_ & kOutPrinting) != 0;
+    if (printing && printOptions_.Contains(TRtPrintOption::rtIgnoreBorders)) return;
     const bool bordered = (par.Border().Flags & kBorderPresent) != 0;
     const bool gridCell = par.IsTableCell() && view_.ShowGridlines && !printing;
     if (!bordered && !gridCell) return;
@@ -913,6 +919,7 @@ void TRtRTFTextPaint::PaintObject(const platform::PixelRect& rect, TTextObj& rec
     platform::Canvas* canvas = Canvas();
     if (canvas == nullptr) return;
     const bool printing = (outputMode_ & kOutPrinting) != 0;
+    if (printing && printOptions_.Contains(TRtPrintOption::rtIgnoreGraphics)) return;
     if (!printing) {
         const PaintedObject entry{
             &record, rect.top + scrollY_ - pageTopOffset_,
@@ -991,6 +998,8 @@ bool TRtRTFTextPaint::HasBackgroundPicture() const {
 
 void TRtRTFTextPaint::FillWindow(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     if (right <= left || bottom <= top || Canvas() == nullptr) return;
+    // A transparent window leaves what lies beneath it.
+    if ((outputMode_ & kOutTransparent) != 0) return;
     if (HasBackgroundPicture())
         PaintText(*Canvas(), {left, top, right, bottom});
     else

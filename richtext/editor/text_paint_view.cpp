@@ -32,6 +32,13 @@ void TRtRTFTextPaint::SetResolutionMode(TRtScreenResMode mode) {
     PaintAll();
 }
 
+void TRtRTFTextPaint::SetWysiwyg(bool on) {
+    if (wysiwyg_ == on) return;
+    wysiwyg_ = on;
+    FormatAll();
+    PaintAll();
+}
+
 void TRtRTFTextPaint::UpdateResolution() {
     const int zoom = std::max(zoom_, 1);
     const int32_t screen = ScreenPixelsPerInch();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "richtext/document/engine_error.h"
 #include "tests/doubles/platform/fake_printer_device.h"
 #include "tests/richtext_editor/text_input_support.h"
 
@@ -292,6 +293,192 @@ TEST_F(PrintTest, ThePrinterGetsTheDocumentsPaper) {
     print.PrintPages(printer, 1, 1);
     EXPECT_EQ(printer.paperSize, platform::paper::kUser);
     EXPECT_EQ(printer.customPaper, (std::pair{1764, 2469}));
+}
+
+}  // namespace
+}  // namespace lks::richtext
+
+namespace lks::richtext {
+namespace {
+
+TEST_F(PrintTest, CollatedCopiesComeAsWholeSets) {
+    struct Case {
+        bool collate;
+        bool driverCopies;
+        std::vector<std::string> sheets;
+    };
+    const Case cases[] = {
+        {true, false, {"P1", "P2", "P1", "P2"}},
+        {false, false, {"P1", "P1", "P2", "P2"}},
+        // Collated copies are made here even where the printer could make copies.
+        {true, true, {"P1", "P2", "P1", "P2"}},
+        {false, true, {"P1", "P2"}},
+    };
+    Pages(2);
+    for (const Case& c : cases) {
+        printer.doesCopies = c.driverCopies;
+        printer.collate = true;
+        print.SetNumberOfCopies(2);
+        print.SetCollate(c.collate);
+        print.PrintPages(printer, 1, 2);
+        EXPECT_EQ(Sheets(), c.sheets) << c.collate << c.driverCopies;
+        EXPECT_EQ(printer.jobCopies.back(), c.driverCopies && !c.collate ? 2 : 1);
+        // The printer's own copies come page by page, as asked.
+        if (c.driverCopies && !c.collate) {
+            EXPECT_FALSE(printer.collate);
+        }
+    }
+}
+
+TEST_F(PrintTest, RunsInsideAnOpenJobGoIntoIt) {
+    Pages(2);
+    InputEngine other;
+    other.Load(u"Q1");
+    other.text.FormatAll();
+    TRtPrinterEngine otherPrint{other.text};
+
+    print.BeginPrintJob(printer, 1);
+    EXPECT_EQ(print.PrintPages(printer, 1, 2), 2);
+    EXPECT_EQ(otherPrint.PrintPages(printer, 1, 1), 1);
+    EXPECT_TRUE(printer.Printing()) << "the outer job is still open";
+    EXPECT_EQ(printer.JobNesting().Pages, 3);
+    print.EndPrintJob(printer);
+    EXPECT_FALSE(printer.Printing());
+    ASSERT_EQ(printer.pageJobs.size(), 1u);
+    EXPECT_EQ(Sheets(), (std::vector<std::string>{"P1", "P2", "Q1"}));
+    // The next run is a job of its own again.
+    print.PrintPages(printer, 2, 2);
+    EXPECT_EQ(printer.pageJobs.size(), 2u);
+    EXPECT_EQ(printer.JobNesting().Depth, 0);
+}
+
+TEST_F(PrintTest, AFailureInsideANestedRunEndsTheWholeJob) {
+    Pages(2);
+    print.BeginPrintJob(printer, 1);
+    printer.failWith = "out of paper";
+    EXPECT_THROW(print.PrintPages(printer, 1, 2), platform::PrinterIoError);
+    EXPECT_EQ(printer.JobNesting().Depth, 0);
+    print.EndPrintJob(printer);  // the caller's bracket still closes without harm
+    EXPECT_EQ(printer.JobNesting().Depth, 0);
+}
+
+TEST_F(PrintTest, ADirectRunLaysTheTextOutAtThePrintersResolution) {
+    Pages(2);
+    engine.text.SetResolutionMode(TRtScreenResMode::rmNormal);
+    engine.text.Header().SetTopMargin(1440);
+    engine.text.FormatAll();
+    const int32_t resolution = engine.text.Header().ResolutionX();
+    for (auto [dpiX, dpiY] : {std::pair{600, 600}, std::pair{1200, 600}}) {
+        printer.horizontalDpi = dpiX;
+        printer.verticalDpi = dpiY;
+        EXPECT_EQ(print.PrintPagesDirect(printer, 1, 2), 2);
+        const auto& texts = printer.pageJobs.back().canvas->texts;
+        ASSERT_FALSE(texts.empty());
+        EXPECT_NEAR(texts.front().x, 1000.0 * dpiX / 1440, 1) << dpiX << "x" << dpiY;
+        EXPECT_NEAR(texts.front().y, dpiY, 1) << dpiX << "x" << dpiY;
+        EXPECT_EQ(Sheets(), (std::vector<std::string>{"P1", "P2"}));
+    }
+    EXPECT_EQ(engine.text.ResolutionMode(), TRtScreenResMode::rmNormal);
+    EXPECT_EQ(engine.text.Header().ResolutionX(), resolution);
+}
+
+TEST_F(PrintTest, PageRenderingWantsTheTwipsLayout) {
+    Pages(1);
+    engine.text.SetResolutionMode(TRtScreenResMode::rmNormal);
+    platform::RecordingCanvas canvas(96, 96);
+    try {
+        print.RenderPage(canvas, {0, 0, 400, 400}, 100, 0, 0);
+        FAIL() << "no error";
+    } catch (const ERtEngineError& e) {
+        EXPECT_STREQ(e.what(), "Wrong setting for property ScreenResMode");
+    }
+    engine.text.SetResolutionMode(TRtScreenResMode::rm1440);
+    EXPECT_NO_THROW(print.RenderPage(canvas, {0, 0, 400, 400}, 100, 0, 0));
+}
+
+TEST_F(PrintTest, TheZoomFollowsTheFitFlags) {
+    Pages(1);
+    engine.text.SetResolutionMode(TRtScreenResMode::rm1440);
+    TTextHeader& h = engine.text.Header();
+    h.SetLeftMargin(1440);
+    h.SetRightMargin(1440);
+    h.SetTopMargin(1440);
+    h.SetBottomMargin(1440);
+    const int ppi = engine.text.ScreenPixelsPerInch();
+    const int pageW = static_cast<int>(int64_t{h.OrientedWidth()} * ppi / 1440);
+    const int pageH = static_cast<int>(int64_t{h.OrientedHeight()} * ppi / 1440);
+    const int textW = pageW - 2 * ppi;
+    const int textH = pageH - 2 * ppi;
+    const platform::PixelRect half{0, 0, pageW / 2, pageH};
+    struct Case {
+        int zoom;
+        int flags;
+        platform::PixelRect rect;
+        int expected;
+    };
+    const Case cases[] = {
+        {0, 0, half, 100},  // zoom 0 without fitting renders at 100 %
+        {75, 0, half, 75},
+        {75, kRenderWholePage | kRenderFitWidth, half, 50},
+        {75, kRenderWholePage | kRenderFitHeight, half, 100},
+        {75, kRenderWholePage | kRenderFitWidth | kRenderFitHeight, half, 50},
+        {0, kRenderFitWidth, {0, 0, textW, 10}, 100},  // the text area without 0x1
+        {0, kRenderFitHeight, {0, 0, 10, textH * 2}, 200},
+        {0, kRenderFitWidth, {0, 0, 0, 0}, 100},  // nothing to fit: 100 %
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(print.RenderZoom(c.rect, c.zoom, c.flags), c.expected, 1)
+            << c.zoom << " " << c.flags;
+}
+
+TEST_F(PrintTest, ARenderedPageLandsInItsRectangleAtItsZoom) {
+    Pages(2);
+    engine.text.SetResolutionMode(TRtScreenResMode::rm1440);
+    TTextHeader& h = engine.text.Header();
+    h.SetTopMargin(1440);
+    engine.text.FormatAll();
+    const int ppi = engine.text.ScreenPixelsPerInch();
+    struct Case {
+        int zoom;
+        int flags;
+        double x, y;  // where "P1" starts, in canvas pixels
+    };
+    const platform::PixelRect rect{50, 30, 800, 1100};
+    const Case cases[] = {
+        // The whole paper at the corner: the margins come first.
+        {100, kRenderWholePage, 50 + 1000.0 * ppi / 1440, 30.0 + ppi},
+        {50, kRenderWholePage, 50 + 500.0 * ppi / 1440, 30.0 + ppi / 2.0},
+        // The text area at the corner.
+        {100, 0, 50, 30},
+    };
+    for (const Case& c : cases) {
+        platform::RecordingCanvas canvas(ppi, ppi);
+        EXPECT_TRUE(print.RenderPage(canvas, rect, c.zoom, c.flags, 0));
+        ASSERT_FALSE(canvas.texts.empty());
+        EXPECT_NEAR(canvas.texts.front().x, c.x, 2) << c.zoom << " " << c.flags;
+        EXPECT_NEAR(canvas.texts.front().y, c.y, 2) << c.zoom << " " << c.flags;
+    }
+    platform::RecordingCanvas last(ppi, ppi);
+    EXPECT_FALSE(print.RenderPage(last, rect, 100, 0, 1)) << "nothing follows the last page";
+    // The text frame: dotted, in the button shadow colour, one pixel outside the text area.
+    platform::RecordingCanvas framed(ppi, ppi);
+    print.RenderPage(framed, rect, 100, kRenderTextFrame, 0);
+    int dots = 0;
+    for (const auto& f : framed.fills)
+        if (f.color == platform::colors::kBtnShadow && f.rect.top == 29) ++dots;
+    EXPECT_GT(dots, 10);
+}
+
+TEST_F(PrintTest, PrintOptionsAreTheTextsAndApplyOnlyToPrinting) {
+    Pages(1);
+    const TRtPrintOptions options{TRtPrintOption::rtIgnoreText};
+    print.SetPrintOptions(options);
+    EXPECT_EQ(engine.text.PrintOptions(), options);
+    print.PrintPages(printer, 1, 1);
+    EXPECT_TRUE(printer.pageJobs.back().canvas->texts.empty());
+    print.SetPrintOptions({});
+    print.PrintPages(printer, 1, 1);
+    EXPECT_FALSE(printer.pageJobs.back().canvas->texts.empty());
 }
 
 }  // namespace

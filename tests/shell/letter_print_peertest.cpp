@@ -1,9 +1,10 @@
 // The letter window's Print command as the program ships it: the print dialog's page list,
-// sides and copies become the printed PDF's pages (LARKSPUR_PRINT_TO_PDF stands for the
+// sides, copies and collating become the printed PDF's pages (LARKSPUR_PRINT_TO_PDF stands for the
 // printer), read back with poppler; the print preview's Print button prints them all.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -36,6 +37,7 @@ struct Choice {
     int sides;             // index in the dialog: all, odd, even
     int copies;
     std::vector<int> firstParagraphs;  // of each printed sheet: the paragraph it starts with
+    bool collate = false;
 };
 
 // The test letter's pages start with paragraphs 1, 41, 87 and 133: the opening line and the
@@ -64,6 +66,7 @@ TEST_P(LetterPrintTest, TheDialogsChoicesArePrinted) {
             }
             dialog.Sides().setCurrentIndex(choice.sides);
             dialog.Copies().setValue(choice.copies);
+            dialog.Collate().setChecked(choice.collate);
             dialog.accept();
         });
         form.MenuAction("Print1")->trigger();
@@ -141,7 +144,8 @@ INSTANTIATE_TEST_SUITE_P(Choices, LetterPrintTest,
                          ::testing::Values(Choice{"", 0, 1, {1, 41, 87, 133}},
                                            Choice{"1,3-4", 0, 1, {1, 87, 133}},
                                            Choice{"", 1, 1, {1, 87}}, Choice{"", 2, 1, {41, 133}},
-                                           Choice{"2,4", 0, 2, {41, 41, 133, 133}}));
+                                           Choice{"2,4", 0, 2, {41, 41, 133, 133}},
+                                           Choice{"2,4", 0, 2, {41, 133, 41, 133}, true}));
 
 }  // namespace
 }  // namespace lks::shell

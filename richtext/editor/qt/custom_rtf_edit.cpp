@@ -74,6 +74,7 @@ TRtCustomRtfEdit::TRtCustomRtfEdit(QWidget* parent)
     setMouseTracking(true);
     setAcceptDrops(true);
     input_.SetFontMetrics(&metrics_);
+    input_.SetWysiwyg(true);
     // The default edit options: objects can be deleted and changes undone, Tab and the arrow
     // keys move between table cells, and Page Up and Page Down move the caret.
     input_.Options().EditOptions.Include(TRtEditOption::rtObjectDeletion);
@@ -283,6 +284,14 @@ void TRtCustomRtfEdit::SetScrollBars(TScrollStyle style) {
     UpdateHorzScrollBar();
 }
 
+void TRtCustomRtfEdit::SetWYSIWYG(bool on) {
+    if (on == input_.Wysiwyg()) return;
+    input_.SetWysiwyg(on);
+    input_.PaginateView();
+    input_.ShowCaret();
+    update();
+}
+
 void TRtCustomRtfEdit::SetScreenResMode(TRtScreenResMode mode) {
     if (mode == input_.ResolutionMode()) return;
     input_.SetResolutionMode(mode);
@@ -326,8 +335,35 @@ void TRtCustomRtfEdit::SetYOffset(int32_t gap) {
     update();
 }
 
+void TRtCustomRtfEdit::SetNoBlockMarking(bool value) {
+    input_.SetNoBlockMarking(value);
+    update();
+}
+
+void TRtCustomRtfEdit::SetBackgroundScrolling(bool value) {
+    backgroundScrolling_ = value;
+    if (!transparent_) input_.SetBackgroundScrolling(value);
+    update();
+}
+
+void TRtCustomRtfEdit::SetTransparent(bool value) {
+    if (value == transparent_) return;
+    transparent_ = value;
+    const uint32_t mode = input_.OutputMode();
+    input_.SetOutputModeFlags(value ? mode | kOutTransparent : mode & ~kOutTransparent);
+    input_.SetBackgroundScrolling(value ? false : backgroundScrolling_);
+    setAttribute(Qt::WA_NoSystemBackground, value);
+    setAttribute(Qt::WA_OpaquePaintEvent, !value);
+    setAutoFillBackground(false);
+    UpdateVertScrollBar();
+    update();
+}
+
 void TRtCustomRtfEdit::SetResizing(int32_t percent) {
     resizing_ = ClampZoomPercent(percent);
+    // The text's font heights follow the percentage; the lines are laid out again.
+    input_.SetZoomY(resizing_);
+    input_.PaginateView();
     UpdateVertScrollBar();
     input_.ShowCaret();
     update();
@@ -799,7 +835,7 @@ int TRtCustomRtfEdit::PrintPages(platform::PrinterDevice& printer, int32_t from,
         input_.ShowCaret();
         update();
     });
-    return printerEngine_->PrintPages(printer, std::max(from, 1), std::max(to, 1));
+    return printerEngine_->PrintPagesScaled(printer, std::max(from, 1), std::max(to, 1));
 }
 
 bool TRtCustomRtfEdit::PrintPageOnCanvas(platform::Canvas& canvas, int page) {

@@ -95,6 +95,9 @@ class TRtCustomRtfEdit : public TextPaintView {
     void SetScrollBars(TScrollStyle style);
     TRtScreenResMode ScreenResMode() const { return input_.ResolutionMode(); }
     void SetScreenResMode(TRtScreenResMode mode);
+    // Lines on screen break where the printer will break them (on by default).
+    bool WYSIWYG() const { return input_.Wysiwyg(); }
+    void SetWYSIWYG(bool on);
     TRtLayoutMode LayoutMode() const { return layoutMode_; }
     void SetLayoutMode(TRtLayoutMode mode);
     int32_t XOffset() const { return xOffset_; }
@@ -104,6 +107,17 @@ class TRtCustomRtfEdit : public TextPaintView {
     int32_t YOffset() const { return input_.Header().PageGap() / 2; }
     void SetYOffset(int32_t gap);
     // The size factor (percent) of the view; stored like the zoom.
+    // Refuses block marking; turned on, the selection there is goes first.
+    bool NoBlockMarking() const { return input_.NoBlockMarking(); }
+    void SetNoBlockMarking(bool value);
+    // The background picture scrolls with the text (on by default).
+    bool BackgroundScrolling() const { return backgroundScrolling_; }
+    void SetBackgroundScrolling(bool value);
+    // What lies beneath the editor shows through where it has no text; the background then
+    // stays where it is.
+    bool Transparent() const { return transparent_; }
+    void SetTransparent(bool value);
+    // The text's font heights in percent (0 and below: 100; at least 10).
     int32_t Resizing() const { return resizing_; }
     void SetResizing(int32_t percent);
     const TRtClipboardOptions& ClipboardOptions() const { return clipboardOptions_; }
@@ -596,6 +610,8 @@ class TRtCustomRtfEdit : public TextPaintView {
     int32_t resizing_ = 100;
     int32_t lastPrintedBottom_ = 0;
     std::unique_ptr<TRtPrinterEngine> printerEngine_;
+    bool backgroundScrolling_ = true;
+    bool transparent_ = false;
     std::unique_ptr<TRtObjectEnv> objects_;
     class TRtFrameObject* frame_ = nullptr;
     struct {

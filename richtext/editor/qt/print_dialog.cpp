@@ -1,5 +1,6 @@
 #include "richtext/editor/qt/print_dialog.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -17,6 +18,7 @@ void ApplyPrintChoices(const PrintChoices& choices, TRtPrinterEngine& engine) {
     engine.SetPageList(choices.allPages ? std::string() : choices.pageList);
     engine.SetPageSides(choices.sides);
     engine.SetNumberOfCopies(std::max(choices.copies, 1));
+    engine.SetCollate(choices.collate);
 }
 
 TRtPrintDialog::TRtPrintDialog(const platform::PrinterDevice& printer, int pageCount,
@@ -60,6 +62,13 @@ TRtPrintDialog::TRtPrintDialog(const platform::PrinterDevice& printer, int pageC
     copies_->setObjectName("CopiesSpin");
     copies_->setRange(1, 999);
     form->addRow("&Copies:", copies_);
+    collate_ = new QCheckBox("Colla&te");
+    collate_->setObjectName("CollateCheck");
+    // Collating needs more than one copy.
+    collate_->setEnabled(false);
+    connect(copies_, &QSpinBox::valueChanged, collate_,
+            [this](int copies) { collate_->setEnabled(copies > 1); });
+    form->addRow(collate_);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     // OK stays off while the page list names no page of the document.
@@ -83,6 +92,7 @@ PrintChoices TRtPrintDialog::Choices() const {
     choices.pageList = pageList_->text().toStdString();
     choices.sides = static_cast<TRtPageSides>(sides_->currentData().toInt());
     choices.copies = copies_->value();
+    choices.collate = choices.copies > 1 && collate_->isChecked();
     return choices;
 }
 

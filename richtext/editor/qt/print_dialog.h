@@ -6,6 +6,7 @@
 #include "platform/printer_device.h"
 #include "richtext/editor/printer_engine.h"
 
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QRadioButton;
@@ -21,13 +22,15 @@ struct PrintChoices {
     std::string pageList;  // "1,3-4"
     TRtPageSides sides = TRtPageSides::rtsAll;
     int copies = 1;
+    bool collate = false;  // copies as whole sets: 1, 2, 1, 2
 };
 
 // Puts the choices into an editor's print settings.
 void ApplyPrintChoices(const PrintChoices& choices, TRtPrinterEngine& engine);
 
 // The print dialog of the editors: the installed printers, all pages or a page list of the
-// document's pageCount pages, all, odd or even pages, and the number of copies.
+// document's pageCount pages, all, odd or even pages, the number of copies and whether they
+// come out collated.
 class TRtPrintDialog final : public QDialog {
     Q_OBJECT
 
@@ -43,6 +46,7 @@ class TRtPrintDialog final : public QDialog {
     QLineEdit& PageList() { return *pageList_; }
     QComboBox& Sides() { return *sides_; }
     QSpinBox& Copies() { return *copies_; }
+    QCheckBox& Collate() { return *collate_; }
 
     void accept() override;
 
@@ -56,6 +60,7 @@ class TRtPrintDialog final : public QDialog {
     QLineEdit* pageList_;
     QComboBox* sides_;
     QSpinBox* copies_;
+    QCheckBox* collate_;
 };
 
 }  // namespace lks::richtext

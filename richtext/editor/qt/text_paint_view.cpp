@@ -70,13 +70,19 @@ void TextPaintView::paintEvent(QPaintEvent* event) {
     const QRect r = event->rect();
     engine_.PaintRect(r.x(), r.y(), r.height(), r.width());
     engine_.SetCanvas(previous);
-    if (hasFocus() && engine_.Caret().Shown) {
+    if (hasFocus() && engine_.Caret().Shown && !caretDisabled_) {
         const CaretBox& c = engine_.Caret();
         auto screen = [&](int32_t v) { return engine_.LayoutToScreen(v); };
         painter.fillRect(
             QRect(screen(c.X), screen(c.Y), std::max(screen(c.Width), 1), screen(c.Height)),
             Qt::black);
     }
+}
+
+void TextPaintView::SetCaretDisabled(bool value) {
+    if (value == caretDisabled_) return;
+    caretDisabled_ = value;
+    update();
 }
 
 void TextPaintView::resizeEvent(QResizeEvent* event) {

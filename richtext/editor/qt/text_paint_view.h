@@ -39,6 +39,9 @@ class TextPaintView : public QWidget, public EditorWindow {
     // painting; nothing else is pending here, so this only counts the calls.
     void ValidateEditorArea() override { ++validations_; }
     int Validations() const { return validations_; }
+    // The caret is not drawn while disabled.
+    bool CaretDisabled() const { return caretDisabled_; }
+    void SetCaretDisabled(bool value);
     // The host of the live form controls over the view.
     FormControlHost* Controls() override { return controls_.get(); }
 
@@ -58,6 +61,7 @@ class TextPaintView : public QWidget, public EditorWindow {
     TRtRTFTextPaint& engine_;
     std::unique_ptr<FormControlHost> controls_;
     int handledUpdates_ = 0;
+    bool caretDisabled_ = false;
     int validations_ = 0;
 };
 

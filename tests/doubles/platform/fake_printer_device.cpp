@@ -84,6 +84,7 @@ void FakePrinterDevice::EndJob() {
 }
 
 void FakePrinterDevice::NewPage() {
+    if (!failWith.empty()) throw PrinterIoError(failWith);
     if (current_) ++current_->canvas->pages;
 }
 

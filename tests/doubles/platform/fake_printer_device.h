@@ -135,7 +135,8 @@ class FakePrinterDevice final : public PrinterDevice {
     PageOrientation orientation = PageOrientation::Portrait;
     bool printing = false;
     int aborts = 0;
-    // The message of the PrinterIoError the next text or graphics job throws; empty: no failure.
+    // The message of the PrinterIoError the next text or graphics job (or the next page of one
+    // under way) throws; empty: no failure.
     std::string failWith;
     std::vector<TextJob> jobs;
     std::vector<PageJob> pageJobs;
@@ -149,6 +150,7 @@ class FakePrinterDevice final : public PrinterDevice {
     // each finished graphics job.
     bool doesCopies = false;
     int copies = 1;
+    bool collate = true;
     std::vector<int> jobCopies;
 
     std::string Name() const override { return name; }
@@ -169,6 +171,7 @@ class FakePrinterDevice final : public PrinterDevice {
     bool DoesCopies() const override { return doesCopies; }
     int Copies() const override { return copies; }
     void SetCopies(int value) override { copies = value; }
+    void SetCollateCopies(bool value) override { collate = value; }
     PageOrientation Orientation() const override { return orientation; }
     void SetOrientation(PageOrientation value) override { orientation = value; }
     PixelRect PrintableArea() const override;

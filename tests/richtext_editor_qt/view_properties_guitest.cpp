@@ -1,0 +1,161 @@
+// The editor's view switches: each one's default, that it can be set, and what it changes in
+// the editor a user sees (pictures of the control rendered offscreen).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPalette>
+#include <QTest>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "richtext/editor/qt/custom_rtf_edit.h"
+#include "tests/qt_test_application.h"
+
+namespace lks::richtext {
+namespace {
+
+// Pixels of a picture that match.
+int Count(const QImage& image, const std::function<bool(QColor)>& match) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (match(image.pixelColor(x, y))) ++n;
+    return n;
+}
+
+bool Red(QColor c) {
+    return c.red() > 200 && c.green() < 60 && c.blue() < 60;
+}
+
+class ViewPropertiesTest : public ::testing::Test {
+  protected:
+    ViewPropertiesTest() {
+        testing::TestApplication();
+        parentOwner = std::make_unique<QWidget>();
+        QWidget& parent = *parentOwner;
+        // A red parent shows where the editor lets it through.
+        parent.setAutoFillBackground(true);
+        QPalette palette = parent.palette();
+        palette.setColor(QPalette::Window, Qt::red);
+        parent.setPalette(palette);
+        parent.resize(420, 300);
+        edit = new TRtCustomRtfEdit(&parent);
+        edit->setGeometry(10, 10, 400, 280);
+        edit->SetText("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 Dear Reader,\\par}");
+        parent.show();
+        parent.activateWindow();
+        edit->setFocus();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&parent));
+    }
+
+    QImage EditorArea() { return parentOwner->grab(edit->geometry()).toImage(); }
+
+    std::unique_ptr<QWidget> parentOwner;
+    TRtCustomRtfEdit* edit;
+};
+
+// Default, the value set, and whether the switch reached the engine.
+TEST_F(ViewPropertiesTest, SwitchesHaveTheirDefaultsAndCanBeSet) {
+    struct Switch {
+        const char* name;
+        bool byDefault;
+        std::function<bool()> get;
+        std::function<void(bool)> set;
+    };
+    const Switch switches[] = {
+        {"WYSIWYG", true, [&] { return edit->WYSIWYG(); }, [&](bool v) { edit->SetWYSIWYG(v); }},
+        {"Transparent", false, [&] { return edit->Transparent(); },
+         [&](bool v) { edit->SetTransparent(v); }},
+        {"BackgroundScrolling", true, [&] { return edit->BackgroundScrolling(); },
+         [&](bool v) { edit->SetBackgroundScrolling(v); }},
+        {"CaretDisabled", false, [&] { return edit->CaretDisabled(); },
+         [&](bool v) { edit->SetCaretDisabled(v); }},
+        {"NoBlockMarking", false, [&] { return edit->NoBlockMarking(); },
+         [&](bool v) { edit->SetNoBlockMarking(v); }},
+    };
+    for (const Switch& s : switches) {
+        SCOPED_TRACE(s.name);
+        EXPECT_EQ(s.get(), s.byDefault);
+        s.set(!s.byDefault);
+        EXPECT_EQ(s.get(), !s.byDefault);
+        s.set(s.byDefault);
+        EXPECT_EQ(s.get(), s.byDefault);
+    }
+}
+
+TEST_F(ViewPropertiesTest, ATransparentEditorShowsWhatLiesBeneathIt) {
+    EXPECT_EQ(Count(EditorArea(), Red), 0) << "the window colour covers the parent";
+    edit->SetTransparent(true);
+    const QImage through = EditorArea();
+    EXPECT_GT(Count(through, Red), through.width() * through.height() / 2);
+    // The background then stays put, whatever BackgroundScrolling says; switched off, the
+    // editor scrolls its background again.
+    EXPECT_FALSE(edit->Engine().BackgroundScrolling());
+    edit->SetTransparent(false);
+    EXPECT_TRUE(edit->Engine().BackgroundScrolling());
+    EXPECT_EQ(Count(EditorArea(), Red), 0);
+}
+
+TEST_F(ViewPropertiesTest, BackgroundScrollingReachesTheEngineUnlessTransparent) {
+    edit->SetBackgroundScrolling(false);
+    EXPECT_FALSE(edit->Engine().BackgroundScrolling());
+    edit->SetTransparent(true);
+    edit->SetBackgroundScrolling(true);
+    EXPECT_FALSE(edit->Engine().BackgroundScrolling()) << "a transparent background stays put";
+    edit->SetTransparent(false);
+    EXPECT_TRUE(edit->Engine().BackgroundScrolling());
+}
+
+TEST_F(ViewPropertiesTest, ADisabledCaretIsNotDrawn) {
+    ASSERT_TRUE(edit->hasFocus());
+    edit->Engine().ShowCaret();
+    const auto black = [](QColor c) { return c.red() < 30 && c.green() < 30 && c.blue() < 30; };
+    // At the start of the empty area below the text: only the caret can be black there.
+    edit->SelectText(0, 0);
+    const int with = Count(EditorArea(), black);
+    edit->SetCaretDisabled(true);
+    const int without = Count(EditorArea(), black);
+    EXPECT_GT(with, without) << "the caret's pixels";
+    edit->SetCaretDisabled(false);
+    EXPECT_EQ(Count(EditorArea(), black), with);
+}
+
+TEST_F(ViewPropertiesTest, NoBlockMarkingDropsTheSelectionAndRefusesNewOnes) {
+    edit->SelectAll();
+    ASSERT_GT(edit->GetSelLength(), 0);
+    edit->SetNoBlockMarking(true);
+    EXPECT_EQ(edit->GetSelLength(), 0) << "the selection goes when block marking is refused";
+    // Marking with the keys marks nothing then.
+    edit->SetCaretPos(0);
+    QTest::keyClick(edit, Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(edit->GetSelLength(), 0);
+    edit->SetNoBlockMarking(false);
+    edit->SetCaretPos(0);
+    QTest::keyClick(edit, Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_GT(edit->GetSelLength(), 0);
+}
+
+// Resizing scales the text's font heights: the lines grow with it, and back.
+TEST_F(ViewPropertiesTest, ResizingScalesTheTextsFontHeights) {
+    const auto lineHeight = [&] { return edit->Engine().FirstPar()->FirstLine()->Height(); };
+    const int32_t normal = lineHeight();
+    struct Case {
+        int32_t given;
+        int32_t stored;
+        double factor;
+    };
+    const Case cases[] = {{200, 200, 2.0}, {50, 50, 0.5}, {0, 100, 1.0}, {7, 10, 0.1}};
+    for (const Case& c : cases) {
+        edit->SetResizing(c.given);
+        EXPECT_EQ(edit->Resizing(), c.stored) << c.given;
+        EXPECT_NEAR(lineHeight(), normal * c.factor, normal * 0.1 + 1) << c.given;
+    }
+    edit->SetResizing(100);
+    EXPECT_EQ(lineHeight(), normal);
+}
+
+}  // namespace
+}  // namespace lks::richtext
