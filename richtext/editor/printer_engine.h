@@ -110,7 +110,8 @@ class TRtPrinterEngine {
     int PrintPages(platform::PrinterDevice& printer, int32_t fromPage, int32_t toPage);
 
     // Draws page (0-based) of the text onto canvas at the canvas's resolution, the paper's
-    // top-left at (0, 0); mirrored margins apply with mirror. Answers whether more follow.
+    // top-left at (0, 0); mirrored margins apply with mirror. The print header and footer
+    // events draw into their bands as on a printed page. Answers whether more follow.
     bool RenderPage(platform::Canvas& canvas, int page, bool mirror);
     // The sheets of the last run.
     const std::vector<TRtPrintedSheet>& PrintedSheets() const { return sheets_; }
