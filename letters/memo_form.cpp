@@ -87,6 +87,8 @@ TMemoForm::TMemoForm(MemoFormServices services, QWidget* parent)
     editor_ = richText_;
     richText_->SetDialogs(services_.dialogs);
     BuildToolPanels();
+    ApplyToolColors();
+    SetFlatButtons(services_.settings.FlatToolButtons());
     layout->addWidget(mainTool_);
     layout->addWidget(formatTool_);
     editor_->setObjectName("RtRichText1");

@@ -91,6 +91,8 @@ class TMemoForm final : public QWidget, public DocumentWindow {
     void SetScreenResMode(int mode) override;
     void SetEngineModeValue(int) override {}
     void SetNavigatorVisible(bool) override {}
+    void SetFlatButtons(bool flat) override;
+    void ApplyToolColors() override;
 
     richtext::TRtCustomRtfEdit& Editor() { return *editor_; }
     richtext::TRtRuler& Ruler() { return *ruler_; }

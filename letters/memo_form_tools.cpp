@@ -1,5 +1,6 @@
 // The document window's tool panels, find and replace, font and table commands.
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -21,6 +22,8 @@
 #include "letters/font_dialog.h"
 #include "letters/font_settings.h"
 #include "letters/memo_form.h"
+#include "platform/color.h"
+#include "platform/qt/qt_color.h"
 #include "richtext/editor/editor_font.h"
 #include "richtext/editor/qt/qt_editor_font.h"
 #include "richtext/editor/qt/rich_text.h"
@@ -244,6 +247,22 @@ void TMemoForm::BuildToolPanels() {
     const LetterViewOptions view = services_.settings.ViewOptions();
     mainTool_->setVisible(view.MainToolBar);
     formatTool_->setVisible(view.FormatToolBar);
+}
+
+void TMemoForm::SetFlatButtons(bool flat) {
+    for (QWidget* panel : {static_cast<QWidget*>(mainTool_), static_cast<QWidget*>(formatTool_)})
+        for (QToolButton* button : panel->findChildren<QToolButton*>()) button->setAutoRaise(flat);
+}
+
+void TMemoForm::ApplyToolColors() {
+    const bool green = services_.settings.ColorScheme() == 1;
+    for (QWidget* panel : {static_cast<QWidget*>(mainTool_), static_cast<QWidget*>(formatTool_)}) {
+        QPalette colours = panel->palette();
+        colours.setColor(QPalette::Window, green ? platform::ToQColor(platform::colors::kMoneyGreen)
+                                                 : QApplication::palette().color(QPalette::Window));
+        panel->setPalette(colours);
+        panel->setAutoFillBackground(green);
+    }
 }
 
 void TMemoForm::EMail1Click() {

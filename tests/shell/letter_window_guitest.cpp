@@ -412,6 +412,38 @@ TEST_F(LetterWindowTest, TheTableButtonFollowsBordersAndStartsANewParagraph) {
     EXPECT_TRUE(Memo().IsModified());
 }
 
+// "Tool Bar Appearance" and the colour scheme reach the letter's panels.
+struct LookCase {
+    const char* ini;
+    bool flat;
+    bool green;
+};
+
+class LetterPanelLookTest : public LetterWindowTest,
+                            public ::testing::WithParamInterface<LookCase> {};
+
+TEST_P(LetterPanelLookTest, ThePanelsTakeTheButtonLookAndTheSchemeColour) {
+    StartWith(GetParam().ini);
+    for (richtext::TRtToolPanel* panel : {&Memo().MainToolPanel(), &Memo().FormatToolPanel()}) {
+        for (const char* name : {"NewCMD", "RTI_CUT", "FaxCMD", "RTI_BOLD"})
+            if (auto* button = panel->findChild<QToolButton*>(name)) {
+                EXPECT_EQ(button->autoRaise(), GetParam().flat) << name;
+            }
+        EXPECT_EQ(panel->autoFillBackground(), GetParam().green);
+        if (GetParam().green) {
+            EXPECT_EQ(panel->palette().color(QPalette::Window), QColor(192, 220, 192));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Looks, LetterPanelLookTest,
+    ::testing::Values(
+        LookCase{"[VIEW OPTIONS]\nTool Bar Appearance=1\n[PREFERENCES]\nColorScheme=1\n", true,
+                 true},
+        LookCase{"[VIEW OPTIONS]\nTool Bar Appearance=0\n[PREFERENCES]\nColorScheme=2\n", false,
+                 false}));
+
 // Page Setup: the printer button reads "&Printer", the page is drawn on a shaded panel.
 TEST_F(LetterWindowTest, PageSetupShowsThePrinterButtonAndTheShadedPreview) {
     StartWith("");
