@@ -2,7 +2,9 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
@@ -56,6 +58,11 @@ TLetterFontDialog::TLetterFontDialog(QWidget* parent)
 
 void TLetterFontDialog::SetFont(const FontSettingsRecord& record) {
     QFont font(QString::fromStdString(record.Name));
+    // A face the system knows by another name (Arial as Liberation Sans) shows as that one,
+    // and keeps its own name unless the user picks another face.
+    givenName_ = QString::fromStdString(record.Name);
+    shownName_ = QFontInfo(font).family();
+    if (!QFontDatabase::families().contains(givenName_)) font.setFamily(shownName_);
     if (record.Size > 0) font.setPointSize(record.Size);
     font.setBold(record.Bold);
     font.setItalic(record.Italic);
@@ -68,7 +75,9 @@ void TLetterFontDialog::SetFont(const FontSettingsRecord& record) {
 FontSettingsRecord TLetterFontDialog::Font() const {
     const QFont font = fonts_->currentFont();
     FontSettingsRecord record;
-    record.Name = font.family().left(static_cast<qsizetype>(kFontRecordNameLength)).toStdString();
+    const QString family =
+        !givenName_.isEmpty() && font.family() == shownName_ ? givenName_ : font.family();
+    record.Name = family.left(static_cast<qsizetype>(kFontRecordNameLength)).toStdString();
     record.Size = static_cast<uint8_t>(std::clamp(font.pointSize(), 0, 255));
     record.Color = static_cast<uint8_t>(
         FontColorToIndex(FontColorFromIndex(std::max(colors_->currentIndex(), 0))));

@@ -30,6 +30,8 @@ class TLetterFontDialog final : public QDialog {
   private:
     QFontDialog* fonts_;
     QComboBox* colors_;
+    QString givenName_;
+    QString shownName_;
 };
 
 }  // namespace lks::letters

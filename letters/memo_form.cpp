@@ -760,13 +760,21 @@ void TMemoForm::SetCaption(const QString& fileText) {
 }
 
 void TMemoForm::RefreshStatusLine() {
+    ShowCaretPosition();
+    ShowInsertMode(editor_->RtfText().Options().Inserting);
+}
+
+void TMemoForm::ShowCaretPosition() {
     using K = richtext::TRtStatusItemCont;
     statusBar_->SetItemText(K::stPage, "Page: " + std::to_string(editor_->GetCaretPage() + 1));
     statusBar_->SetItemText(K::stLine, "Line: " + std::to_string(editor_->GetCaretLine() + 1));
     statusBar_->SetItemText(K::stNum,
                             "Pos: " + std::to_string(editor_->RtfText().Cursor().Pos + 1));
-    statusBar_->SetItemText(K::stInsert,
-                            editor_->RtfText().Options().Inserting ? "Insert" : "Overwrite");
+}
+
+void TMemoForm::ShowInsertMode(bool inserting) {
+    statusBar_->SetItemText(richtext::TRtStatusItemCont::stInsert,
+                            inserting ? "Insert" : "Overwrite");
 }
 
 void TMemoForm::ApplyToolVisibility(bool write) {

@@ -92,6 +92,10 @@ class TMemoForm final : public QWidget, public DocumentWindow {
     void SetEngineModeValue(int) override {}
     void SetNavigatorVisible(bool) override {}
     void SetFlatButtons(bool flat) override;
+    // "Page: ", "Line: " and "Pos: " of the caret in the status line.
+    void ShowCaretPosition();
+    // "Insert" or "Overwrite".
+    void ShowInsertMode(bool inserting);
     void ApplyToolColors() override;
 
     richtext::TRtCustomRtfEdit& Editor() { return *editor_; }
@@ -141,8 +145,9 @@ class TMemoForm final : public QWidget, public DocumentWindow {
     // The page-number dialog; the caret goes to the first line of the page chosen (within
     // the document's pages). False when the user cancelled.
     bool Goto1Click();
-    // The print preview of the document.
+    // The print preview of the document (also the tool panel's preview button).
     void PrintPreview1Click();
+    void PrtPreviewCMDClick() { PrintPreview1Click(); }
     // The tool panel's e-mail and fax buttons: the main window's "&Email" item, the fax
     // command of the program.
     void EMail1Click();
@@ -192,8 +197,9 @@ class TMemoForm final : public QWidget, public DocumentWindow {
     // Reads the page-number settings again; every print does before it starts.
     void InitPageNumberInfo();
     // The window's own keys in the editor: Ctrl+B, Ctrl+I and Ctrl+U toggle bold, italic and
-    // underline, Ctrl+E, Ctrl+J, Ctrl+L and Ctrl+R align the paragraph, Ctrl with the keypad's
-    // plus and minus steps the zoom by 25. Answers whether the key was taken.
+    // underline, Ctrl+E, Ctrl+J, Ctrl+L and Ctrl+R align the paragraph, Ctrl with plus or minus
+    // steps the zoom by 25, and a blank typed with Ctrl held is swallowed. Answers whether the
+    // key was taken.
     bool HandleEditorKey(const QKeyEvent& key);
     // The zoom in percent; the format panel's zoom box shows it.
     void SetZoom(int percent);

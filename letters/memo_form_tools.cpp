@@ -66,7 +66,7 @@ constexpr ButtonPicture kButtonPictures[] = {
     {"SpeedButton2", "x-office-calendar", nullptr},
     {"SpeedButton3", "appointment-soon", nullptr},
     {"EmailCMD", "mail-send", nullptr},
-    {"FaxCMD", "printer", nullptr},
+    {"FaxCMD", "document-send", nullptr},
     {"RTI_LEFT", "format-justify-left", nullptr},
     {"RTI_CENTER", "format-justify-center", nullptr},
     {"RTI_JUSTIFIED", "format-justify-fill", nullptr},
@@ -170,7 +170,7 @@ void TMemoForm::BuildToolPanels() {
     plain("OpenCMD", "Open", "Open file", OpenCMDClick);
     plain("SaveCMD", "Save", "Save file", Save1Click);
     plain("PrintCMD", "Print", "Print file", PrintCMDClick);
-    plain("PrtPreviewCMD", "Preview", "Preview printer output", PrintPreview1Click);
+    action("PrtPreviewCMD", "Preview", "Preview printer output", [this] { PrtPreviewCMDClick(); });
     linked(kToolView, 2, "RTI_PRINTSETUP", "Setup", "Printer setup");
     linked(kToolEdit, 2, "RTI_CUT", "Cut", "Cut selected text");
     linked(kToolEdit, 1, "RTI_COPY", "Copy", "Copy selected text");

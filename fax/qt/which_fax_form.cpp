@@ -15,6 +15,7 @@ TWhichFaxForm::TWhichFaxForm(std::uint8_t method, std::function<void(std::uint8_
     : QDialog(parent), methods_(new QButtonGroup(this)), store_(std::move(store)) {
     setObjectName("WhichFaxForm");
     setWindowTitle("Select a Fax Method");
+    setMinimumWidth(380);
     auto* layout = new QVBoxLayout(this);
     auto* text = new QLabel(
         " You can fax with our integrated fax driver or by using an external fax program.\n\n"

@@ -373,6 +373,17 @@ TEST_F(LetterWindowTest, TheFontDialogSetsTheColourToo) {
     EXPECT_EQ(shown.Size, 18);
 }
 
+// A face the system shows under another name keeps its own name when the face is not changed.
+TEST(LetterFontDialog, KeepsTheLettersFaceNameWhenUnchanged) {
+    letters::TLetterFontDialog dialog;
+    letters::FontSettingsRecord font;
+    font.Name = "Arial";
+    font.Size = 12;
+    dialog.SetFont(font);
+    EXPECT_EQ(dialog.Font().Name, "Arial");
+    EXPECT_EQ(dialog.Font().Size, 12);
+}
+
 TEST(LetterFontDialog, KeepsTheFirst40CharactersOfAName) {
     letters::TLetterFontDialog dialog;
     const QString name = QString(45, 'N');
