@@ -11,6 +11,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <iterator>
+#include <utility>
+
+#include "richtext/editor/editor_font.h"
+#include "richtext/editor/qt/qt_editor_font.h"
 
 namespace lks::letters {
 
@@ -57,17 +61,24 @@ TLetterFontDialog::TLetterFontDialog(QWidget* parent)
 }
 
 void TLetterFontDialog::SetFont(const FontSettingsRecord& record) {
-    QFont font(QString::fromStdString(record.Name));
+    // The record as the editor describes a font, then as the toolkit shows it.
+    richtext::TRtFont described;
+    described.SetName(record.Name);
+    described.SetSize(record.Size);
+    richtext::TWrtStyle style;
+    using S = richtext::TOneWrtStyle;
+    for (const auto& [set, flag] :
+         {std::pair{record.Bold, S::afsBold}, std::pair{record.Italic, S::afsItalic},
+          std::pair{record.Underline, S::afsUnderline},
+          std::pair{record.StrikeOut, S::afsStrikeOut}})
+        if (set) style.Include(flag);
+    described.SetStyle(style);
+    QFont font = richtext::ToQtFont(described);
     // A face the system knows by another name (Arial as Liberation Sans) shows as that one,
     // and keeps its own name unless the user picks another face.
     givenName_ = QString::fromStdString(record.Name);
     shownName_ = QFontInfo(font).family();
     if (!QFontDatabase::families().contains(givenName_)) font.setFamily(shownName_);
-    if (record.Size > 0) font.setPointSize(record.Size);
-    font.setBold(record.Bold);
-    font.setItalic(record.Italic);
-    font.setStrikeOut(record.StrikeOut);
-    font.setUnderline(record.Underline);
     fonts_->setCurrentFont(font);
     colors_->setCurrentIndex(record.Color < colors_->count() ? record.Color : 0);
 }
