@@ -97,6 +97,10 @@ class DocumentWindow {
     virtual void SetEngineModeValue(int value) = 0;
     // The record navigator, shown while the address table is the address source.
     virtual void SetNavigatorVisible(bool visible) = 0;
+    // Flat tool buttons or raised ones ("Tool Bar Appearance").
+    virtual void SetFlatButtons(bool) {}
+    // The tool panels in the colour scheme's panel colour.
+    virtual void ApplyToolColors() {}
 };
 
 }  // namespace lks::letters

@@ -90,6 +90,8 @@ TMemoForm::TMemoForm(MemoFormServices services, QWidget* parent)
     editor_ = richText_;
     richText_->SetDialogs(services_.dialogs);
     BuildToolPanels();
+    ApplyToolColors();
+    SetFlatButtons(services_.settings.FlatToolButtons());
     layout->addWidget(mainTool_);
     layout->addWidget(formatTool_);
     editor_->setObjectName("RtRichText1");
@@ -159,6 +161,12 @@ TMemoForm::TMemoForm(MemoFormServices services, QWidget* parent)
         RefreshStatusLine();
     });
     editor_->SetOnYPosChanged([this] { RefreshStatusLine(); });
+    editor_->SetOnXPosChanged([this] { RefreshStatusLine(); });
+    // The gap between two pages names the page that ends there.
+    editor_->RtfText().View().ShowPageNRinGap = true;
+    editor_->RtfText().Notify().OnGetPageGapText = [](int page, std::u16string& text) {
+        text = u" end of Page " + QString::number(page).toStdU16String();
+    };
     editor_->SetHyperLinkEvent([this](const std::u16string&, const std::u16string& target,
                                       int32_t) { FollowHyperlink(target); });
     // Text from elsewhere makes the document one the program did not write.
@@ -306,7 +314,7 @@ bool TMemoForm::RunCommand(DocumentCommand command, int argument) {
             editor_->PasteFromClipboard();
             return true;
         case ZoomMenuClick:
-            if (argument > 0) editor_->SetZooming(argument);
+            if (argument > 0) SetZoom(argument);
             editor_->setFocus();
             return true;
         case ShortDate1Click:
@@ -328,7 +336,7 @@ bool TMemoForm::RunCommand(DocumentCommand command, int argument) {
             richText_->ReplaceDialog();
             return true;
         case ChangeFontDialog1Click:
-            ChangeFontDialog();
+            EditFontDialog();
             return true;
         case Goto1Click:
             this->Goto1Click();
@@ -464,6 +472,7 @@ bool TMemoForm::NewCMDClick() {
     editor_->Clear();
     ApplyStartupFont();
     ApplyInternationalCharSet();
+    ApplyStoredPageSettings();
     lastFileName_.clear();
     programDocument_ = false;
     SetCaption("Un-named File");
@@ -585,8 +594,26 @@ void TMemoForm::LoadStartupDocument() {
                settings.LoadLastDocument() && !last.empty() && fs::is_regular_file(last)) {
         file = last;
     }
-    if (!file.empty() && LoadFile(file))
-        SetCaption(QText(platform::ShortenPathText(file, kCaptionPathLength)));
+    if (!file.empty()) {
+        if (LoadFile(file)) SetCaption(QText(platform::ShortenPathText(file, kCaptionPathLength)));
+        return;
+    }
+    // A start with the recent list but no document: an empty letter on the stored page. (The
+    // very first start, before any list, keeps the editor's own page.)
+    if (!fs::exists(RecentListFile())) return;
+    ApplyStartupFont();
+    ApplyStoredPageSettings();
+    SetModified(0);
+}
+
+void TMemoForm::ApplyStoredPageSettings() {
+    PageSettingsRecord page;
+    try {
+        page = services_.settings.PaperMargins();
+    } catch (const std::exception&) {
+        // Unreadable settings: the built-in page.
+    }
+    ApplyPageSettings(page);
 }
 
 bool TMemoForm::Save1Click() {
@@ -711,7 +738,25 @@ bool TMemoForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == editor_ && event->type() == QEvent::KeyPress &&
         HandleEditorKey(*static_cast<QKeyEvent*>(event)))
         return true;
+    // The caret's place and the insert mode after every key and click in the editor.
+    if (watched == editor_ &&
+        (event->type() == QEvent::KeyRelease || event->type() == QEvent::MouseButtonRelease))
+        RefreshStatusLine();
     return QWidget::eventFilter(watched, event);
+}
+
+void TMemoForm::SetZoom(int percent) {
+    editor_->SetZooming(percent);
+    if (zoomBox_ != nullptr) zoomBox_->setEditText(QString::number(editor_->Zooming()));
+}
+
+void TMemoForm::StepZoom(bool up) {
+    const int zoom = editor_->Zooming();
+    if (up)
+        SetZoom(zoom + 25);
+    else if (zoom > 25)
+        SetZoom(zoom - 25);
+    editor_->setFocus();
 }
 
 void TMemoForm::ApplyInternationalCharSet() {
@@ -756,11 +801,21 @@ void TMemoForm::SetCaption(const QString& fileText) {
 }
 
 void TMemoForm::RefreshStatusLine() {
+    ShowCaretPosition();
+    ShowInsertMode(editor_->RtfText().Options().Inserting);
+}
+
+void TMemoForm::ShowCaretPosition() {
     using K = richtext::TRtStatusItemCont;
     statusBar_->SetItemText(K::stPage, "Page: " + std::to_string(editor_->GetCaretPage() + 1));
     statusBar_->SetItemText(K::stLine, "Line: " + std::to_string(editor_->GetCaretLine() + 1));
-    statusBar_->SetItemText(K::stInsert,
-                            editor_->RtfText().Options().Inserting ? "Insert" : "Overwrite");
+    statusBar_->SetItemText(K::stNum,
+                            "Pos: " + std::to_string(editor_->RtfText().Cursor().Pos + 1));
+}
+
+void TMemoForm::ShowInsertMode(bool inserting) {
+    statusBar_->SetItemText(richtext::TRtStatusItemCont::stInsert,
+                            inserting ? "Insert" : "Overwrite");
 }
 
 void TMemoForm::ApplyToolVisibility(bool write) {

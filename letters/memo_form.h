@@ -21,6 +21,7 @@
 #include "letters/thesaurus.h"
 
 class QAction;
+class QComboBox;
 class QKeyEvent;
 class QDialog;
 class QLabel;
@@ -61,6 +62,9 @@ struct MemoFormServices {
     // Give a window the place kept for it, and keep it; null: windows open where Qt puts them.
     std::function<void(QWidget& form)> restorePlacement;
     std::function<void(const QWidget& form)> savePlacement;
+    // The fax command: asks for the fax method while the choice is open, then faxes the
+    // document with the integrated fax or prints it on the external fax printer.
+    std::function<void()> faxDocument;
 };
 
 // The letter editor's document window: one rich-text editor with its status line, the
@@ -87,6 +91,12 @@ class TMemoForm final : public QWidget, public DocumentWindow {
     void SetScreenResMode(int mode) override;
     void SetEngineModeValue(int) override {}
     void SetNavigatorVisible(bool) override {}
+    void SetFlatButtons(bool flat) override;
+    // "Page: ", "Line: " and "Pos: " of the caret in the status line.
+    void ShowCaretPosition();
+    // "Insert" or "Overwrite".
+    void ShowInsertMode(bool inserting);
+    void ApplyToolColors() override;
 
     richtext::TRtCustomRtfEdit& Editor() { return *editor_; }
     richtext::TRtRuler& Ruler() { return *ruler_; }
@@ -129,11 +139,19 @@ class TMemoForm final : public QWidget, public DocumentWindow {
     // Asks the print dialog and prints the chosen pages, sides and copies; false when the
     // user cancelled or the printer failed.
     bool PrintCMDClick();
+    // Prints the whole document, with its page numbers, on the printer as it is set up (the
+    // external fax printer); false after the failure was shown.
+    bool PrintDocumentOn(platform::PrinterDevice& printer);
     // The page-number dialog; the caret goes to the first line of the page chosen (within
     // the document's pages). False when the user cancelled.
     bool Goto1Click();
-    // The print preview of the document.
+    // The print preview of the document (also the tool panel's preview button).
     void PrintPreview1Click();
+    void PrtPreviewCMDClick() { PrintPreview1Click(); }
+    // The tool panel's e-mail and fax buttons: the main window's "&Email" item, the fax
+    // command of the program.
+    void EMail1Click();
+    void FaxCMDClick();
     // Loads the file in place of the document, without asking to save first.
     bool LoadDocumentFile(const std::string& file);
 
@@ -186,9 +204,14 @@ class TMemoForm final : public QWidget, public DocumentWindow {
     // Reads the page-number settings again; every print does before it starts.
     void InitPageNumberInfo();
     // The window's own keys in the editor: Ctrl+B, Ctrl+I and Ctrl+U toggle bold, italic and
-    // underline, Ctrl+E, Ctrl+J, Ctrl+L and Ctrl+R align the paragraph, Ctrl with the keypad's
-    // plus and minus steps the zoom by 25. Answers whether the key was taken.
+    // underline, Ctrl+E, Ctrl+J, Ctrl+L and Ctrl+R align the paragraph, Ctrl with plus or minus
+    // steps the zoom by 25, and a blank typed with Ctrl held is swallowed. Answers whether the
+    // key was taken.
     bool HandleEditorKey(const QKeyEvent& key);
+    // The zoom in percent; the format panel's zoom box shows it.
+    void SetZoom(int percent);
+    // 25 more, or 25 less while above 25; the editor takes the focus.
+    void StepZoom(bool up);
     // The start-up font (settings section "STARTUP FONT") on the insert attribute.
     void ApplyStartupFont();
     // The page-number settings the last print read.
@@ -226,6 +249,8 @@ class TMemoForm final : public QWidget, public DocumentWindow {
     void AddRecentFile(const std::string& file);
     void RefreshRecentMenu();
     void LoadStartupDocument();
+    // The built-in page, then the settings' PAPER MARGINS.
+    void ApplyStoredPageSettings();
     void ShowError(const std::string& text);
     int RunModal(QDialog& dialog);
     // The View menu's tool panels, ruler and status bar follow their check marks.
@@ -233,7 +258,8 @@ class TMemoForm final : public QWidget, public DocumentWindow {
     std::filesystem::path RecentListFile() const;
 
     void BuildToolPanels();
-    bool ChangeFontDialog();
+    // The font dialog on the attributes at the caret: face, size, colour and styles.
+    bool EditFontDialog();
     bool FontPreview();
 
     MemoFormServices services_;
@@ -248,6 +274,7 @@ class TMemoForm final : public QWidget, public DocumentWindow {
     // A right click on a picture: in line, or floating with the text around it.
     QMenu* graphicPopup_;
     uint16_t popupObject_ = 0;  // the object last pressed (its record's id)
+    QComboBox* zoomBox_ = nullptr;
     RecentFiles recent_;
     std::string lastFileName_;
     int shownModified_ = 0;

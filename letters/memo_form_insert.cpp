@@ -14,6 +14,7 @@
 #include "letters/wp_letterhead_form.h"
 #include "platform/dialogs.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
+#include "richtext/editor/qt/ruler.h"
 
 namespace lks::letters {
 
@@ -53,7 +54,6 @@ bool TMemoForm::HandleEditorKey(const QKeyEvent& key) {
         editor_->DoChange();
         editor_->update();
     };
-    const bool keypad = key.modifiers().testFlag(Qt::KeypadModifier);
     switch (key.key()) {
         case Qt::Key_B:
             toggle(TOneWrtStyle::afsBold);
@@ -77,12 +77,12 @@ bool TMemoForm::HandleEditorKey(const QKeyEvent& key) {
             align(TParAlign::paralRight);
             return true;
         case Qt::Key_Plus:
-            if (!keypad) return false;
-            editor_->SetZooming(editor_->Zooming() + 25);
-            return true;
         case Qt::Key_Minus:
-            if (!keypad) return false;
-            if (editor_->Zooming() > 25) editor_->SetZooming(editor_->Zooming() - 25);
+            // With or without the keypad: Ctrl held while typing "+" or "-" zooms.
+            StepZoom(key.key() == Qt::Key_Plus);
+            return true;
+        case Qt::Key_Space:
+            // A blank typed with Ctrl held is swallowed.
             return true;
         default:
             return false;
@@ -178,6 +178,8 @@ void TMemoForm::ApplyPageSettings(const PageSettingsRecord& page) {
     header.SetRightMargin(page.RightMargin);
     header.SetTopMargin(page.TopMargin);
     header.SetBottomMargin(page.BottomMargin);
+    if (page.MeasurementUnits == 0) ruler_->SetUnits(richtext::TRtRulerUnit::wrInch);
+    if (page.MeasurementUnits == 1) ruler_->SetUnits(richtext::TRtRulerUnit::wrCentimeter);
     editor_->Reformat();
     editor_->update();
 }

@@ -15,6 +15,8 @@ bool TMemoForm::Goto1Click() {
 }
 
 void TMemoForm::PrintPreview1Click() {
+    // The preview shows the page numbers the printed pages will carry.
+    InitPageNumberInfo();
     TPrtPreviewForm form(
         *editor_,
         {services_.settings, services_.dialogs, services_.printer, services_.printerSetup,

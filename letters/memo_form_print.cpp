@@ -29,4 +29,17 @@ bool TMemoForm::PrintCMDClick() {
     return true;
 }
 
+bool TMemoForm::PrintDocumentOn(platform::PrinterDevice& printer) {
+    editor_->Reformat();
+    richtext::ApplyPrintChoices({}, editor_->PrinterEngine());
+    InitPageNumberInfo();
+    try {
+        editor_->Print(printer);
+    } catch (const platform::PrinterIoError& e) {
+        ShowError(std::string("The letter could not be printed: ") + e.what());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace lks::letters

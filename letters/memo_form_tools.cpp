@@ -1,19 +1,29 @@
 // The document window's tool panels, find and replace, font and table commands.
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFontDatabase>
-#include <QFontDialog>
+#include <QIcon>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
+#include <functional>
+#include <utility>
 
 #include "letters/dialogs/table_select.h"
+#include "letters/font_dialog.h"
+#include "letters/font_settings.h"
 #include "letters/memo_form.h"
+#include "platform/color.h"
+#include "platform/qt/qt_color.h"
 #include "richtext/editor/editor_font.h"
 #include "richtext/editor/qt/qt_editor_font.h"
 #include "richtext/editor/qt/rich_text.h"
@@ -27,6 +37,85 @@ using richtext::TRtComboBoxStyle;
 
 constexpr const char* kZoomItems[] = {"25",  "50",  "75",  "90",  "100",
                                       "110", "125", "150", "175", "200"};
+
+// The picture of each button: a name of the desktop's icon theme, or, where themes have none,
+// a few letters drawn as the picture.
+struct ButtonPicture {
+    const char* button;
+    const char* theme;
+    const char* letters;
+};
+constexpr ButtonPicture kButtonPictures[] = {
+    {"NewCMD", "document-new", nullptr},
+    {"OpenCMD", "document-open", nullptr},
+    {"SaveCMD", "document-save", nullptr},
+    {"PrintCMD", "document-print", nullptr},
+    {"PrtPreviewCMD", "document-print-preview", nullptr},
+    {"RTI_PRINTSETUP", "document-page-setup", nullptr},
+    {"RTI_CUT", "edit-cut", nullptr},
+    {"RTI_COPY", "edit-copy", nullptr},
+    {"RTI_PASTE", "edit-paste", nullptr},
+    {"RTI_FIND", "edit-find", nullptr},
+    {"RTI_REPLACE", "edit-find-replace", nullptr},
+    {"RTI_SelAll", "edit-select-all", nullptr},
+    {"RTI_HideSel", "edit-clear", nullptr},
+    {"UndoCMD", "edit-undo", nullptr},
+    {"SpellCMD", "tools-check-spelling", nullptr},
+    {"ThesaurusCMD", "accessories-dictionary", nullptr},
+    {"SpeedButton1", "insert-image", nullptr},
+    {"SpeedButton2", "x-office-calendar", nullptr},
+    {"SpeedButton3", "appointment-soon", nullptr},
+    {"EmailCMD", "mail-send", nullptr},
+    {"FaxCMD", "document-send", nullptr},
+    {"RTI_LEFT", "format-justify-left", nullptr},
+    {"RTI_CENTER", "format-justify-center", nullptr},
+    {"RTI_JUSTIFIED", "format-justify-fill", nullptr},
+    {"RTI_RIGHT", "format-justify-right", nullptr},
+    {"RTI_SUB", nullptr, "x\u2082"},
+    {"RTI_ITALIC", "format-text-italic", nullptr},
+    {"RTI_BOLD", "format-text-bold", nullptr},
+    {"RTI_UNDER", "format-text-underline", nullptr},
+    {"RTI_STRIKEOUT", "format-text-strikethrough", nullptr},
+    {"RTI_SUPER", nullptr, "x\u00b2"},
+    {"RTI_BULLETS", "view-list-bullet", nullptr},
+    {"RTI_NUMBERS", "view-list-ordered", nullptr},
+    {"RTI_TABLE", nullptr, "\u25a6"},
+};
+
+QIcon ThemeIcon(const char* name) {
+    QIcon icon = QIcon::fromTheme(QString(name) + "-symbolic");
+    if (icon.isNull()) icon = QIcon::fromTheme(name);
+    return icon;
+}
+
+QIcon LetterIcon(const QString& letters) {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    QFont font = painter.font();
+    font.setPixelSize(22);
+    painter.setFont(font);
+    painter.setPen(QColor(0x2e, 0x34, 0x36));
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, letters);
+    return QIcon(pixmap);
+}
+
+// Gives the button its picture; a button without one keeps showing its words.
+void GivePicture(QToolButton& button) {
+    const QString name = button.objectName();
+    for (const ButtonPicture& picture : kButtonPictures) {
+        if (name != picture.button) continue;
+        const QIcon icon = picture.theme != nullptr ? ThemeIcon(picture.theme)
+                                                    : LetterIcon(QString(picture.letters));
+        if (icon.isNull()) return;
+        button.setIcon(icon);
+        button.setIconSize(QSize(16, 16));
+        button.setToolButtonStyle(Qt::ToolButtonIconOnly);
+        button.setFixedSize(24, 24);
+        return;
+    }
+}
 
 QToolButton* PlainButton(QWidget* parent, const QString& name, const QString& text,
                          const QString& hint) {
@@ -59,30 +148,51 @@ void TMemoForm::BuildToolPanels() {
     mainTool_->SetAutoEnabling(false);
     formatTool_->SetAutoEnabling(false);
 
-    const auto plain = [this](const char* name, const char* text, const char* hint,
-                              DocumentCommand command) {
+    const auto action = [this](const char* name, const char* text, const char* hint,
+                               std::function<void()> run) {
         auto* button = PlainButton(mainTool_, name, text, hint);
-        QObject::connect(button, &QToolButton::clicked, this,
-                         [this, command] { RunCommand(command); });
+        QObject::connect(button, &QToolButton::clicked, this, std::move(run));
+        GivePicture(*button);
+        mainTool_->ArrangeControls();
+    };
+    const auto plain = [this, &action](const char* name, const char* text, const char* hint,
+                                       DocumentCommand command) {
+        action(name, text, hint, [this, command] { RunCommand(command); });
+    };
+    const auto linked = [this](int group, int number, const char* name, const char* text,
+                               const char* hint) {
+        TRtToolButton* button = mainTool_->AddButton(group, number, text, hint);
+        button->setObjectName(name);
+        GivePicture(*button);
     };
     using enum DocumentCommand;
     plain("NewCMD", "New", "New file", NewCMDClick);
     plain("OpenCMD", "Open", "Open file", OpenCMDClick);
     plain("SaveCMD", "Save", "Save file", Save1Click);
     plain("PrintCMD", "Print", "Print file", PrintCMDClick);
-    mainTool_->AddButton(kToolView, 2, "Setup", "Printer setup")->setObjectName("RTI_PRINTSETUP");
-    mainTool_->AddButton(kToolEdit, 2, "Cut", "Cut selected text")->setObjectName("RTI_CUT");
-    mainTool_->AddButton(kToolEdit, 1, "Copy", "Copy selected text")->setObjectName("RTI_COPY");
-    mainTool_->AddButton(kToolEdit, 3, "Paste", "Paste selected text")->setObjectName("RTI_PASTE");
-    mainTool_->AddButton(kToolEdit, 6, "Find", "Find text")->setObjectName("RTI_FIND");
-    mainTool_->AddButton(kToolEdit, 7, "Replace", "Replace text")->setObjectName("RTI_REPLACE");
-    mainTool_->AddButton(kToolEdit, 4, "All", "Select all")->setObjectName("RTI_SelAll");
-    mainTool_->AddButton(kToolEdit, 5, "None", "Unselect")->setObjectName("RTI_HideSel");
-    mainTool_->AddButton(kToolEdit, 9, "Undo", "Undo last action")->setObjectName("UndoCMD");
+    action("PrtPreviewCMD", "Preview", "Preview printer output", [this] { PrtPreviewCMDClick(); });
+    linked(kToolView, 2, "RTI_PRINTSETUP", "Setup", "Printer setup");
+    linked(kToolEdit, 2, "RTI_CUT", "Cut", "Cut selected text");
+    linked(kToolEdit, 1, "RTI_COPY", "Copy", "Copy selected text");
+    linked(kToolEdit, 3, "RTI_PASTE", "Paste", "Paste selected text");
+    linked(kToolEdit, 6, "RTI_FIND", "Find", "Find text");
+    linked(kToolEdit, 7, "RTI_REPLACE", "Replace", "Replace text");
+    linked(kToolEdit, 4, "RTI_SelAll", "All", "Select all");
+    linked(kToolEdit, 5, "RTI_HideSel", "None", "Unselect");
+    linked(kToolEdit, 9, "UndoCMD", "Undo", "Undo last action");
+    plain("SpellCMD", "Spell", "Spell check", SpellCMDClick);
+    plain("ThesaurusCMD", "Thesaurus", "Thesaurus", ThesaurusItem1Click);
+    plain("SpeedButton1", "Picture", "Insert picture", Picture1Click);
+    plain("SpeedButton2", "Date", "Insert date", LongDate1Click);
+    plain("SpeedButton3", "Time", "Insert time", InsertTime1Click);
+    action("EmailCMD", "Email", "Email Document", [this] { this->EMail1Click(); });
+    action("FaxCMD", "Fax", "Send Fax", [this] { FaxCMDClick(); });
 
     const auto tool = [this](int group, int number, const char* name, const char* text,
                              const char* hint) {
-        formatTool_->AddButton(group, number, text, hint)->setObjectName(name);
+        TRtToolButton* button = formatTool_->AddButton(group, number, text, hint);
+        button->setObjectName(name);
+        GivePicture(*button);
     };
     tool(kToolAlign, 1, "RTI_LEFT", "Left", "Left aligned");
     tool(kToolAlign, 4, "RTI_CENTER", "Center", "Centered Text");
@@ -98,13 +208,12 @@ void TMemoForm::BuildToolPanels() {
     tool(kToolOutline, 2, "RTI_NUMBERS", "1.2.3", "Numbers");
     tool(kToolTable, 1, "RTI_TABLE", "Table", "Insert a table");
     // The table button picks the table's size on the grid under itself.
-    richText_->SetTableSizePicker([this](QWidget* below, int& columns, int& rows) {
-        TRtTableSelect picker(this);
-        picker.Place(below);
-        if (RunModal(picker) != QDialog::Accepted) return false;
-        columns = picker.Columns();
-        rows = std::max(picker.Rows(), 1);
-        return true;
+    // The table button picks the table's size on the grid under itself, borders as its toggle
+    // says, on a paragraph of its own.
+    richText_->SetTableInserter([this](QWidget* below) {
+        SelectAndInsertTable(this, below, editor_,
+                             [this](QDialog& form) { return RunModal(form); });
+        if (editor_->Modified()) SetModified(1);
     });
     formatTool_->AddCombo(TRtComboBoxStyle::cbsScreenFonts, "cmboFontName", 160);
     formatTool_->AddCombo(TRtComboBoxStyle::cbsFontSize, "cmboFontSize", 56);
@@ -112,10 +221,14 @@ void TMemoForm::BuildToolPanels() {
     formatTool_->AddCombo(TRtComboBoxStyle::cbsBKColor, "cmboFontBkColor", 56);
     auto* zoom = formatTool_->AddCombo(TRtComboBoxStyle::cbsStandard, "cmboZoom", 64);
     for (const char* item : kZoomItems) zoom->addItem(item);
-    zoom->setCurrentText("100");
+    // The box shows any zoom, also one between its items, and takes no typing.
+    zoom->setEditable(true);
+    zoom->lineEdit()->setReadOnly(true);
+    zoom->setEditText("100");
+    zoomBox_ = zoom;
     QObject::connect(zoom, qOverload<int>(&QComboBox::activated), this, [this, zoom](int) {
         const int percent = zoom->currentText().toInt();
-        if (percent > 0) editor_->SetZooming(percent);
+        if (percent > 0) SetZoom(percent);
         editor_->setFocus();
     });
 
@@ -129,32 +242,60 @@ void TMemoForm::BuildToolPanels() {
         return item != nullptr;
     });
     richText_->SetRtToolBar(mainTool_);
+    mainTool_->ArrangeControls();
+    formatTool_->ArrangeControls();
     const LetterViewOptions view = services_.settings.ViewOptions();
     mainTool_->setVisible(view.MainToolBar);
     formatTool_->setVisible(view.FormatToolBar);
 }
 
-bool TMemoForm::ChangeFontDialog() {
-    richtext::TRtSetModeControl& attrs = richText_->GetAttrControl();
-    using S = richtext::TOneWrtStyle;
-    richtext::TRtFont font;
-    font.SetName(attrs.FontName());
-    font.SetSize(attrs.Size());
-    font.SetStyle(attrs.Style());
-    QFontDialog dialog(richtext::ToQtFont(font), this);
-    dialog.setObjectName("FontDialog");
+void TMemoForm::SetFlatButtons(bool flat) {
+    for (QWidget* panel : {static_cast<QWidget*>(mainTool_), static_cast<QWidget*>(formatTool_)})
+        for (QToolButton* button : panel->findChildren<QToolButton*>()) button->setAutoRaise(flat);
+}
+
+void TMemoForm::ApplyToolColors() {
+    const bool green = services_.settings.ColorScheme() == 1;
+    for (QWidget* panel : {static_cast<QWidget*>(mainTool_), static_cast<QWidget*>(formatTool_)}) {
+        QPalette colours = panel->palette();
+        colours.setColor(QPalette::Window, green ? platform::ToQColor(platform::colors::kMoneyGreen)
+                                                 : QApplication::palette().color(QPalette::Window));
+        panel->setPalette(colours);
+        panel->setAutoFillBackground(green);
+    }
+}
+
+void TMemoForm::EMail1Click() {
+    if (QAction* item = services_.menuAction ? services_.menuAction("EMail1") : nullptr)
+        item->trigger();
+}
+
+void TMemoForm::FaxCMDClick() {
+    if (services_.faxDocument) services_.faxDocument();
+}
+
+bool TMemoForm::EditFontDialog() {
+    TLetterFontDialog dialog(this);
+    dialog.SetFont(GetEditorFontSettings(*editor_));
     if (RunModal(dialog) != QDialog::Accepted) return false;
-    const QFont chosen = dialog.currentFont();
-    richtext::AssignQtFont(font, chosen, QColor());
-    if (!editor_->BeginChange()) return false;
-    attrs.BeginUpdate();
-    attrs.SetFontName(font.GetName());
-    if (chosen.pointSize() > 0) attrs.SetSize(font.GetSize());
-    // The dialog sets the four styles on or off.
+    const FontSettingsRecord font = dialog.Font();
+    // On the selection, or on what is typed next.
+    richtext::TRtSetModeControl& attrs = richText_->GetAttrControl();
+    richtext::TRtRTFTextInput& text = editor_->RtfText();
+    const richtext::ColorMatch color =
+        text.Header().FindOrAddColor(FontColorFromIndex(font.Color), text.Options().ColorMode256);
+    using S = richtext::TOneWrtStyle;
     richtext::TWrtStyle on;
     richtext::TWrtStyle off;
-    for (const S flag : {S::afsBold, S::afsItalic, S::afsUnderline, S::afsStrikeOut})
-        (font.GetStyle().Contains(flag) ? on : off).Include(flag);
+    for (const auto& [set, flag] :
+         {std::pair{font.Bold, S::afsBold}, std::pair{font.Italic, S::afsItalic},
+          std::pair{font.Underline, S::afsUnderline}, std::pair{font.StrikeOut, S::afsStrikeOut}})
+        (set ? on : off).Include(flag);
+    if (!editor_->BeginChange()) return false;
+    attrs.BeginUpdate();
+    if (!font.Name.empty()) attrs.SetFontName(font.Name);
+    if (font.Size > 0) attrs.SetSize(font.Size);
+    if (color.Index >= 0) attrs.SetColor(color.Index);
     attrs.EndUpdate();
     attrs.BeginUpdate();
     attrs.IncludeStyle(on);

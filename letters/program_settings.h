@@ -61,6 +61,10 @@ class ProgramSettings {
     virtual void SaveInternationalCharSet() = 0;
 
     virtual LetterViewOptions ViewOptions() const = 0;
+    // VIEW OPTIONS "Tool Bar Appearance": flat tool buttons.
+    virtual bool FlatToolButtons() const { return true; }
+    // PREFERENCES "ColorScheme": 1 colours the tool panels money green.
+    virtual std::uint8_t ColorScheme() const { return 0; }
     virtual void SetViewOptions(const LetterViewOptions& view) = 0;
     virtual void SaveViewOptions() = 0;
 

@@ -83,6 +83,14 @@ void LetterProgramSettings::SaveInternationalCharSet() {
     SetIniInternationalCharSet(settings_, globals_);
 }
 
+bool LetterProgramSettings::FlatToolButtons() const {
+    return globals_.ToolBarAppearance;
+}
+
+std::uint8_t LetterProgramSettings::ColorScheme() const {
+    return globals_.ColorScheme;
+}
+
 letters::LetterViewOptions LetterProgramSettings::ViewOptions() const {
     return {.MainToolBar = globals_.MainToolBar,
             .FormatToolBar = globals_.FormatToolBar,

@@ -40,6 +40,8 @@ class LetterProgramSettings final : public letters::ProgramSettings {
     void SaveInternationalCharSet() override;
 
     letters::LetterViewOptions ViewOptions() const override;
+    bool FlatToolButtons() const override;
+    std::uint8_t ColorScheme() const override;
     void SetViewOptions(const letters::LetterViewOptions& view) override;
     void SaveViewOptions() override;
 

@@ -440,6 +440,7 @@ void TMainForm::ColorScheme1Click() {
         g_, env_.settings, [this] { ApplyColorScheme(); }, this);
     if (form.exec() != QDialog::Accepted) return;
     ApplyColorScheme();
+    if (DocumentWindow* memo = MemoForm()) memo->ApplyToolColors();
     if (auto* columns = dynamic_cast<AddressGridColumns*>(GridObj())) columns->ApplyCaptions();
     for (auto* header : findChildren<QHeaderView*>()) {
         auto* titles = dynamic_cast<GridTitleHeader*>(header);

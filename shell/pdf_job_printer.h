@@ -23,7 +23,11 @@ class PdfJobPrinter final : public platform::PrinterDevice {
     std::string Name() const override { return "PDF file " + firstFile_.toStdString(); }
     bool HasPrinter() const override { return true; }
     std::vector<std::string> Printers() const override { return device_.Printers(); }
-    bool SelectPrinter(std::string_view name) override { return device_.SelectPrinter(name); }
+    // Every queue prints to the PDF files, so any printer can be chosen.
+    bool SelectPrinter(std::string_view name) override {
+        device_.SelectPrinter(name);
+        return true;
+    }
     int HorizontalDpi() const override { return device_.HorizontalDpi(); }
     int VerticalDpi() const override { return device_.VerticalDpi(); }
     std::optional<int> PaperSize() const override { return device_.PaperSize(); }

@@ -1060,6 +1060,7 @@ void TPrefForm::SaveChangesCMDClick() {
     const bool flat = g_.ToolBarAppearance;
     changed(&Globals::ToolBarAppearance, flatButtons_->checkedId() == 1);
     if (flat != g_.ToolBarAppearance) {
+        if (DocumentWindow* memo = form_.MemoForm()) memo->SetFlatButtons(g_.ToolBarAppearance);
         form_.SetupDatabaseToolbar();
         form_.SetupAddressBookToolbar();
         form_.SetupEnvelopeToolbar();

@@ -11,7 +11,9 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
 #include <QStandardPaths>
+#include <QStringList>
 #include <QUrl>
 #include <optional>
 
@@ -47,6 +49,7 @@
 #include "shell/dialer_commands.h"
 #include "shell/documents/document_tab_commands.h"
 #include "shell/documents/document_tool_commands.h"
+#include "shell/documents/fax_printer_commands.h"
 #include "shell/documents/send_fax_command.h"
 #include "shell/email_commands.h"
 #include "shell/envelopes/envelope_page.h"
@@ -143,6 +146,24 @@ void RunDocumentLink(TMainForm& form, platform::Dialogs& dialogs, letters::LinkC
         case None:
             return;
     }
+}
+
+// Tool buttons take their pictures from the desktop's icon theme. Without a desktop that
+// names one (no theme, or the bare "hicolor"), the system's icon folders are searched and the
+// freedesktop theme installed there is used.
+void UseDesktopIconTheme() {
+    QStringList paths = QIcon::themeSearchPaths();
+    for (const QString& folder : QStandardPaths::locateAll(
+             QStandardPaths::GenericDataLocation, "icons", QStandardPaths::LocateDirectory))
+        if (!paths.contains(folder)) paths << folder;
+    QIcon::setThemeSearchPaths(paths);
+    const QString theme = QIcon::themeName();
+    if (!theme.isEmpty() && theme != "hicolor") return;
+    for (const QString& folder : paths)
+        if (QFileInfo::exists(folder + "/Adwaita/index.theme")) {
+            QIcon::setThemeName("Adwaita");
+            return;
+        }
 }
 
 std::unique_ptr<platform::PrinterDevice> MakePrinter(const ProgramPlaces& places) {
@@ -275,6 +296,7 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
     : parts_(std::make_unique<Parts>(places, dialogs)) {
     Parts& p = *parts_;
     p.SetUpExceptionLog();
+    UseDesktopIconTheme();
     MainFormEnvironment environment{
         .globals = p.globals,
         .settings = p.settings,
@@ -427,6 +449,7 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
             [&p](QWidget& form) { RestoreFormPlacement(p.globals.PlacementFile, form); },
         .savePlacement =
             [&p](const QWidget& form) { SaveFormPlacement(p.globals.PlacementFile, form); },
+        .faxDocument = [&p] { FaxCMDClick(*p.mainWindow, p.globals, p.settings); },
     });
     p.mainWindow->AttachDocumentWindow(*p.documentWindow);
     for (const char* const* handler = letters::TMemoForm::kEditorMenuHandlers; *handler != nullptr;
@@ -455,6 +478,10 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
                             .searchPath = places.searchPath,
                             .addressTable = [&p] { return p.addressTable; },
                             .documentText = [&p] { return p.documentWindow->RichText(); },
+                            .printDocument =
+                                [&p](platform::PrinterDevice& printer) {
+                                    return p.documentWindow->PrintDocumentOn(printer);
+                                },
                             .printer = &p.printer});
     p.mainWindow->SetCommand("UninstallLarkspur1Click", [&p, &dialogs, places](QAction*) {
         const QString program = QString::fromStdString(places.programFile);

@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -37,7 +38,7 @@ int32_t HundredthsOfCmToTwips(int hundredths) {
 // The small picture of the page with its margins and dummy lines.
 class PagePreview final : public QWidget {
   public:
-    explicit PagePreview(TRtPageProp& form) : QWidget(&form), form_(form) {
+    PagePreview(TRtPageProp& form, QWidget* panel) : QWidget(panel), form_(form) {
         setObjectName("PagePreview");
         setMinimumHeight(150);
     }
@@ -96,8 +97,15 @@ TRtPageProp::TRtPageProp(richtext::TRtCustomRtfEdit& editor, platform::PrinterDe
     setWindowTitle("Page Layout");
     busy_ = true;
     auto* layout = new QVBoxLayout(this);
-    preview_ = new PagePreview(*this);
-    layout->addWidget(preview_);
+    // The page is drawn on a shaded panel.
+    auto* shaded = new TRtShadedPanel(this);
+    shaded->setObjectName("PreviewPanel");
+    auto* shadedLayout = new QVBoxLayout(shaded);
+    shadedLayout->setContentsMargins(0, 0, 0, 0);
+    preview_ = new PagePreview(*this, shaded);
+    shadedLayout->addWidget(preview_);
+    layout->addWidget(shaded);
+    shaded->setVisible(showPreview);
     preview_->setVisible(showPreview);
 
     auto makeBox = [this](const char* name) {
@@ -121,8 +129,12 @@ TRtPageProp::TRtPageProp(richtext::TRtCustomRtfEdit& editor, platform::PrinterDe
     paperList_ = new QComboBox(paper);
     paperList_->setObjectName("cbxPaperSize");
     paperForm->addRow(paperList_);
-    paperForm->addRow("Width", pw_);
-    paperForm->addRow("Height", ph_);
+    auto* widthLabel = new QLabel("Width", paper);
+    widthLabel->setObjectName("Label8");
+    auto* heightLabel = new QLabel("Height", paper);
+    heightLabel->setObjectName("Label9");
+    paperForm->addRow(widthLabel, pw_);
+    paperForm->addRow(heightLabel, ph_);
     auto* orientation = new QGroupBox("Orientation", this);
     orientation->setObjectName("rgOrientation");
     auto* orientationRow = new QHBoxLayout(orientation);
@@ -145,7 +157,7 @@ TRtPageProp::TRtPageProp(richtext::TRtCustomRtfEdit& editor, platform::PrinterDe
     layout->addLayout(panel);
 
     auto* buttons = new QHBoxLayout;
-    auto* printerButton = new QPushButton("&Printer...", this);
+    auto* printerButton = new QPushButton("&Printer", this);
     printerButton->setObjectName("btnPrinter");
     printerButton->setEnabled(false);
     printerButton_ = printerButton;

@@ -161,7 +161,21 @@ bool TRtPrinterEngine::RenderPage(platform::Canvas& canvas, int page, bool mirro
     for (const TParagraph* p = text_.FirstPar(); p != nullptr && !more; p = p->Next().get())
         for (const TLine* l = p->FirstLine().get(); l != nullptr && !more; l = l->Next().get())
             more = l->PageNumber() > page;
+    // The header and footer bands get the program's own drawing (page numbers) as a printed
+    // page does, measured in the canvas's pixels.
+    const TTextHeader& h = text_.Header();
+    const auto px = [](int32_t twips, int dpi) {
+        return static_cast<int>(static_cast<int64_t>(twips) * dpi / 1440);
+    };
+    const int32_t margin = mirror && page % 2 == 1 ? h.RightMargin() : h.LeftMargin();
+    const int x = px(margin, canvas.DpiX());
+    const int width = px(h.PageWidth() - h.LeftMargin() - h.RightMargin(), canvas.DpiX());
+    if (printHeader_)
+        printHeader_(canvas, x, 0, width, px(h.TopMargin(), canvas.DpiY()), page + 1, 0);
     RenderSheet(canvas, page, mirror);
+    if (printFooter_)
+        printFooter_(canvas, x, px(h.PageHeight() - h.BottomMargin(), canvas.DpiY()), width,
+                     px(h.BottomMargin(), canvas.DpiY()), page + 1, 0);
     return more;
 }
 

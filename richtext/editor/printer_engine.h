@@ -137,7 +137,8 @@ class TRtPrinterEngine {
     void EndPrintJob(platform::PrinterDevice& printer);
 
     // Draws page (0-based) of the text onto canvas at the canvas's resolution, the paper's
-    // top-left at (0, 0); mirrored margins apply with mirror. Answers whether more follow.
+    // top-left at (0, 0); mirrored margins apply with mirror. The print header and footer
+    // events draw into their bands as on a printed page. Answers whether more follow.
     bool RenderPage(platform::Canvas& canvas, int page, bool mirror);
     // Draws page (0-based) into rect of canvas at zoom percent of the screen's size, or fitted
     // to the rectangle (kRenderFitWidth, kRenderFitHeight); flags as above. The text must be

@@ -280,6 +280,7 @@ void DocumentTabCommands::MergePrintRecords(bool taggedOnly) {
     run.reformat = reformat != nullptr && reformat->isChecked();
     const std::string name = memo_.LastFileName();
     run.title = name.empty() ? "Letter" : std::filesystem::path(name).filename().string();
+    memo_.InitPageNumberInfo();
     merge_.Print(memo_.Editor(), *records_, *printer, run);
 }
 

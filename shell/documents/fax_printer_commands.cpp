@@ -9,9 +9,11 @@
 #include "fax/dialing_rules.h"
 #include "fax/qt/fax_printer_form.h"
 #include "fax/qt/fax_printer_setup.h"
+#include "fax/qt/which_fax_form.h"
 #include "platform/dialogs.h"
 #include "platform/qt/help_request.h"
 #include "platform/qt/qt_printer_device.h"
+#include "platform/scope_guard.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "shell/control_routines.h"
 #include "shell/core/command_line.h"
@@ -57,22 +59,56 @@ void RegisterExternalFaxCommands(const SendFaxCommandParts& parts) {
     });
     parts.form.SetCommand("SelectFaxDriver1Click", [parts](QAction*) { ChooseFaxPrinter(parts); });
     parts.form.SetCommand("PrinttoFax1Click", [parts](QAction*) {
+        // The program's printer prints the fax, its own printer selected again afterwards.
+        platform::QtPrinterDevice own;
+        platform::PrinterDevice& device = parts.printer != nullptr ? *parts.printer : own;
+        const std::string previous = device.Name();
         std::string printer = parts.globals.FaxDriverName;
-        const std::vector<std::string> installed = fax::InstalledPrinters();
-        if (printer.empty() ||
-            std::find(installed.begin(), installed.end(), printer) == installed.end())
+        if (printer.empty()) printer = ChooseFaxPrinter(parts);
+        if (printer.empty()) {
+            parts.dialogs.ShowMessage({platform::MessageKind::Information, platform::Buttons::Ok,
+                                       "no external fax driver selected"});
+            return;
+        }
+        bool selected = device.SelectPrinter(printer);
+        if (!selected) {
+            // The stored fax printer is gone: the user picks another.
             printer = ChooseFaxPrinter(parts);
-        if (printer.empty()) return;
-        platform::QtPrinterDevice device;
-        if (!device.SelectPrinter(printer)) {
+            selected = !printer.empty() && device.SelectPrinter(printer);
+        }
+        const platform::Finally back([&device, &previous] { device.SelectPrinter(previous); });
+        if (!selected) {
             parts.dialogs.ShowMessage({platform::MessageKind::Error, platform::Buttons::Ok,
-                                       "The printer " + printer + " cannot be used"});
+                                       printer.empty()
+                                           ? std::string("no external fax driver selected")
+                                           : "The printer " + printer + " cannot be used"});
+            return;
+        }
+        if (parts.printDocument) {
+            parts.printDocument(device);
             return;
         }
         richtext::TRtCustomRtfEdit editor;
         editor.SetText(parts.documentText ? parts.documentText() : std::string());
         editor.PrintPages(device, 1, 0x7fffffff);
     });
+}
+
+void FaxCMDClick(TMainForm& form, Globals& globals, const SettingsFile& settings) {
+    if (globals.WhichFaxMethod == fax::TWhichFaxForm::AskEachTime) {
+        fax::TWhichFaxForm chooser(
+            globals.WhichFaxMethod,
+            [&globals, &settings](std::uint8_t method) {
+                globals.WhichFaxMethod = method;
+                SetIniWhichFaxMethod(settings, globals);
+            },
+            &form);
+        if (chooser.exec() != QDialog::Accepted) return;
+    }
+    if (globals.WhichFaxMethod == fax::TWhichFaxForm::Integrated)
+        form.RunCommand("PrinttoIntegralFaxDriver1Click");
+    else if (globals.WhichFaxMethod == fax::TWhichFaxForm::External)
+        form.RunCommand("PrinttoFax1Click");
 }
 
 int RunFaxPrinterSetup(const CommandLine& line, const std::string& programFile,

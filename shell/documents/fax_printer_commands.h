@@ -9,7 +9,15 @@ class Dialogs;
 namespace lks::shell {
 
 struct CommandLine;
+struct Globals;
+class SettingsFile;
+class TMainForm;
 struct SendFaxCommandParts;
+
+// The letter window's fax button: while OPTIONS "Which Fax Method" is 2 "Select a Fax Method"
+// asks first (its choice is stored and written); then method 0 opens the integrated fax and 1
+// prints on the external fax printer. Closing the question faxes nothing.
+void FaxCMDClick(TMainForm& form, Globals& globals, const SettingsFile& settings);
 
 // "Select External Fax Software" picks another installed fax printer (FAX DRIVER "Fax Driver
 // Name", written at once); "Print to External Fax Driver" prints the document on it, asking

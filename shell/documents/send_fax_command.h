@@ -41,6 +41,8 @@ struct SendFaxCommandParts {
     std::string searchPath = {};
     std::function<AddressTableDataModule*()> addressTable;
     std::function<std::string()> documentText;
+    // Prints the document window's letter, with its page numbers, on the printer given.
+    std::function<bool(platform::PrinterDevice&)> printDocument;
     // The program's printer, for the fax logs; null: they do not print.
     platform::PrinterDevice* printer = nullptr;
 };

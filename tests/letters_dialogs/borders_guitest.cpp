@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <vector>
 
 #include "letters/dialogs/color_selector.h"
 #include "richtext/document/paragraph.h"
@@ -36,16 +39,23 @@ class BordersTest : public ::testing::Test, WithApplication {
     void Click(QWidget& form, const char* button) {
         QTest::mouseClick(form.findChild<QPushButton*>(button), Qt::LeftButton);
     }
-    // A picker run that releases the mouse over the cell (or outside the grid for -1).
+    // A picker run that moves the mouse over the cell, then lets it go (for -1 the mouse
+    // moves only below the form).
     static ColorSelectorRunner Pick(int cell) {
         return [cell](TRtTColorSelector& picker) {
             const int c = TRtTColorSelector::kCell;
             const QPoint at = cell < 0
-                                  ? QPoint(5, 5 + 4 * c)
-                                  : QPoint(3 + (cell % 4) * c + c / 2, 3 + (cell / 4) * c + c / 2);
+                                  ? QPoint(5, 40)
+                                  : QPoint(1 + (cell % 8) * c + c / 2, 1 + (cell / 8) * c + c / 2);
+            Move(picker, at);
             QTest::mouseRelease(&picker, Qt::LeftButton, {}, at);
             return picker.result();
         };
+    }
+    static void Move(QWidget& picker, QPoint at) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), picker.mapToGlobal(QPointF(at)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&picker, &move);
     }
 
     richtext::TRtCustomRtfEdit edit;
@@ -184,6 +194,37 @@ TEST_F(BordersTest, APickerReleasedOutsideItsGridLeavesTheColour) {
     ShowColorSelector(nullptr, form, nullptr, colour, Pick(1));
     EXPECT_EQ(colour, 5) << "nothing without an editor";
 }
+
+// Where the mouse moved last, in the picker's own pixels, and what a release then picks.
+struct PickerCase {
+    const char* what;
+    std::vector<QPoint> moves;
+    int picked;
+};
+
+class ColourPickerTest : public BordersTest, public ::testing::WithParamInterface<PickerCase> {};
+
+TEST_P(ColourPickerTest, PicksTheCellTheMouseLastMovedOver) {
+    const PickerCase& c = GetParam();
+    TRtTColorSelector picker(edit);
+    EXPECT_EQ(picker.size(), QSize(130, 34));
+    int colour = 7;
+    ShowColorSelector(nullptr, picker, &edit, colour, [&c](TRtTColorSelector& shown) {
+        for (const QPoint at : c.moves) Move(shown, at);
+        QTest::mouseRelease(&shown, Qt::LeftButton, {}, QPoint(60, 60));
+        return shown.result();
+    });
+    EXPECT_EQ(colour, c.picked) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, ColourPickerTest,
+    ::testing::Values(
+        PickerCase{"a release before any move", {}, -1}, PickerCase{"first cell", {{2, 2}}, 0},
+        PickerCase{"last of the top row", {{128, 10}}, 7}, PickerCase{"second row", {{20, 20}}, 9},
+        PickerCase{"last cell", {{120, 32}}, 15}, PickerCase{"the bottom edge row", {{20, 34}}, -1},
+        PickerCase{"a move off the form keeps the cell", {{20, 20}, {200, 20}}, 9},
+        PickerCase{"the frame pixel is outside", {{1, 1}}, -1}));
 
 }  // namespace
 }  // namespace lks::letters

@@ -834,8 +834,8 @@ TEST_F(DocumentTabTest, TheInsertMenuPutsPicturesFilesAndAutomaticFieldsIntoTheL
     Form().SelectTab(MainTab::Documents);
     Fresh();
     Memo().Editor().InputText(u"Logo ");
-    // Wider than six inches of the screen: six inches wide, proportions kept, then narrowed to
-    // the text area (12240 - 2 x 1880 twips).
+    // Wider than six inches of the screen: six inches wide, proportions kept (New gives the
+    // page of PAPER MARGINS, whose text area of 12240 - 2 x 1728 twips holds six inches).
     const int ppi = Memo().Editor().RtfText().ScreenPixelsPerInch();
     dialogs.Answer(SavePicture(scratch.path() / "wide.JPEG", 7 * ppi, 7 * ppi / 2, "jpeg"));
     Trigger("Picture1");
@@ -847,7 +847,7 @@ TEST_F(DocumentTabTest, TheInsertMenuPutsPicturesFilesAndAutomaticFieldsIntoTheL
     EXPECT_NE(dialogs.FileRequests().back().filter.find("PNG Image (*.png)|*.png"),
               std::string::npos);
     EXPECT_EQ(PictureSizes(Memo().Editor()),
-              (std::vector<std::pair<int, int>>{{8480, 4240}, {1440, 720}, {720, 720}}));
+              (std::vector<std::pair<int, int>>{{8640, 4320}, {1440, 720}, {720, 720}}));
     EXPECT_EQ(dialogs.FileRequests().back().folder, scratch.path().string());
     EXPECT_TRUE(Memo().IsModified());
 

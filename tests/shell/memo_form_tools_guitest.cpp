@@ -18,6 +18,7 @@
 #include <string>
 
 #include "letters/dialogs/table_select.h"
+#include "letters/font_dialog.h"
 #include "letters/memo_form.h"
 #include "richtext/editor/qt/find_replace_dialog.h"
 #include "richtext/editor/qt/rich_text.h"
@@ -164,11 +165,11 @@ TEST_F(LetterToolsTest, TheFontDialogAndThePreviewSetTheSelectionsFont) {
     Editor().InputString(u"Dear Ann");
     Editor().SelectText(0, 4);
     Memo().SetModalRunner([&](QDialog& dialog) {
-        auto* fonts = dynamic_cast<QFontDialog*>(&dialog);
+        auto* fonts = dynamic_cast<letters::TLetterFontDialog*>(&dialog);
         if (fonts == nullptr) return int(QDialog::Rejected);
         QFont font(family, 18);
         font.setItalic(true);
-        fonts->setCurrentFont(font);
+        fonts->Fonts().setCurrentFont(font);
         return int(QDialog::Accepted);
     });
     Trigger("FontDialogCtrlShiftF1");

@@ -13,9 +13,12 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "letters/memo_form.h"
@@ -186,6 +189,27 @@ TEST_F(MergePaperTest, PrintListGivesTheCurrentRecordBack) {
     Trigger("PrintList2");
     ASSERT_EQ(PrintedPages(pdf).size(), 3u);
     EXPECT_EQ(table.FieldByName("LAST").AsString(), "Moe");
+}
+
+// The page numbers of the settings print on every merged letter, each letter counted from
+// its own first page, as File > Print numbers the letter.
+TEST_F(MergePaperTest, MergedLettersCarryThePageNumbers) {
+    std::ofstream(Ini(), std::ios::app) << "\n[PAGE NUMBERS]\nPrint Page Numbers=1\nStart Page=1\n"
+                                           "Text After pg#=of the letter\n";
+    WriteLetter();
+    for (const char* item : {"PrintList2", "PrintTags2"}) {
+        dialogs.Answer("Yes");
+        dialogs.Answer("OK");
+        Trigger(item);
+    }
+    for (const auto& [file, letters] :
+         {std::pair{pdf, kPeople.size()}, std::pair{out.path() + "/merge-2.pdf", std::size_t{2}}}) {
+        const std::vector<std::vector<QString>> pages = PrintedPages(file);
+        ASSERT_EQ(pages.size(), letters) << file.toStdString();
+        for (const std::vector<QString>& page : pages)
+            EXPECT_NE(std::find(page.begin(), page.end(), "page 1 of the letter"), page.end())
+                << file.toStdString();
+    }
 }
 
 }  // namespace

@@ -5,13 +5,16 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
 
 #include "letters/memo_form.h"
+#include "letters/print_preview_form.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "richtext/editor/qt/print_dialog.h"
+#include "richtext/editor/qt/rt_preview.h"
 #include "shell/main_form.h"
 #include "tests/richtext_editor_qt/letter_printing.h"
 #include "tests/shell/gui_app_support.h"
@@ -94,6 +97,85 @@ TEST_F(PageNumbersTest, ThePrintedLetterCarriesTheNumbersTheSettingsAskFor) {
     EXPECT_FALSE(RedInBand(pdf, 1, true));
     EXPECT_TRUE(RedInBand(pdf, 2, true));
     EXPECT_FALSE(RedInBand(pdf, 2, false));
+}
+
+// The page numbers' text on each page of a printed PDF ("" where a page has none).
+std::vector<QString> NumbersOnPages(const QString& pdf) {
+    const int pages = richtext::testing::PdfPageCount(pdf);
+    std::vector<QString> numbers(static_cast<std::size_t>(std::max(pages, 0)));
+    for (const richtext::testing::FoundLine& line : richtext::testing::ReadPdfLines(pdf))
+        if (line.text.startsWith("page") && line.page < pages)
+            numbers[static_cast<std::size_t>(line.page)] = line.text;
+    return numbers;
+}
+
+// "Print to External Fax Driver" prints on the fax printer with the numbers File > Print
+// gives, and the program's printer is its own again afterwards.
+TEST_F(PageNumbersTest, TheExternalFaxPrintCarriesThem) {
+    QTemporaryDir out;
+    std::ofstream(Ini()) << "[PAGE NUMBERS]\nPrint Page Numbers=1\nFont Color=1\n"
+                            "Text After pg#=of the letter\n"
+                            "[FAX DRIVER]\nFax Driver Name=FXF Fax Printer\n";
+    const QString pdf = out.path() + "/fax.pdf";
+    qputenv("LARKSPUR_PRINT_TO_PDF", pdf.toUtf8());
+    {
+        const auto program = testing::StartProgram(places, dialogs);
+        TMainForm& form = program->MainWindow();
+        auto* memo = dynamic_cast<letters::TMemoForm*>(form.MemoForm());
+        ASSERT_NE(memo, nullptr);
+        memo->Editor().SetText(PlainLetter());
+        form.MenuAction("PrinttoFax1")->trigger();
+        EXPECT_TRUE(dialogs.Messages().empty());
+    }
+    qunsetenv("LARKSPUR_PRINT_TO_PDF");
+    const std::vector<QString> numbers = NumbersOnPages(pdf);
+    ASSERT_GE(numbers.size(), 3u);
+    EXPECT_EQ(numbers[0], "");
+    for (std::size_t page = 2; page <= numbers.size(); ++page)
+        EXPECT_EQ(numbers[page - 1], QString("page %1 of the letter").arg(page));
+    EXPECT_TRUE(RedInBand(pdf, 2, true));
+}
+
+// Whether the preview's picture of the shown page has clearly red pixels in its lower sixth,
+// inside the frame the preview draws around the page it shows.
+bool RedInPreviewFoot(richtext::TRtPreview& preview) {
+    const QImage image = preview.grab().toImage();
+    for (int y = image.height() * 5 / 6; y < image.height() - 8; ++y)
+        for (int x = image.width() / 10; x < image.width() * 9 / 10; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 150 && c.green() < 100 && c.blue() < 100) return true;
+        }
+    return false;
+}
+
+// The print preview draws the numbers the printed pages carry: none on page 1, red ones on
+// page 2.
+TEST_F(PageNumbersTest, ThePreviewShowsThem) {
+    std::ofstream(Ini()) << "[PAGE NUMBERS]\nPrint Page Numbers=1\nFont Color=1\n";
+    const auto program = testing::StartProgram(places, dialogs);
+    TMainForm& form = program->MainWindow();
+    auto* memo = dynamic_cast<letters::TMemoForm*>(form.MemoForm());
+    ASSERT_NE(memo, nullptr);
+    memo->Editor().SetText(PlainLetter());
+    bool first = true, second = false;
+    memo->SetModalRunner([&](QDialog& dialog) {
+        auto* preview = dynamic_cast<letters::TPrtPreviewForm*>(&dialog);
+        if (preview == nullptr) return int(QDialog::Rejected);
+        dialog.resize(700, 900);
+        dialog.show();
+        richtext::TRtPreview& pages = preview->RtPreview1();
+        pages.SetShowPagenumber(false);
+        pages.SetColumns(1);
+        pages.SetRows(1);
+        pages.SetPageNumber(0);
+        first = RedInPreviewFoot(pages);
+        pages.SetPageNumber(1);
+        second = RedInPreviewFoot(pages);
+        return int(QDialog::Rejected);
+    });
+    form.MenuAction("PrintPreview1")->trigger();
+    EXPECT_FALSE(first);
+    EXPECT_TRUE(second);
 }
 
 }  // namespace

@@ -672,8 +672,10 @@ void TRtCustomRichText::RunTableCommand(const void* sender, int number, int v) {
             int rows = 0;
             // A sending widget places the picker below itself; else it opens at the mouse.
             auto* below = const_cast<QWidget*>(static_cast<const QWidget*>(sender));
-            if (tableSizePicker_ && tableSizePicker_(below, columns, rows) && columns > 0 &&
-                rows > 0)
+            if (tableInserter_)
+                tableInserter_(below);
+            else if (tableSizePicker_ && tableSizePicker_(below, columns, rows) && columns > 0 &&
+                     rows > 0)
                 InsertTable(columns, rows, true);
             popUp();
             break;

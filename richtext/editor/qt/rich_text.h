@@ -80,6 +80,10 @@ class TRtCustomRichText : public TRtCustomRtfEdit, public TRtToolTarget {
     // Seams to the dialogs of the word-processor kit: the table-size picker (columns and
     // rows; false when cancelled), the printer setup and print dialogs.
     void SetTableSizePicker(TableSizePickerFn value) { tableSizePicker_ = std::move(value); }
+    // The table button's whole command (picking the size and inserting the table) in place
+    // of the size picker and the plain insertion.
+    using TableInserterFn = std::function<void(QWidget* below)>;
+    void SetTableInserter(TableInserterFn value) { tableInserter_ = std::move(value); }
     void SetPrinterSetupDialog(std::function<bool()> value) {
         printerSetupDialog_ = std::move(value);
     }
@@ -226,6 +230,7 @@ class TRtCustomRichText : public TRtCustomRtfEdit, public TRtToolTarget {
     AttrChangeHandler onParagraphAttrChange_;
     AttrChangeHandler onCharacterAttrChange_;
     TableSizePickerFn tableSizePicker_;
+    TableInserterFn tableInserter_;
     std::function<bool()> printerSetupDialog_;
     std::function<bool()> printDialogRunner_;
     std::function<void()> rulerRepaint_;
