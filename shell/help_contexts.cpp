@@ -11,7 +11,7 @@ namespace lks::shell {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, int>, 71> kWindows{{
+constexpr std::array<std::pair<std::string_view, int>, 72> kWindows{{
     // Documents
     {"MemoForm", 101},
     {"SelectTemplateForm", 166},
@@ -66,6 +66,7 @@ constexpr std::array<std::pair<std::string_view, int>, 71> kWindows{{
     {"FaxLogVuForm", 347},
     {"CoverPgForm", 326},
     {"NonTapiForm", 321},
+    {"WhichFaxForm", 246},
     {"FaxPrinterForm", kFaxPrinterDriversHelp},
     {"FaxVuForm", kFaxViewerHelp},
     {"EditFaxNumberForm", kFaxNumberHelp},

@@ -209,6 +209,7 @@ TEST_F(HelpPagesTest, EveryWindowWithAHelpContextHasOneTheTableKnows) {
                                "QuickFilterForm",
                                "EnvFeedForm",
                                "NonTapiForm",
+                               "WhichFaxForm",
                                "SendFaxForm",
                                "Email2form",
                                "EmailLogVuForm",

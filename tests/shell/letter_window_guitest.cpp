@@ -375,6 +375,7 @@ TEST_F(LetterWindowTest, TheFontDialogSetsTheColourToo) {
 
 // A face the system shows under another name keeps its own name when the face is not changed.
 TEST(LetterFontDialog, KeepsTheLettersFaceNameWhenUnchanged) {
+    testing::EnsureQtApp();
     letters::TLetterFontDialog dialog;
     letters::FontSettingsRecord font;
     font.Name = "Arial";
@@ -385,6 +386,7 @@ TEST(LetterFontDialog, KeepsTheLettersFaceNameWhenUnchanged) {
 }
 
 TEST(LetterFontDialog, KeepsTheFirst40CharactersOfAName) {
+    testing::EnsureQtApp();
     letters::TLetterFontDialog dialog;
     const QString name = QString(45, 'N');
     QFont font(name, 12);
