@@ -230,6 +230,9 @@ class TMemoForm final : public QWidget, public DocumentWindow {
   private:
     enum class SaveKind { Document, PlainText, Template };
 
+    // Prints the letter with its page numbers; a printer that fails is said, giving false.
+    bool PrintWithPageNumbers(platform::PrinterDevice& printer);
+
     // The View menu's modes and marks (memo_form_view.cpp).
     bool RunViewCommand(DocumentCommand command);
     // 0 normal, 1 normal with page breaks, 2 layout.

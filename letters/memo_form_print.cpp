@@ -17,21 +17,18 @@ bool TMemoForm::PrintCMDClick() {
     if (choices.printer != printer.Name()) printer.SelectPrinter(choices.printer);
     richtext::TRtPrinterEngine& engine = editor_->PrinterEngine();
     richtext::ApplyPrintChoices(choices, engine);
-    InitPageNumberInfo();
     // The page list of one print does not carry over to the next.
     platform::Finally reset([&engine] { richtext::ApplyPrintChoices({}, engine); });
-    try {
-        editor_->Print(printer);
-    } catch (const platform::PrinterIoError& e) {
-        ShowError(std::string("The letter could not be printed: ") + e.what());
-        return false;
-    }
-    return true;
+    return PrintWithPageNumbers(printer);
 }
 
 bool TMemoForm::PrintDocumentOn(platform::PrinterDevice& printer) {
     editor_->Reformat();
     richtext::ApplyPrintChoices({}, editor_->PrinterEngine());
+    return PrintWithPageNumbers(printer);
+}
+
+bool TMemoForm::PrintWithPageNumbers(platform::PrinterDevice& printer) {
     InitPageNumberInfo();
     try {
         editor_->Print(printer);
