@@ -119,7 +119,7 @@ std::vector<std::string> ToStd(const QStringList& lines) {
 }
 
 // The block's font at the preview's scale, at the window's resolution.
-QFont BlockFont(const labels::EnvelopeTextBlock& block, const EnvelopePreviewLayout& layout) {
+QFont PreviewFont(const labels::EnvelopeTextBlock& block, const EnvelopePreviewLayout& layout) {
     QFont font = BlockQFont(block);
     font.setPointSize(std::max(1, layout.FontSize(block.fontSize)));
     return font;
@@ -140,7 +140,7 @@ int FontPixels(const QWidget& widget) {
 void PlaceText(QWidget& box, const labels::EnvelopeTextBlock& block,
                const EnvelopePreviewLayout& layout, PreviewPoint at) {
     box.move(at.left, at.top);
-    box.setFont(BlockFont(block, layout));
+    box.setFont(PreviewFont(block, layout));
     QPalette palette = box.palette();
     palette.setColor(QPalette::Text, QColor(BlockColour(block)));
     box.setPalette(palette);
@@ -198,12 +198,7 @@ EnvelopePage::EnvelopePage(TMainForm& form)
       prefixes_(Child<QListWidget>(form, "lbTitles")),
       frame_(new TMyStretchMove(face_)) {
     setObjectName("EnvelopePage");
-    ChooseFont = [this](const QFont& font) -> std::optional<QFont> {
-        bool ok = false;
-        const QFont chosen = QFontDialog::getFont(&ok, font, &form_);
-        if (!ok) return std::nullopt;
-        return chosen;
-    };
+    ChooseFont = [this](const BlockFont& shown) { return ChooseBlockFont(shown, &form_); };
     noReturnCover_ = new QLabel(face_);
     noReturnCover_->setObjectName("pnlNoGood");
     noReturnCover_->setStyleSheet("background: #d8d8d8;");
@@ -897,7 +892,7 @@ void EnvelopePage::ChangeBlockFont(Item item) {
                                                               : nullptr;
     assert(block != nullptr);
     if (ChooseFont) {
-        if (const std::optional<QFont> font = ChooseFont(BlockQFont(*block)))
+        if (const std::optional<BlockFont> font = ChooseFont(BlockFontOf(*block)))
             StoreBlockFont(*block, *font);
     }
     Record() = working;

@@ -18,6 +18,7 @@
 
 #include "labels/envelope_type.h"
 #include "labels/envelope_types.h"
+#include "shell/envelopes/block_font.h"
 #include "shell/envelopes/envelope_preview_layout.h"
 
 class QCheckBox;
@@ -136,7 +137,7 @@ class EnvelopePage final : public QObject {
     // Runs a set-up dialog in place of showing it modally (tests); unset, dialogs are shown.
     std::function<void(QDialog&)> DriveDialog;
     // The font dialog; replaceable (tests).
-    std::function<std::optional<QFont>(const QFont&)> ChooseFont;
+    std::function<std::optional<BlockFont>(const BlockFont&)> ChooseFont;
 
     // --- Layouts ---
     // "Save Current Layout": asks a name and saves the current envelope under it.

@@ -821,7 +821,7 @@ void TAdjFontForm::EnvelopeFonts(int number) {
                                        : answer == mrCancel ? &record.noteBlock
                                                             : nullptr;
     if (block != nullptr && context_.chooseFont) {
-        if (const std::optional<QFont> font = context_.chooseFont(BlockQFont(*block)))
+        if (const std::optional<BlockFont> font = context_.chooseFont(BlockFontOf(*block)))
             StoreBlockFont(*block, *font);
     }
     context_.types.SaveEnvelopeTypes(context_.globals.EnvelopeTypeFileName);
@@ -836,7 +836,7 @@ void TAdjFontForm::LabelFonts(int kind, const QString& caption) {
                                     : answer == 2 ? &record.returnBlock
                                                   : nullptr;
     if (block != nullptr && context_.chooseFont) {
-        if (const std::optional<QFont> font = context_.chooseFont(BlockQFont(*block)))
+        if (const std::optional<BlockFont> font = context_.chooseFont(BlockFontOf(*block)))
             StoreBlockFont(*block, *font);
     }
     kinds_.SaveLabelKinds();

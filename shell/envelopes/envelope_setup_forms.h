@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 
+#include "shell/envelopes/block_font.h"
+
 class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
@@ -49,8 +51,8 @@ struct EnvelopeFormContext {
     labels::EnvelopeTypes& types;
     EnvelopeLabelServices& envelopes;
     const BitmapResources& bitmaps;
-    // The font dialog: the chosen font, or nothing when cancelled.
-    std::function<std::optional<QFont>(const QFont&)> chooseFont;
+    // The font dialog: the chosen font and colour, or nothing when cancelled.
+    std::function<std::optional<BlockFont>(const BlockFont&)> chooseFont;
     // The main window's command of a handler name; absent where the program has none.
     std::function<void(const std::string& handler)> runCommand = {};
 };
@@ -214,12 +216,19 @@ QFont BlockQFont(const Block& block) {
 }
 
 template <typename Block>
-void StoreBlockFont(Block& block, const QFont& font) {
+BlockFont BlockFontOf(const Block& block) {
+    return {BlockQFont(block), platform::Color(static_cast<std::uint32_t>(block.fontColor))};
+}
+
+template <typename Block>
+void StoreBlockFont(Block& block, const BlockFont& chosen) {
+    const QFont& font = chosen.font;
     block.fontName = font.family().toLatin1().left(31).toStdString();
     block.fontSize = static_cast<std::int16_t>(std::clamp(font.pointSize(), 1, kMostFontPoints));
     block.fontStyle =
         static_cast<std::uint8_t>((font.bold() ? 1 : 0) | (font.italic() ? 2 : 0) |
                                   (font.underline() ? 4 : 0) | (font.strikeOut() ? 8 : 0));
+    block.fontColor = static_cast<std::int32_t>(chosen.color.value());
 }
 
 }  // namespace lks::shell

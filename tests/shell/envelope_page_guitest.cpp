@@ -34,6 +34,8 @@
 #include <vector>
 
 #include "addresses/forms/edit_notes_form.h"
+#include "letters/font_dialog.h"
+#include "letters/font_settings.h"
 #include "platform/scripted_dialogs.h"
 #include "shell/address_table_data_module.h"
 #include "shell/core/globals.h"
@@ -375,17 +377,33 @@ TEST_F(EnvelopePageTest, ABlockFontIsStoredWithTheEnvelopeAndNamedInItsMenu) {
     QFont chosen("DejaVu Serif");
     chosen.setPointSize(16);
     chosen.setItalic(true);
-    page->ChooseFont = [&](const QFont&) { return std::optional<QFont>(chosen); };
+    page->ChooseFont = [&](const BlockFont&) {
+        return std::optional<BlockFont>(BlockFont{chosen, platform::colors::kNavy});
+    };
     page->ChangeBlockFont(Item::Note);
     EXPECT_EQ(Stored(1).noteBlock.fontName, "DejaVu Serif");
     EXPECT_EQ(Stored(1).noteBlock.fontSize, 16);
     EXPECT_EQ(Stored(1).noteBlock.fontStyle, 2);
+    EXPECT_EQ(platform::Color(static_cast<std::uint32_t>(Stored(1).noteBlock.fontColor)),
+              platform::colors::kNavy);
     const std::unique_ptr<QMenu> menu = page->PopupMenu(Item::Note);
     EXPECT_EQ(menu->actions().value(0)->text(), "&Note Font  (DejaVu Serif)");
     // A cancelled font dialog keeps the font.
-    page->ChooseFont = [](const QFont&) { return std::optional<QFont>(); };
+    page->ChooseFont = [](const BlockFont&) { return std::optional<BlockFont>(); };
     page->ChangeBlockFont(Item::Note);
     EXPECT_EQ(Stored(1).noteBlock.fontSize, 16);
+}
+
+// The envelope's own font dialog is the letter window's, with its colours.
+TEST_F(EnvelopePageTest, TheFontDialogGivesTheBlockItsColourToo) {
+    OnModal<letters::TLetterFontDialog>([](letters::TLetterFontDialog& dialog) {
+        dialog.Colors().setCurrentIndex(1);
+        dialog.accept();
+    });
+    page->ChangeBlockFont(Item::Address);
+    EXPECT_EQ(platform::Color(static_cast<std::uint32_t>(Stored(1).addressBlock.fontColor)),
+              letters::FontColorFromIndex(1));
+    EXPECT_NE(letters::FontColorFromIndex(1), platform::colors::kBlack);
 }
 
 TEST_F(EnvelopePageTest, TheNoteListEditorRefillsTheNoteBox) {

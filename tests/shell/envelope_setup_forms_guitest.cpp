@@ -22,6 +22,7 @@
 
 #include "labels/envelope_types.h"
 #include "labels/label_kinds.h"
+#include "letters/font_dialog.h"
 #include "platform/scripted_dialogs.h"
 #include "shell/choice_form.h"
 #include "shell/core/globals.h"
@@ -215,12 +216,12 @@ void RunFonts(TMainForm& form, const std::function<void(TAdjFontForm&)>& drive) 
 // Chooses `family` in the next font dialog at 14 points bold; gives the family the dialog took.
 std::shared_ptr<QString> ChooseInNextFontDialog(const QString& family) {
     auto taken = std::make_shared<QString>();
-    OnModal<QFontDialog>([family, taken](QFontDialog& dialog) {
+    OnModal<letters::TLetterFontDialog>([family, taken](letters::TLetterFontDialog& dialog) {
         QFont font(family);
         font.setPointSize(14);
         font.setBold(true);
-        dialog.setCurrentFont(font);
-        *taken = dialog.currentFont().family();
+        dialog.Fonts().setCurrentFont(font);
+        *taken = QString::fromStdString(dialog.Font().Name);
         dialog.accept();
     });
     return taken;
