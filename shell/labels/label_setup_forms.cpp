@@ -307,15 +307,7 @@ bool TLabelCustomizeForm::SaveCMDClick() {
         dialogs_.ShowMessage({platform::MessageKind::Warning, platform::Buttons::Ok, tooBig});
         return false;
     }
-    labels::LabelKindRecord& record = kinds_.Kind(kind_);
-    record.columns = *columns;
-    record.rows = *rows;
-    record.width = static_cast<float>(*width);
-    record.height = static_cast<float>(*height);
-    record.top = static_cast<float>(*top);
-    record.left = static_cast<float>(*left);
-    record.horizontalGap = static_cast<float>(*xGap);
-    record.verticalGap = static_cast<float>(*yGap);
+    kinds_.Kind(kind_) = proposed;
     kinds_.SaveLabelKinds();
     if (Saved) Saved();
     HideEntry();
