@@ -145,15 +145,19 @@ TEST_F(ProgramStart, ASecondStartAnsweredNoEndsWithCode3AndWritesNothing) {
 
 TEST_F(ProgramStart, ASecondStartAnsweredYesRunsAndKeepsTheGuardAfterTheFirstEnds) {
     auto first = Start("");
-    // The data folder is made after the guard is taken.
-    ASSERT_TRUE(WaitUntil([&] { return fs::is_directory(DefaultDataFolder()); }));
+    // The printer saved last by the main window's creation: the first start has made and
+    // opened its sample table. A second copy starting while the first still writes it finds
+    // the table busy and starts on a blank one, which asks a question this script leaves
+    // unanswered.
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(DefaultDataFolder() / "PrnInit.cfg"); }));
 
     auto second = Start("Yes");
     // The question is asked once the second instance holds its share of the guard.
     ASSERT_TRUE(WaitUntil([&] { return Count(LastStderr(), kQuestionLine) == 1; }));
     first->Terminate();
     ASSERT_TRUE(first->Wait(20s));
-    EXPECT_TRUE(second->Running());
+    const fs::path secondErr = last_stderr_;
+    EXPECT_TRUE(second->Running()) << ReadText(secondErr);
 
     auto third = Start("No");
     EXPECT_EQ(third->Wait(20s), 3);
