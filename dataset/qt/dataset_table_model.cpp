@@ -60,7 +60,7 @@ DataSetTableModel::~DataSetTableModel() = default;
 
 TDataSet* DataSetTableModel::DataSet() const {
     TDataSet* ds = link_->DataSet();
-    return (ds != nullptr && link_->Active()) ? ds : nullptr;
+    return (ds != nullptr && ds->Active()) ? ds : nullptr;
 }
 
 void DataSetTableModel::Reset() {
@@ -68,11 +68,10 @@ void DataSetTableModel::Reset() {
     columns_.clear();
     TDataSet* ds = DataSet();
     if (layout_) {
-        for (const Column& column : *layout_)
-            columns_.push_back(ds != nullptr ? ds->FindField(column.fieldName) : nullptr);
+        for (const Column& column : *layout_) columns_.push_back(column.fieldName);
     } else if (ds != nullptr) {
         for (int i = 0; i < ds->FieldCount(); ++i) {
-            if (ds->Fields(i).Visible()) columns_.push_back(&ds->Fields(i));
+            if (ds->Fields(i).Visible()) columns_.push_back(ds->Fields(i).FieldName());
         }
     }
     rows_ = CountRecords(DataSet());
@@ -123,7 +122,8 @@ void DataSetTableModel::SetColumns(std::vector<Column> columns) {
 
 TField* DataSetTableModel::FieldAt(int column) const {
     if (column < 0 || column >= static_cast<int>(columns_.size())) return nullptr;
-    return columns_[static_cast<std::size_t>(column)];
+    TDataSet* ds = DataSet();
+    return ds != nullptr ? ds->FindField(columns_[static_cast<std::size_t>(column)]) : nullptr;
 }
 
 int DataSetTableModel::rowCount(const QModelIndex& parent) const {

@@ -41,7 +41,8 @@ class DataSetTableModel : public QAbstractTableModel {
     // field the dataset does not have stays empty.
     void SetColumns(std::vector<Column> columns);
 
-    // The field shown in a column; null outside the columns.
+    // The field shown in a column, as the open dataset has it now; null outside the columns
+    // and while the dataset is closed.
     TField* FieldAt(int column) const;
     // Row of the dataset's current record; -1 when there is none.
     int CurrentRow() const;
@@ -67,7 +68,9 @@ class DataSetTableModel : public QAbstractTableModel {
     void CurrentRecordChanged();
 
     std::unique_ptr<Link> link_;
-    std::vector<TField*> columns_;
+    // The fields shown, by name: a dataset makes its fields anew when it opens, also while
+    // its controls are stopped and this model hears nothing of it.
+    std::vector<std::string> columns_;
     // The grid's own columns; none: the visible fields.
     std::optional<std::vector<Column>> layout_;
     int rows_ = 0;

@@ -106,6 +106,30 @@ TEST_F(DataSetGrid, ShowsTheColumnsAGridSetsUpInItsOrderAndUnderItsTitles) {
     EXPECT_EQ(model->FieldAt(0), &ds->FieldByName("LINE3"));
 }
 
+// A bulk run stops the controls and closes and opens the dataset, which makes its fields
+// anew; anything that reads the grid meanwhile (a repaint, a handler after the scroll of the
+// opening) must reach the fields that exist now.
+TEST_F(DataSetGrid, ReachesTheFieldsOfAReopeningWhileTheControlsAreStopped) {
+    for (const bool ownColumns : {false, true}) {
+        SCOPED_TRACE(ownColumns ? "the grid's own columns" : "the visible fields");
+        if (ownColumns) model->SetColumns({{"LINE1", "Name"}, {"DESCRIPT", "Kind"}});
+        ds->DisableControls();
+        ds->Close();
+        ds->Open();
+        ds->First();
+        const char* const first = ownColumns ? "LINE1" : "DESCRIPT";
+        EXPECT_EQ(model->FieldAt(0), &ds->FieldByName(first));
+        EXPECT_EQ(model->data(model->index(0, 0)).toString().toStdString(),
+                  ds->FieldByName(first).AsString());
+        ds->Close();
+        EXPECT_EQ(model->FieldAt(0), nullptr);
+        EXPECT_FALSE(model->data(model->index(0, 0)).isValid());
+        ds->Open();
+        ds->EnableControls();
+        EXPECT_EQ(model->FieldAt(0), &ds->FieldByName(first));
+    }
+}
+
 TEST_F(DataSetGrid, EditsACellThroughTheViewAndPostsIt) {
     const QModelIndex cell = model->index(1, 2);
     view->setCurrentIndex(cell);
