@@ -148,8 +148,11 @@ ChildResult RunChild(const std::function<int(const std::string&)>& work,
         const double start = ResidentMib();
         const int code = work(folder.empty() ? dir->Path() : folder);
         const double grown[2] = {PeakMib() - start, static_cast<double>(code)};
-        if (::write(pipe[1], grown, sizeof grown) != sizeof grown) ::_exit(2);
-        ::_exit(0);
+        const bool told = ::write(pipe[1], grown, sizeof grown) == sizeof grown;
+        // _exit runs no destructors: the child's own scratch folder (a gigabyte or more) goes
+        // first, or every run leaves it behind.
+        dir.reset();
+        ::_exit(told ? 0 : 2);
     }
     ::close(pipe[1]);
     double result[2] = {0, -3};
