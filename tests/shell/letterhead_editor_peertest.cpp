@@ -23,7 +23,7 @@
 #include "letters/dialogs/table_select.h"
 #include "letters/wp_letterhead_form.h"
 #include "richtext/document/picture_object.h"
-#include "richtext/editor/qt/custom_rtf_edit.h"
+#include "richtext/editor/qt/rich_text.h"
 #include "shell/documents/document_tab_commands.h"
 #include "shell/input_dlg.h"
 #include "shell/main_form.h"
