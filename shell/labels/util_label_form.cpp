@@ -2,14 +2,13 @@
 
 #include <QAction>
 #include <QActionGroup>
-#include <QBuffer>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -24,6 +23,7 @@
 
 #include "labels/office_label_layouts.h"
 #include "labels/printer_inches.h"
+#include "letters/conv_bmp.h"
 #include "letters/form_parts.h"
 #include "platform/atomic_file.h"
 #include "platform/dialogs.h"
@@ -33,6 +33,9 @@
 #include "platform/scope_guard.h"
 #include "richtext/document/mail_merge.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
+#include "richtext/editor/qt/rich_text.h"
+#include "richtext/editor/qt/ruler.h"
+#include "richtext/editor/qt/tool_panel.h"
 #include "shell/core/globals.h"
 #include "shell/core/settings_writers.h"
 #include "shell/grad_panel.h"
@@ -57,6 +60,8 @@ namespace {
 
 constexpr int kMapPixelsPerInch = 18;
 constexpr int kTwipsPerInch = 1440;
+// The rulers' depth beside the label editor, in pixels.
+constexpr int kRulerHeight = 25;
 // The editor's page margins: half the print inset.
 constexpr int kEditorMargin = 86;  // Round(0.12 x 0.5 x 1440)
 const QColor kWhite(Qt::white);
@@ -111,6 +116,7 @@ TUtilLabelForm::TUtilLabelForm(UtilLabelFormParts parts, int kind, QWidget* pare
         if (area.width() < width() || area.height() < height()) setWindowState(Qt::WindowMaximized);
     }
     record_ = parts_.lblUT.Record(kind_);
+    pictureFolder_ = parts_.globals.LogosDir;
     BuildWindow();
     BuildMenus();
     SetToolbarMode(parts_.globals.UtilityLabelToolBar);
@@ -144,6 +150,10 @@ TUtilLabelForm::TUtilLabelForm(UtilLabelFormParts parts, int kind, QWidget* pare
 
 TUtilLabelForm::~TUtilLabelForm() = default;
 
+richtext::TRtCustomRtfEdit& TUtilLabelForm::Editor() {
+    return *editor_;
+}
+
 // --- Building the window ---
 
 void TUtilLabelForm::BuildWindow() {
@@ -166,15 +176,7 @@ void TUtilLabelForm::BuildWindow() {
         {"PrintCMD", "&Print", QStyle::SP_DialogSaveButton, [this] { PrintCMDClick(); }},
         {"ClearCMD", "&Clear Label", QStyle::SP_DialogResetButton, [this] { ClearCMDClick(); }},
         {"PictureCMD", "Pict&ure", QStyle::SP_FileDialogContentsView,
-         [this] {
-             const auto file = parts_.dialogs.ChooseFile(
-                 {false,
-                  "Insert Picture",
-                  parts_.globals.LogosDir,
-                  "Pictures|*.bmp;*.BMP;*.jpg;*.JPG;*.jpeg;*.png;*.PNG;*.gif;*.GIF|",
-                  {}});
-             if (file) InsertPictureFile(*file);
-         }},
+         [this] { PictureCMDClick(); }},
         {"SaveLayoutCMD", "&Save Layout", QStyle::SP_DirClosedIcon,
          [this] { SaveLayoutCMDClick(); }},
         {"LoadLayoutCMD", "Loa&d Layout", QStyle::SP_DirOpenIcon, [this] { LoadLayoutCMDClick(); }},
@@ -193,11 +195,8 @@ void TUtilLabelForm::BuildWindow() {
     tools->addStretch(1);
     column->addWidget(toolbar_);
 
-    auto* format = new QWidget(this);
-    format->setObjectName("pnlFormat");
-    format->setAutoFillBackground(true);
-    BuildFormatPanel(format);
-    column->addWidget(format);
+    BuildFormatPanel();
+    column->addWidget(formatTool_);
 
     auto* body = new QHBoxLayout;
     body->setContentsMargins(6, 6, 6, 6);
@@ -209,8 +208,9 @@ void TUtilLabelForm::BuildWindow() {
     pnlLabel_ = new QFrame(this);
     pnlLabel_->setObjectName("pnlLabel");
     pnlLabel_->setFrameShape(QFrame::Box);
-    editor_ = new richtext::TRtCustomRtfEdit(pnlLabel_);
+    editor_ = new richtext::TRtRichText(pnlLabel_);
     editor_->setObjectName("WP1");
+    editor_->SetDialogs(parts_.dialogs);
     editor_->SetLayoutMode(richtext::TRtLayoutMode::rtlayNormal);
     editor_->SetWordWrap(false);
     // The text may not grow higher than the label.
@@ -226,6 +226,29 @@ void TUtilLabelForm::BuildWindow() {
         attr.Size = 11;
         editor_->SetCurrentAttr(attr);
     }
+    ruler_ = new richtext::TRtRuler(pnlLabel_);
+    ruler_->setObjectName("RtRuler1");
+    ruler_->SetUnits(richtext::TRtRulerUnit::wrInch);
+    ruler_->SetMarkerWidth(9);
+    ruler_->SetInnerBorder(3);
+    ruler_->SetOptions(
+        {richtext::TRtRulerOption::wrShowTabStops, richtext::TRtRulerOption::rtDrawIndentLine});
+    ruler_->setFixedHeight(kRulerHeight);
+    ruler_->SetEditor(editor_);
+    vertRuler_ = new richtext::TRtVertRuler(pnlLabel_);
+    vertRuler_->setObjectName("RtVertRuler1");
+    vertRuler_->SetUnits(richtext::TRtRulerUnit::wrInch);
+    vertRuler_->setFixedWidth(kRulerHeight);
+    vertRuler_->SetEditor(editor_);
+    editor_->SetRtToolBar(formatTool_);
+    BuildGraphicPopup();
+    RtSymbolDlg1.SetEditBox(editor_);
+    RtSymbolDlg1.ModalRunner = [this](QDialog& dialog) { return RunModal(dialog); };
+    RtSymbolDlg1.FormParent = this;
+    editor_->SetOnCharacterAttrChange(
+        [this](richtext::TRtCustomRichText&, richtext::TRtSetModeControl&) {
+            ApplyInternationalCharSet();
+        });
     editorColumn->addWidget(pnlLabel_);
     editorColumn->addStretch(1);
     body->addLayout(editorColumn, 1);
@@ -261,75 +284,90 @@ void TUtilLabelForm::BuildWindow() {
     column->addLayout(body, 1);
 }
 
-void TUtilLabelForm::BuildFormatPanel(QWidget* panel) {
-    auto* row = new QHBoxLayout(panel);
-    row->setContentsMargins(4, 0, 4, 0);
+void TUtilLabelForm::BuildFormatPanel() {
+    using namespace richtext;
+    formatTool_ = new TRtToolPanel(this);
+    formatTool_->setObjectName("pnlFormat");
+    formatTool_->SetDialogs(&parts_.dialogs);
+    formatTool_->SetAutoEnabling(false);
     const struct {
+        int group;
+        int number;
         const char* name;
-        const char* caption;
-        std::function<void()> run;
-    } tools[] = {
-        {"BoldCMD", "B",
-         [this] { ToggleStyle(static_cast<int>(richtext::TOneWrtStyle::afsBold)); }},
-        {"ItalicCMD", "I",
-         [this] { ToggleStyle(static_cast<int>(richtext::TOneWrtStyle::afsItalic)); }},
-        {"UnderlineCMD", "U",
-         [this] { ToggleStyle(static_cast<int>(richtext::TOneWrtStyle::afsUnderline)); }},
-        {"LeftCMD", "Left",
-         [this] {
-             if (editor_->BeginChange()) {
-                 editor_->RtfText().SetAlignment(richtext::TParAlign::paralLeft);
-                 editor_->DoChange();
-             }
-         }},
-        {"CenterCMD", "Center",
-         [this] {
-             if (editor_->BeginChange()) {
-                 editor_->RtfText().SetAlignment(richtext::TParAlign::paralCenter);
-                 editor_->DoChange();
-             }
-         }},
-        {"RightCMD", "Right",
-         [this] {
-             if (editor_->BeginChange()) {
-                 editor_->RtfText().SetAlignment(richtext::TParAlign::paralRight);
-                 editor_->DoChange();
-             }
-         }},
-        {"UndoCMD", "Undo", [this] { editor_->RtfText().Undo(); }},
+        const char* text;
+        const char* hint;
+    } buttons[] = {
+        {kToolAlign, 1, "RTI_LEFT", "Left", "Left aligned"},
+        {kToolAlign, 4, "RTI_CENTER", "Center", "Centered Text"},
+        {kToolAlign, 2, "RTI_RIGHT", "Right", "Right aligned"},
+        {kToolStyle, 2, "RTI_BOLD", "B", "Bold"},
+        {kToolStyle, 3, "RTI_ITALIC", "I", "Italic"},
+        {kToolStyle, 4, "RTI_UNDER", "U", "Underline"},
+        {kToolEdit, 2, "RTI_CUT", "Cut", "Cut selected text"},
+        {kToolEdit, 1, "RTI_COPY", "Copy", "Copy selected text"},
+        {kToolEdit, 3, "RTI_PASTE", "Paste", "Paste selected text"},
+        {kToolEdit, 9, "UndoCMD", "Undo", "Undo last action"},
+        {kToolEdit, 4, "RTI_SelAll", "All", "Select all"},
     };
-    for (const auto& tool : tools) {
-        auto* button = new QToolButton(panel);
-        button->setObjectName(tool.name);
-        button->setText(tool.caption);
-        button->setAutoRaise(true);
-        connect(button, &QToolButton::clicked, this, [this, run = tool.run] {
-            run();
-            editor_->update();
-            editor_->setFocus();
-        });
-        row->addWidget(button);
-    }
-    auto* size = new QComboBox(panel);
-    size->setObjectName("SizeCombo");
-    for (const int points : {6, 8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 28, 36, 48, 72})
-        size->addItem(QString::number(points), points);
-    size->setCurrentText("11");
-    connect(size, &QComboBox::activated, this, [this, size] {
-        richtext::TAttr attr = editor_->GetCurrentAttr();
-        attr.Size = static_cast<uint8_t>(size->currentData().toInt());
-        editor_->SetCurrentAttr(attr);
-        editor_->setFocus();
-    });
-    row->addWidget(size);
-    row->addStretch(1);
+    for (const auto& button : buttons)
+        formatTool_->AddButton(button.group, button.number, button.text, button.hint)
+            ->setObjectName(button.name);
+    formatTool_->AddCombo(TRtComboBoxStyle::cbsScreenFonts, "cmboFontName", 140);
+    formatTool_->AddCombo(TRtComboBoxStyle::cbsFontSize, "cmboFontSize", 48);
+    formatTool_->AddCombo(TRtComboBoxStyle::cbsColor, "cmboFontColor", 56);
+    formatTool_->ArrangeControls();
 }
 
-void TUtilLabelForm::ToggleStyle(int style) {
-    richtext::TAttr attr = editor_->GetCurrentAttr();
-    const auto one = static_cast<richtext::TOneWrtStyle>(style);
-    attr.Style.Set(one, !attr.Style.Contains(one));
-    editor_->SetCurrentAttr(attr);
+void TUtilLabelForm::BuildGraphicPopup() {
+    graphicPopup_ = new QMenu(this);
+    graphicPopup_->setObjectName("GraphicPopup");
+    static constexpr struct {
+        const char* name;
+        const char* caption;
+        std::uint8_t mode;
+        std::uint8_t wrap;
+    } kItems[] = {
+        {"LinkedtoCharacter1", "Linked to Character", richtext::omInLine, 0},
+        {"MovableGraphicAutoWrap1", "Movable Graphic - Auto Wrap", richtext::omParagraph, 0},
+        {"MovableGraphicWrapLeft1", "Movable Graphic - Wrap Left", richtext::omParagraph, 1},
+        {"MovableGraphicWrapRight1", "Movable Graphic - Wrap Right", richtext::omParagraph, 2}};
+    for (const auto& item : kItems) {
+        QAction* action = graphicPopup_->addAction(item.caption);
+        action->setObjectName(item.name);
+        const std::uint8_t mode = item.mode;
+        const std::uint8_t wrap = item.wrap;
+        connect(action, &QAction::triggered, this,
+                [this, mode, wrap] { SetPopupObjectPosition(mode, wrap); });
+    }
+    editor_->SetOnTextObjectMouseDown([this](richtext::TTextObj& record, richtext::TRtObject&,
+                                             Qt::MouseButton button, Qt::KeyboardModifiers, int,
+                                             int) {
+        popupObject_ = record.Id;
+        if (button == Qt::RightButton) graphicPopup_->popup(QCursor::pos());
+    });
+}
+
+bool TUtilLabelForm::SetPopupObjectPosition(std::uint8_t mode, std::uint8_t wrap) {
+    richtext::TTextObj* record =
+        popupObject_ != 0 ? editor_->RtfText().FindTextObject(popupObject_) : nullptr;
+    if (record == nullptr || !editor_->BeginChange()) return false;
+    if (mode == richtext::omInLine)
+        editor_->ObjectEnv().SetObjectMovable(record, richtext::omInLine);
+    else
+        editor_->ObjectEnv().SetObjectPosition(record, mode, wrap);
+    editor_->update();
+    editor_->DoChange();
+    return true;
+}
+
+void TUtilLabelForm::ApplyInternationalCharSet() {
+    const bool inUse = parts_.globals.UseInternationalCharSet;
+    const std::int32_t charset = parts_.globals.InternationalCharSet;
+    richtext::TRtRTFTextInput& text = editor_->RtfText();
+    text.Options().EightBitCharset = inUse ? charset : 0;
+    if (!inUse) return;
+    const std::uint8_t font = editor_->GetCurrentAttr().FontNr;
+    if (font < richtext::kFontTableFull) text.Header().SetFontCharset(font, charset);
 }
 
 void TUtilLabelForm::BuildMenus() {
@@ -393,6 +431,9 @@ void TUtilLabelForm::BuildMenus() {
         editor_->SelectText(0, static_cast<int32_t>(editor_->GetPlainText().size()) + 1);
         editor_->update();
     });
+    edit->addSeparator();
+    item(edit, "Find1", "&Find", [this] { editor_->FindDialog(); });
+    item(edit, "Replace1", "&Replace", [this] { editor_->ReplaceDialog(); });
 
     QMenu* view = bar->addMenu("&View");
     const char* viewNames[] = {"ToolbarCaptionsOnly1", "ToolbarIconsOnly1",
@@ -419,7 +460,8 @@ void TUtilLabelForm::BuildMenus() {
          mainCommand("Preferences1Click", "&Preferences..."));
 
     QMenu* insert = bar->addMenu("&Insert");
-    item(insert, "Picture1", "&Picture", [this] { toolButtons_[2]->click(); });
+    item(insert, "Symbol1", "&Symbol", [this] { Symbol1Click(); });
+    item(insert, "Picture1", "&Picture", [this] { PictureCMDClick(); });
     item(insert, "SequentialNumbers1", "Sequential &Numbers",
          [this] { SequentialNumbers1Click(); });
 
@@ -508,8 +550,10 @@ void TUtilLabelForm::PlaceEditorPanel() {
     const double dpiY = logicalDpiY();
     const int width = static_cast<int>(std::lround(dpiX * record_.width));
     const int height = static_cast<int>(std::lround(dpiY * record_.height));
-    pnlLabel_->setFixedSize(width + 2, height + 2);
-    editor_->setGeometry(1, 1, width, height);
+    pnlLabel_->setFixedSize(kRulerHeight + width + 2, kRulerHeight + height + 2);
+    ruler_->setGeometry(1 + kRulerHeight, 1, width, kRulerHeight);
+    vertRuler_->setGeometry(1, 1 + kRulerHeight, kRulerHeight, height);
+    editor_->setGeometry(1 + kRulerHeight, 1 + kRulerHeight, width, height);
     // The box limit measures against the label's size before the window is first shown.
     editor_->RtfText().SetClientSize(width, height);
     pnlPage_->move(std::max(0, pnlPageParent_->width() - pnlPage_->width() - 20),
@@ -808,32 +852,33 @@ void TUtilLabelForm::ClearCMDClick() {
     editor_->SetModified(true);
 }
 
-void TUtilLabelForm::InsertPictureFile(const std::string& file) {
-    parts_.globals.LogosDir = std::filesystem::path(file).parent_path().string() + "/";
-    std::ostringstream rtf;
-    // The picture goes in as a one-picture RTF read at the caret, 720 twips wide.
-    const QImage image(QString::fromStdString(file));
-    if (image.isNull() || image.width() <= 0) {
-        Say("Can't Load:  " + file);
-        return;
+bool TUtilLabelForm::PictureCMDClick() {
+    platform::FileRequest request;
+    request.title = "Open";
+    request.folder = pictureFolder_;
+    request.filter = std::string(letters::kPictureFilter) + "|";
+    const std::optional<std::string> chosen = parts_.dialogs.ChooseFile(request);
+    if (!chosen) return false;
+    pictureFolder_ = std::filesystem::path(*chosen).parent_path().string() + "/";
+    return InsertPictureFile(*chosen);
+}
+
+bool TUtilLabelForm::InsertPictureFile(const std::string& file) {
+    std::string error;
+    const QImage bitmap = letters::ReadPictureToInsert(file, error);
+    if (bitmap.isNull()) {
+        Say(error);
+        return false;
     }
-    const int width = 720;
-    const int height =
-        static_cast<int>(std::lround(720.0 / (double(image.width()) / image.height())));
-    QByteArray png;
-    {
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-    }
-    rtf << "{\\rtf1{\\pict\\pngblip\\picw" << image.width() << "\\pich" << image.height()
-        << "\\picwgoal" << width << "\\pichgoal" << height << "\n"
-        << png.toHex().toStdString() << "}}";
-    if (!editor_->BeginChange()) return;
-    std::istringstream stream(rtf.str());
-    editor_->LoadFromStream(stream, "RTF");
-    editor_->Reformat();
-    editor_->DoChange();
+    if (!letters::InsertPicture(*editor_, bitmap,
+                                letters::LetterheadPictureSize(bitmap.width(), bitmap.height())))
+        return false;
+    editor_->update();
+    return true;
+}
+
+void TUtilLabelForm::Symbol1Click() {
+    RtSymbolDlg1.Execute();
     editor_->update();
 }
 

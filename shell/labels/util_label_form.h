@@ -5,18 +5,21 @@
 // numbers, the label layouts of the kind, and printing of the sheet or of a test sheet.
 
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "labels/office_label_sheet.h"
 #include "labels/office_labels.h"
+#include "letters/dialogs/symbol_dialog.h"
 
 class QAction;
 class QComboBox;
 class QDialog;
 class QFrame;
 class QLabel;
+class QMenu;
 class QToolButton;
 
 namespace lks::platform {
@@ -25,6 +28,10 @@ class PrinterDevice;
 }  // namespace lks::platform
 namespace lks::richtext {
 class TRtCustomRtfEdit;
+class TRtRichText;
+class TRtRuler;
+class TRtToolPanel;
+class TRtVertRuler;
 struct TRtMMInsertTextContents;
 }  // namespace lks::richtext
 
@@ -66,7 +73,10 @@ class TUtilLabelForm final : public QWidget {
     int Kind() const { return kind_; }
     const labels::OfficeLabelRecord& Record() const { return record_; }
     const labels::OfficeLabelSheet& Sheet() const { return sheet_; }
-    richtext::TRtCustomRtfEdit& Editor() { return *editor_; }
+    richtext::TRtCustomRtfEdit& Editor();
+    // The editor with its tool link and find and replace.
+    richtext::TRtRichText& RichEditor() { return *editor_; }
+    richtext::TRtToolPanel& FormatToolPanel() { return *formatTool_; }
     platform::PrinterDevice& Printer() { return parts_.printer; }
 
     // --- The sheet map ---
@@ -102,7 +112,17 @@ class TUtilLabelForm final : public QWidget {
 
     // --- Other commands ---
     void ClearCMDClick();
-    void InsertPictureFile(const std::string& file);
+    // "Pict&ure": asks for a picture file in the window's picture folder and inserts it.
+    bool PictureCMDClick();
+    // Inserts the picture at the caret, 720 twips wide, its proportions kept; false after
+    // the error was shown.
+    bool InsertPictureFile(const std::string& file);
+    const std::string& PictureFolder() const { return pictureFolder_; }
+    // "&Symbol": the symbol dialog on the editor.
+    void Symbol1Click();
+    // The picture pop-up's items on the object last pressed (as in the letter window).
+    bool SetPopupObjectPosition(std::uint8_t mode, std::uint8_t wrap);
+    QMenu& GraphicPopup() { return *graphicPopup_; }
     // 0 captions only, 1 icons only, 2 icons and captions.
     void SetToolbarMode(int mode);
 
@@ -115,7 +135,8 @@ class TUtilLabelForm final : public QWidget {
   private:
     void BuildWindow();
     void BuildMenus();
-    void BuildFormatPanel(QWidget* panel);
+    void BuildFormatPanel();
+    void BuildGraphicPopup();
     void BuildSheetMap();
     void PlaceEditorPanel();
     void ApplyLabelPage();
@@ -133,7 +154,8 @@ class TUtilLabelForm final : public QWidget {
     void Say(const std::string& text, const std::string& title = {});
     bool AskYesNo(const std::string& text, const std::string& title);
     int RunModal(QDialog& dialog);
-    void ToggleStyle(int style);
+    // The font at the caret takes the international character set while one is in use.
+    void ApplyInternationalCharSet();
 
     UtilLabelFormParts parts_;
     int kind_;
@@ -146,7 +168,14 @@ class TUtilLabelForm final : public QWidget {
     std::string sequenceValue_;
     std::string lastLayoutPath_;
 
-    richtext::TRtCustomRtfEdit* editor_ = nullptr;
+    std::string pictureFolder_;
+    richtext::TRtRichText* editor_ = nullptr;
+    richtext::TRtToolPanel* formatTool_ = nullptr;
+    richtext::TRtRuler* ruler_ = nullptr;
+    richtext::TRtVertRuler* vertRuler_ = nullptr;
+    QMenu* graphicPopup_ = nullptr;
+    std::uint16_t popupObject_ = 0;  // the object last pressed (its record's id)
+    letters::TRtSymbolDlg RtSymbolDlg1;
     QWidget* toolbar_ = nullptr;
     std::vector<QToolButton*> toolButtons_;
     QFrame* pnlLabel_ = nullptr;

@@ -15,6 +15,7 @@
 #include <QSpinBox>
 #include <QToolButton>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -106,19 +107,39 @@ TEST_F(UtilLabelFormTest, TheSequentialNumberDialogInsertsAField) {
     EXPECT_NE(QString::fromStdU16String(form.Editor().GetPlainText()).indexOf("<<####>>"), -1);
 }
 
+// The picture command starts in the logo folder and remembers the folder chosen for the
+// window only: the program's logo folder stays.
 TEST_F(UtilLabelFormTest, APictureGoesInAtTheCaretHalfAnInchWide) {
     TUtilLabelForm& form = office.Open(10);
     QImage picture(40, 20, QImage::Format_RGB32);
     picture.fill(Qt::red);
-    const std::string file = (office.scratch / "Logos" / "logo.png").string();
-    fs::create_directories(office.scratch / "Logos");
+    fs::create_directories(office.scratch / "Pictures");
+    const std::string file = (office.scratch / "Pictures" / "logo.png").string();
     ASSERT_TRUE(picture.save(QString::fromStdString(file)));
-    form.InsertPictureFile(file);
+    const std::string logos = office.globals.LogosDir;
+    office.dialogs.Answer(file);
+    ASSERT_TRUE(form.PictureCMDClick());
+    EXPECT_EQ(office.dialogs.FileRequests().back().folder, logos);
     const std::string rtf = form.Editor().GetAsString();
     EXPECT_NE(rtf.find("\\pict"), std::string::npos) << rtf.substr(0, 400);
     EXPECT_NE(rtf.find("\\picwgoal720"), std::string::npos);
     EXPECT_NE(rtf.find("\\pichgoal360"), std::string::npos);
-    EXPECT_EQ(office.globals.LogosDir, (office.scratch / "Logos").string() + "/");
+    EXPECT_EQ(office.globals.LogosDir, logos);
+    EXPECT_EQ(form.PictureFolder(), (office.scratch / "Pictures").string() + "/");
+    office.dialogs.Answer("Cancel");
+    EXPECT_FALSE(form.PictureCMDClick());
+    EXPECT_EQ(office.dialogs.FileRequests().back().folder, form.PictureFolder());
+
+    // A file that is no picture says so and changes nothing.
+    const std::string text = (office.scratch / "Pictures" / "note.png").string();
+    {
+        std::ofstream out(text);
+        out << "not a picture";
+    }
+    const std::string before = form.Editor().GetAsString();
+    office.dialogs.Answer("OK");
+    EXPECT_FALSE(form.InsertPictureFile(text));
+    EXPECT_EQ(form.Editor().GetAsString(), before);
 }
 
 TEST_F(UtilLabelFormTest, TheTextStaysWithinTheLabelsHeight) {
