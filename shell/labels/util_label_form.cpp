@@ -23,7 +23,7 @@
 
 #include "labels/office_label_layouts.h"
 #include "labels/printer_inches.h"
-#include "letters/conv_bmp.h"
+#include "letters/editor_frame.h"
 #include "letters/form_parts.h"
 #include "platform/atomic_file.h"
 #include "platform/dialogs.h"
@@ -35,7 +35,6 @@
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "richtext/editor/qt/rich_text.h"
 #include "richtext/editor/qt/ruler.h"
-#include "richtext/editor/qt/tool_panel.h"
 #include "shell/core/globals.h"
 #include "shell/core/settings_writers.h"
 #include "shell/grad_panel.h"
@@ -60,8 +59,6 @@ namespace {
 
 constexpr int kMapPixelsPerInch = 18;
 constexpr int kTwipsPerInch = 1440;
-// The rulers' depth beside the label editor, in pixels.
-constexpr int kRulerHeight = 25;
 // The editor's page margins: half the print inset.
 constexpr int kEditorMargin = 86;  // Round(0.12 x 0.5 x 1440)
 const QColor kWhite(Qt::white);
@@ -116,7 +113,6 @@ TUtilLabelForm::TUtilLabelForm(UtilLabelFormParts parts, int kind, QWidget* pare
         if (area.width() < width() || area.height() < height()) setWindowState(Qt::WindowMaximized);
     }
     record_ = parts_.lblUT.Record(kind_);
-    pictureFolder_ = parts_.globals.LogosDir;
     BuildWindow();
     BuildMenus();
     SetToolbarMode(parts_.globals.UtilityLabelToolBar);
@@ -152,6 +148,14 @@ TUtilLabelForm::~TUtilLabelForm() = default;
 
 richtext::TRtCustomRtfEdit& TUtilLabelForm::Editor() {
     return *editor_;
+}
+
+richtext::TRtToolPanel& TUtilLabelForm::FormatToolPanel() {
+    return frame_->FormatToolPanel();
+}
+
+const std::string& TUtilLabelForm::PictureFolder() const {
+    return frame_->PictureFolder();
 }
 
 // --- Building the window ---
@@ -195,8 +199,19 @@ void TUtilLabelForm::BuildWindow() {
     tools->addStretch(1);
     column->addWidget(toolbar_);
 
-    BuildFormatPanel();
-    column->addWidget(formatTool_);
+    letters::EditorFrameSetup setup;
+    setup.editorName = "WP1";
+    setup.verticalRuler = true;
+    setup.pictureRule = letters::PictureRule::Letterhead;
+    setup.pictureFolder = parts_.globals.LogosDir;
+    frame_ = new letters::EditorFrame(*this, parts_.dialogs, setup);
+    frame_->SetModalRunner([this](QDialog& dialog) { return RunModal(dialog); });
+    frame_->AddTools(letters::EditorPanel::Format,
+                     {"RTI_LEFT", "RTI_CENTER", "RTI_RIGHT", "RTI_BOLD", "RTI_ITALIC", "RTI_UNDER",
+                      "RTI_CUT", "RTI_COPY", "RTI_PASTE", "UndoCMD", "RTI_SelAll", "cmboFontName",
+                      "cmboFontSize", "cmboFontColor"});
+    frame_->LayOutPanels(*column);
+    editor_ = &frame_->Editor();
 
     auto* body = new QHBoxLayout;
     body->setContentsMargins(6, 6, 6, 6);
@@ -208,12 +223,14 @@ void TUtilLabelForm::BuildWindow() {
     pnlLabel_ = new QFrame(this);
     pnlLabel_->setObjectName("pnlLabel");
     pnlLabel_->setFrameShape(QFrame::Box);
-    editor_ = new richtext::TRtRichText(pnlLabel_);
-    editor_->setObjectName("WP1");
-    editor_->SetDialogs(parts_.dialogs);
+    auto* box = new QVBoxLayout(pnlLabel_);
+    box->setContentsMargins(1, 1, 1, 1);
+    box->setSpacing(0);
+    frame_->LayOutEditor(*box);
+    // The editor is the label: no scroll bars, the label's page, the text no higher than it.
+    editor_->SetScrollBars(richtext::TScrollStyle::ssNone);
     editor_->SetLayoutMode(richtext::TRtLayoutMode::rtlayNormal);
     editor_->SetWordWrap(false);
-    // The text may not grow higher than the label.
     richtext::TRtEditBoxModes modes = editor_->EditBoxModes();
     modes.Include(richtext::TRtEditBoxMode::rtemLimitTextHeight);
     editor_->SetEditBoxModes(modes);
@@ -221,33 +238,11 @@ void TUtilLabelForm::BuildWindow() {
         [this](const std::string& name, richtext::TRtMMInsertTextContents& contents) {
             MergeGetText(name, contents);
         });
-    {
-        richtext::TAttr attr = editor_->GetCurrentAttr();
-        attr.Size = 11;
-        editor_->SetCurrentAttr(attr);
-    }
-    ruler_ = new richtext::TRtRuler(pnlLabel_);
-    ruler_->setObjectName("RtRuler1");
-    ruler_->SetUnits(richtext::TRtRulerUnit::wrInch);
-    ruler_->SetMarkerWidth(9);
-    ruler_->SetInnerBorder(3);
-    ruler_->SetOptions(
-        {richtext::TRtRulerOption::wrShowTabStops, richtext::TRtRulerOption::rtDrawIndentLine});
-    ruler_->setFixedHeight(kRulerHeight);
-    ruler_->SetEditor(editor_);
-    vertRuler_ = new richtext::TRtVertRuler(pnlLabel_);
-    vertRuler_->setObjectName("RtVertRuler1");
-    vertRuler_->SetUnits(richtext::TRtRulerUnit::wrInch);
-    vertRuler_->setFixedWidth(kRulerHeight);
-    vertRuler_->SetEditor(editor_);
-    editor_->SetRtToolBar(formatTool_);
-    BuildGraphicPopup();
-    RtSymbolDlg1.SetEditBox(editor_);
-    RtSymbolDlg1.ModalRunner = [this](QDialog& dialog) { return RunModal(dialog); };
-    RtSymbolDlg1.FormParent = this;
+    frame_->SetDefaultFontSize(11);
     editor_->SetOnCharacterAttrChange(
         [this](richtext::TRtCustomRichText&, richtext::TRtSetModeControl&) {
-            ApplyInternationalCharSet();
+            frame_->ApplyCharSet(parts_.globals.UseInternationalCharSet,
+                                 parts_.globals.InternationalCharSet);
         });
     editorColumn->addWidget(pnlLabel_);
     editorColumn->addStretch(1);
@@ -282,92 +277,6 @@ void TUtilLabelForm::BuildWindow() {
     sheetColumn->addWidget(clearAll);
     body->addWidget(grad);
     column->addLayout(body, 1);
-}
-
-void TUtilLabelForm::BuildFormatPanel() {
-    using namespace richtext;
-    formatTool_ = new TRtToolPanel(this);
-    formatTool_->setObjectName("pnlFormat");
-    formatTool_->SetDialogs(&parts_.dialogs);
-    formatTool_->SetAutoEnabling(false);
-    const struct {
-        int group;
-        int number;
-        const char* name;
-        const char* text;
-        const char* hint;
-    } buttons[] = {
-        {kToolAlign, 1, "RTI_LEFT", "Left", "Left aligned"},
-        {kToolAlign, 4, "RTI_CENTER", "Center", "Centered Text"},
-        {kToolAlign, 2, "RTI_RIGHT", "Right", "Right aligned"},
-        {kToolStyle, 2, "RTI_BOLD", "B", "Bold"},
-        {kToolStyle, 3, "RTI_ITALIC", "I", "Italic"},
-        {kToolStyle, 4, "RTI_UNDER", "U", "Underline"},
-        {kToolEdit, 2, "RTI_CUT", "Cut", "Cut selected text"},
-        {kToolEdit, 1, "RTI_COPY", "Copy", "Copy selected text"},
-        {kToolEdit, 3, "RTI_PASTE", "Paste", "Paste selected text"},
-        {kToolEdit, 9, "UndoCMD", "Undo", "Undo last action"},
-        {kToolEdit, 4, "RTI_SelAll", "All", "Select all"},
-    };
-    for (const auto& button : buttons)
-        formatTool_->AddButton(button.group, button.number, button.text, button.hint)
-            ->setObjectName(button.name);
-    formatTool_->AddCombo(TRtComboBoxStyle::cbsScreenFonts, "cmboFontName", 140);
-    formatTool_->AddCombo(TRtComboBoxStyle::cbsFontSize, "cmboFontSize", 48);
-    formatTool_->AddCombo(TRtComboBoxStyle::cbsColor, "cmboFontColor", 56);
-    formatTool_->ArrangeControls();
-}
-
-void TUtilLabelForm::BuildGraphicPopup() {
-    graphicPopup_ = new QMenu(this);
-    graphicPopup_->setObjectName("GraphicPopup");
-    static constexpr struct {
-        const char* name;
-        const char* caption;
-        std::uint8_t mode;
-        std::uint8_t wrap;
-    } kItems[] = {
-        {"LinkedtoCharacter1", "Linked to Character", richtext::omInLine, 0},
-        {"MovableGraphicAutoWrap1", "Movable Graphic - Auto Wrap", richtext::omParagraph, 0},
-        {"MovableGraphicWrapLeft1", "Movable Graphic - Wrap Left", richtext::omParagraph, 1},
-        {"MovableGraphicWrapRight1", "Movable Graphic - Wrap Right", richtext::omParagraph, 2}};
-    for (const auto& item : kItems) {
-        QAction* action = graphicPopup_->addAction(item.caption);
-        action->setObjectName(item.name);
-        const std::uint8_t mode = item.mode;
-        const std::uint8_t wrap = item.wrap;
-        connect(action, &QAction::triggered, this,
-                [this, mode, wrap] { SetPopupObjectPosition(mode, wrap); });
-    }
-    editor_->SetOnTextObjectMouseDown([this](richtext::TTextObj& record, richtext::TRtObject&,
-                                             Qt::MouseButton button, Qt::KeyboardModifiers, int,
-                                             int) {
-        popupObject_ = record.Id;
-        if (button == Qt::RightButton) graphicPopup_->popup(QCursor::pos());
-    });
-}
-
-bool TUtilLabelForm::SetPopupObjectPosition(std::uint8_t mode, std::uint8_t wrap) {
-    richtext::TTextObj* record =
-        popupObject_ != 0 ? editor_->RtfText().FindTextObject(popupObject_) : nullptr;
-    if (record == nullptr || !editor_->BeginChange()) return false;
-    if (mode == richtext::omInLine)
-        editor_->ObjectEnv().SetObjectMovable(record, richtext::omInLine);
-    else
-        editor_->ObjectEnv().SetObjectPosition(record, mode, wrap);
-    editor_->update();
-    editor_->DoChange();
-    return true;
-}
-
-void TUtilLabelForm::ApplyInternationalCharSet() {
-    const bool inUse = parts_.globals.UseInternationalCharSet;
-    const std::int32_t charset = parts_.globals.InternationalCharSet;
-    richtext::TRtRTFTextInput& text = editor_->RtfText();
-    text.Options().EightBitCharset = inUse ? charset : 0;
-    if (!inUse) return;
-    const std::uint8_t font = editor_->GetCurrentAttr().FontNr;
-    if (font < richtext::kFontTableFull) text.Header().SetFontCharset(font, charset);
 }
 
 void TUtilLabelForm::BuildMenus() {
@@ -432,8 +341,8 @@ void TUtilLabelForm::BuildMenus() {
         editor_->update();
     });
     edit->addSeparator();
-    item(edit, "Find1", "&Find", [this] { editor_->FindDialog(); });
-    item(edit, "Replace1", "&Replace", [this] { editor_->ReplaceDialog(); });
+    item(edit, "Find1", "&Find", [this] { frame_->FindDialog(); });
+    item(edit, "Replace1", "&Replace", [this] { frame_->ReplaceDialog(); });
 
     QMenu* view = bar->addMenu("&View");
     const char* viewNames[] = {"ToolbarCaptionsOnly1", "ToolbarIconsOnly1",
@@ -460,7 +369,7 @@ void TUtilLabelForm::BuildMenus() {
          mainCommand("Preferences1Click", "&Preferences..."));
 
     QMenu* insert = bar->addMenu("&Insert");
-    item(insert, "Symbol1", "&Symbol", [this] { Symbol1Click(); });
+    item(insert, "Symbol1", "&Symbol", [this] { frame_->SymbolDialog(); });
     item(insert, "Picture1", "&Picture", [this] { PictureCMDClick(); });
     item(insert, "SequentialNumbers1", "Sequential &Numbers",
          [this] { SequentialNumbers1Click(); });
@@ -550,10 +459,10 @@ void TUtilLabelForm::PlaceEditorPanel() {
     const double dpiY = logicalDpiY();
     const int width = static_cast<int>(std::lround(dpiX * record_.width));
     const int height = static_cast<int>(std::lround(dpiY * record_.height));
-    pnlLabel_->setFixedSize(kRulerHeight + width + 2, kRulerHeight + height + 2);
-    ruler_->setGeometry(1 + kRulerHeight, 1, width, kRulerHeight);
-    vertRuler_->setGeometry(1, 1 + kRulerHeight, kRulerHeight, height);
-    editor_->setGeometry(1 + kRulerHeight, 1 + kRulerHeight, width, height);
+    const int rulerWidth = frame_->VerticalRuler()->width();
+    const int rulerHeight = frame_->Ruler().height();
+    pnlLabel_->setFixedSize(rulerWidth + width + 2, rulerHeight + height + 2);
+    editor_->setFixedSize(width, height);
     // The box limit measures against the label's size before the window is first shown.
     editor_->RtfText().SetClientSize(width, height);
     pnlPage_->move(std::max(0, pnlPageParent_->width() - pnlPage_->width() - 20),
@@ -853,33 +762,11 @@ void TUtilLabelForm::ClearCMDClick() {
 }
 
 bool TUtilLabelForm::PictureCMDClick() {
-    platform::FileRequest request;
-    request.title = "Open";
-    request.folder = pictureFolder_;
-    request.filter = std::string(letters::kPictureFilter) + "|";
-    const std::optional<std::string> chosen = parts_.dialogs.ChooseFile(request);
-    if (!chosen) return false;
-    pictureFolder_ = std::filesystem::path(*chosen).parent_path().string() + "/";
-    return InsertPictureFile(*chosen);
+    return frame_->ChoosePicture();
 }
 
 bool TUtilLabelForm::InsertPictureFile(const std::string& file) {
-    std::string error;
-    const QImage bitmap = letters::ReadPictureToInsert(file, error);
-    if (bitmap.isNull()) {
-        Say(error);
-        return false;
-    }
-    if (!letters::InsertPicture(*editor_, bitmap,
-                                letters::LetterheadPictureSize(bitmap.width(), bitmap.height())))
-        return false;
-    editor_->update();
-    return true;
-}
-
-void TUtilLabelForm::Symbol1Click() {
-    RtSymbolDlg1.Execute();
-    editor_->update();
+    return frame_->InsertPictureFile(file);
 }
 
 void TUtilLabelForm::closeEvent(QCloseEvent* event) {

@@ -5,23 +5,23 @@
 // numbers, the label layouts of the kind, and printing of the sheet or of a test sheet.
 
 #include <QWidget>
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "labels/office_label_sheet.h"
 #include "labels/office_labels.h"
-#include "letters/dialogs/symbol_dialog.h"
 
 class QAction;
 class QComboBox;
 class QDialog;
 class QFrame;
 class QLabel;
-class QMenu;
 class QToolButton;
 
+namespace lks::letters {
+class EditorFrame;
+}  // namespace lks::letters
 namespace lks::platform {
 class Dialogs;
 class PrinterDevice;
@@ -29,9 +29,7 @@ class PrinterDevice;
 namespace lks::richtext {
 class TRtCustomRtfEdit;
 class TRtRichText;
-class TRtRuler;
 class TRtToolPanel;
-class TRtVertRuler;
 struct TRtMMInsertTextContents;
 }  // namespace lks::richtext
 
@@ -76,7 +74,9 @@ class TUtilLabelForm final : public QWidget {
     richtext::TRtCustomRtfEdit& Editor();
     // The editor with its tool link and find and replace.
     richtext::TRtRichText& RichEditor() { return *editor_; }
-    richtext::TRtToolPanel& FormatToolPanel() { return *formatTool_; }
+    richtext::TRtToolPanel& FormatToolPanel();
+    // The editor with its panels, rulers, dialogs, picture pop-up and keys.
+    letters::EditorFrame& Frame() { return *frame_; }
     platform::PrinterDevice& Printer() { return parts_.printer; }
 
     // --- The sheet map ---
@@ -117,12 +117,7 @@ class TUtilLabelForm final : public QWidget {
     // Inserts the picture at the caret, 720 twips wide, its proportions kept; false after
     // the error was shown.
     bool InsertPictureFile(const std::string& file);
-    const std::string& PictureFolder() const { return pictureFolder_; }
-    // "&Symbol": the symbol dialog on the editor.
-    void Symbol1Click();
-    // The picture pop-up's items on the object last pressed (as in the letter window).
-    bool SetPopupObjectPosition(std::uint8_t mode, std::uint8_t wrap);
-    QMenu& GraphicPopup() { return *graphicPopup_; }
+    const std::string& PictureFolder() const;
     // 0 captions only, 1 icons only, 2 icons and captions.
     void SetToolbarMode(int mode);
 
@@ -135,8 +130,6 @@ class TUtilLabelForm final : public QWidget {
   private:
     void BuildWindow();
     void BuildMenus();
-    void BuildFormatPanel();
-    void BuildGraphicPopup();
     void BuildSheetMap();
     void PlaceEditorPanel();
     void ApplyLabelPage();
@@ -154,8 +147,6 @@ class TUtilLabelForm final : public QWidget {
     void Say(const std::string& text, const std::string& title = {});
     bool AskYesNo(const std::string& text, const std::string& title);
     int RunModal(QDialog& dialog);
-    // The font at the caret takes the international character set while one is in use.
-    void ApplyInternationalCharSet();
 
     UtilLabelFormParts parts_;
     int kind_;
@@ -168,14 +159,8 @@ class TUtilLabelForm final : public QWidget {
     std::string sequenceValue_;
     std::string lastLayoutPath_;
 
-    std::string pictureFolder_;
-    richtext::TRtRichText* editor_ = nullptr;
-    richtext::TRtToolPanel* formatTool_ = nullptr;
-    richtext::TRtRuler* ruler_ = nullptr;
-    richtext::TRtVertRuler* vertRuler_ = nullptr;
-    QMenu* graphicPopup_ = nullptr;
-    std::uint16_t popupObject_ = 0;  // the object last pressed (its record's id)
-    letters::TRtSymbolDlg RtSymbolDlg1;
+    letters::EditorFrame* frame_ = nullptr;
+    richtext::TRtRichText* editor_ = nullptr;  // the frame's
     QWidget* toolbar_ = nullptr;
     std::vector<QToolButton*> toolButtons_;
     QFrame* pnlLabel_ = nullptr;

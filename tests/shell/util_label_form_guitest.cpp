@@ -125,7 +125,7 @@ TEST_F(UtilLabelFormTest, APictureGoesInAtTheCaretHalfAnInchWide) {
     EXPECT_NE(rtf.find("\\picwgoal720"), std::string::npos);
     EXPECT_NE(rtf.find("\\pichgoal360"), std::string::npos);
     EXPECT_EQ(office.globals.LogosDir, logos);
-    EXPECT_EQ(form.PictureFolder(), (office.scratch / "Pictures").string() + "/");
+    EXPECT_EQ(form.PictureFolder(), (office.scratch / "Pictures").string());
     office.dialogs.Answer("Cancel");
     EXPECT_FALSE(form.PictureCMDClick());
     EXPECT_EQ(office.dialogs.FileRequests().back().folder, form.PictureFolder());
