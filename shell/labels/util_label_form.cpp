@@ -343,6 +343,15 @@ void TUtilLabelForm::BuildMenus() {
     edit->addSeparator();
     item(edit, "Find1", "&Find", [this] { frame_->FindDialog(); });
     item(edit, "Replace1", "&Replace", [this] { frame_->ReplaceDialog(); });
+    // A right click in the label's text offers the same edit commands; on a picture, the
+    // picture pop-up opens instead.
+    auto* textPopup = new QMenu(this);
+    textPopup->setObjectName("pupUtility");
+    textPopup->addActions(edit->actions());
+    editor_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(editor_, &QWidget::customContextMenuRequested, this, [this, textPopup](QPoint at) {
+        if (!frame_->GraphicPopup().isVisible()) textPopup->popup(editor_->mapToGlobal(at));
+    });
 
     QMenu* view = bar->addMenu("&View");
     const char* viewNames[] = {"ToolbarCaptionsOnly1", "ToolbarIconsOnly1",
