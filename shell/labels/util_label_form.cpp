@@ -511,6 +511,8 @@ void TUtilLabelForm::LoadEditorDocument(const std::string& rtf) {
     ApplyLabelPage();
     editor_->SetCaretPos(0);
     editor_->Reformat();
+    // What is typed at the start now takes the text's attributes, and the panel shows them.
+    editor_->FollowCaretAttrAfresh();
     editor_->update();
 }
 

@@ -174,6 +174,12 @@ TEST_F(OfficeLabelEditorProgramTest, ALabelIsFormattedSavedReopenedAndPrinted) {
     ASSERT_NE(&again.RichEditor(), nullptr);
     EXPECT_EQ(Rtf(again.RichEditor()), written);
     EXPECT_FALSE(again.RichEditor().Modified());
+    // The caret at the start: the panel shows the text's attributes, and typing takes them.
+    QApplication::processEvents();
+    EXPECT_EQ(again.RichEditor().GetCurrentAttr().Size, 14);
+    EXPECT_EQ(again.FormatToolPanel().findChild<QComboBox*>("cmboFontName")->currentText(),
+              "DejaVu Serif");
+    EXPECT_EQ(again.FormatToolPanel().findChild<QComboBox*>("cmboFontSize")->currentText(), " 14");
 
     // Printed on the first card.
     auto* first = again.findChild<QWidget*>("pnl100");
