@@ -206,10 +206,11 @@ void TUtilLabelForm::BuildWindow() {
     setup.pictureFolder = parts_.globals.LogosDir;
     frame_ = new letters::EditorFrame(*this, parts_.dialogs, setup);
     frame_->SetModalRunner([this](QDialog& dialog) { return RunModal(dialog); });
-    frame_->AddTools(letters::EditorPanel::Format,
-                     {"RTI_LEFT", "RTI_CENTER", "RTI_RIGHT", "RTI_BOLD", "RTI_ITALIC", "RTI_UNDER",
-                      "RTI_CUT", "RTI_COPY", "RTI_PASTE", "UndoCMD", "RTI_SelAll", "cmboFontName",
-                      "cmboFontSize", "cmboFontColor"});
+    frame_->AddTools(
+        letters::EditorPanel::Format,
+        {"RTI_LEFT", "RTI_CENTER", "RTI_JUSTIFIED", "RTI_RIGHT", "RTI_BOLD", "RTI_ITALIC",
+         "RTI_UNDER", "RTI_CUT", "RTI_COPY", "RTI_PASTE", "UndoCMD", "RTI_SelAll", "RTI_HideSel",
+         "cmboFontName", "cmboFontSize", "cmboFontColor"});
     frame_->LayOutPanels(*column);
     editor_ = &frame_->Editor();
 

@@ -170,8 +170,8 @@ TEST_F(UtilLabelFormTest, TheEditorIsTheLabelBetweenItsRulers) {
     EXPECT_EQ(vertical->geometry().right() + 1, editor.geometry().left());
     EXPECT_EQ(ruler->geometry().bottom() + 1, editor.geometry().top());
     for (const char* tool :
-         {"RTI_LEFT", "RTI_CENTER", "RTI_RIGHT", "RTI_BOLD", "RTI_ITALIC", "RTI_UNDER", "RTI_CUT",
-          "RTI_COPY", "RTI_PASTE", "UndoCMD", "RTI_SelAll"})
+         {"RTI_LEFT", "RTI_CENTER", "RTI_JUSTIFIED", "RTI_RIGHT", "RTI_BOLD", "RTI_ITALIC",
+          "RTI_UNDER", "RTI_CUT", "RTI_COPY", "RTI_PASTE", "UndoCMD", "RTI_SelAll", "RTI_HideSel"})
         EXPECT_NE(form.FormatToolPanel().findChild<QToolButton*>(tool), nullptr) << tool;
     for (const char* combo : {"cmboFontName", "cmboFontSize", "cmboFontColor"})
         EXPECT_NE(form.FormatToolPanel().findChild<QComboBox*>(combo), nullptr) << combo;
