@@ -347,11 +347,19 @@ QToolButton* EditorFrame::AddAction(EditorPanel which, const char* name, const c
 }
 
 void EditorFrame::LayOut(QVBoxLayout& layout) {
+    LayOutPanels(layout);
+    LayOutEditor(layout);
+}
+
+void EditorFrame::LayOutPanels(QVBoxLayout& layout) {
     for (richtext::TRtToolPanel* panel : {mainTool_, formatTool_}) {
         panel->ArrangeControls();
         layout.addWidget(panel);
         if (panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty()) panel->hide();
     }
+}
+
+void EditorFrame::LayOutEditor(QVBoxLayout& layout) {
     layout.addWidget(ruler_);
     if (vertRuler_ != nullptr) {
         auto* row = new QHBoxLayout;

@@ -115,6 +115,11 @@ class EditorFrame final : public QObject {
                            std::function<void()> run);
     // Adds the panels that have tools, the rulers, the editor (stretching) and the status bar.
     void LayOut(QVBoxLayout& layout);
+    // The two halves of LayOut, for a window that keeps its panels apart from its editor (an
+    // editor the size of a label in a box of its own): the panels that have tools ...
+    void LayOutPanels(QVBoxLayout& layout);
+    // ... and the rulers, the editor and the status bar.
+    void LayOutEditor(QVBoxLayout& layout);
 
     // Flat (raised only under the mouse) or raised tool buttons.
     void SetFlatButtons(bool flat);

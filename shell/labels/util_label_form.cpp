@@ -2,14 +2,13 @@
 
 #include <QAction>
 #include <QActionGroup>
-#include <QBuffer>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -24,6 +23,7 @@
 
 #include "labels/office_label_layouts.h"
 #include "labels/printer_inches.h"
+#include "letters/editor_frame.h"
 #include "letters/form_parts.h"
 #include "platform/atomic_file.h"
 #include "platform/dialogs.h"
@@ -33,6 +33,8 @@
 #include "platform/scope_guard.h"
 #include "richtext/document/mail_merge.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
+#include "richtext/editor/qt/rich_text.h"
+#include "richtext/editor/qt/ruler.h"
 #include "shell/core/globals.h"
 #include "shell/core/settings_writers.h"
 #include "shell/grad_panel.h"
@@ -144,6 +146,18 @@ TUtilLabelForm::TUtilLabelForm(UtilLabelFormParts parts, int kind, QWidget* pare
 
 TUtilLabelForm::~TUtilLabelForm() = default;
 
+richtext::TRtCustomRtfEdit& TUtilLabelForm::Editor() {
+    return *editor_;
+}
+
+richtext::TRtToolPanel& TUtilLabelForm::FormatToolPanel() {
+    return frame_->FormatToolPanel();
+}
+
+const std::string& TUtilLabelForm::PictureFolder() const {
+    return frame_->PictureFolder();
+}
+
 // --- Building the window ---
 
 void TUtilLabelForm::BuildWindow() {
@@ -166,15 +180,7 @@ void TUtilLabelForm::BuildWindow() {
         {"PrintCMD", "&Print", QStyle::SP_DialogSaveButton, [this] { PrintCMDClick(); }},
         {"ClearCMD", "&Clear Label", QStyle::SP_DialogResetButton, [this] { ClearCMDClick(); }},
         {"PictureCMD", "Pict&ure", QStyle::SP_FileDialogContentsView,
-         [this] {
-             const auto file = parts_.dialogs.ChooseFile(
-                 {false,
-                  "Insert Picture",
-                  parts_.globals.LogosDir,
-                  "Pictures|*.bmp;*.BMP;*.jpg;*.JPG;*.jpeg;*.png;*.PNG;*.gif;*.GIF|",
-                  {}});
-             if (file) InsertPictureFile(*file);
-         }},
+         [this] { PictureCMDClick(); }},
         {"SaveLayoutCMD", "&Save Layout", QStyle::SP_DirClosedIcon,
          [this] { SaveLayoutCMDClick(); }},
         {"LoadLayoutCMD", "Loa&d Layout", QStyle::SP_DirOpenIcon, [this] { LoadLayoutCMDClick(); }},
@@ -193,11 +199,20 @@ void TUtilLabelForm::BuildWindow() {
     tools->addStretch(1);
     column->addWidget(toolbar_);
 
-    auto* format = new QWidget(this);
-    format->setObjectName("pnlFormat");
-    format->setAutoFillBackground(true);
-    BuildFormatPanel(format);
-    column->addWidget(format);
+    letters::EditorFrameSetup setup;
+    setup.editorName = "WP1";
+    setup.verticalRuler = true;
+    setup.pictureRule = letters::PictureRule::Letterhead;
+    setup.pictureFolder = parts_.globals.LogosDir;
+    frame_ = new letters::EditorFrame(*this, parts_.dialogs, setup);
+    frame_->SetModalRunner([this](QDialog& dialog) { return RunModal(dialog); });
+    frame_->AddTools(
+        letters::EditorPanel::Format,
+        {"RTI_LEFT", "RTI_CENTER", "RTI_JUSTIFIED", "RTI_RIGHT", "RTI_BOLD", "RTI_ITALIC",
+         "RTI_UNDER", "RTI_CUT", "RTI_COPY", "RTI_PASTE", "UndoCMD", "RTI_SelAll", "RTI_HideSel",
+         "cmboFontName", "cmboFontSize", "cmboFontColor"});
+    frame_->LayOutPanels(*column);
+    editor_ = &frame_->Editor();
 
     auto* body = new QHBoxLayout;
     body->setContentsMargins(6, 6, 6, 6);
@@ -209,11 +224,14 @@ void TUtilLabelForm::BuildWindow() {
     pnlLabel_ = new QFrame(this);
     pnlLabel_->setObjectName("pnlLabel");
     pnlLabel_->setFrameShape(QFrame::Box);
-    editor_ = new richtext::TRtCustomRtfEdit(pnlLabel_);
-    editor_->setObjectName("WP1");
+    auto* box = new QVBoxLayout(pnlLabel_);
+    box->setContentsMargins(1, 1, 1, 1);
+    box->setSpacing(0);
+    frame_->LayOutEditor(*box);
+    // The editor is the label: no scroll bars, the label's page, the text no higher than it.
+    editor_->SetScrollBars(richtext::TScrollStyle::ssNone);
     editor_->SetLayoutMode(richtext::TRtLayoutMode::rtlayNormal);
     editor_->SetWordWrap(false);
-    // The text may not grow higher than the label.
     richtext::TRtEditBoxModes modes = editor_->EditBoxModes();
     modes.Include(richtext::TRtEditBoxMode::rtemLimitTextHeight);
     editor_->SetEditBoxModes(modes);
@@ -221,11 +239,12 @@ void TUtilLabelForm::BuildWindow() {
         [this](const std::string& name, richtext::TRtMMInsertTextContents& contents) {
             MergeGetText(name, contents);
         });
-    {
-        richtext::TAttr attr = editor_->GetCurrentAttr();
-        attr.Size = 11;
-        editor_->SetCurrentAttr(attr);
-    }
+    frame_->SetDefaultFontSize(11);
+    editor_->SetOnCharacterAttrChange(
+        [this](richtext::TRtCustomRichText&, richtext::TRtSetModeControl&) {
+            frame_->ApplyCharSet(parts_.globals.UseInternationalCharSet,
+                                 parts_.globals.InternationalCharSet);
+        });
     editorColumn->addWidget(pnlLabel_);
     editorColumn->addStretch(1);
     body->addLayout(editorColumn, 1);
@@ -259,77 +278,6 @@ void TUtilLabelForm::BuildWindow() {
     sheetColumn->addWidget(clearAll);
     body->addWidget(grad);
     column->addLayout(body, 1);
-}
-
-void TUtilLabelForm::BuildFormatPanel(QWidget* panel) {
-    auto* row = new QHBoxLayout(panel);
-    row->setContentsMargins(4, 0, 4, 0);
-    const struct {
-        const char* name;
-        const char* caption;
-        std::function<void()> run;
-    } tools[] = {
-        {"BoldCMD", "B",
-         [this] { ToggleStyle(static_cast<int>(richtext::TOneWrtStyle::afsBold)); }},
-        {"ItalicCMD", "I",
-         [this] { ToggleStyle(static_cast<int>(richtext::TOneWrtStyle::afsItalic)); }},
-        {"UnderlineCMD", "U",
-         [this] { ToggleStyle(static_cast<int>(richtext::TOneWrtStyle::afsUnderline)); }},
-        {"LeftCMD", "Left",
-         [this] {
-             if (editor_->BeginChange()) {
-                 editor_->RtfText().SetAlignment(richtext::TParAlign::paralLeft);
-                 editor_->DoChange();
-             }
-         }},
-        {"CenterCMD", "Center",
-         [this] {
-             if (editor_->BeginChange()) {
-                 editor_->RtfText().SetAlignment(richtext::TParAlign::paralCenter);
-                 editor_->DoChange();
-             }
-         }},
-        {"RightCMD", "Right",
-         [this] {
-             if (editor_->BeginChange()) {
-                 editor_->RtfText().SetAlignment(richtext::TParAlign::paralRight);
-                 editor_->DoChange();
-             }
-         }},
-        {"UndoCMD", "Undo", [this] { editor_->RtfText().Undo(); }},
-    };
-    for (const auto& tool : tools) {
-        auto* button = new QToolButton(panel);
-        button->setObjectName(tool.name);
-        button->setText(tool.caption);
-        button->setAutoRaise(true);
-        connect(button, &QToolButton::clicked, this, [this, run = tool.run] {
-            run();
-            editor_->update();
-            editor_->setFocus();
-        });
-        row->addWidget(button);
-    }
-    auto* size = new QComboBox(panel);
-    size->setObjectName("SizeCombo");
-    for (const int points : {6, 8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 28, 36, 48, 72})
-        size->addItem(QString::number(points), points);
-    size->setCurrentText("11");
-    connect(size, &QComboBox::activated, this, [this, size] {
-        richtext::TAttr attr = editor_->GetCurrentAttr();
-        attr.Size = static_cast<uint8_t>(size->currentData().toInt());
-        editor_->SetCurrentAttr(attr);
-        editor_->setFocus();
-    });
-    row->addWidget(size);
-    row->addStretch(1);
-}
-
-void TUtilLabelForm::ToggleStyle(int style) {
-    richtext::TAttr attr = editor_->GetCurrentAttr();
-    const auto one = static_cast<richtext::TOneWrtStyle>(style);
-    attr.Style.Set(one, !attr.Style.Contains(one));
-    editor_->SetCurrentAttr(attr);
 }
 
 void TUtilLabelForm::BuildMenus() {
@@ -393,6 +341,18 @@ void TUtilLabelForm::BuildMenus() {
         editor_->SelectText(0, static_cast<int32_t>(editor_->GetPlainText().size()) + 1);
         editor_->update();
     });
+    edit->addSeparator();
+    item(edit, "Find1", "&Find", [this] { frame_->FindDialog(); });
+    item(edit, "Replace1", "&Replace", [this] { frame_->ReplaceDialog(); });
+    // A right click in the label's text offers the same edit commands; on a picture, the
+    // picture pop-up opens instead.
+    auto* textPopup = new QMenu(this);
+    textPopup->setObjectName("pupUtility");
+    textPopup->addActions(edit->actions());
+    editor_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(editor_, &QWidget::customContextMenuRequested, this, [this, textPopup](QPoint at) {
+        if (!frame_->GraphicPopup().isVisible()) textPopup->popup(editor_->mapToGlobal(at));
+    });
 
     QMenu* view = bar->addMenu("&View");
     const char* viewNames[] = {"ToolbarCaptionsOnly1", "ToolbarIconsOnly1",
@@ -419,7 +379,8 @@ void TUtilLabelForm::BuildMenus() {
          mainCommand("Preferences1Click", "&Preferences..."));
 
     QMenu* insert = bar->addMenu("&Insert");
-    item(insert, "Picture1", "&Picture", [this] { toolButtons_[2]->click(); });
+    item(insert, "Symbol1", "&Symbol", [this] { frame_->SymbolDialog(); });
+    item(insert, "Picture1", "&Picture", [this] { PictureCMDClick(); });
     item(insert, "SequentialNumbers1", "Sequential &Numbers",
          [this] { SequentialNumbers1Click(); });
 
@@ -508,8 +469,10 @@ void TUtilLabelForm::PlaceEditorPanel() {
     const double dpiY = logicalDpiY();
     const int width = static_cast<int>(std::lround(dpiX * record_.width));
     const int height = static_cast<int>(std::lround(dpiY * record_.height));
-    pnlLabel_->setFixedSize(width + 2, height + 2);
-    editor_->setGeometry(1, 1, width, height);
+    const int rulerWidth = frame_->VerticalRuler()->width();
+    const int rulerHeight = frame_->Ruler().height();
+    pnlLabel_->setFixedSize(rulerWidth + width + 2, rulerHeight + height + 2);
+    editor_->setFixedSize(width, height);
     // The box limit measures against the label's size before the window is first shown.
     editor_->RtfText().SetClientSize(width, height);
     pnlPage_->move(std::max(0, pnlPageParent_->width() - pnlPage_->width() - 20),
@@ -549,6 +512,8 @@ void TUtilLabelForm::LoadEditorDocument(const std::string& rtf) {
     ApplyLabelPage();
     editor_->SetCaretPos(0);
     editor_->Reformat();
+    // What is typed at the start now takes the text's attributes, and the panel shows them.
+    editor_->FollowCaretAttrAfresh();
     editor_->update();
 }
 
@@ -808,33 +773,12 @@ void TUtilLabelForm::ClearCMDClick() {
     editor_->SetModified(true);
 }
 
-void TUtilLabelForm::InsertPictureFile(const std::string& file) {
-    parts_.globals.LogosDir = std::filesystem::path(file).parent_path().string() + "/";
-    std::ostringstream rtf;
-    // The picture goes in as a one-picture RTF read at the caret, 720 twips wide.
-    const QImage image(QString::fromStdString(file));
-    if (image.isNull() || image.width() <= 0) {
-        Say("Can't Load:  " + file);
-        return;
-    }
-    const int width = 720;
-    const int height =
-        static_cast<int>(std::lround(720.0 / (double(image.width()) / image.height())));
-    QByteArray png;
-    {
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-    }
-    rtf << "{\\rtf1{\\pict\\pngblip\\picw" << image.width() << "\\pich" << image.height()
-        << "\\picwgoal" << width << "\\pichgoal" << height << "\n"
-        << png.toHex().toStdString() << "}}";
-    if (!editor_->BeginChange()) return;
-    std::istringstream stream(rtf.str());
-    editor_->LoadFromStream(stream, "RTF");
-    editor_->Reformat();
-    editor_->DoChange();
-    editor_->update();
+bool TUtilLabelForm::PictureCMDClick() {
+    return frame_->ChoosePicture();
+}
+
+bool TUtilLabelForm::InsertPictureFile(const std::string& file) {
+    return frame_->InsertPictureFile(file);
 }
 
 void TUtilLabelForm::closeEvent(QCloseEvent* event) {

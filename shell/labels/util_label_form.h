@@ -19,12 +19,17 @@ class QFrame;
 class QLabel;
 class QToolButton;
 
+namespace lks::letters {
+class EditorFrame;
+}  // namespace lks::letters
 namespace lks::platform {
 class Dialogs;
 class PrinterDevice;
 }  // namespace lks::platform
 namespace lks::richtext {
 class TRtCustomRtfEdit;
+class TRtRichText;
+class TRtToolPanel;
 struct TRtMMInsertTextContents;
 }  // namespace lks::richtext
 
@@ -66,7 +71,12 @@ class TUtilLabelForm final : public QWidget {
     int Kind() const { return kind_; }
     const labels::OfficeLabelRecord& Record() const { return record_; }
     const labels::OfficeLabelSheet& Sheet() const { return sheet_; }
-    richtext::TRtCustomRtfEdit& Editor() { return *editor_; }
+    richtext::TRtCustomRtfEdit& Editor();
+    // The editor with its tool link and find and replace.
+    richtext::TRtRichText& RichEditor() { return *editor_; }
+    richtext::TRtToolPanel& FormatToolPanel();
+    // The editor with its panels, rulers, dialogs, picture pop-up and keys.
+    letters::EditorFrame& Frame() { return *frame_; }
     platform::PrinterDevice& Printer() { return parts_.printer; }
 
     // --- The sheet map ---
@@ -102,7 +112,12 @@ class TUtilLabelForm final : public QWidget {
 
     // --- Other commands ---
     void ClearCMDClick();
-    void InsertPictureFile(const std::string& file);
+    // "Pict&ure": asks for a picture file in the window's picture folder and inserts it.
+    bool PictureCMDClick();
+    // Inserts the picture at the caret, 720 twips wide, its proportions kept; false after
+    // the error was shown.
+    bool InsertPictureFile(const std::string& file);
+    const std::string& PictureFolder() const;
     // 0 captions only, 1 icons only, 2 icons and captions.
     void SetToolbarMode(int mode);
 
@@ -115,7 +130,6 @@ class TUtilLabelForm final : public QWidget {
   private:
     void BuildWindow();
     void BuildMenus();
-    void BuildFormatPanel(QWidget* panel);
     void BuildSheetMap();
     void PlaceEditorPanel();
     void ApplyLabelPage();
@@ -133,7 +147,6 @@ class TUtilLabelForm final : public QWidget {
     void Say(const std::string& text, const std::string& title = {});
     bool AskYesNo(const std::string& text, const std::string& title);
     int RunModal(QDialog& dialog);
-    void ToggleStyle(int style);
 
     UtilLabelFormParts parts_;
     int kind_;
@@ -146,7 +159,8 @@ class TUtilLabelForm final : public QWidget {
     std::string sequenceValue_;
     std::string lastLayoutPath_;
 
-    richtext::TRtCustomRtfEdit* editor_ = nullptr;
+    letters::EditorFrame* frame_ = nullptr;
+    richtext::TRtRichText* editor_ = nullptr;  // the frame's
     QWidget* toolbar_ = nullptr;
     std::vector<QToolButton*> toolButtons_;
     QFrame* pnlLabel_ = nullptr;

@@ -6,20 +6,31 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QColor>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QSpinBox>
+#include <QTest>
 #include <QToolButton>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
 #include "labels/office_label_layouts.h"
+#include "letters/dialogs/symbol_dialog.h"
+#include "letters/editor_frame.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
+#include "richtext/editor/qt/find_replace_dialog.h"
+#include "richtext/editor/qt/rich_text.h"
+#include "richtext/editor/qt/tool_panel.h"
 #include "shell/labels/office_label_commands.h"
 #include "shell/labels/office_label_forms.h"
 #include "shell/main_form.h"
@@ -106,19 +117,135 @@ TEST_F(UtilLabelFormTest, TheSequentialNumberDialogInsertsAField) {
     EXPECT_NE(QString::fromStdU16String(form.Editor().GetPlainText()).indexOf("<<####>>"), -1);
 }
 
+// The picture command starts in the logo folder and remembers the folder chosen for the
+// window only: the program's logo folder stays.
 TEST_F(UtilLabelFormTest, APictureGoesInAtTheCaretHalfAnInchWide) {
     TUtilLabelForm& form = office.Open(10);
     QImage picture(40, 20, QImage::Format_RGB32);
     picture.fill(Qt::red);
-    const std::string file = (office.scratch / "Logos" / "logo.png").string();
-    fs::create_directories(office.scratch / "Logos");
+    fs::create_directories(office.scratch / "Pictures");
+    const std::string file = (office.scratch / "Pictures" / "logo.png").string();
     ASSERT_TRUE(picture.save(QString::fromStdString(file)));
-    form.InsertPictureFile(file);
+    const std::string logos = office.globals.LogosDir;
+    office.dialogs.Answer(file);
+    ASSERT_TRUE(form.PictureCMDClick());
+    EXPECT_EQ(office.dialogs.FileRequests().back().folder, logos);
     const std::string rtf = form.Editor().GetAsString();
     EXPECT_NE(rtf.find("\\pict"), std::string::npos) << rtf.substr(0, 400);
     EXPECT_NE(rtf.find("\\picwgoal720"), std::string::npos);
     EXPECT_NE(rtf.find("\\pichgoal360"), std::string::npos);
-    EXPECT_EQ(office.globals.LogosDir, (office.scratch / "Logos").string() + "/");
+    EXPECT_EQ(office.globals.LogosDir, logos);
+    EXPECT_EQ(form.PictureFolder(), (office.scratch / "Pictures").string());
+    office.dialogs.Answer("Cancel");
+    EXPECT_FALSE(form.PictureCMDClick());
+    EXPECT_EQ(office.dialogs.FileRequests().back().folder, form.PictureFolder());
+
+    // A file that is no picture says so and changes nothing.
+    const std::string text = (office.scratch / "Pictures" / "note.png").string();
+    {
+        std::ofstream out(text);
+        out << "not a picture";
+    }
+    const std::string before = form.Editor().GetAsString();
+    office.dialogs.Answer("OK");
+    EXPECT_FALSE(form.InsertPictureFile(text));
+    EXPECT_EQ(form.Editor().GetAsString(), before);
+}
+
+// The editor sits in the label's box between its rulers, the size of the label; the format
+// panel holds the label's tools only.
+TEST_F(UtilLabelFormTest, TheEditorIsTheLabelBetweenItsRulers) {
+    TUtilLabelForm& form = office.Open(10);  // 3.5" x 2"
+    form.show();
+    QApplication::processEvents();
+    auto& editor = form.RichEditor();
+    EXPECT_EQ(editor.width(), std::lround(form.logicalDpiX() * 3.5));
+    EXPECT_EQ(editor.height(), std::lround(form.logicalDpiY() * 2.0));
+    auto* ruler = form.findChild<QWidget*>("RtRuler1");
+    auto* vertical = form.findChild<QWidget*>("RtVertRuler1");
+    ASSERT_TRUE(ruler != nullptr && vertical != nullptr);
+    EXPECT_TRUE(ruler->isVisible() && vertical->isVisible());
+    EXPECT_EQ(ruler->parentWidget()->objectName(), "pnlLabel");
+    EXPECT_EQ(vertical->parentWidget()->objectName(), "pnlLabel");
+    EXPECT_EQ(vertical->geometry().right() + 1, editor.geometry().left());
+    EXPECT_EQ(ruler->geometry().bottom() + 1, editor.geometry().top());
+    for (const char* tool :
+         {"RTI_LEFT", "RTI_CENTER", "RTI_JUSTIFIED", "RTI_RIGHT", "RTI_BOLD", "RTI_ITALIC",
+          "RTI_UNDER", "RTI_CUT", "RTI_COPY", "RTI_PASTE", "UndoCMD", "RTI_SelAll", "RTI_HideSel"})
+        EXPECT_NE(form.FormatToolPanel().findChild<QToolButton*>(tool), nullptr) << tool;
+    for (const char* combo : {"cmboFontName", "cmboFontSize", "cmboFontColor"})
+        EXPECT_NE(form.FormatToolPanel().findChild<QComboBox*>(combo), nullptr) << combo;
+    EXPECT_EQ(form.FormatToolPanel().findChild<QToolButton*>("RTI_TABLE"), nullptr);
+    EXPECT_EQ(form.findChild<QWidget*>("pnlMainTool")->isVisible(), false);
+}
+
+// The menu's word-processor items and the editor's keys reach the label's editor.
+TEST_F(UtilLabelFormTest, MenuItemsAndKeysActOnTheLabel) {
+    TUtilLabelForm& form = office.Open(10);
+    form.show();
+    office.Write("Storage Room");
+    auto& editor = form.RichEditor();
+
+    form.findChild<QAction*>("Find1")->trigger();
+    ASSERT_NE(editor.FindReplaceWindow(), nullptr);
+    EXPECT_TRUE(editor.FindReplaceWindow()->isVisible());
+    editor.FindReplaceWindow()->close();
+    form.findChild<QAction*>("Replace1")->trigger();
+    EXPECT_TRUE(editor.FindReplaceWindow()->isVisible());
+    editor.FindReplaceWindow()->close();
+
+    // Insert > Symbol: a click in the grid puts the character at the caret.
+    editor.SetCaretPos(0);
+    office.modal = [](QDialog& dialog) {
+        auto* form = dynamic_cast<letters::TRtSymbolDialog*>(&dialog);
+        EXPECT_NE(form, nullptr);
+        if (form == nullptr) return 0;
+        // Row 1, column 1: code 65, "A".
+        form->CharacterGrid->setCurrentCell(1, 1);
+        form->InsertCurrent();
+        return int(QDialog::Accepted);
+    };
+    form.findChild<QAction*>("Symbol1")->trigger();
+    EXPECT_EQ(QString::fromStdU16String(editor.GetPlainText()).trimmed(), "AStorage Room");
+
+    // Ctrl+B on the selection, Ctrl+E centres the paragraph.
+    editor.SelectText(0, 4);
+    QTest::keyClick(&editor, Qt::Key_B, Qt::ControlModifier);
+    QTest::keyClick(&editor, Qt::Key_E, Qt::ControlModifier);
+    editor.SetCaretPos(2);
+    EXPECT_TRUE(editor.GetAttrAtCaret().Style.Contains(richtext::TOneWrtStyle::afsBold));
+    EXPECT_NE(editor.GetAsString().find("\\qc"), std::string::npos);
+
+    // A right click in the text offers the edit commands.
+    QTest::mouseClick(&editor, Qt::RightButton, {}, QPoint(40, 10));
+    QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(40, 10),
+                              editor.mapToGlobal(QPoint(40, 10)));
+    QApplication::sendEvent(&editor, &request);
+    auto* popup = form.findChild<QMenu*>("pupUtility");
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_FALSE(form.Frame().GraphicPopup().isVisible());
+    QStringList items;
+    for (QAction* action : popup->actions())
+        if (!action->isSeparator()) items << action->objectName();
+    EXPECT_EQ(items.join(","), "Undo1,Cut1,Copy1,Paste1,SelectAll1,Find1,Replace1");
+    popup->close();
+}
+
+// With the international character set in use, a font chosen in the panel is tagged with it.
+TEST_F(UtilLabelFormTest, AFontChosenTakesTheInternationalCharacterSet) {
+    office.globals.UseInternationalCharSet = true;
+    office.globals.InternationalCharSet = 204;
+    TUtilLabelForm& form = office.Open(10);
+    office.Write("Sklad");
+    form.RichEditor().SelectText(0, 5);
+    auto* fonts = form.FormatToolPanel().findChild<QComboBox*>("cmboFontName");
+    const int serif = fonts->findText("DejaVu Serif");
+    ASSERT_GE(serif, 0);
+    fonts->setCurrentIndex(serif);
+    emit fonts->activated(serif);
+    const std::string rtf = form.Editor().GetAsString();
+    EXPECT_NE(rtf.find("\\fcharset204 DejaVu"), std::string::npos) << rtf.substr(0, 300);
 }
 
 TEST_F(UtilLabelFormTest, TheTextStaysWithinTheLabelsHeight) {

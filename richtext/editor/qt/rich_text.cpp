@@ -185,6 +185,11 @@ void TRtCustomRichText::UpdateLinkedControls() {
     }
 }
 
+void TRtCustomRichText::FollowCaretAttrAfresh() {
+    lastCaret_ = {nullptr, -1};
+    UpdateAttrDisplay();
+}
+
 void TRtCustomRichText::FollowCaretAttr() {
     // A caret that moved takes the attribute of the character before it (at a line's start
     // the one after it) as the insert attribute, so the tools show what typing will give.

@@ -177,6 +177,9 @@ class TRtCustomRichText : public TRtCustomRtfEdit, public TRtToolTarget {
     void UpdateLinkedControls();
     // Re-reads the caret's attributes and edit state into the tools.
     void UpdateAttrDisplay();
+    // The insert attribute takes the text's at the caret again, as after a caret move, also
+    // where the caret stayed while the document under it was replaced; the tools show it.
+    void FollowCaretAttrAfresh();
     void SetButtonEnabled(int group, int number, bool enable);
     void SetButtonDown(int group, int number, bool down);
     bool ButtonDown(int group, int number) const;
