@@ -30,7 +30,6 @@ namespace fs = std::filesystem;
 
 class EditorFrameTest : public ::testing::Test {
   protected:
-    EditorFrameTest() { lks::testing::TestApplication(); }
 
     EditorFrame& Make(EditorFrameSetup setup) {
         frame_ = new EditorFrame(window_, dialogs, setup);
@@ -55,6 +54,8 @@ class EditorFrameTest : public ::testing::Test {
         return sizes;
     }
 
+    // Made before any widget member: the window below needs the application.
+    QApplication& application_ = lks::testing::TestApplication();
     lks::testing::ScratchFolder scratch;
     platform::ScriptedDialogs dialogs;
     QWidget window_;
