@@ -7,15 +7,20 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <fstream>
 #include <system_error>
 
 #include "fax/cover_page.h"
+#include "letters/file_at_caret.h"
 #include "platform/dialogs.h"
+#include "platform/printer_device.h"
 #include "platform/qt/help_request.h"
+#include "richtext/document/rtf_text_io.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
+#include "richtext/editor/qt/print_dialog.h"
 
 namespace lks::fax {
 
@@ -50,11 +55,9 @@ TCoverPgForm::TCoverPgForm(CoverPageFormServices services, QWidget* parent)
     toolbar->setObjectName("pnlToolbar");
     auto* tools = new QHBoxLayout(toolbar);
     tools->setContentsMargins(0, 0, 0, 0);
-    const std::pair<const char*, const char*> buttons[] = {{"CloseCMD", "Close"},
-                                                           {"NewCMD", "New Cover"},
-                                                           {"OpenCMD", "Open Cover"},
-                                                           {"SaveCMD", "Save Cover"},
-                                                           {"InsertCMD", "Insert Field"}};
+    const std::pair<const char*, const char*> buttons[] = {
+        {"CloseCMD", "Close"},     {"NewCMD", "New Cover"},       {"OpenCMD", "Open Cover"},
+        {"SaveCMD", "Save Cover"}, {"InsertCMD", "Insert Field"}, {"LHeadCMD", "Letterhead"}};
     std::vector<QPushButton*> made;
     for (const auto& [name, caption] : buttons) {
         auto* button = new QPushButton(caption, toolbar);
@@ -67,9 +70,12 @@ TCoverPgForm::TCoverPgForm(CoverPageFormServices services, QWidget* parent)
     editor_ = new richtext::TRtCustomRtfEdit(this);
     editor_->setObjectName("WP1");
     editor_->SetScrollBars(richtext::TScrollStyle::ssBoth);
+    editor_->SetScreenResMode(richtext::TRtScreenResMode::rm1440);
     editor_->RtfText().Options().TextSaveFormat = "RTF";
-    // The whole width of a letter page, 4.5 inches high.
-    editor_->setMinimumSize(qRound(logicalDpiX() * 8.5) + 40, qRound(logicalDpiY() * 4.5));
+    editor_->PrinterEngine().SetPrintHeaderFooter(richtext::TRtPrintHeaderFooter::rtrNever);
+    // The whole width of a letter page, 4.5 inches of the screen high.
+    editor_->setMinimumWidth(qRound(logicalDpiX() * 8.5) + 40);
+    editor_->setFixedHeight(qRound(logicalDpiY() * 4.5));
     layout->addWidget(editor_, 1);
     auto* memo = new QLineEdit("Leave room for Note Area", this);
     memo->setObjectName("Memo2");
@@ -99,14 +105,35 @@ TCoverPgForm::TCoverPgForm(CoverPageFormServices services, QWidget* parent)
     connect(made[1], &QPushButton::clicked, this, &TCoverPgForm::NewCMDClick);
     connect(made[2], &QPushButton::clicked, this, &TCoverPgForm::OpenCMDClick);
     connect(made[3], &QPushButton::clicked, this, &TCoverPgForm::SaveCoverSheet1Click);
-    connect(made[4], &QPushButton::clicked, this,
-            [this, insert = made[4]] { mnuInsert_->popup(insert->mapToGlobal(QPoint(0, 0))); });
+    connect(made[4], &QPushButton::clicked, this, &TCoverPgForm::InsertCMDClick);
+    connect(made[5], &QPushButton::clicked, this, &TCoverPgForm::LHeadCMDClick);
     editor_->Clear();
+    SetUpPage();
     editor_->SetModified(false);
     ShowCaption();
 }
 
 TCoverPgForm::~TCoverPgForm() = default;
+
+void TCoverPgForm::SetUpPage() {
+    richtext::TTextHeader& page = editor_->RtfText().Header();
+    page.SetPageWidth(kPageWidth);
+    page.SetPageHeight(kPageHeight);
+    page.SetLeftMargin(kSideMargin);
+    page.SetRightMargin(kSideMargin);
+    page.SetTopMargin(kTopBottomMargin);
+    page.SetBottomMargin(kTopBottomMargin);
+    page.SetMarginHeader(720);
+    page.SetMarginFooter(720);
+    page.SetDefaultTabstop(720);
+    editor_->Reformat();
+}
+
+void TCoverPgForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // The page opens at its top.
+    editor_->VerticalBar().setValue(editor_->VerticalBar().minimum());
+}
 
 void TCoverPgForm::ShowCaption() {
     setWindowTitle(" Create Fax Cover Page   " +
@@ -147,6 +174,7 @@ bool TCoverPgForm::AskSaveFirst() {
 void TCoverPgForm::NewCMDClick() {
     AskSaveFirst();
     editor_->Clear();
+    SetUpPage();
     fileName_ = "Untitled";
     editor_->SetModified(false);
     ShowCaption();
@@ -220,6 +248,58 @@ void TCoverPgForm::DeleteCoverSheet1Click() {
 void TCoverPgForm::InsertClick(const QString& placeholder) {
     editor_->InputText(placeholder.toStdU16String());
     editor_->SetModified(true);
+    editor_->setFocus();
+}
+
+void TCoverPgForm::InsertCMDClick() {
+    auto* button = findChild<QPushButton*>("InsertCMD");
+    mnuInsert_->popup(button != nullptr ? button->mapToGlobal(QPoint(0, 0)) : QCursor::pos());
+}
+
+bool TCoverPgForm::LHeadCMDClick() {
+    if (!services_.chooseLetterhead) return false;
+    const std::string file = services_.chooseLetterhead();
+    if (file.empty()) return false;
+    editor_->SetCaretPos(0);
+    try {
+        letters::InsertFileAtCaret(*editor_, file);
+    } catch (const std::exception& e) {
+        Message(e.what());
+        return false;
+    }
+    editor_->SetModified(true);
+    editor_->setFocus();
+    return true;
+}
+
+bool TCoverPgForm::PrintCMDClick() {
+    if (services_.printer == nullptr) return false;
+    return richtext::PrintThroughDialog(
+        services_.dialogs, *services_.printer, *editor_, this,
+        [this](platform::PrinterDevice& printer) {
+            try {
+                editor_->Print(printer);
+            } catch (const platform::PrinterIoError& e) {
+                Message(std::string("The cover page could not be printed: ") + e.what());
+                return false;
+            }
+            return true;
+        });
+}
+
+bool TCoverPgForm::SpellCMDClick() {
+    if (!services_.spellCheck) return false;
+    const bool finished = services_.spellCheck(*editor_);
+    editor_->SetModified(true);
+    return finished;
+}
+
+bool TCoverPgForm::ThesaurusCMDClick() {
+    return services_.thesaurus && services_.thesaurus(*editor_);
+}
+
+void TCoverPgForm::UndoCMDClick() {
+    editor_->Undo();
     editor_->setFocus();
 }
 

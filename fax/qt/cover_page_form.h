@@ -13,6 +13,7 @@ class QMenu;
 
 namespace lks::platform {
 class Dialogs;
+class PrinterDevice;
 }  // namespace lks::platform
 namespace lks::richtext {
 class TRtCustomRtfEdit;
@@ -28,6 +29,15 @@ struct CoverPageFormServices {
     std::function<std::optional<std::string>(const std::string& preset)> askName;
     // Moves a file to the desktop's trash; the freedesktop trash when not given.
     std::function<bool(const std::string& file)> moveToTrash;
+    // The program's printer; null: the page does not print.
+    platform::PrinterDevice* printer = nullptr;
+    // The document window's letterhead chooser: the chosen letterhead's file, empty when the
+    // user chose none.
+    std::function<std::string()> chooseLetterhead = {};
+    // The document window's spell check and thesaurus, run on the page's editor; false when
+    // they could not run or the user cancelled.
+    std::function<bool(richtext::TRtCustomRtfEdit& editor)> spellCheck = {};
+    std::function<bool(richtext::TRtCustomRtfEdit& editor)> thesaurus = {};
 };
 
 // The cover-page editor " Create Fax Cover Page": a rich-text page with placeholders that
@@ -57,18 +67,36 @@ class TCoverPgForm : public QDialog {
     void SaveCoverSheet1Click();
     void SaveAsClick();
     void InsertClick(const QString& placeholder);
+    // Pops up the placeholders under the " Insert Field " button.
+    void InsertCMDClick();
+    // Puts a chosen letterhead at the top of the page; the page keeps its own paper and
+    // margins. False when none was chosen or it could not be read.
+    bool LHeadCMDClick();
+    // The print dialog, then the chosen pages; false when cancelled or the printer failed.
+    bool PrintCMDClick();
+    bool SpellCMDClick();
+    bool ThesaurusCMDClick();
+    void UndoCMDClick();
     // Moves a chosen cover page to the desktop's trash.
     void DeleteCoverSheet1Click();
+
+    // The editor's page: a letter page with the cover page's margins.
+    static constexpr int32_t kPageWidth = 12240;
+    static constexpr int32_t kPageHeight = 15840;
+    static constexpr int32_t kSideMargin = 1880;
+    static constexpr int32_t kTopBottomMargin = 1440;
 
   protected:
     // Closing asks to save a modified page.
     void done(int result) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     bool AskSaveFirst();
     void SaveCoverPage();
     void ShowCaption();
     void Message(const std::string& text);
+    void SetUpPage();
 
     CoverPageFormServices services_;
     std::filesystem::path fileName_ = "Untitled";

@@ -95,6 +95,10 @@ std::optional<std::string> AskBookName(ShellDialogs& dialogs, const std::string&
 
 void ShowCoverPageEditor(const SendFaxCommandParts& parts, const std::filesystem::path& file) {
     fax::CoverPageFormServices services{parts.dialogs, parts.globals.FaxBooksDir, {}, {}};
+    services.printer = parts.printer;
+    services.chooseLetterhead = parts.chooseLetterhead;
+    services.spellCheck = parts.spellCheck;
+    services.thesaurus = parts.thesaurus;
     services.askName = [&shellDialogs = parts.shellDialogs](
                            const std::string& preset) -> std::optional<std::string> {
         TInputDlg input;
