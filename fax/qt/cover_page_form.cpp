@@ -7,13 +7,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QScreen>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <fstream>
 #include <system_error>
 
 #include "fax/cover_page.h"
+#include "letters/editor_frame.h"
 #include "letters/file_at_caret.h"
 #include "platform/dialogs.h"
 #include "platform/printer_device.h"
@@ -21,6 +22,8 @@
 #include "richtext/document/rtf_text_io.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "richtext/editor/qt/print_dialog.h"
+#include "richtext/editor/qt/rich_text.h"
+#include "richtext/editor/qt/ruler.h"
 
 namespace lks::fax {
 
@@ -38,19 +41,6 @@ TCoverPgForm::TCoverPgForm(CoverPageFormServices services, QWidget* parent)
     : QDialog(parent), services_(std::move(services)) {
     setObjectName("CoverPgForm");
     auto* layout = new QVBoxLayout(this);
-    auto* menus = new QMenuBar(this);
-    QMenu* file = menus->addMenu("&File");
-    file->addAction("&New Cover", this, &TCoverPgForm::NewCMDClick);
-    file->addAction("&Open Cover", this, &TCoverPgForm::OpenCMDClick);
-    file->addAction("&Save Cover", this, &TCoverPgForm::SaveCoverSheet1Click);
-    file->addAction("Save Cover &As", this, &TCoverPgForm::SaveAsClick);
-    file->addAction("&Delete Cover Sheet", this, &TCoverPgForm::DeleteCoverSheet1Click);
-    file->addSeparator();
-    file->addAction("E&xit", this, &QDialog::reject);
-    QAction* help = menus->addAction("&Help");
-    help->setObjectName("Help1");
-    connect(help, &QAction::triggered, this, [this] { platform::RequestWindowHelp(*this); });
-    layout->setMenuBar(menus);
     auto* toolbar = toolbar_ = new QWidget(this);
     toolbar->setObjectName("pnlToolbar");
     auto* tools = new QHBoxLayout(toolbar);
@@ -67,16 +57,28 @@ TCoverPgForm::TCoverPgForm(CoverPageFormServices services, QWidget* parent)
     }
     tools->addStretch(1);
     layout->addWidget(toolbar);
-    editor_ = new richtext::TRtCustomRtfEdit(this);
-    editor_->setObjectName("WP1");
-    editor_->SetScrollBars(richtext::TScrollStyle::ssBoth);
+
+    letters::EditorFrameSetup setup;
+    setup.editorName = "WP1";
+    setup.verticalRuler = true;
+    frame_ = new letters::EditorFrame(*this, services_.dialogs, setup);
+    frame_->SetPictureRefusedMessage(
+        "Unable to insert image.\r\rPerhaps the image size, plus the existing text is too large to "
+        "fit in the allotted area.");
+    frame_->SetOnChanged([this] { editor_->SetModified(true); });
+    editor_ = &frame_->Editor();
+    BuildPanels();
+    BuildMenus(*layout);
+    // The ruler shows no tab kind to set.
+    frame_->Ruler().SetTabKind(0);
+    frame_->LayOut(*layout);
+
     editor_->SetScreenResMode(richtext::TRtScreenResMode::rm1440);
     editor_->RtfText().Options().TextSaveFormat = "RTF";
     editor_->PrinterEngine().SetPrintHeaderFooter(richtext::TRtPrintHeaderFooter::rtrNever);
     // The whole width of a letter page, 4.5 inches of the screen high.
     editor_->setMinimumWidth(qRound(logicalDpiX() * 8.5) + 40);
     editor_->setFixedHeight(qRound(logicalDpiY() * 4.5));
-    layout->addWidget(editor_, 1);
     auto* memo = new QLineEdit("Leave room for Note Area", this);
     memo->setObjectName("Memo2");
     memo->setReadOnly(true);
@@ -109,13 +111,70 @@ TCoverPgForm::TCoverPgForm(CoverPageFormServices services, QWidget* parent)
     connect(made[5], &QPushButton::clicked, this, &TCoverPgForm::LHeadCMDClick);
     editor_->Clear();
     SetUpPage();
-    editor_->SetModified(false);
     ShowCaption();
+}
+
+void TCoverPgForm::BuildPanels() {
+    using enum letters::EditorPanel;
+    frame_->AddTools(Main, {"RTI_CUT", "RTI_COPY", "RTI_PASTE", "RTI_FIND", "RTI_REPLACE",
+                            "RTI_SelAll", "RTI_HideSel"});
+    frame_->AddAction(Main, "SpellCMD", "Spell", "Spell check", [this] { SpellCMDClick(); });
+    frame_->AddAction(Main, "ThesaurusCMD", "Thesaurus", "Thesaurus",
+                      [this] { ThesaurusCMDClick(); });
+    QToolButton* picture = frame_->AddAction(Main, "SpeedButton3", "Picture", "Insert picture",
+                                             [this] { SpeedButton3Click(); });
+    const QIcon pictureIcon = QIcon::fromTheme("insert-image");
+    if (!pictureIcon.isNull()) picture->setIcon(pictureIcon);
+    frame_->AddTool(Main, "UndoCMD");
+    frame_->AddAction(Main, "PrintCMD", "Print", "Print", [this] { PrintCMDClick(); });
+    frame_->AddTools(Main, {"RTI_PRINTSETUP", "cmboZoom"});
+    frame_->AddTools(Format, {"RTI_LEFT", "RTI_CENTER", "RTI_JUSTIFIED", "RTI_RIGHT", "RTI_SUB",
+                              "RTI_SUPER", "RTI_BOLD", "RTI_ITALIC", "RTI_UNDER", "RTI_STRIKEOUT",
+                              "cmboFontName", "cmboFontSize", "cmboFontColor", "cmboFontBkColor"});
+    // The panels' print buttons take this window's print road and the program's printer setup.
+    frame_->Editor().SetPrintDialogRunner([this] { return PrintCMDClick(); });
+    frame_->Editor().SetPrinterSetupDialog([this] {
+        if (services_.printer == nullptr || !services_.printerSetup) return false;
+        return services_.printerSetup(*services_.printer, this);
+    });
+}
+
+void TCoverPgForm::BuildMenus(QVBoxLayout& layout) {
+    auto* menus = new QMenuBar(this);
+    menus->setObjectName("MainMenu1");
+    const auto item = [this](QMenu* menu, const char* name, const char* caption,
+                             std::function<void()> run) {
+        QAction* action = menu->addAction(caption);
+        action->setObjectName(name);
+        connect(action, &QAction::triggered, this, std::move(run));
+    };
+    QMenu* file = menus->addMenu("&File");
+    item(file, "NewCover1", "&New Cover", [this] { NewCMDClick(); });
+    item(file, "OpenCover1", "&Open Cover", [this] { OpenCMDClick(); });
+    item(file, "SaveCoverSheet1", "&Save Cover", [this] { SaveCoverSheet1Click(); });
+    item(file, "SaveAs1", "Save Cover &As", [this] { SaveAsClick(); });
+    item(file, "DeleteCoverSheet1", "&Delete Cover Sheet", [this] { DeleteCoverSheet1Click(); });
+    file->addSeparator();
+    item(file, "Exit1", "E&xit", [this] { reject(); });
+    QMenu* insert = menus->addMenu("&Insert");
+    item(insert, "InsertPicture1", "&Picture", [this] { InsertPicture1Click(); });
+    item(insert, "InsertSymbol1", "&Symbol", [this] { frame_->SymbolDialog(); });
+    // A table goes in as in the letter window.
+    item(insert, "InsertTable1", "&Table", [this] { frame_->TableDialog(); });
+    QMenu* format = menus->addMenu("F&ormat");
+    item(format, "ParagraphBorders1", "Paragraph &Borders", [this] { frame_->BordersDialog(); });
+    item(format, "ParagraphIndentation1", "Paragraph &Indentation",
+         [this] { frame_->ParagraphDialog(); });
+    item(format, "TabStops1", "&Tab Stops", [this] { frame_->TabDialog(); });
+    item(format, "BulletsandNumbers1", "Bullets and &Numbers", [this] { frame_->BulletDialog(); });
+    platform::AddHelpItem(*menus, *this, kHelpContext);
+    layout.setMenuBar(menus);
 }
 
 TCoverPgForm::~TCoverPgForm() = default;
 
 void TCoverPgForm::SetUpPage() {
+    const bool modified = editor_->Modified();
     richtext::TTextHeader& page = editor_->RtfText().Header();
     page.SetPageWidth(kPageWidth);
     page.SetPageHeight(kPageHeight);
@@ -126,7 +185,14 @@ void TCoverPgForm::SetUpPage() {
     page.SetMarginHeader(720);
     page.SetMarginFooter(720);
     page.SetDefaultTabstop(720);
+    // New text in Arial, 10 points.
+    if (editor_->BeginChange()) {
+        frame_->Editor().GetAttrControl().SetFontName("Arial");
+        editor_->DoChange();
+    }
+    frame_->SetDefaultFontSize(10);
     editor_->Reformat();
+    editor_->SetModified(modified);
 }
 
 void TCoverPgForm::showEvent(QShowEvent* event) {
@@ -296,6 +362,14 @@ bool TCoverPgForm::SpellCMDClick() {
 
 bool TCoverPgForm::ThesaurusCMDClick() {
     return services_.thesaurus && services_.thesaurus(*editor_);
+}
+
+bool TCoverPgForm::SpeedButton3Click() {
+    return frame_->ChoosePicture();
+}
+
+bool TCoverPgForm::InsertPicture1Click() {
+    return SpeedButton3Click();
 }
 
 void TCoverPgForm::UndoCMDClick() {

@@ -10,6 +10,7 @@
 
 class QLabel;
 class QMenu;
+class QVBoxLayout;
 
 namespace lks::platform {
 class Dialogs;
@@ -17,6 +18,9 @@ class PrinterDevice;
 }  // namespace lks::platform
 namespace lks::richtext {
 class TRtCustomRtfEdit;
+}
+namespace lks::letters {
+class EditorFrame;
 }
 
 namespace lks::fax {
@@ -38,6 +42,8 @@ struct CoverPageFormServices {
     // they could not run or the user cancelled.
     std::function<bool(richtext::TRtCustomRtfEdit& editor)> spellCheck = {};
     std::function<bool(richtext::TRtCustomRtfEdit& editor)> thesaurus = {};
+    // The program's printer setup; true when confirmed.
+    std::function<bool(platform::PrinterDevice& printer, QWidget* parent)> printerSetup = {};
 };
 
 // The cover-page editor " Create Fax Cover Page": a rich-text page with placeholders that
@@ -46,6 +52,8 @@ class TCoverPgForm : public QDialog {
     Q_OBJECT
 
   public:
+    static constexpr int kHelpContext = 326;
+
     explicit TCoverPgForm(CoverPageFormServices services, QWidget* parent = nullptr);
     ~TCoverPgForm() override;
 
@@ -53,6 +61,8 @@ class TCoverPgForm : public QDialog {
     const std::filesystem::path& FileName() const { return fileName_; }
     void SetFileName(std::filesystem::path file) { fileName_ = std::move(file); }
     richtext::TRtCustomRtfEdit& Editor() { return *editor_; }
+    // The editor with its tool panels, rulers and word-processor dialogs.
+    letters::EditorFrame& Frame() { return *frame_; }
 
     // Loads the current file into the editor.
     bool LoadCoverPage();
@@ -77,6 +87,9 @@ class TCoverPgForm : public QDialog {
     bool SpellCMDClick();
     bool ThesaurusCMDClick();
     void UndoCMDClick();
+    // The picture dialog, then the picture at the caret, at most six inches wide.
+    bool SpeedButton3Click();
+    bool InsertPicture1Click();
     // Moves a chosen cover page to the desktop's trash.
     void DeleteCoverSheet1Click();
 
@@ -97,6 +110,8 @@ class TCoverPgForm : public QDialog {
     void ShowCaption();
     void Message(const std::string& text);
     void SetUpPage();
+    void BuildPanels();
+    void BuildMenus(QVBoxLayout& layout);
 
     CoverPageFormServices services_;
     std::filesystem::path fileName_ = "Untitled";
@@ -104,6 +119,7 @@ class TCoverPgForm : public QDialog {
     QWidget* toolbar_;
     QWidget* memo_;
     QWidget* pnlAddNote_;
+    letters::EditorFrame* frame_;
     richtext::TRtCustomRtfEdit* editor_;
     QMenu* mnuInsert_;
     // The open dialog's title; "Select a Cover Sheet to Delete" once a page was deleted.

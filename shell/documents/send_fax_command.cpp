@@ -20,6 +20,7 @@
 #include "shell/input_dlg.h"
 #include "shell/main_form.h"
 #include "shell/printer_routines.h"
+#include "shell/printer_setup_dialog.h"
 #include "shell/shell_dialogs.h"
 
 namespace lks::shell {
@@ -99,6 +100,9 @@ void ShowCoverPageEditor(const SendFaxCommandParts& parts, const std::filesystem
     services.chooseLetterhead = parts.chooseLetterhead;
     services.spellCheck = parts.spellCheck;
     services.thesaurus = parts.thesaurus;
+    services.printerSetup = [](platform::PrinterDevice& printer, QWidget* parent) {
+        return RunPrinterSetup(printer, parent);
+    };
     services.askName = [&shellDialogs = parts.shellDialogs](
                            const std::string& preset) -> std::optional<std::string> {
         TInputDlg input;
