@@ -30,7 +30,10 @@
 #include "fax/qt/cover_page_form.h"
 #include "letters/dialogs/table_dialog.h"
 #include "letters/editor_frame.h"
+#include "letters/memo_form.h"
 #include "letters/select_letterhead_form.h"
+#include "letters/spell_check_form.h"
+#include "letters/thesaurus_form.h"
 #include "platform/qt/qt_printer_device.h"
 #include "platform/scripted_dialogs.h"
 #include "richtext/document/paragraph.h"
@@ -237,8 +240,8 @@ TEST_F(CoverPageEditorProgramTest, APageFormattedWithThePanelsIsSavedReopenedAnd
     std::ifstream in(Books() / "Office.cvr", std::ios::binary);
     const std::string saved{std::istreambuf_iterator<char>(in), {}};
 
-    for (const char* mark : {"Liberation", "\\b", "\\fs36", "\\qc", "\\red255\\green0\\blue0",
-                             "\\trowd", "\\pict"})
+    for (const char* mark :
+         {"Liberation", "\\b", "\\fs36", "\\qc", "\\red255\\green0\\blue0", "\\trowd", "\\pict"})
         EXPECT_NE(saved.find(mark), std::string::npos) << mark;
 
     // The title, in its font, centred between the page's margins near the top.
@@ -288,6 +291,34 @@ TEST_F(CoverPageEditorProgramTest, ALetterheadGoesOnTopAndThePageKeepsItsOwnMarg
         EXPECT_TRUE(text.Modified());
         text.SetModified(false);
     });
+}
+
+TEST_F(CoverPageEditorProgramTest, TheLetterWindowsSpellCheckAndThesaurusWorkOnThePage) {
+    auto& letter = dynamic_cast<letters::TMemoForm&>(*Form().MemoForm());
+    InEditor([&](fax::TCoverPgForm& editor) {
+        richtext::TRtCustomRtfEdit& text = editor.Editor();
+        text.InputText(u"A big fax");
+        text.SetModified(false);
+        dialogs.Answer("OK");
+        Click(editor, "SpellCMD");
+        ASSERT_FALSE(dialogs.Messages().empty());
+        EXPECT_EQ(dialogs.Messages().back().text, letters::TSpellCheckForm::kCompleteText);
+        EXPECT_TRUE(text.Modified());
+
+        // The synonym typed in the thesaurus takes the place of the word at the caret.
+        text.SetCaretPos(3);
+        const auto looked = AnswerNext<letters::TThesaurusForm>([](letters::TThesaurusForm& form) {
+            form.ReplaceWith->setText("large");
+            form.ReplaceButton->click();
+        });
+        Click(editor, "ThesaurusCMD");
+        EXPECT_TRUE(*looked);
+        EXPECT_EQ(text.GetPlainText(), u"A large fax");
+        text.SetModified(false);
+    });
+    // The letter itself is left as it was.
+    EXPECT_FALSE(letter.IsModified());
+    EXPECT_TRUE(letter.Editor().GetPlainText().empty());
 }
 
 }  // namespace
