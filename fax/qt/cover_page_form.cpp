@@ -56,6 +56,7 @@ TCoverPgForm::TCoverPgForm(CoverPageFormServices services, QWidget* parent)
         made.push_back(button);
     }
     tools->addStretch(1);
+    toolbar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     layout->addWidget(toolbar);
 
     letters::EditorFrameSetup setup;
@@ -95,6 +96,7 @@ TCoverPgForm::TCoverPgForm(CoverPageFormServices services, QWidget* parent)
     note->addStretch(1);
     pnlAddNote_->setVisible(false);
     layout->addWidget(pnlAddNote_);
+    layout->addStretch(1);
     connect(continueButton, &QPushButton::clicked, this, &QDialog::accept);
 
     mnuInsert_ = new QMenu(this);
