@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
 
 #include <filesystem>
 #include <fstream>
@@ -207,6 +210,54 @@ TEST(CoverPageFormTest, DeletingHandsThePageToTheTrashAndRetitlesTheOpenDialog) 
     dialogs.Answer("Cancel");
     editor.OpenCMDClick();
     EXPECT_EQ(dialogs.FileRequests().back().title, "Select a Cover Sheet to Delete");
+}
+
+TEST(CoverPageFormTest, ANewPageIsALetterPageWithTheCoverMarginsInAnEditor45InchesHigh) {
+    lks::testing::TestApplication();
+    platform::ScriptedDialogs dialogs;
+    TCoverPgForm editor({dialogs, "/nonexistent", {}, {}});
+    richtext::TRtCustomRtfEdit& text = editor.Editor();
+    EXPECT_EQ(text.height(), qRound(editor.logicalDpiY() * 4.5));
+    const richtext::TTextHeader& page = text.RtfText().Header();
+    EXPECT_EQ(page.PageWidth(), 12240);
+    EXPECT_EQ(page.PageHeight(), 15840);
+    EXPECT_EQ(page.LeftMargin(), 1880);
+    EXPECT_EQ(page.RightMargin(), 1880);
+    EXPECT_EQ(page.TopMargin(), 1440);
+    EXPECT_EQ(page.BottomMargin(), 1440);
+    EXPECT_EQ(page.DefaultTabstop(), 720);
+    EXPECT_FALSE(text.Modified());
+    // The Insert Field menu in the order the fields are offered.
+    auto* fields = editor.findChild<QMenu*>("mnuInsert");
+    ASSERT_NE(fields, nullptr);
+    QStringList captions;
+    for (QAction* item : fields->actions()) captions << item->text();
+    EXPECT_EQ(captions,
+              (QStringList{"[Date]", "[Time]", "[Total Pages]", "[Recipient]", "[Recipient Phone]",
+                           "[Recipient Company]", "[Sender]", "[Sender Phone]", "[Title]"}));
+}
+
+TEST(CoverPageFormTest, ClosingAModifiedPageAsksToSaveExceptInNoteMode) {
+    lks::testing::TestApplication();
+    platform::ScriptedDialogs dialogs;
+    {
+        TCoverPgForm editor({dialogs, "/nonexistent", {}, {}});
+        editor.InsertClick("[Sender]");
+        dialogs.Answer("No");
+        editor.findChild<QPushButton*>("CloseCMD")->click();
+        ASSERT_EQ(dialogs.Messages().size(), 1u);
+        EXPECT_EQ(dialogs.Messages()[0].text, "Do you want to save Untitled first?");
+    }
+    TCoverPgForm note({dialogs, "/nonexistent", {}, {}});
+    note.StartNote("{\\rtf1\\ansi Fax Cover Sheet\\par}");
+    EXPECT_EQ(note.windowTitle(), "Add Note to Fax Cover Page");
+    EXPECT_TRUE(note.findChild<QWidget*>("pnlToolbar")->isHidden());
+    EXPECT_TRUE(note.findChild<QLineEdit*>("Memo2")->isHidden());
+    EXPECT_FALSE(note.findChild<QWidget*>("pnlAddNote")->isHidden());
+    note.Editor().InputText(u"Call me");
+    note.findChild<QPushButton*>("ContinueCMD")->click();
+    EXPECT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_NE(note.Rtf().find("Call me"), std::string::npos);
 }
 
 }  // namespace
