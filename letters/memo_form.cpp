@@ -20,7 +20,7 @@
 #include <stdexcept>
 
 #include "letters/editor_frame.h"
-#include "letters/file_at_caret.h"
+#include "letters/file_insertion.h"
 #include "letters/select_template_form.h"
 #include "letters/spell_check_form.h"
 #include "letters/template_files.h"

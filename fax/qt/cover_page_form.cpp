@@ -15,7 +15,8 @@
 
 #include "fax/cover_page.h"
 #include "letters/editor_frame.h"
-#include "letters/file_at_caret.h"
+#include "letters/file_insertion.h"
+#include "letters/page_settings.h"
 #include "platform/dialogs.h"
 #include "platform/printer_device.h"
 #include "platform/qt/help_request.h"
@@ -178,12 +179,12 @@ TCoverPgForm::~TCoverPgForm() = default;
 void TCoverPgForm::SetUpPage() {
     const bool modified = editor_->Modified();
     richtext::TTextHeader& page = editor_->RtfText().Header();
-    page.SetPageWidth(kPageWidth);
-    page.SetPageHeight(kPageHeight);
-    page.SetLeftMargin(kSideMargin);
-    page.SetRightMargin(kSideMargin);
-    page.SetTopMargin(kTopBottomMargin);
-    page.SetBottomMargin(kTopBottomMargin);
+    letters::PageSettingsRecord size;
+    size.PageWidth = kPageWidth;
+    size.PageHeight = kPageHeight;
+    size.LeftMargin = size.RightMargin = kSideMargin;
+    size.TopMargin = size.BottomMargin = kTopBottomMargin;
+    letters::ApplyPageSize(page, size);
     page.SetMarginHeader(720);
     page.SetMarginFooter(720);
     page.SetDefaultTabstop(720);

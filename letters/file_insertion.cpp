@@ -1,4 +1,4 @@
-#include "letters/file_at_caret.h"
+#include "letters/file_insertion.h"
 
 #include <fstream>
 #include <limits>
