@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "letters/device_letter_printer.h"
+#include "letters/editor_frame.h"
 #include "letters/memo_form.h"
 #include "mail/forms/error_report_form.h"
 #include "platform/application_exception.h"
@@ -492,6 +493,12 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
                             .thesaurus =
                                 [&p](richtext::TRtCustomRtfEdit& editor) {
                                     return p.documentWindow->RunThesaurus(editor);
+                                },
+                            .pictureFolder =
+                                [&p] { return p.documentWindow->Frame().PictureFolder(); },
+                            .setPictureFolder =
+                                [&p](const std::string& folder) {
+                                    p.documentWindow->Frame().SetPictureFolder(folder);
                                 }});
     p.mainWindow->SetCommand("UninstallLarkspur1Click", [&p, &dialogs, places](QAction*) {
         const QString program = QString::fromStdString(places.programFile);

@@ -368,7 +368,10 @@ bool TCoverPgForm::ThesaurusCMDClick() {
 }
 
 bool TCoverPgForm::SpeedButton3Click() {
-    return frame_->ChoosePicture();
+    if (services_.pictureFolder) frame_->SetPictureFolder(services_.pictureFolder());
+    const bool inserted = frame_->ChoosePicture();
+    if (services_.setPictureFolder) services_.setPictureFolder(frame_->PictureFolder());
+    return inserted;
 }
 
 bool TCoverPgForm::InsertPicture1Click() {

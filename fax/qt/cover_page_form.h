@@ -42,6 +42,10 @@ struct CoverPageFormServices {
     // they could not run or the user cancelled.
     std::function<bool(richtext::TRtCustomRtfEdit& editor)> spellCheck = {};
     std::function<bool(richtext::TRtCustomRtfEdit& editor)> thesaurus = {};
+    // The document window's picture folder, where the picture dialog opens; the folder of
+    // a chosen picture becomes it.
+    std::function<std::string()> pictureFolder = {};
+    std::function<void(const std::string& folder)> setPictureFolder = {};
     // The program's printer setup; true when confirmed.
     std::function<bool(platform::PrinterDevice& printer, QWidget* parent)> printerSetup = {};
 };

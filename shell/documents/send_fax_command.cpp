@@ -100,6 +100,8 @@ void ShowCoverPageEditor(const SendFaxCommandParts& parts, const std::filesystem
     services.chooseLetterhead = parts.chooseLetterhead;
     services.spellCheck = parts.spellCheck;
     services.thesaurus = parts.thesaurus;
+    services.pictureFolder = parts.pictureFolder;
+    services.setPictureFolder = parts.setPictureFolder;
     services.printerSetup = [](platform::PrinterDevice& printer, QWidget* parent) {
         return RunPrinterSetup(printer, parent);
     };

@@ -53,6 +53,9 @@ struct SendFaxCommandParts {
     std::function<std::string()> chooseLetterhead = {};
     std::function<bool(richtext::TRtCustomRtfEdit&)> spellCheck = {};
     std::function<bool(richtext::TRtCustomRtfEdit&)> thesaurus = {};
+    // The document window's picture folder, which the cover page's picture dialog shares.
+    std::function<std::string()> pictureFolder = {};
+    std::function<void(const std::string&)> setPictureFolder = {};
 };
 void RegisterSendFaxCommand(SendFaxCommandParts parts);
 

@@ -157,6 +157,7 @@ TEST_F(CoverPageEditorProgramTest, APageFormattedWithThePanelsIsSavedReopenedAnd
     image.fill(QColor(0, 64, 160));
     ASSERT_TRUE(image.save(QString::fromStdString(logo.string()), "PNG"));
     const QString title = "Fax from Larkspur";
+    auto& letter = dynamic_cast<letters::TMemoForm&>(*Form().MemoForm());
 
     InEditor([&](fax::TCoverPgForm& editor) {
         EXPECT_EQ(editor.windowTitle(), " Create Fax Cover Page   Untitled");
@@ -196,8 +197,13 @@ TEST_F(CoverPageEditorProgramTest, APageFormattedWithThePanelsIsSavedReopenedAnd
         editor.findChild<QAction*>("InsertTable1")->trigger();
         EXPECT_TRUE(*table);
         QTest::keyClick(&text, Qt::Key_End, Qt::ControlModifier);
+        // The picture dialog opens in the letter window's picture folder, which then follows
+        // the picture chosen.
+        letter.Frame().SetPictureFolder(Data().string());
         dialogs.Answer(logo.string());
         Click(editor, "SpeedButton3");
+        EXPECT_EQ(dialogs.FileRequests().back().folder, Data().string());
+        EXPECT_EQ(letter.Frame().PictureFolder(), logo.parent_path().string());
         EXPECT_TRUE(text.Modified());
 
         // " Save Cover " asks a name for a new page.
