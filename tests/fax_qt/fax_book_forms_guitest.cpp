@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -258,6 +259,29 @@ TEST(CoverPageFormTest, ClosingAModifiedPageAsksToSaveExceptInNoteMode) {
     note.findChild<QPushButton*>("ContinueCMD")->click();
     EXPECT_EQ(dialogs.Messages().size(), 1u);
     EXPECT_NE(note.Rtf().find("Call me"), std::string::npos);
+}
+
+TEST(CoverPageFormTest, APictureTheEditorRefusesIsSaidAndTheTextStaysAsItWas) {
+    lks::testing::TestApplication();
+    lks::testing::ScratchFolder scratch;
+    const fs::path picture = scratch.path() / "logo.png";
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    ASSERT_TRUE(image.save(QString::fromStdString(picture.string()), "PNG"));
+    platform::ScriptedDialogs dialogs;
+    TCoverPgForm editor({dialogs, scratch.path(), {}, {}});
+    editor.Editor().InputText(u"Fax");
+    editor.Editor().SetModified(false);
+    editor.Editor().SetReadOnly(true);
+    dialogs.Answer(picture.string());
+    dialogs.Answer("OK");
+    EXPECT_FALSE(editor.SpeedButton3Click());
+    ASSERT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_EQ(dialogs.Messages()[0].text,
+              "Unable to insert image.\r\rPerhaps the image size, plus the existing text is too "
+              "large to fit in the allotted area.");
+    EXPECT_EQ(editor.Editor().GetPlainText(), u"Fax");
+    EXPECT_FALSE(editor.Editor().Modified());
 }
 
 }  // namespace
