@@ -484,31 +484,26 @@ void EditorFrame::TableDialog() {
 
 bool EditorFrame::ParagraphDialog() {
     TRtParagraphPropDlg dialog;
-    dialog.SetEditBox(editor_);
-    dialog.ModalRunner = [this](QDialog& form) { return RunModal(form); };
-    dialog.FormParent = &host_;
-    const bool done = dialog.Execute();
-    editor_->setFocus();
-    return done;
+    return RunOnEditor(dialog);
 }
 
 bool EditorFrame::BordersDialog() {
     TRtParagraphBorderDlg dialog;
-    dialog.SetEditBox(editor_);
-    dialog.ModalRunner = [this](QDialog& form) { return RunModal(form); };
-    dialog.FormParent = &host_;
-    const bool done = dialog.Execute();
-    editor_->setFocus();
-    return done;
+    return RunOnEditor(dialog);
 }
 
 bool EditorFrame::PageSetupDialog(
     platform::PrinterDevice* printer,
     std::function<bool(platform::PrinterDevice&, QWidget*)> printerSetup) {
     TRtPagePropDlg dialog;
-    dialog.SetEditBox(editor_);
     dialog.Printer = printer;
     dialog.PrinterSetup = std::move(printerSetup);
+    return RunOnEditor(dialog);
+}
+
+template <typename Dialog>
+bool EditorFrame::RunOnEditor(Dialog& dialog) {
+    dialog.SetEditBox(editor_);
     dialog.ModalRunner = [this](QDialog& form) { return RunModal(form); };
     dialog.FormParent = &host_;
     const bool done = dialog.Execute();
@@ -627,39 +622,31 @@ bool EditorFrame::HandleEditorKey(const QKeyEvent& key) {
         editor_->DoChange();
         editor_->update();
     };
-    switch (key.key()) {
-        case Qt::Key_B:
-            toggle(TOneWrtStyle::afsBold);
+    static constexpr std::pair<int, TOneWrtStyle> kStyleKeys[] = {
+        {Qt::Key_B, TOneWrtStyle::afsBold},
+        {Qt::Key_I, TOneWrtStyle::afsItalic},
+        {Qt::Key_U, TOneWrtStyle::afsUnderline}};
+    static constexpr std::pair<int, TParAlign> kAlignKeys[] = {{Qt::Key_E, TParAlign::paralCenter},
+                                                               {Qt::Key_J, TParAlign::paralBlock},
+                                                               {Qt::Key_L, TParAlign::paralLeft},
+                                                               {Qt::Key_R, TParAlign::paralRight}};
+    for (const auto& [code, style] : kStyleKeys)
+        if (key.key() == code) {
+            toggle(style);
             return true;
-        case Qt::Key_I:
-            toggle(TOneWrtStyle::afsItalic);
+        }
+    for (const auto& [code, alignment] : kAlignKeys)
+        if (key.key() == code) {
+            align(alignment);
             return true;
-        case Qt::Key_U:
-            toggle(TOneWrtStyle::afsUnderline);
-            return true;
-        case Qt::Key_E:
-            align(TParAlign::paralCenter);
-            return true;
-        case Qt::Key_J:
-            align(TParAlign::paralBlock);
-            return true;
-        case Qt::Key_L:
-            align(TParAlign::paralLeft);
-            return true;
-        case Qt::Key_R:
-            align(TParAlign::paralRight);
-            return true;
-        case Qt::Key_Plus:
-        case Qt::Key_Minus:
-            // With or without the keypad: Ctrl held while typing "+" or "-" zooms.
-            StepZoom(key.key() == Qt::Key_Plus);
-            return true;
-        case Qt::Key_Space:
-            // A blank typed with Ctrl held is swallowed.
-            return true;
-        default:
-            return false;
+        }
+    // With or without the keypad: Ctrl held while typing "+" or "-" zooms.
+    if (key.key() == Qt::Key_Plus || key.key() == Qt::Key_Minus) {
+        StepZoom(key.key() == Qt::Key_Plus);
+        return true;
     }
+    // A blank typed with Ctrl held is swallowed.
+    return key.key() == Qt::Key_Space;
 }
 
 void EditorFrame::SetZoom(int percent) {

@@ -190,6 +190,9 @@ class EditorFrame final : public QObject {
     richtext::TRtToolPanel& Panel(EditorPanel panel);
     void BuildGraphicPopup();
     void Changed();
+    // Runs a dialog of the word-processor set on the editor; the editor takes the focus after.
+    template <typename Dialog>
+    bool RunOnEditor(Dialog& dialog);
 
     QWidget& host_;
     platform::Dialogs& dialogs_;

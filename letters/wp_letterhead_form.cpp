@@ -9,14 +9,15 @@
 #include <exception>
 #include <memory>
 
-#include "letters/conv_bmp.h"
+#include "letters/editor_frame.h"
 #include "letters/form_parts.h"
 #include "letters/letter_questions.h"
 #include "letters/template_files.h"
 #include "platform/dialogs.h"
 #include "platform/printer_device.h"
+#include "platform/qt/help_request.h"
 #include "richtext/document/text_fields.h"
-#include "richtext/editor/qt/custom_rtf_edit.h"
+#include "richtext/editor/qt/rich_text.h"
 
 namespace lks::letters {
 
@@ -50,12 +51,13 @@ void AnswerDateField(richtext::TRtCustomRtfEdit& editor) {
 }
 
 TWPletterheadForm::TWPletterheadForm(LetterheadEditorServices services, QWidget* parent)
-    : QDialog(parent), services_(std::move(services)), pictureFolder_(services_.logoFolder) {
+    : QDialog(parent), services_(std::move(services)) {
     setObjectName("WPletterheadForm");
     setWindowTitle("Create Letterhead Screen");
     auto* layout = new QVBoxLayout(this);
     auto* menu = new QMenuBar(this);
     menu->setObjectName("MainMenu1");
+    platform::AddHelpItem(*menu, *this, kHelpContext);
     QMenu* insert = menu->addMenu("&Insert");
     insert->addAction("&Picture", this, [this] { InsertPictureClick(); })
         ->setObjectName("Picture1");
@@ -65,9 +67,18 @@ TWPletterheadForm::TWPletterheadForm(LetterheadEditorServices services, QWidget*
         ->setObjectName("AutoTimeField1");
     layout->setMenuBar(menu);
 
-    wp1_ = new richtext::TRtCustomRtfEdit(this);
-    wp1_->setObjectName("WP1");
-    wp1_->SetScrollBars(richtext::TScrollStyle::ssBoth);
+    EditorFrameSetup setup;
+    setup.editorName = "WP1";
+    setup.pictureRule = PictureRule::Letterhead;
+    setup.pictureFolder = services_.logoFolder.string();
+    frame_ = new EditorFrame(*this, services_.dialogs, setup);
+    using enum EditorPanel;
+    frame_->AddTools(Format, {"RTI_LEFT", "RTI_CENTER", "RTI_JUSTIFIED", "RTI_RIGHT", "RTI_BOLD",
+                              "RTI_ITALIC", "RTI_UNDER", "RTI_STRIKEOUT", "RTI_CUT", "RTI_COPY",
+                              "RTI_PASTE", "UndoCMD", "RTI_SelAll", "RTI_HideSel", "RTI_TABLE",
+                              "cmboFontName", "cmboFontSize", "cmboFontColor"});
+    frame_->SetFlatButtons(services_.flatButtons);
+    wp1_ = &frame_->Editor();
     wp1_->SetScreenResMode(richtext::TRtScreenResMode::rm1440);
     richtext::TTextHeader& page = wp1_->RtfText().Header();
     page.SetPageWidth(kPageWidth);
@@ -77,8 +88,14 @@ TWPletterheadForm::TWPletterheadForm(LetterheadEditorServices services, QWidget*
     page.SetTopMargin(kTopBottomMargin);
     page.SetBottomMargin(kTopBottomMargin);
     wp1_->RtfText().Options().TextSaveFormat = "RTF";
+    wp1_->RtfText().Options().TextLoadFormat = "RTF";
+    frame_->SetDefaultFontSize(kDefaultFontSize);
     AnswerDateField(*wp1_);
-    layout->addWidget(wp1_, 1);
+    frame_->Editor().SetOnCharacterAttrChange(
+        [this](richtext::TRtCustomRichText&, richtext::TRtSetModeControl&) {
+            frame_->ApplyCharSet(services_.useInternationalCharSet, services_.internationalCharSet);
+        });
+    frame_->LayOut(*layout);
 
     auto* buttons = new QHBoxLayout;
     const auto button = [&](const char* caption, const char* name, auto handler) {
@@ -94,7 +111,7 @@ TWPletterheadForm::TWPletterheadForm(LetterheadEditorServices services, QWidget*
     button(" &Save Letterhead ", "btnSave", [this] { SaveLetterheadClick(); });
     button("Clo&se", "btnClose", [this] { reject(); });
     layout->addLayout(buttons);
-    resize(760, 520);
+    resize(760, 560);
 }
 
 TWPletterheadForm::~TWPletterheadForm() = default;
@@ -121,25 +138,12 @@ void TWPletterheadForm::ShowError(const std::string& text) {
     services_.dialogs.ShowMessage({platform::MessageKind::Error, platform::Buttons::Ok, text});
 }
 
-void TWPletterheadForm::InsertPictureClick() {
-    platform::FileRequest request;
-    request.title = "Open";
-    request.folder = pictureFolder_.string();
-    request.filter = std::string(kPictureFilter) + "|";
-    const std::optional<std::string> chosen = services_.dialogs.ChooseFile(request);
-    if (!chosen) return;
-    pictureFolder_ = fs::path(*chosen).parent_path();
-    InsertPictureFile(*chosen);
+bool TWPletterheadForm::InsertPictureClick() {
+    return frame_->ChoosePicture();
 }
 
 bool TWPletterheadForm::InsertPictureFile(const std::string& file) {
-    std::string error;
-    const QImage bitmap = ReadPictureToInsert(file, error);
-    if (bitmap.isNull()) {
-        ShowError(error);
-        return false;
-    }
-    return InsertPicture(*wp1_, bitmap, LetterheadPictureSize(bitmap.width(), bitmap.height()));
+    return frame_->InsertPictureFile(file);
 }
 
 bool TWPletterheadForm::SaveLetterheadClick() {
@@ -207,6 +211,7 @@ void TWPletterheadForm::ClearClick() {
                                               "") != 1)
         return;
     wp1_->Clear();
+    frame_->SetDefaultFontSize(kDefaultFontSize);
     wp1_->Reformat();
     wp1_->update();
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 // The letterhead editor: a small word processor whose document is saved as a letterhead
-// (description + ".LHD" in the template folder), with pictures, date and time fields.
+// (description + ".LHD" in the template folder), with pictures, date and time fields. Its
+// format panel, ruler, keys and picture pop-up are the editor frame's.
 
 #include <QDialog>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -19,6 +21,7 @@ class TRtCustomRtfEdit;
 }
 namespace lks::letters {
 
+class EditorFrame;
 class LetterQuestions;
 
 struct LetterheadEditorServices {
@@ -28,6 +31,11 @@ struct LetterheadEditorServices {
     LetterQuestions& shellDialogs;
     // Where " &Print  Test " prints; null: the button says it cannot.
     platform::PrinterDevice* printer = nullptr;
+    // Tool buttons raised only under the mouse.
+    bool flatButtons = true;
+    // The international character set, tagged on the font of every attribute change.
+    bool useInternationalCharSet = false;
+    std::int32_t internationalCharSet = 0;
 };
 
 class TWPletterheadForm final : public QDialog {
@@ -35,11 +43,16 @@ class TWPletterheadForm final : public QDialog {
     explicit TWPletterheadForm(LetterheadEditorServices services, QWidget* parent = nullptr);
     ~TWPletterheadForm() override;
 
+    static constexpr int kHelpContext = 16;
+    // The size of new text, in points.
+    static constexpr int kDefaultFontSize = 11;
+
     richtext::TRtCustomRtfEdit& Editor() { return *wp1_; }
+    EditorFrame& Frame() { return *frame_; }
     const std::string& LastFile() const { return lastFile_; }
 
     // " &Insert Picture ": asks for a picture file and inserts it 720 twips wide.
-    void InsertPictureClick();
+    bool InsertPictureClick();
     // Inserts the picture file; false after the error was shown.
     bool InsertPictureFile(const std::string& file);
     // " &Save Letterhead ": asks for the description; false when cancelled or failed.
@@ -65,8 +78,8 @@ class TWPletterheadForm final : public QDialog {
     void ShowError(const std::string& text);
 
     LetterheadEditorServices services_;
+    EditorFrame* frame_;
     richtext::TRtCustomRtfEdit* wp1_;
-    std::filesystem::path pictureFolder_;
     std::string lastFile_;
     bool centred_ = false;
 };

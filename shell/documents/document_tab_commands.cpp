@@ -452,7 +452,10 @@ void DocumentTabCommands::CreateLetterhead1Click() {
                                        .logoFolder = g_.LogosDir,
                                        .dialogs = dialogs_,
                                        .shellDialogs = shellDialogs_,
-                                       .printer = &printer_},
+                                       .printer = &printer_,
+                                       .flatButtons = g_.ToolBarAppearance,
+                                       .useInternationalCharSet = g_.UseInternationalCharSet,
+                                       .internationalCharSet = g_.InternationalCharSet},
                                       &form_);
     if (modalRunner_)
         modalRunner_(editor);

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDate>
 #include <QImage>
 #include <QLabel>
@@ -22,6 +23,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -41,6 +43,7 @@
 #include "letters/wp_letterhead_form.h"
 #include "mail/forms/connection_wizard.h"
 #include "mail/forms/email_merge_form.h"
+#include "platform/qt/help_request.h"
 #include "platform/qt/qt_printer_device.h"
 #include "richtext/document/picture_object.h"
 #include "richtext/document/text_fields.h"
@@ -828,6 +831,45 @@ TEST_F(DocumentTabTest, ALetterheadMadeInTheEditorIsSavedAndUsedAsTheDefault) {
     EXPECT_EQ(PictureSizes(Memo().Editor()).size(), 1u);
     EXPECT_EQ(Memo().Editor().RtfText().Header().LeftMargin(), 2000);
     EXPECT_EQ(Memo().Editor().RtfText().Header().TopMargin(), 1000);
+}
+
+// The letterhead editor's own parts: Help before Insert with its page, the format panel and
+// the ruler in inches, new text 11 points (also after Clear), the flat buttons of the view
+// options.
+TEST_F(DocumentTabTest, TheLetterheadEditorFormatsWithItsPanelRulerAndHelp) {
+    bool shown = false;
+    program->DocumentTab().SetModalRunner([&](QDialog& dialog) {
+        auto& editor = dynamic_cast<letters::TWPletterheadForm&>(dialog);
+        shown = true;
+        auto& menu = testing::Child<QMenuBar>(editor, "MainMenu1");
+        const QList<QAction*> items = menu.actions();
+        EXPECT_EQ(items.value(0) != nullptr ? items[0]->objectName() : QString(), "Help1");
+        EXPECT_EQ(items.value(1) != nullptr ? items[1]->text() : QString(), "&Insert");
+        EXPECT_EQ(platform::HelpContextOf(&editor.Editor()), 16);
+        auto& panel = testing::Child<QWidget>(editor, "pnlFormat");
+        EXPECT_FALSE(panel.isHidden());
+        for (const char* tool : {"RTI_LEFT", "RTI_CENTER", "RTI_RIGHT", "RTI_JUSTIFIED", "RTI_BOLD",
+                                 "RTI_ITALIC", "RTI_UNDER", "RTI_CUT", "RTI_COPY", "RTI_PASTE",
+                                 "UndoCMD", "RTI_SelAll", "RTI_HideSel"}) {
+            auto* button = panel.findChild<QToolButton*>(tool);
+            EXPECT_TRUE(button != nullptr && button->autoRaise()) << tool;
+        }
+        for (const char* box : {"cmboFontName", "cmboFontSize", "cmboFontColor"})
+            EXPECT_NE(panel.findChild<QComboBox*>(box), nullptr) << box;
+        EXPECT_EQ(editor.findChild<QWidget*>("pnlMainTool")->isHidden(), true);
+        EXPECT_FALSE(testing::Child<QWidget>(editor, "RtRuler1").isHidden());
+        EXPECT_EQ(editor.Editor().RtfText().Options().TextLoadFormat, "RTF");
+        editor.Editor().InputText(u"Acme");
+        EXPECT_EQ(editor.Editor().GetCurrentAttr().Size, 11);
+        AnswerQuestionOnce(1);  // " &Yes ": erase
+        testing::Child<QPushButton>(editor, "btnClear").click();
+        EXPECT_TRUE(editor.Editor().RtfText().IsEmpty());
+        editor.Editor().InputText(u"Mailings");
+        EXPECT_EQ(editor.Editor().RtfText().FirstPar()->FirstLine()->Attrs()[0].Size, 11);
+        return static_cast<int>(QDialog::Rejected);
+    });
+    Trigger("CreateLetterhead1");
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(DocumentTabTest, TheInsertMenuPutsPicturesFilesAndAutomaticFieldsIntoTheLetter) {

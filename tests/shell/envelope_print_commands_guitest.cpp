@@ -133,6 +133,9 @@ class ProgramOverTable {
 class EnvelopeCommandsTest : public ::testing::Test {
   protected:
     void Open(const std::vector<AddressRow>& rows) {
+        // One program at a time: the one before is closed first, so that each puts back the
+        // program-wide handlers it found.
+        t.reset();
         t = std::make_unique<ProgramOverTable>(rows);
         Globals& g = t->h->globals;
         g.EnvelopeFeedMethod = 6;
