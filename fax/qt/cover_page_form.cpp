@@ -24,7 +24,6 @@
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "richtext/editor/qt/print_dialog.h"
 #include "richtext/editor/qt/rich_text.h"
-#include "richtext/editor/qt/ruler.h"
 
 namespace lks::fax {
 
@@ -71,8 +70,6 @@ TCoverPgForm::TCoverPgForm(CoverPageFormServices services, QWidget* parent)
     editor_ = &frame_->Editor();
     BuildPanels();
     BuildMenus(*layout);
-    // The ruler shows no tab kind to set.
-    frame_->Ruler().SetTabKind(0);
     frame_->LayOut(*layout);
 
     editor_->SetScreenResMode(richtext::TRtScreenResMode::rm1440);

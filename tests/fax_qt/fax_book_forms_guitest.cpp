@@ -17,8 +17,10 @@
 #include "fax/qt/cover_page_form.h"
 #include "fax/qt/fax_book_panel.h"
 #include "fax/qt/fax_settings_forms.h"
+#include "letters/editor_frame.h"
 #include "platform/scripted_dialogs.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
+#include "richtext/editor/qt/ruler.h"
 #include "tests/platform/scratch_folder.h"
 #include "tests/qt_test_application.h"
 
@@ -228,6 +230,8 @@ TEST(CoverPageFormTest, ANewPageIsALetterPageWithTheCoverMarginsInAnEditor45Inch
     EXPECT_EQ(page.BottomMargin(), 1440);
     EXPECT_EQ(page.DefaultTabstop(), 720);
     EXPECT_FALSE(text.Modified());
+    // The ruler's tab-kind selector shows no kind.
+    EXPECT_EQ(editor.Frame().Ruler().TabKind(), 4);
     // The Insert Field menu in the order the fields are offered.
     auto* fields = editor.findChild<QMenu*>("mnuInsert");
     ASSERT_NE(fields, nullptr);
