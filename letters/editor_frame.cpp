@@ -579,7 +579,12 @@ bool EditorFrame::InsertPictureFile(const std::string& file) {
                                  ? LetterheadPictureSize(bitmap.width(), bitmap.height())
                                  : DocumentPictureSize(bitmap.width(), bitmap.height(),
                                                        editor_->RtfText().ScreenPixelsPerInch());
-    if (!InsertPicture(*editor_, bitmap, size)) return false;
+    if (!InsertPicture(*editor_, bitmap, size)) {
+        if (!pictureRefused_.empty())
+            dialogs_.ShowMessage(
+                {platform::MessageKind::Information, platform::Buttons::Ok, pictureRefused_});
+        return false;
+    }
     Changed();
     return true;
 }

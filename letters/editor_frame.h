@@ -161,6 +161,9 @@ class EditorFrame final : public QObject {
     // Inserts the picture file at the caret by the frame's rule; false after the error was
     // shown.
     bool InsertPictureFile(const std::string& file);
+    // The message shown when the editor refuses a picture it read (too large for the page);
+    // none: the refusal is silent.
+    void SetPictureRefusedMessage(std::string text) { pictureRefused_ = std::move(text); }
     const std::string& PictureFolder() const { return pictureFolder_; }
     void SetPictureFolder(std::string folder) { pictureFolder_ = std::move(folder); }
 
@@ -200,6 +203,7 @@ class EditorFrame final : public QObject {
     platform::Dialogs& dialogs_;
     PictureRule pictureRule_;
     std::string pictureFolder_;
+    std::string pictureRefused_;
     richtext::TRtRichText* editor_;
     richtext::TRtToolPanel* mainTool_;
     richtext::TRtToolPanel* formatTool_;

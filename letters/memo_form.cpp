@@ -20,6 +20,7 @@
 #include <stdexcept>
 
 #include "letters/editor_frame.h"
+#include "letters/file_insertion.h"
 #include "letters/select_template_form.h"
 #include "letters/spell_check_form.h"
 #include "letters/template_files.h"
@@ -342,30 +343,8 @@ bool TMemoForm::RunCommand(DocumentCommand command, int argument) {
 }
 
 void TMemoForm::InsertFileAtCursor(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("Cannot open file \"" + file + "\".");
     programDocument_ = false;
-    richtext::TRtRTFTextInput& text = editor_->RtfText();
-    richtext::TLoadOptions& options = text.Header().LoadOptions();
-    const richtext::TLoadOptions savedOptions = options;
-    const richtext::TAttr savedAttr = text.CurrentAttr();
-    // An empty text takes the file as a whole, the caret left at its start.
-    const bool wasEmpty = text.IsEmpty();
-    {
-        const platform::Finally restore([&] { options = savedOptions; });
-        options.Include(richtext::TOneLoadOption::loIgnorePageSize);
-        editor_->LoadFromStream(in, {});
-    }
-    if (wasEmpty) editor_->SetCaretPos(std::numeric_limits<int32_t>::max());
-    text.CurrentAttr() = savedAttr;
-    editor_->InputString(u"\r");
-    // The letter goes on left-aligned, whatever the letterhead's last paragraph was.
-    if (editor_->BeginChange()) {
-        text.SetAlignment(richtext::TParAlign::paralLeft);
-        editor_->DoChange();
-    }
-    editor_->Reformat();
-    editor_->update();
+    InsertFileAtCaret(*editor_, file);
 }
 
 void TMemoForm::TypeText(const QString& text) {
@@ -805,6 +784,12 @@ void TMemoForm::ConfigureSpellChecker(const std::string& file, const std::string
 }
 
 bool TMemoForm::SpellCMDClick() {
+    const bool finished = SpellCheck(*editor_);
+    RefreshStatusLine();
+    return finished;
+}
+
+bool TMemoForm::SpellCheck(richtext::TRtCustomRtfEdit& editor) {
     std::unique_ptr<richtext::SpellDictionary> own;
     const richtext::SpellDictionary* dictionary = dictionary_.get();
     if (dictionary == nullptr) {
@@ -822,7 +807,6 @@ bool TMemoForm::SpellCMDClick() {
             return false;
         }
     }
-    richtext::TRtCustomRtfEdit& editor = *editor_;
     int32_t from = services_.settings.SpellStartingPoint() ? 0 : editor.GetCaretCharPos();
     int32_t end = -1;
     if (editor.GetSelLength() > 0) {
@@ -849,9 +833,8 @@ bool TMemoForm::SpellCMDClick() {
     if (finished)
         services_.dialogs.ShowMessage({platform::MessageKind::Information, platform::Buttons::Ok,
                                        TSpellCheckForm::kCompleteText});
-    if (editor.Modified()) SetModified(1);
+    if (&editor == editor_ && editor.Modified()) SetModified(1);
     editor.Reformat();
-    RefreshStatusLine();
     editor.setFocus();
     return finished;
 }
@@ -879,7 +862,7 @@ bool TMemoForm::RunThesaurus(richtext::TRtCustomRtfEdit& editor) {
     } else {
         editor.ReplaceWordAtCaret(form.Replacement().toStdU16String());
     }
-    if (editor.Modified()) SetModified(1);
+    if (&editor == editor_ && editor.Modified()) SetModified(1);
     editor.Reformat();
     editor.update();
     RefreshStatusLine();

@@ -165,8 +165,12 @@ class TMemoForm final : public QWidget, public DocumentWindow {
     // Checks the spelling of the document (or of the selection) with the installed
     // dictionary; false when the check could not start or was cancelled.
     bool SpellCMDClick();
+    // The same check on another editor (a cover page's); that editor's modified flag shows
+    // the change.
+    bool SpellCheck(richtext::TRtCustomRtfEdit& editor);
     // Looks up the word at the editor's caret in the thesaurus and puts the synonym the user
-    // chose in its place; false when the thesaurus is missing or the user cancelled.
+    // chose in its place; false when the thesaurus is missing or the user cancelled. Also on
+    // another editor (a cover page's).
     bool RunThesaurus(richtext::TRtCustomRtfEdit& editor);
 
     void TypeText(const QString& text) override;

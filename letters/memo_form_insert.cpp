@@ -103,13 +103,7 @@ void TMemoForm::AutoTimeField1Click() {
 }
 
 void TMemoForm::ApplyPageSettings(const PageSettingsRecord& page) {
-    richtext::TTextHeader& header = editor_->RtfText().Header();
-    header.SetPageWidth(page.PageWidth);
-    header.SetPageHeight(page.PageHeight);
-    header.SetLeftMargin(page.LeftMargin);
-    header.SetRightMargin(page.RightMargin);
-    header.SetTopMargin(page.TopMargin);
-    header.SetBottomMargin(page.BottomMargin);
+    ApplyPageSize(editor_->RtfText().Header(), page);
     if (page.MeasurementUnits == 0 || page.MeasurementUnits == 1)
         frame_->SetRulerUnits(page.MeasurementUnits == 1);
     editor_->Reformat();

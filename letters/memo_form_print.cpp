@@ -1,25 +1,15 @@
 #include "letters/memo_form.h"
 #include "platform/dialogs.h"
 #include "platform/printer_device.h"
-#include "platform/scope_guard.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "richtext/editor/qt/print_dialog.h"
 
 namespace lks::letters {
 
 bool TMemoForm::PrintCMDClick() {
-    platform::PrinterDevice& printer = *services_.printer;
-    if (!platform::PrinterReady(services_.dialogs, printer)) return false;
-    editor_->Reformat();
-    richtext::TRtPrintDialog dialog(printer, editor_->GetPageCount(), this);
-    if (dialog.exec() != QDialog::Accepted) return false;
-    const richtext::PrintChoices choices = dialog.Choices();
-    if (choices.printer != printer.Name()) printer.SelectPrinter(choices.printer);
-    richtext::TRtPrinterEngine& engine = editor_->PrinterEngine();
-    richtext::ApplyPrintChoices(choices, engine);
-    // The page list of one print does not carry over to the next.
-    platform::Finally reset([&engine] { richtext::ApplyPrintChoices({}, engine); });
-    return PrintWithPageNumbers(printer);
+    return richtext::PrintThroughDialog(
+        services_.dialogs, *services_.printer, *editor_, this,
+        [this](platform::PrinterDevice& printer) { return PrintWithPageNumbers(printer); });
 }
 
 bool TMemoForm::PrintDocumentOn(platform::PrinterDevice& printer) {

@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+namespace lks::richtext {
+class TTextHeader;
+}
+
 namespace lks::letters {
 
 // The letter's page as the settings keep it (section "PAPER MARGINS"): lengths in twips, a US
@@ -18,5 +22,8 @@ struct PageSettingsRecord {
     std::int32_t RightIndent = 0;
     std::uint8_t MeasurementUnits = 0;
 };
+
+// Gives a document the record's paper size and margins.
+void ApplyPageSize(richtext::TTextHeader& header, const PageSettingsRecord& page);
 
 }  // namespace lks::letters

@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "letters/device_letter_printer.h"
+#include "letters/editor_frame.h"
 #include "letters/memo_form.h"
 #include "mail/forms/error_report_form.h"
 #include "platform/application_exception.h"
@@ -482,7 +483,23 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
                                 [&p](platform::PrinterDevice& printer) {
                                     return p.documentWindow->PrintDocumentOn(printer);
                                 },
-                            .printer = &p.printer});
+                            .printer = &p.printer,
+                            .chooseLetterhead =
+                                [&p] { return p.documentTab->ChooseLetterheadFile(); },
+                            .spellCheck =
+                                [&p](richtext::TRtCustomRtfEdit& editor) {
+                                    return p.documentWindow->SpellCheck(editor);
+                                },
+                            .thesaurus =
+                                [&p](richtext::TRtCustomRtfEdit& editor) {
+                                    return p.documentWindow->RunThesaurus(editor);
+                                },
+                            .pictureFolder =
+                                [&p] { return p.documentWindow->Frame().PictureFolder(); },
+                            .setPictureFolder =
+                                [&p](const std::string& folder) {
+                                    p.documentWindow->Frame().SetPictureFolder(folder);
+                                }});
     p.mainWindow->SetCommand("UninstallLarkspur1Click", [&p, &dialogs, places](QAction*) {
         const QString program = QString::fromStdString(places.programFile);
         // A copy installed by the package manager is removed by it.

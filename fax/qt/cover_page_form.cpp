@@ -7,15 +7,23 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <fstream>
 #include <system_error>
 
 #include "fax/cover_page.h"
+#include "letters/editor_frame.h"
+#include "letters/file_insertion.h"
+#include "letters/page_settings.h"
 #include "platform/dialogs.h"
+#include "platform/printer_device.h"
 #include "platform/qt/help_request.h"
+#include "richtext/document/rtf_text_io.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
+#include "richtext/editor/qt/print_dialog.h"
+#include "richtext/editor/qt/rich_text.h"
 
 namespace lks::fax {
 
@@ -33,28 +41,13 @@ TCoverPgForm::TCoverPgForm(CoverPageFormServices services, QWidget* parent)
     : QDialog(parent), services_(std::move(services)) {
     setObjectName("CoverPgForm");
     auto* layout = new QVBoxLayout(this);
-    auto* menus = new QMenuBar(this);
-    QMenu* file = menus->addMenu("&File");
-    file->addAction("&New Cover", this, &TCoverPgForm::NewCMDClick);
-    file->addAction("&Open Cover", this, &TCoverPgForm::OpenCMDClick);
-    file->addAction("&Save Cover", this, &TCoverPgForm::SaveCoverSheet1Click);
-    file->addAction("Save Cover &As", this, &TCoverPgForm::SaveAsClick);
-    file->addAction("&Delete Cover Sheet", this, &TCoverPgForm::DeleteCoverSheet1Click);
-    file->addSeparator();
-    file->addAction("E&xit", this, &QDialog::reject);
-    QAction* help = menus->addAction("&Help");
-    help->setObjectName("Help1");
-    connect(help, &QAction::triggered, this, [this] { platform::RequestWindowHelp(*this); });
-    layout->setMenuBar(menus);
     auto* toolbar = toolbar_ = new QWidget(this);
     toolbar->setObjectName("pnlToolbar");
     auto* tools = new QHBoxLayout(toolbar);
     tools->setContentsMargins(0, 0, 0, 0);
-    const std::pair<const char*, const char*> buttons[] = {{"CloseCMD", "Close"},
-                                                           {"NewCMD", "New Cover"},
-                                                           {"OpenCMD", "Open Cover"},
-                                                           {"SaveCMD", "Save Cover"},
-                                                           {"InsertCMD", "Insert Field"}};
+    const std::pair<const char*, const char*> buttons[] = {
+        {"CloseCMD", "Close"},     {"NewCMD", "New Cover"},       {"OpenCMD", "Open Cover"},
+        {"SaveCMD", "Save Cover"}, {"InsertCMD", "Insert Field"}, {"LHeadCMD", "Letterhead"}};
     std::vector<QPushButton*> made;
     for (const auto& [name, caption] : buttons) {
         auto* button = new QPushButton(caption, toolbar);
@@ -63,14 +56,28 @@ TCoverPgForm::TCoverPgForm(CoverPageFormServices services, QWidget* parent)
         made.push_back(button);
     }
     tools->addStretch(1);
+    toolbar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     layout->addWidget(toolbar);
-    editor_ = new richtext::TRtCustomRtfEdit(this);
-    editor_->setObjectName("WP1");
-    editor_->SetScrollBars(richtext::TScrollStyle::ssBoth);
+
+    letters::EditorFrameSetup setup;
+    setup.editorName = "WP1";
+    setup.verticalRuler = true;
+    frame_ = new letters::EditorFrame(*this, services_.dialogs, setup);
+    frame_->SetPictureRefusedMessage(
+        "Unable to insert image.\r\rPerhaps the image size, plus the existing text is too large to "
+        "fit in the allotted area.");
+    frame_->SetOnChanged([this] { editor_->SetModified(true); });
+    editor_ = &frame_->Editor();
+    BuildPanels();
+    BuildMenus(*layout);
+    frame_->LayOut(*layout);
+
+    editor_->SetScreenResMode(richtext::TRtScreenResMode::rm1440);
     editor_->RtfText().Options().TextSaveFormat = "RTF";
-    // The whole width of a letter page, 4.5 inches high.
-    editor_->setMinimumSize(qRound(logicalDpiX() * 8.5) + 40, qRound(logicalDpiY() * 4.5));
-    layout->addWidget(editor_, 1);
+    editor_->PrinterEngine().SetPrintHeaderFooter(richtext::TRtPrintHeaderFooter::rtrNever);
+    // The whole width of a letter page, 4.5 inches of the screen high.
+    editor_->setMinimumWidth(qRound(logicalDpiX() * 8.5) + 40);
+    editor_->setFixedHeight(qRound(logicalDpiY() * 4.5));
     auto* memo = new QLineEdit("Leave room for Note Area", this);
     memo->setObjectName("Memo2");
     memo->setReadOnly(true);
@@ -87,6 +94,7 @@ TCoverPgForm::TCoverPgForm(CoverPageFormServices services, QWidget* parent)
     note->addStretch(1);
     pnlAddNote_->setVisible(false);
     layout->addWidget(pnlAddNote_);
+    layout->addStretch(1);
     connect(continueButton, &QPushButton::clicked, this, &QDialog::accept);
 
     mnuInsert_ = new QMenu(this);
@@ -99,14 +107,99 @@ TCoverPgForm::TCoverPgForm(CoverPageFormServices services, QWidget* parent)
     connect(made[1], &QPushButton::clicked, this, &TCoverPgForm::NewCMDClick);
     connect(made[2], &QPushButton::clicked, this, &TCoverPgForm::OpenCMDClick);
     connect(made[3], &QPushButton::clicked, this, &TCoverPgForm::SaveCoverSheet1Click);
-    connect(made[4], &QPushButton::clicked, this,
-            [this, insert = made[4]] { mnuInsert_->popup(insert->mapToGlobal(QPoint(0, 0))); });
+    connect(made[4], &QPushButton::clicked, this, &TCoverPgForm::InsertCMDClick);
+    connect(made[5], &QPushButton::clicked, this, &TCoverPgForm::LHeadCMDClick);
     editor_->Clear();
-    editor_->SetModified(false);
+    SetUpPage();
     ShowCaption();
 }
 
+void TCoverPgForm::BuildPanels() {
+    using enum letters::EditorPanel;
+    frame_->AddTools(Main, {"RTI_CUT", "RTI_COPY", "RTI_PASTE", "RTI_FIND", "RTI_REPLACE",
+                            "RTI_SelAll", "RTI_HideSel"});
+    frame_->AddAction(Main, "SpellCMD", "Spell", "Spell check", [this] { SpellCMDClick(); });
+    frame_->AddAction(Main, "ThesaurusCMD", "Thesaurus", "Thesaurus",
+                      [this] { ThesaurusCMDClick(); });
+    QToolButton* picture = frame_->AddAction(Main, "SpeedButton3", "Picture", "Insert picture",
+                                             [this] { SpeedButton3Click(); });
+    const QIcon pictureIcon = QIcon::fromTheme("insert-image");
+    if (!pictureIcon.isNull()) picture->setIcon(pictureIcon);
+    frame_->AddTool(Main, "UndoCMD");
+    frame_->AddAction(Main, "PrintCMD", "Print", "Print", [this] { PrintCMDClick(); });
+    frame_->AddTools(Main, {"RTI_PRINTSETUP", "cmboZoom"});
+    frame_->AddTools(Format, {"RTI_LEFT", "RTI_CENTER", "RTI_JUSTIFIED", "RTI_RIGHT", "RTI_SUB",
+                              "RTI_SUPER", "RTI_BOLD", "RTI_ITALIC", "RTI_UNDER", "RTI_STRIKEOUT",
+                              "cmboFontName", "cmboFontSize", "cmboFontColor", "cmboFontBkColor"});
+    // The panels' print buttons take this window's print road and the program's printer setup.
+    frame_->Editor().SetPrintDialogRunner([this] { return PrintCMDClick(); });
+    frame_->Editor().SetPrinterSetupDialog([this] {
+        if (services_.printer == nullptr || !services_.printerSetup) return false;
+        return services_.printerSetup(*services_.printer, this);
+    });
+}
+
+void TCoverPgForm::BuildMenus(QVBoxLayout& layout) {
+    auto* menus = new QMenuBar(this);
+    menus->setObjectName("MainMenu1");
+    const auto item = [this](QMenu* menu, const char* name, const char* caption,
+                             std::function<void()> run) {
+        QAction* action = menu->addAction(caption);
+        action->setObjectName(name);
+        connect(action, &QAction::triggered, this, std::move(run));
+    };
+    QMenu* file = menus->addMenu("&File");
+    item(file, "NewCover1", "&New Cover", [this] { NewCMDClick(); });
+    item(file, "OpenCover1", "&Open Cover", [this] { OpenCMDClick(); });
+    item(file, "SaveCoverSheet1", "&Save Cover", [this] { SaveCoverSheet1Click(); });
+    item(file, "SaveAs1", "Save Cover &As", [this] { SaveAsClick(); });
+    item(file, "DeleteCoverSheet1", "&Delete Cover Sheet", [this] { DeleteCoverSheet1Click(); });
+    file->addSeparator();
+    item(file, "Exit1", "E&xit", [this] { reject(); });
+    QMenu* insert = menus->addMenu("&Insert");
+    item(insert, "InsertPicture1", "&Picture", [this] { InsertPicture1Click(); });
+    item(insert, "InsertSymbol1", "&Symbol", [this] { frame_->SymbolDialog(); });
+    // A table goes in as in the letter window.
+    item(insert, "InsertTable1", "&Table", [this] { frame_->TableDialog(); });
+    QMenu* format = menus->addMenu("F&ormat");
+    item(format, "ParagraphBorders1", "Paragraph &Borders", [this] { frame_->BordersDialog(); });
+    item(format, "ParagraphIndentation1", "Paragraph &Indentation",
+         [this] { frame_->ParagraphDialog(); });
+    item(format, "TabStops1", "&Tab Stops", [this] { frame_->TabDialog(); });
+    item(format, "BulletsandNumbers1", "Bullets and &Numbers", [this] { frame_->BulletDialog(); });
+    platform::AddHelpItem(*menus, *this, kHelpContext);
+    layout.setMenuBar(menus);
+}
+
 TCoverPgForm::~TCoverPgForm() = default;
+
+void TCoverPgForm::SetUpPage() {
+    const bool modified = editor_->Modified();
+    richtext::TTextHeader& page = editor_->RtfText().Header();
+    letters::PageSettingsRecord size;
+    size.PageWidth = kPageWidth;
+    size.PageHeight = kPageHeight;
+    size.LeftMargin = size.RightMargin = kSideMargin;
+    size.TopMargin = size.BottomMargin = kTopBottomMargin;
+    letters::ApplyPageSize(page, size);
+    page.SetMarginHeader(720);
+    page.SetMarginFooter(720);
+    page.SetDefaultTabstop(720);
+    // New text in Arial, 10 points.
+    if (editor_->BeginChange()) {
+        frame_->Editor().GetAttrControl().SetFontName("Arial");
+        editor_->DoChange();
+    }
+    frame_->SetDefaultFontSize(10);
+    editor_->Reformat();
+    editor_->SetModified(modified);
+}
+
+void TCoverPgForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // The page opens at its top.
+    editor_->VerticalBar().setValue(editor_->VerticalBar().minimum());
+}
 
 void TCoverPgForm::ShowCaption() {
     setWindowTitle(" Create Fax Cover Page   " +
@@ -147,6 +240,7 @@ bool TCoverPgForm::AskSaveFirst() {
 void TCoverPgForm::NewCMDClick() {
     AskSaveFirst();
     editor_->Clear();
+    SetUpPage();
     fileName_ = "Untitled";
     editor_->SetModified(false);
     ShowCaption();
@@ -220,6 +314,69 @@ void TCoverPgForm::DeleteCoverSheet1Click() {
 void TCoverPgForm::InsertClick(const QString& placeholder) {
     editor_->InputText(placeholder.toStdU16String());
     editor_->SetModified(true);
+    editor_->setFocus();
+}
+
+void TCoverPgForm::InsertCMDClick() {
+    auto* button = findChild<QPushButton*>("InsertCMD");
+    mnuInsert_->popup(button != nullptr ? button->mapToGlobal(QPoint(0, 0)) : QCursor::pos());
+}
+
+bool TCoverPgForm::LHeadCMDClick() {
+    if (!services_.chooseLetterhead) return false;
+    const std::string file = services_.chooseLetterhead();
+    if (file.empty()) return false;
+    editor_->SetCaretPos(0);
+    try {
+        letters::InsertFileAtCaret(*editor_, file);
+    } catch (const std::exception& e) {
+        Message(e.what());
+        return false;
+    }
+    editor_->SetModified(true);
+    editor_->setFocus();
+    return true;
+}
+
+bool TCoverPgForm::PrintCMDClick() {
+    if (services_.printer == nullptr) return false;
+    return richtext::PrintThroughDialog(
+        services_.dialogs, *services_.printer, *editor_, this,
+        [this](platform::PrinterDevice& printer) {
+            try {
+                editor_->Print(printer);
+            } catch (const platform::PrinterIoError& e) {
+                Message(std::string("The cover page could not be printed: ") + e.what());
+                return false;
+            }
+            return true;
+        });
+}
+
+bool TCoverPgForm::SpellCMDClick() {
+    if (!services_.spellCheck) return false;
+    const bool finished = services_.spellCheck(*editor_);
+    editor_->SetModified(true);
+    return finished;
+}
+
+bool TCoverPgForm::ThesaurusCMDClick() {
+    return services_.thesaurus && services_.thesaurus(*editor_);
+}
+
+bool TCoverPgForm::SpeedButton3Click() {
+    if (services_.pictureFolder) frame_->SetPictureFolder(services_.pictureFolder());
+    const bool inserted = frame_->ChoosePicture();
+    if (services_.setPictureFolder) services_.setPictureFolder(frame_->PictureFolder());
+    return inserted;
+}
+
+bool TCoverPgForm::InsertPicture1Click() {
+    return SpeedButton3Click();
+}
+
+void TCoverPgForm::UndoCMDClick() {
+    editor_->Undo();
     editor_->setFocus();
 }
 

@@ -10,12 +10,17 @@
 
 class QLabel;
 class QMenu;
+class QVBoxLayout;
 
 namespace lks::platform {
 class Dialogs;
+class PrinterDevice;
 }  // namespace lks::platform
 namespace lks::richtext {
 class TRtCustomRtfEdit;
+}
+namespace lks::letters {
+class EditorFrame;
 }
 
 namespace lks::fax {
@@ -28,6 +33,21 @@ struct CoverPageFormServices {
     std::function<std::optional<std::string>(const std::string& preset)> askName;
     // Moves a file to the desktop's trash; the freedesktop trash when not given.
     std::function<bool(const std::string& file)> moveToTrash;
+    // The program's printer; null: the page does not print.
+    platform::PrinterDevice* printer = nullptr;
+    // The document window's letterhead chooser: the chosen letterhead's file, empty when the
+    // user chose none.
+    std::function<std::string()> chooseLetterhead = {};
+    // The document window's spell check and thesaurus, run on the page's editor; false when
+    // they could not run or the user cancelled.
+    std::function<bool(richtext::TRtCustomRtfEdit& editor)> spellCheck = {};
+    std::function<bool(richtext::TRtCustomRtfEdit& editor)> thesaurus = {};
+    // The document window's picture folder, where the picture dialog opens; the folder of
+    // a chosen picture becomes it.
+    std::function<std::string()> pictureFolder = {};
+    std::function<void(const std::string& folder)> setPictureFolder = {};
+    // The program's printer setup; true when confirmed.
+    std::function<bool(platform::PrinterDevice& printer, QWidget* parent)> printerSetup = {};
 };
 
 // The cover-page editor " Create Fax Cover Page": a rich-text page with placeholders that
@@ -36,6 +56,8 @@ class TCoverPgForm : public QDialog {
     Q_OBJECT
 
   public:
+    static constexpr int kHelpContext = 326;
+
     explicit TCoverPgForm(CoverPageFormServices services, QWidget* parent = nullptr);
     ~TCoverPgForm() override;
 
@@ -43,6 +65,8 @@ class TCoverPgForm : public QDialog {
     const std::filesystem::path& FileName() const { return fileName_; }
     void SetFileName(std::filesystem::path file) { fileName_ = std::move(file); }
     richtext::TRtCustomRtfEdit& Editor() { return *editor_; }
+    // The editor with its tool panels, rulers and word-processor dialogs.
+    letters::EditorFrame& Frame() { return *frame_; }
 
     // Loads the current file into the editor.
     bool LoadCoverPage();
@@ -57,18 +81,41 @@ class TCoverPgForm : public QDialog {
     void SaveCoverSheet1Click();
     void SaveAsClick();
     void InsertClick(const QString& placeholder);
+    // Pops up the placeholders under the " Insert Field " button.
+    void InsertCMDClick();
+    // Puts a chosen letterhead at the top of the page; the page keeps its own paper and
+    // margins. False when none was chosen or it could not be read.
+    bool LHeadCMDClick();
+    // The print dialog, then the chosen pages; false when cancelled or the printer failed.
+    bool PrintCMDClick();
+    bool SpellCMDClick();
+    bool ThesaurusCMDClick();
+    void UndoCMDClick();
+    // The picture dialog, then the picture at the caret, at most six inches wide.
+    bool SpeedButton3Click();
+    bool InsertPicture1Click();
     // Moves a chosen cover page to the desktop's trash.
     void DeleteCoverSheet1Click();
+
+    // The editor's page: a letter page with the cover page's margins.
+    static constexpr int32_t kPageWidth = 12240;
+    static constexpr int32_t kPageHeight = 15840;
+    static constexpr int32_t kSideMargin = 1880;
+    static constexpr int32_t kTopBottomMargin = 1440;
 
   protected:
     // Closing asks to save a modified page.
     void done(int result) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     bool AskSaveFirst();
     void SaveCoverPage();
     void ShowCaption();
     void Message(const std::string& text);
+    void SetUpPage();
+    void BuildPanels();
+    void BuildMenus(QVBoxLayout& layout);
 
     CoverPageFormServices services_;
     std::filesystem::path fileName_ = "Untitled";
@@ -76,6 +123,7 @@ class TCoverPgForm : public QDialog {
     QWidget* toolbar_;
     QWidget* memo_;
     QWidget* pnlAddNote_;
+    letters::EditorFrame* frame_;
     richtext::TRtCustomRtfEdit* editor_;
     QMenu* mnuInsert_;
     // The open dialog's title; "Select a Cover Sheet to Delete" once a page was deleted.

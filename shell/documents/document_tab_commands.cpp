@@ -432,14 +432,19 @@ void DocumentTabCommands::DefaultLetterhead1Click() {
     memo_.ApplyPageSettings(page);
 }
 
-void DocumentTabCommands::SelectLetterhead1Click() {
+std::string DocumentTabCommands::ChooseLetterheadFile() {
     const std::string description = ChooseLetterhead();
-    if (description.empty()) return;
+    if (description.empty()) return {};
     std::filesystem::path file =
         letters::FindDescriptionFile(g_.TemplateDir, description, letters::kLetterheadExtension);
     if (file.empty())
         file = letters::DescriptionFile(g_.TemplateDir, description, letters::kLetterheadExtension);
-    InsertLetterhead(file.string());
+    return file.string();
+}
+
+void DocumentTabCommands::SelectLetterhead1Click() {
+    const std::string file = ChooseLetterheadFile();
+    if (!file.empty()) InsertLetterhead(file);
 }
 
 void DocumentTabCommands::CreateLetterhead1Click() {

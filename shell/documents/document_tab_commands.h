@@ -69,6 +69,8 @@ class DocumentTabCommands {
     // A new letter with the default letterhead and the current address (Database and Address
     // Book tasks).
     void WriteLetterforCurrentRecord1Click();
+    // The letterhead chooser; the chosen letterhead's file, empty when none was chosen.
+    std::string ChooseLetterheadFile();
     // "Insert the letterhead in the current file, or start a new file?": true to go on.
     bool AskLetterheadTarget();
 

@@ -20,6 +20,7 @@
 #include "shell/input_dlg.h"
 #include "shell/main_form.h"
 #include "shell/printer_routines.h"
+#include "shell/printer_setup_dialog.h"
 #include "shell/shell_dialogs.h"
 
 namespace lks::shell {
@@ -95,6 +96,15 @@ std::optional<std::string> AskBookName(ShellDialogs& dialogs, const std::string&
 
 void ShowCoverPageEditor(const SendFaxCommandParts& parts, const std::filesystem::path& file) {
     fax::CoverPageFormServices services{parts.dialogs, parts.globals.FaxBooksDir, {}, {}};
+    services.printer = parts.printer;
+    services.chooseLetterhead = parts.chooseLetterhead;
+    services.spellCheck = parts.spellCheck;
+    services.thesaurus = parts.thesaurus;
+    services.pictureFolder = parts.pictureFolder;
+    services.setPictureFolder = parts.setPictureFolder;
+    services.printerSetup = [](platform::PrinterDevice& printer, QWidget* parent) {
+        return RunPrinterSetup(printer, parent);
+    };
     services.askName = [&shellDialogs = parts.shellDialogs](
                            const std::string& preset) -> std::optional<std::string> {
         TInputDlg input;

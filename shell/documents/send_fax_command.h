@@ -11,6 +11,9 @@ namespace lks::platform {
 class Dialogs;
 class PrinterDevice;
 }  // namespace lks::platform
+namespace lks::richtext {
+class TRtCustomRtfEdit;
+}
 
 namespace lks::shell {
 
@@ -43,8 +46,16 @@ struct SendFaxCommandParts {
     std::function<std::string()> documentText;
     // Prints the document window's letter, with its page numbers, on the printer given.
     std::function<bool(platform::PrinterDevice&)> printDocument;
-    // The program's printer, for the fax logs; null: they do not print.
+    // The program's printer, for the fax logs and the cover pages; null: they do not print.
     platform::PrinterDevice* printer = nullptr;
+    // The document window's letterhead chooser (the chosen file, empty for none), spell check
+    // and thesaurus, which the cover-page editor runs on its page.
+    std::function<std::string()> chooseLetterhead = {};
+    std::function<bool(richtext::TRtCustomRtfEdit&)> spellCheck = {};
+    std::function<bool(richtext::TRtCustomRtfEdit&)> thesaurus = {};
+    // The document window's picture folder, which the cover page's picture dialog shares.
+    std::function<std::string()> pictureFolder = {};
+    std::function<void(const std::string&)> setPictureFolder = {};
 };
 void RegisterSendFaxCommand(SendFaxCommandParts parts);
 

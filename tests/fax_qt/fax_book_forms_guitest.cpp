@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
 
 #include <filesystem>
 #include <fstream>
@@ -13,8 +17,10 @@
 #include "fax/qt/cover_page_form.h"
 #include "fax/qt/fax_book_panel.h"
 #include "fax/qt/fax_settings_forms.h"
+#include "letters/editor_frame.h"
 #include "platform/scripted_dialogs.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
+#include "richtext/editor/qt/ruler.h"
 #include "tests/platform/scratch_folder.h"
 #include "tests/qt_test_application.h"
 
@@ -207,6 +213,79 @@ TEST(CoverPageFormTest, DeletingHandsThePageToTheTrashAndRetitlesTheOpenDialog) 
     dialogs.Answer("Cancel");
     editor.OpenCMDClick();
     EXPECT_EQ(dialogs.FileRequests().back().title, "Select a Cover Sheet to Delete");
+}
+
+TEST(CoverPageFormTest, ANewPageIsALetterPageWithTheCoverMarginsInAnEditor45InchesHigh) {
+    lks::testing::TestApplication();
+    platform::ScriptedDialogs dialogs;
+    TCoverPgForm editor({dialogs, "/nonexistent", {}, {}});
+    richtext::TRtCustomRtfEdit& text = editor.Editor();
+    EXPECT_EQ(text.height(), qRound(editor.logicalDpiY() * 4.5));
+    const richtext::TTextHeader& page = text.RtfText().Header();
+    EXPECT_EQ(page.PageWidth(), 12240);
+    EXPECT_EQ(page.PageHeight(), 15840);
+    EXPECT_EQ(page.LeftMargin(), 1880);
+    EXPECT_EQ(page.RightMargin(), 1880);
+    EXPECT_EQ(page.TopMargin(), 1440);
+    EXPECT_EQ(page.BottomMargin(), 1440);
+    EXPECT_EQ(page.DefaultTabstop(), 720);
+    EXPECT_FALSE(text.Modified());
+    // The ruler's tab-kind selector shows no kind.
+    EXPECT_EQ(editor.Frame().Ruler().TabKind(), 4);
+    // The Insert Field menu in the order the fields are offered.
+    auto* fields = editor.findChild<QMenu*>("mnuInsert");
+    ASSERT_NE(fields, nullptr);
+    QStringList captions;
+    for (QAction* item : fields->actions()) captions << item->text();
+    EXPECT_EQ(captions,
+              (QStringList{"[Date]", "[Time]", "[Total Pages]", "[Recipient]", "[Recipient Phone]",
+                           "[Recipient Company]", "[Sender]", "[Sender Phone]", "[Title]"}));
+}
+
+TEST(CoverPageFormTest, ClosingAModifiedPageAsksToSaveExceptInNoteMode) {
+    lks::testing::TestApplication();
+    platform::ScriptedDialogs dialogs;
+    {
+        TCoverPgForm editor({dialogs, "/nonexistent", {}, {}});
+        editor.InsertClick("[Sender]");
+        dialogs.Answer("No");
+        editor.findChild<QPushButton*>("CloseCMD")->click();
+        ASSERT_EQ(dialogs.Messages().size(), 1u);
+        EXPECT_EQ(dialogs.Messages()[0].text, "Do you want to save Untitled first?");
+    }
+    TCoverPgForm note({dialogs, "/nonexistent", {}, {}});
+    note.StartNote("{\\rtf1\\ansi Fax Cover Sheet\\par}");
+    EXPECT_EQ(note.windowTitle(), "Add Note to Fax Cover Page");
+    EXPECT_TRUE(note.findChild<QWidget*>("pnlToolbar")->isHidden());
+    EXPECT_TRUE(note.findChild<QLineEdit*>("Memo2")->isHidden());
+    EXPECT_FALSE(note.findChild<QWidget*>("pnlAddNote")->isHidden());
+    note.Editor().InputText(u"Call me");
+    note.findChild<QPushButton*>("ContinueCMD")->click();
+    EXPECT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_NE(note.Rtf().find("Call me"), std::string::npos);
+}
+
+TEST(CoverPageFormTest, APictureTheEditorRefusesIsSaidAndTheTextStaysAsItWas) {
+    lks::testing::TestApplication();
+    lks::testing::ScratchFolder scratch;
+    const fs::path picture = scratch.path() / "logo.png";
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    ASSERT_TRUE(image.save(QString::fromStdString(picture.string()), "PNG"));
+    platform::ScriptedDialogs dialogs;
+    TCoverPgForm editor({dialogs, scratch.path(), {}, {}});
+    editor.Editor().InputText(u"Fax");
+    editor.Editor().SetModified(false);
+    editor.Editor().SetReadOnly(true);
+    dialogs.Answer(picture.string());
+    dialogs.Answer("OK");
+    EXPECT_FALSE(editor.SpeedButton3Click());
+    ASSERT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_EQ(dialogs.Messages()[0].text,
+              "Unable to insert image.\r\rPerhaps the image size, plus the existing text is too "
+              "large to fit in the allotted area.");
+    EXPECT_EQ(editor.Editor().GetPlainText(), u"Fax");
+    EXPECT_FALSE(editor.Editor().Modified());
 }
 
 }  // namespace

@@ -175,6 +175,7 @@ const ModalCase kModalWindows[] = {
     {"WebZip4Verification1Click", "WebZipForm", nullptr, "database.html#webzip"},
     {"PrinttoIntegralFaxDriver1Click", "SendFaxForm", "Help1", "fax.html#sendfax", kCancelOthers},
     {"SelectFaxDriver1Click", "FaxPrinterForm", "Help1", "fax.html#drivers"},
+    {"IntegratedFaxCoverSheetEditor1Click", "CoverPgForm", "Help1", "fax.html#cover"},
 };
 
 TEST_F(HelpWindowsProgramTest, EachWindowsHelpItemAndF1OpenItsPage) {

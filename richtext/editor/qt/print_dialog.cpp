@@ -11,7 +11,26 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "platform/scope_guard.h"
+#include "richtext/editor/qt/custom_rtf_edit.h"
+
 namespace lks::richtext {
+
+bool PrintThroughDialog(platform::Dialogs& dialogs, platform::PrinterDevice& printer,
+                        TRtCustomRtfEdit& editor, QWidget* parent,
+                        const std::function<bool(platform::PrinterDevice&)>& print) {
+    if (!platform::PrinterReady(dialogs, printer)) return false;
+    editor.Reformat();
+    TRtPrintDialog dialog(printer, editor.GetPageCount(), parent);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    const PrintChoices choices = dialog.Choices();
+    if (choices.printer != printer.Name()) printer.SelectPrinter(choices.printer);
+    TRtPrinterEngine& engine = editor.PrinterEngine();
+    ApplyPrintChoices(choices, engine);
+    // The page list of one print does not carry over to the next.
+    platform::Finally reset([&engine] { ApplyPrintChoices({}, engine); });
+    return print(printer);
+}
 
 void ApplyPrintChoices(const PrintChoices& choices, TRtPrinterEngine& engine) {
     engine.SetPageRange(choices.allPages ? TRtPageRange::rtrAllPages : TRtPageRange::rtrPageList);

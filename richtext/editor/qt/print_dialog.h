@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 #include <string>
 
 #include "platform/printer_device.h"
@@ -12,7 +13,13 @@ class QLineEdit;
 class QRadioButton;
 class QSpinBox;
 
+namespace lks::platform {
+class Dialogs;
+}
+
 namespace lks::richtext {
+
+class TRtCustomRtfEdit;
 
 // What the print dialog was told: the printer, all pages or a page list, which sides and how
 // many copies.
@@ -27,6 +34,13 @@ struct PrintChoices {
 
 // Puts the choices into an editor's print settings.
 void ApplyPrintChoices(const PrintChoices& choices, TRtPrinterEngine& engine);
+
+// The editor's print command: the printer is checked, the text reformatted, the print dialog
+// offers the editor's pages, and print runs on the pages chosen (the choices hold for that
+// print only). False when the printer is not ready, the user cancelled or print failed.
+bool PrintThroughDialog(platform::Dialogs& dialogs, platform::PrinterDevice& printer,
+                        TRtCustomRtfEdit& editor, QWidget* parent,
+                        const std::function<bool(platform::PrinterDevice&)>& print);
 
 // The print dialog of the editors: the installed printers, all pages or a page list of the
 // document's pageCount pages, all, odd or even pages, the number of copies and whether they
