@@ -597,6 +597,9 @@ class TRtRTFText : public TPersistent {
     int32_t CursorOffsetInParagraph() const;
     void PlaceCursorAt(int32_t parIndex, int32_t offset);
     UndoStep* NewUndoStep(uint8_t kind, uint8_t reportedKind, int32_t parIndex);
+    // The undo step of the current group that records the deletion of the paragraph the
+    // object is anchored to; null without one.
+    UndoStep* StepKeepingObject(uint16_t id);
     // False when the step's state could not be saved.
     bool FillUndoStep(UndoStep& step, TParagraph& par, int32_t parIndex);
     void CopyParagraphToStep(UndoStep& step, TParagraph& par);

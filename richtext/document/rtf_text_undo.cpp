@@ -326,6 +326,13 @@ void TRtRTFText::UndoOneStep() {
             for (uint16_t id : step.AnchoredIds)
                 if (TTextObj* r = FindTextObject(id); r != nullptr && r->ObjMode == omParagraph)
                     r->ObjAnchor = index;
+            for (TTextObj& r : step.Anchored) {
+                if (FindTextObject(r.Id) != nullptr) r.Id = NextTextObjectId();
+                r.ObjAnchor = index;
+                r.ObjShown = false;
+                r.Selected = false;
+                textObjects_.push_back(std::move(r));
+            }
             break;
         }
         case usParInserted:

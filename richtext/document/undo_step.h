@@ -87,8 +87,9 @@ struct UndoStep {
     uint32_t BorderData = 0;
     std::string Snapshot;  // the whole text, for usSnapshot
     // usParDeleted: the objects anchored to the deleted paragraph (record ids), which undo
-    // anchors to it again.
+    // anchors to it again; those deleted with it are kept in Anchored until then.
     std::vector<uint16_t> AnchoredIds;
+    std::vector<TTextObj> Anchored;
     // The positioned objects that the RTF of the snapshot does not carry (those anchored to
     // a page).
     std::vector<TTextObj> Positioned;

@@ -752,8 +752,10 @@ bool TRtRTFTextInput::DeleteSelectionRange(TextPosition from, TextPosition to) {
             SaveUndo(*it, usParDeleted, ukDeletion);
         SaveUndo(from.Par, usParagraph, ukDeletion);
         const int32_t index = IndexOf(from.Par);
-        for (std::size_t k = 0; k + 1 < between.size(); ++k) {
-            DeleteParagraphObjects(index + 1);
+        // The objects of the paragraphs deleted as a whole go with them; those of the last
+        // one stay with its rest, which joins the first.
+        for (std::size_t k = 0; k < between.size(); ++k) {
+            if (k + 1 < between.size()) DeleteParagraphObjects(index + 1);
             ShiftObjectAnchors(index + 1, false);
         }
         if (from.Pos == 0 && from.Line == from.Par->FirstLine().get() && to.Pos == 0 &&

@@ -387,6 +387,41 @@ class UndoPropertyTest : public ::testing::Test {
     OkDialogs dialogs;
 };
 
+// A picture anchored to a paragraph that a selected range deletes comes back with it on
+// undo, where it stood, and the letter is as before byte for byte.
+TEST_F(UndoPropertyTest, DeletedParagraphsBringBackTheirPicturesOnUndo) {
+    TRtRichText edit;
+    edit.SetDialogs(dialogs);
+    edit.resize(700, 500);
+    edit.show();
+    edit.SetText(
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 "
+        "First line.\\par Second line.\\par Third line.\\par Fourth line.\\par}");
+    edit.RtfText().Options().TextSaveFormat = "RTF";
+    edit.RtfText().FreeUndoSteps();
+    Random rng(7);
+    edit.SetCaretPos(30);  // in "Third line.": anchored to the paragraph above
+    const uint16_t id = edit.ObjectEnv().InsertObject(SmallPicture(rng));
+    ASSERT_NE(id, 0);
+    edit.ObjectEnv().SetObjectPosition(edit.RtfText().FindTextObject(id), omParagraph, 1);
+    ASSERT_EQ(edit.RtfText().FindTextObject(id)->ObjAnchor, 1);
+    const auto rtf = [&] {
+        std::ostringstream out;
+        edit.SaveToStream(out);
+        return out.str();
+    };
+    const std::string before = rtf();
+
+    edit.SelectText(5, 35);  // from "First" into "Fourth"
+    QTest::keyClick(&edit, Qt::Key_Delete);
+    ASSERT_EQ(edit.RtfText().GetParagraphCount(), 2);
+    EXPECT_TRUE(edit.RtfText().TextObjects().empty());
+    edit.Undo();
+    EXPECT_EQ(rtf(), before);
+    ASSERT_EQ(edit.RtfText().TextObjects().size(), 1u);
+    EXPECT_EQ(edit.RtfText().TextObjects().front().ObjAnchor, 1);
+}
+
 TEST_F(UndoPropertyTest, EveryEditIsUndoneAndRedoneExactly) {
     static constexpr int kSeeds[] = {1,  3,  8,  9,  11, 12, 13, 14, 15, 17,
                                      18, 19, 22, 24, 28, 33, 34, 38, 39, 40};
