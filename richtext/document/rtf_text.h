@@ -502,6 +502,11 @@ class TRtRTFText : public TPersistent {
     void SetSelectionEnds(const TextSelection& selection);
     // Whether position names a line of this text's chain and an offset within that line.
     bool PointsIntoChain(const TextPosition& position) const;
+    // Whether the paragraph chain holds together: each paragraph and line links back to the
+    // one before it, every paragraph has a line, every line keeps its terminator within its
+    // buffer, and the cursor and the selection's ends stand in the chain. Asserted at the
+    // entry of the edits that relink paragraphs.
+    bool ChainIsSound() const;
 
     // ---------------------------------------------------------------- attributes
     TAttr& CurrentAttr() { return currentAttr_; }

@@ -288,6 +288,7 @@ void TRtRTFText::PutBackPositionedObjects(std::vector<TTextObj> records) {
 
 void TRtRTFText::Undo() {
     if (editedText_ != ooBody || locked_ || undoSteps_.empty()) return;
+    assert(ChainIsSound());
     const uint8_t before = GetUndoKind();
     selection_.A = {};
     selection_.B = {};
