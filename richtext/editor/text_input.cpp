@@ -723,14 +723,21 @@ bool TRtRTFTextInput::DeleteSelectionRange(TextPosition from, TextPosition to) {
     }
 
     SetCursor(from);
-    if (from.Line == from.Par->FirstLine().get() && from.Pos == 0) from.Par->SetEndAttr(TAttr{});
+    // A selection from the start of a paragraph takes its end attribute too: the paragraph
+    // end takes the insert attribute, as text typed there would. Recorded for undo first.
+    const auto clearEndAttr = [&] {
+        if (from.Line == from.Par->FirstLine().get() && from.Pos == 0)
+            from.Par->SetEndAttr(CurrentAttr().Size != 0 ? CurrentAttr() : TAttr{});
+    };
     if (from.Par == to.Par) {
         SaveUndo(from.Par, usParagraphText, ukDeletion);
+        clearEndAttr();
         DeleteRange(from.Par, to.Par, from.Line, to.Line, from.Pos, to.Pos);
     } else if (CellsBetweenKeepStructure(from, to)) {
         // Cells keep their rows: each paragraph loses the selected part of its text.
         for (TParagraph* p = from.Par;; p = p->Next().get()) {
             SaveUndo(p, usParagraphText, ukDeletion);
+            if (p == from.Par) clearEndAttr();
             TLine* first = p == from.Par ? from.Line : p->FirstLine().get();
             const int32_t firstPos = p == from.Par ? from.Pos : 0;
             TLine* last = p == to.Par ? to.Line : LastLineOf(*p);
@@ -751,6 +758,7 @@ bool TRtRTFTextInput::DeleteSelectionRange(TextPosition from, TextPosition to) {
         for (auto it = between.rbegin(); it != between.rend(); ++it)
             SaveUndo(*it, usParDeleted, ukDeletion);
         SaveUndo(from.Par, usParagraph, ukDeletion);
+        clearEndAttr();
         const int32_t index = IndexOf(from.Par);
         // The objects of the paragraphs deleted as a whole go with them; those of the last
         // one stay with its rest, which joins the first.

@@ -43,6 +43,15 @@ int EnvNumber(const char* name, int fallback) {
     return std::atoi(value);
 }
 
+// Where two RTF texts part: the text around the first difference on each side.
+std::string FirstDifference(const std::string& expected, const std::string& actual) {
+    std::size_t at = 0;
+    while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
+    const std::size_t from = at > 80 ? at - 80 : 0;
+    return "\n  expected ..." + expected.substr(from, 200) + "\n  actual   ..." +
+           actual.substr(from, 200) + "\n";
+}
+
 const char* const kWords[] = {"Dear",   "Ann",    "thank", "you",   "for",  "the",   "order",
                               "of",     "twelve", "boxes", "we",    "ship", "them",  "on",
                               "Monday", "Yours",  "truly", "table", "cell", "offer", "price"};
@@ -438,6 +447,14 @@ TEST_F(UndoPropertyTest, EveryEditIsUndoneAndRedoneExactly) {
             const std::string before = session.Rtf();
             const std::string edit = session.RunOne();
             const std::string after = session.Rtf();
+            if (std::getenv("LKS_UNDO_RELAYOUT")) {
+                session.Edit().RtfText().FormatAll();
+                session.Edit().RtfText().PaginateView();
+                const std::string again = session.Rtf();
+                if (again != after)
+                    ADD_FAILURE() << "stale layout after edit " << i << " (" << edit << ")"
+                                  << FirstDifference(after, again);
+            }
             if (after == before) continue;
             states.push_back(after);
             // Every other edit is undone and redone at once; the others stay on the undo
@@ -446,9 +463,13 @@ TEST_F(UndoPropertyTest, EveryEditIsUndoneAndRedoneExactly) {
             const std::string where =
                 "seed " + std::to_string(seed) + ", edit " + std::to_string(i) + " (" + edit + ")";
             session.Edit().Undo();
-            ASSERT_EQ(session.Rtf(), before) << "undo after " << where;
+            const std::string undone = session.Rtf();
+            ASSERT_TRUE(undone == before)
+                << "undo after " << where << FirstDifference(before, undone);
             session.Edit().Redo();
-            ASSERT_EQ(session.Rtf(), after) << "redo after " << where;
+            const std::string redone = session.Rtf();
+            ASSERT_TRUE(redone == after)
+                << "redo after " << where << FirstDifference(after, redone);
         }
         // All undone, then all redone. Typing and deleting in one paragraph make one step, so
         // an undo may take back several edits, but each gives a state the edits went through,
@@ -462,12 +483,15 @@ TEST_F(UndoPropertyTest, EveryEditIsUndoneAndRedoneExactly) {
             const std::string now = session.Rtf();
             std::size_t at = reached + 1;
             while (at > 0 && states[at - 1] != now) --at;
-            ASSERT_GT(at, 0u) << where << ", undo " << undone + 1 << " gave a state never seen";
+            ASSERT_GT(at, 0u) << where << ", undo " << undone + 1 << " gave a state never seen"
+                              << FirstDifference(states[reached], now);
             reached = at - 1;
         }
         ASSERT_EQ(reached, 0u) << where << ": undoing all did not give the original";
         for (int i = 0; i < undone; ++i) session.Edit().Redo();
-        ASSERT_EQ(session.Rtf(), states.back()) << where << ": redoing all did not give the final";
+        const std::string final = session.Rtf();
+        ASSERT_TRUE(final == states.back()) << where << ": redoing all did not give the final"
+                                            << FirstDifference(states.back(), final);
     }
 }
 
