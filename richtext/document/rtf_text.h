@@ -609,6 +609,8 @@ class TRtRTFText : public TPersistent {
     bool FillUndoStep(UndoStep& step, TParagraph& par, int32_t parIndex);
     void CopyParagraphToStep(UndoStep& step, TParagraph& par);
     void RestoreParagraphFromStep(TParagraph& target, UndoStep& step, bool withProperties);
+    // Puts back the records of the object characters of line that the text lost.
+    void RestoreStepObjects(TLine& line, std::vector<TTextObj>& records);
     void UndoOneStep();
     void PushRedoState();
     template <typename Chain>

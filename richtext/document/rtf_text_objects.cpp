@@ -60,7 +60,17 @@ TRtObjectBase* FindObjectByName(TRtRTFText& text, std::string_view name) {
     return record != nullptr ? record->Object.get() : nullptr;
 }
 
+namespace {
+
+// An object kept on (by an undo step) must not point at a record that is going.
+void UnlinkPlacement(TTextObj& record) {
+    if (record.Object && record.Object->TextObj() == &record) record.Object->SetTextObj(nullptr);
+}
+
+}  // namespace
+
 void TRtRTFText::EraseTextObject(std::list<TTextObj>::iterator it) {
+    UnlinkPlacement(*it);
     const std::shared_ptr<TRtObjectBase> object = it->Object;
     const auto references =
         object ? std::count_if(textObjects_.begin(), textObjects_.end(),
@@ -101,6 +111,7 @@ void TRtRTFText::FreeTextObject(TRtObjectBase* object) {
 }
 
 void TRtRTFText::FreeAllTextObjects() {
+    for (auto& r : textObjects_) UnlinkPlacement(r);
     for (auto& r : textObjects_) {
         if (!r.Object) continue;
         std::shared_ptr<TRtObjectBase> object = r.Object;
@@ -211,6 +222,7 @@ void TRtRTFText::DeleteParagraphObjects(int32_t parIndex) {
             // The deletion of the paragraph keeps its objects for undo to bring back.
             if (UndoStep* step = StepKeepingObject(it->Id)) {
                 if (it->Object) it->Object->HideControl();
+                UnlinkPlacement(*it);
                 it->Selected = false;
                 step->Anchored.push_back(std::move(*it));
                 textObjects_.erase(it);

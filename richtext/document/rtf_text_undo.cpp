@@ -222,6 +222,15 @@ void TRtRTFText::CopyParagraphToStep(UndoStep& step, TParagraph& par) {
     dest.Chars()[at] = u'\0';
     if (attrs && last != nullptr && last->HasAttrs())
         dest.Attrs()[at] = last->Attrs()[last->Length()];
+    step.Objects.clear();
+    for (int32_t i = 0; attrs && i < at; ++i) {
+        const TAttr& a = dest.Attrs()[i];
+        if (!a.Style.Contains(TOneWrtStyle::afsIsObject)) continue;
+        const bool known = std::any_of(step.Objects.begin(), step.Objects.end(),
+                                       [&](const TTextObj& r) { return r.Id == a.Tag; });
+        if (const TTextObj* record = FindTextObject(a.Tag); record != nullptr && !known)
+            step.Objects.push_back(*record);
+    }
     if (par.IsTableCell()) {
         if (const TParObjectTable* cell = CellDataOf(par)) {
             step.Cell =
@@ -389,6 +398,7 @@ void TRtRTFText::RestoreParagraphFromStep(TParagraph& target, UndoStep& step, bo
     std::unique_ptr<TLine> old = std::move(target.FirstLine());
     target.SetFirstLine(std::move(step.Copy->FirstLine()));
     TLine* line = target.FirstLine().get();
+    RestoreStepObjects(*line, step.Objects);
     auto reposition = [&](TParagraph* par, TLine*& l, int32_t& pos) {
         if (par != &target) return;
         l = line;
@@ -415,6 +425,29 @@ void TRtRTFText::RestoreParagraphFromStep(TParagraph& target, UndoStep& step, bo
         }
     }
     target.MarkForFormat();
+}
+
+void TRtRTFText::RestoreStepObjects(TLine& line, std::vector<TTextObj>& records) {
+    if (!line.HasAttrs()) return;
+    for (TTextObj& saved : records) {
+        const TTextObj* present = FindTextObject(saved.Id);
+        if (present != nullptr && present->Object == saved.Object) continue;
+        // The record went with a reload of the text or a deletion: it comes back, under a
+        // new id when another object took its id meanwhile.
+        const uint16_t oldId = saved.Id;
+        const uint16_t id = present != nullptr ? NextTextObjectId() : oldId;
+        for (int32_t i = 0; i < line.Length(); ++i) {
+            TAttr& a = line.Attrs()[i];
+            if (a.Style.Contains(TOneWrtStyle::afsIsObject) && a.Tag == oldId) a.Tag = id;
+        }
+        TTextObj record = saved;
+        record.Id = id;
+        record.ObjMode = omInLine;
+        record.ObjShown = false;
+        record.ObjMarked = false;
+        record.Selected = false;
+        textObjects_.push_back(std::move(record));
+    }
 }
 
 void TRtRTFText::PushRedoState() {

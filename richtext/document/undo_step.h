@@ -90,6 +90,9 @@ struct UndoStep {
     // anchors to it again; those deleted with it are kept in Anchored until then.
     std::vector<uint16_t> AnchoredIds;
     std::vector<TTextObj> Anchored;
+    // The records of the in-line objects whose characters Copy holds: a paragraph put back
+    // after the text was reloaded or the object deleted brings its objects with it.
+    std::vector<TTextObj> Objects;
     // The positioned objects that the RTF of the snapshot does not carry (those anchored to
     // a page).
     std::vector<TTextObj> Positioned;

@@ -12,7 +12,9 @@
 #include <QMimeData>
 #include <QTest>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -431,6 +433,44 @@ TEST_F(UndoPropertyTest, DeletedParagraphsBringBackTheirPicturesOnUndo) {
     EXPECT_EQ(edit.RtfText().TextObjects().front().ObjAnchor, 1);
 }
 
+// A picture cut with its text comes back on undo even after a redo reloaded the letter
+// meanwhile (which keeps only the objects the text shows).
+TEST_F(UndoPropertyTest, ACutPictureComesBackAfterARedoReloadedTheLetter) {
+    TRtRichText edit;
+    edit.SetDialogs(dialogs);
+    edit.resize(700, 500);
+    edit.show();
+    edit.SetText(
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 First "
+        "line.\\par Second " +
+        testing::PictureRtf() + " line.\\par Third line.\\par}");
+    edit.RtfText().Options().TextSaveFormat = "RTF";
+    edit.RtfText().Options().EditOptions.Include(TRtEditOption::rtActivateRedo);
+    edit.RtfText().FreeUndoSteps();
+    const auto rtf = [&] {
+        std::ostringstream out;
+        edit.SaveToStream(out);
+        return out.str();
+    };
+    const std::string before = rtf();
+    ASSERT_EQ(edit.RtfText().TextObjects().size(), 1u);
+
+    edit.SelectText(12, 10);  // "Second", the picture and " li"
+    edit.CutToClipboard();
+    const std::string cut = rtf();
+    ASSERT_NE(cut, before);
+    edit.SetCaretPos(2);
+    QTest::keyClicks(&edit, "xy");
+    edit.Undo();
+    ASSERT_EQ(rtf(), cut);
+    edit.Redo();  // reloads the letter
+    edit.Undo();
+    ASSERT_EQ(rtf(), cut);
+    edit.Undo();
+    EXPECT_TRUE(rtf() == before) << FirstDifference(before, rtf());
+    EXPECT_EQ(edit.RtfText().TextObjects().size(), 1u);
+}
+
 TEST_F(UndoPropertyTest, EveryEditIsUndoneAndRedoneExactly) {
     static constexpr int kSeeds[] = {1,  3,  8,  9,  11, 12, 13, 14, 15, 17,
                                      18, 19, 22, 24, 28, 33, 34, 38, 39, 40};
@@ -443,9 +483,14 @@ TEST_F(UndoPropertyTest, EveryEditIsUndoneAndRedoneExactly) {
         Session session(static_cast<unsigned>(seed), dialogs);
         // The states the edits went through, the original first.
         std::vector<std::string> states{session.Rtf()};
-        for (int i = 0; i < kEditsPerSequence; ++i) {
+        const int edits = EnvNumber("LKS_UNDO_EDITS", kEditsPerSequence);
+        for (int i = 0; i < edits; ++i) {
             const std::string before = session.Rtf();
             const std::string edit = session.RunOne();
+            if (std::getenv("LKS_UNDO_TRACE"))
+                std::cerr << i << " " << edit << " kind "
+                          << int(session.Edit().RtfText().GetUndoKind()) << " steps "
+                          << session.Edit().RtfText().UndoSteps().size() << "\n";
             const std::string after = session.Rtf();
             if (std::getenv("LKS_UNDO_RELAYOUT")) {
                 session.Edit().RtfText().FormatAll();
@@ -459,7 +504,7 @@ TEST_F(UndoPropertyTest, EveryEditIsUndoneAndRedoneExactly) {
             states.push_back(after);
             // Every other edit is undone and redone at once; the others stay on the undo
             // stack as the edit recorded them, for the undo of all below.
-            if (i % 2 != 0) continue;
+            if (i % 2 != 0 && !std::getenv("LKS_UNDO_EVERY")) continue;
             const std::string where =
                 "seed " + std::to_string(seed) + ", edit " + std::to_string(i) + " (" + edit + ")";
             session.Edit().Undo();
@@ -481,6 +526,13 @@ TEST_F(UndoPropertyTest, EveryEditIsUndoneAndRedoneExactly) {
              ++undone) {
             session.Edit().Undo();
             const std::string now = session.Rtf();
+            if (const char* dir = std::getenv("LKS_UNDO_DUMP")) {
+                for (std::size_t k = 0; k < states.size(); ++k)
+                    std::ofstream(std::string(dir) + "/state" + std::to_string(k) + ".rtf")
+                        << states[k];
+                std::ofstream(std::string(dir) + "/undo" + std::to_string(undone + 1) + ".rtf")
+                    << now;
+            }
             std::size_t at = reached + 1;
             while (at > 0 && states[at - 1] != now) --at;
             ASSERT_GT(at, 0u) << where << ", undo " << undone + 1 << " gave a state never seen"
