@@ -426,6 +426,22 @@ TEST_F(RichTextForm, ATableInsertedInACellGoesBehindThatTable) {
     EXPECT_TRUE(editor_->RtfText().ChainIsSound());
 }
 
+// A letter keeps a paragraph together only outside tables: the command leaves cells as a
+// saved letter would have them.
+TEST_F(RichTextForm, KeepTogetherLeavesTableCellsAlone) {
+    Type(u"above");
+    editor_->InsertTable(2, 1, false);
+    TParagraph* cell = editor_->RtfText().Cursor().Par;
+    ASSERT_TRUE(cell->IsTableCell());
+    Command(kToolParagraph, 2);
+    EXPECT_FALSE(cell->HasFlag(kParKeepTogether));
+    editor_->SetCaretPos(0);
+    TParagraph* above = editor_->RtfText().Cursor().Par;
+    ASSERT_FALSE(above->IsTableCell());
+    Command(kToolParagraph, 2);
+    EXPECT_TRUE(above->HasFlag(kParKeepTogether));
+}
+
 TEST_F(RichTextForm, TableRowAndColumnCommands) {
     Type(u"x");
     editor_->InsertTable(3, 2, true);
