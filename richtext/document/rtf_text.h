@@ -611,6 +611,8 @@ class TRtRTFText : public TPersistent {
     void RestoreParagraphFromStep(TParagraph& target, UndoStep& step, bool withProperties);
     // Puts back the records of the object characters of line that the text lost.
     void RestoreStepObjects(TLine& line, std::vector<TTextObj>& records);
+    // The key of the table list entry a restored cell belongs to.
+    int32_t TableIdFor(const SavedCell& cell);
     void UndoOneStep();
     void PushRedoState();
     template <typename Chain>

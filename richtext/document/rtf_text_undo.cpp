@@ -233,9 +233,23 @@ void TRtRTFText::CopyParagraphToStep(UndoStep& step, TParagraph& par) {
     }
     if (par.IsTableCell()) {
         if (const TParObjectTable* cell = CellDataOf(par)) {
-            step.Cell =
-                SavedCell{cell->CellWidth(),  cell->CellLeft(), cell->CellLock(),   cell->TableId(),
-                          cell->CellFormat(), cell->CellName(), cell->CellCommand()};
+            SavedCell saved;
+            saved.CellWidth = cell->CellWidth();
+            saved.CellLeft = cell->CellLeft();
+            saved.CellLock = cell->CellLock();
+            saved.TableId = cell->TableId();
+            saved.CellFormat = cell->CellFormat();
+            saved.CellName = cell->CellName();
+            saved.CellCommand = cell->CellCommand();
+            TableItem entry;
+            if (cell->TableId() != 0 &&
+                tableList_.GetItem(&saved.TableName, &entry, cell->TableId())) {
+                saved.HasTableEntry = true;
+                saved.TableLeft = entry.LeftOffset;
+                saved.TableRight = entry.RightOffset;
+                saved.TableGap = entry.Gap;
+            }
+            step.Cell = std::move(saved);
         }
     }
     step.Copy = std::move(copy);
@@ -418,13 +432,29 @@ void TRtRTFText::RestoreParagraphFromStep(TParagraph& target, UndoStep& step, bo
             cell->SetCellWidth(step.Cell->CellWidth);
             cell->SetCellLeft(step.Cell->CellLeft);
             cell->SetCellLock(step.Cell->CellLock);
-            cell->SetTableId(step.Cell->TableId);
+            cell->SetTableId(TableIdFor(*step.Cell));
             cell->SetCellFormat(step.Cell->CellFormat);
             cell->SetCellName(step.Cell->CellName);
             cell->SetCellCommand(step.Cell->CellCommand);
         }
     }
     target.MarkForFormat();
+}
+
+int32_t TRtRTFText::TableIdFor(const SavedCell& cell) {
+    if (!cell.HasTableEntry) return cell.TableId;
+    const TableItem wanted{cell.TableLeft, cell.TableRight, cell.TableGap};
+    std::string name;
+    TableItem present;
+    if (tableList_.GetItem(&name, &present, cell.TableId) && name == cell.TableName &&
+        present == wanted)
+        return cell.TableId;
+    // The list was built anew meanwhile: the table comes back under a key of the new list,
+    // the same key for every cell of that table.
+    for (const auto& item : tableList_.Items()) {
+        if (item.Name == cell.TableName && item.Data == wanted) return item.Key;
+    }
+    return AddTable(cell.TableName, cell.TableGap, cell.TableLeft, cell.TableRight);
 }
 
 void TRtRTFText::RestoreStepObjects(TLine& line, std::vector<TTextObj>& records) {

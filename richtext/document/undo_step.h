@@ -64,6 +64,11 @@ struct SavedCell {
     int32_t CellFormat = 0;
     std::string CellName;
     std::string CellCommand;
+    // The entry of the table list the cell's table id named, for a text whose list was
+    // built anew (by a reload) since.
+    bool HasTableEntry = false;
+    std::string TableName;
+    int32_t TableLeft = 0, TableRight = 0, TableGap = 0;
 };
 
 // One recorded change. ParIndex is the paragraph's position in the text (for

@@ -471,6 +471,43 @@ TEST_F(UndoPropertyTest, ACutPictureComesBackAfterARedoReloadedTheLetter) {
     EXPECT_EQ(edit.RtfText().TextObjects().size(), 1u);
 }
 
+// A table deleted with the text around it comes back with its own widths on undo even
+// after a redo reloaded the letter (which builds the list of tables anew).
+TEST_F(UndoPropertyTest, ADeletedTableComesBackWithItsWidthsAfterARedoReloadedTheLetter) {
+    TRtRichText edit;
+    edit.SetDialogs(dialogs);
+    edit.resize(700, 500);
+    edit.show();
+    edit.SetText(
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 First "
+        "line.\\par\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row"
+        "\\pard Last line.\\par}");
+    edit.RtfText().Options().TextSaveFormat = "RTF";
+    edit.RtfText().Options().EditOptions.Include(TRtEditOption::rtActivateRedo);
+    edit.RtfText().FreeUndoSteps();
+    const auto rtf = [&] {
+        std::ostringstream out;
+        edit.SaveToStream(out);
+        return out.str();
+    };
+    const std::string before = rtf();
+    ASSERT_NE(before.find("\\cellx4000"), std::string::npos) << before;
+
+    edit.SelectText(5, 14);  // from "First" over the table into "Last"
+    QTest::keyClick(&edit, Qt::Key_Delete);
+    const std::string deleted = rtf();
+    ASSERT_EQ(deleted.find("\\cellx"), std::string::npos) << deleted;
+    edit.SetCaretPos(2);
+    QTest::keyClicks(&edit, "xy");
+    edit.Undo();
+    ASSERT_EQ(rtf(), deleted);
+    edit.Redo();  // reloads the letter
+    edit.Undo();
+    ASSERT_EQ(rtf(), deleted);
+    edit.Undo();
+    EXPECT_TRUE(rtf() == before) << FirstDifference(before, rtf());
+}
+
 TEST_F(UndoPropertyTest, EveryEditIsUndoneAndRedoneExactly) {
     static constexpr int kSeeds[] = {1,  3,  8,  9,  11, 12, 13, 14, 15, 17,
                                      18, 19, 22, 24, 28, 33, 34, 38, 39, 40};
