@@ -463,8 +463,15 @@ int TRtRTFTextInput::ForwardDelete(bool& stop) {
         SaveUndo(next, usParDeleted, ukDelete);
         SaveUndo(par, usParagraph, ukDelete);
         const int32_t nextIndex = IndexOf(next);
+        // An empty paragraph goes itself rather than taking the next one in.
+        const bool emptyGoes = cur.Pos == 0 && cur.Line->Length() == 0 &&
+                               cur.Line == par->FirstLine().get() && par->Prev() != nullptr;
         DeleteChar(par, cur.Line, cur.Pos);
         ShiftObjectAnchors(nextIndex, false);
+        if (emptyGoes) {
+            par = next;
+            cur = {next, next->FirstLine().get(), 0};
+        }
         PlaceCaret(par, cur.Line, cur.Pos);
         par->MarkForFormat();
         Reflow(par);

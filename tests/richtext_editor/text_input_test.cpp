@@ -456,6 +456,21 @@ TEST(TextInput, DeletingFromAParagraphStartGivesItsEndTheInsertAttributeUntilUnd
     }
 }
 
+// Delete in an empty paragraph takes that paragraph away; the caret goes on to the next.
+TEST(TextInput, DeleteInAnEmptyParagraphRemovesItAndUndoBringsItBack) {
+    InputEngine e;
+    e.Load(u"ab||cd");
+    e.text.NextUndoGroup();
+    e.Place({1, 0});
+    e.Keys(u"\x7f");
+    EXPECT_EQ(Narrow(e.Dump()), "ab|cd");
+    ASSERT_TRUE(e.text.PointsIntoChain(e.text.Cursor()));
+    EXPECT_EQ(e.text.Cursor().Par, e.Par(1));
+    EXPECT_EQ(e.text.Cursor().Pos, 0);
+    e.text.Undo();
+    EXPECT_EQ(Narrow(e.Dump()), "ab||cd");
+}
+
 TEST(TextInput, EnterInACellBreaksTheLineAndKeepsOneParagraphPerCell) {
     InputEngine e;
     e.Load(u"before");
