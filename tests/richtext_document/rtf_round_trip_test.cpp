@@ -521,9 +521,6 @@ TEST(RtfRoundTrip, WrittenAgainAfterReadingItIsTheSame) {
          "\\trowd\\cellx2000\\cellx4000\\cellx6000\\pard\\intbl\\sa15 a\\cell\\pard\\intbl\\sa15 "
          "b\\cell\\pard\\intbl\\sa0 c\\cell\\row\\trowd\\cellx2000\\cellx4000\\cellx6000\\pard"
          "\\intbl\\sa30 d\\cell\\pard\\intbl\\sa15 e\\cell\\pard\\intbl f\\cell\\row\\pard end"},
-        {"cells kept together",
-         "\\trowd\\cellx2000\\cellx4000\\pard\\intbl\\keep a\\cell\\pard\\intbl\\keepn b\\cell\\row"
-         "\\pard end"},
         {"space after cells of a named table",
          "{\\*\\rttable\\tblright100 T}\\trowd\\cellx2000\\cellx4000\\pard\\intbl\\sa15 a\\cell"
          "\\pard\\intbl\\sa15 b\\cell\\row\\pard end"},

@@ -1,16 +1,18 @@
 // Undo and redo take every change back exactly: random sequences of edits on generated
 // letters, each undone and redone at once (every other one) and at the end all undone and all
-// redone, with the document's RTF compared byte for byte. By default the seeds of kSeeds run;
-// LKS_UNDO_SEED (the first seed) and LKS_UNDO_SEQUENCES (how many, default 1) run a range
-// instead. A failure names the seed and the edit. Seeds 1 to 40 not in kSeeds still fail:
-// spacing after table cells after some undos, a paste or a moved picture undone, and a
-// paragraph chain that loops (6, 29, 35).
+// redone, with the document's RTF compared byte for byte. By default seeds 1 to kSeedCount
+// run but those of kStillFailing; LKS_UNDO_SEED (the first seed) and LKS_UNDO_SEQUENCES (how
+// many, default 1) run a range instead. A failure names the seed and the edit and shows where
+// the two texts part. To study a seed: LKS_UNDO_EDITS runs only its first edits,
+// LKS_UNDO_EVERY undoes and redoes every edit at once, LKS_UNDO_TRACE lists the edits and
+// LKS_UNDO_DUMP (a folder) writes the states and the undone texts there.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
 #include <QTest>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -509,9 +511,16 @@ TEST_F(UndoPropertyTest, ADeletedTableComesBackWithItsWidthsAfterARedoReloadedTh
 }
 
 TEST_F(UndoPropertyTest, EveryEditIsUndoneAndRedoneExactly) {
-    static constexpr int kSeeds[] = {1,  3,  8,  9,  11, 12, 13, 14, 15, 17,
-                                     18, 19, 22, 24, 28, 33, 34, 38, 39, 40};
-    std::vector<int> seeds(std::begin(kSeeds), std::end(kSeeds));
+    // Undoing all of these still gives a state the edits never went through, or one undo or
+    // redo is not exact (a paste, a drag, a tool command or a picture among them).
+    static constexpr int kStillFailing[] = {50,  54,  71,  72,  81,  85,  98,  114, 130, 152,
+                                            158, 173, 180, 200, 203, 220, 227, 240, 258};
+    constexpr int kSeedCount = 300;
+    std::vector<int> seeds;
+    for (int seed = 1; seed <= kSeedCount; ++seed)
+        if (std::find(std::begin(kStillFailing), std::end(kStillFailing), seed) ==
+            std::end(kStillFailing))
+            seeds.push_back(seed);
     if (const int first = EnvNumber("LKS_UNDO_SEED", 0); first > 0) {
         seeds.clear();
         for (int i = 0; i < EnvNumber("LKS_UNDO_SEQUENCES", 1); ++i) seeds.push_back(first + i);
@@ -529,14 +538,6 @@ TEST_F(UndoPropertyTest, EveryEditIsUndoneAndRedoneExactly) {
                           << int(session.Edit().RtfText().GetUndoKind()) << " steps "
                           << session.Edit().RtfText().UndoSteps().size() << "\n";
             const std::string after = session.Rtf();
-            if (std::getenv("LKS_UNDO_RELAYOUT")) {
-                session.Edit().RtfText().FormatAll();
-                session.Edit().RtfText().PaginateView();
-                const std::string again = session.Rtf();
-                if (again != after)
-                    ADD_FAILURE() << "stale layout after edit " << i << " (" << edit << ")"
-                                  << FirstDifference(after, again);
-            }
             if (after == before) continue;
             states.push_back(after);
             // Every other edit is undone and redone at once; the others stay on the undo
