@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "letters/dialogs/editor_commands.h"
+#include "richtext/document/command_undo.h"
 #include "richtext/document/engine_messages.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 
@@ -131,6 +132,8 @@ void TRtTableDialog::btnOkClick() {
     }
     hide();
     if (parentWidget() != nullptr) parentWidget()->update();
+    // The paragraph break, the table and its indents are one step to undo.
+    const richtext::CommandUndo undo(text, richtext::ukTable);
     editor_.InputString(u"\r");
     CaretLeft(editor_);
     InsertTable(editor_, seColumns->Value(), seRows->Value(), CmbBxBorder->currentIndex() == 0);

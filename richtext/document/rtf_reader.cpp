@@ -927,6 +927,8 @@ int TRtRtfReader::HandleChar(char16_t c) {
 int TRtRtfReader::AddTextChar(char16_t c) {
     if (skipNumberText_) return kContinue;
     if (c == 0 || c == u'\r' || c == u'\n') return kContinue;
+    // Text between an object and a picture: the picture is one of its own.
+    objectJustRead_ = false;
     if (!listTextPending_) LabelFromListTable();
     if (listTextPending_) FlushListText();
     InsertCharacter(c);

@@ -399,7 +399,9 @@ void TRtRtfReader::InsertPicture(const std::string& fileName, int32_t width, int
             read = nullptr;
         }
         if (!read) return;  // a foreign object: its picture that follows stands for it
-        objectJustRead_ = true;
+        // The picture written right behind the object shows it to other readers; an object
+        // kept only as its stream has none.
+        objectJustRead_ = !read->StreamOnly();
         // A form control is never shared by name.
         if (!info.Name.empty() && !read->IsFormControl()) {
             if (TTextObj* existing = Text()->FindTextObjectByName(info.Name);

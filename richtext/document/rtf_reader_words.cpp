@@ -317,6 +317,7 @@ bool TRtRtfReader::ApplyParagraphWord(RtfAction action, int32_t value) {
         case RtfAction::Page:
         case RtfAction::Cell:
             if (!inStyleSheet_) EndParagraph(action);
+            objectJustRead_ = false;  // an object's picture stands in its own paragraph
             return true;
         case RtfAction::LeftIndent:
             both([&](TParagraph& p) { p.SetIndentLeft(ToInt16(std::max(value, 0))); });

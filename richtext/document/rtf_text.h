@@ -502,6 +502,11 @@ class TRtRTFText : public TPersistent {
     void SetSelectionEnds(const TextSelection& selection);
     // Whether position names a line of this text's chain and an offset within that line.
     bool PointsIntoChain(const TextPosition& position) const;
+    // Whether the paragraph chain holds together: each paragraph and line links back to the
+    // one before it, every paragraph has a line, every line keeps its terminator within its
+    // buffer, and the cursor and the selection's ends stand in the chain. Asserted at the
+    // entry of the edits that relink paragraphs.
+    bool ChainIsSound() const;
 
     // ---------------------------------------------------------------- attributes
     TAttr& CurrentAttr() { return currentAttr_; }
@@ -597,10 +602,17 @@ class TRtRTFText : public TPersistent {
     int32_t CursorOffsetInParagraph() const;
     void PlaceCursorAt(int32_t parIndex, int32_t offset);
     UndoStep* NewUndoStep(uint8_t kind, uint8_t reportedKind, int32_t parIndex);
+    // The undo step of the current group that records the deletion of the paragraph the
+    // object is anchored to; null without one.
+    UndoStep* StepKeepingObject(uint16_t id);
     // False when the step's state could not be saved.
     bool FillUndoStep(UndoStep& step, TParagraph& par, int32_t parIndex);
     void CopyParagraphToStep(UndoStep& step, TParagraph& par);
     void RestoreParagraphFromStep(TParagraph& target, UndoStep& step, bool withProperties);
+    // Puts back the records of the object characters of line that the text lost.
+    void RestoreStepObjects(TLine& line, std::vector<TTextObj>& records);
+    // The key of the table list entry a restored cell belongs to.
+    int32_t TableIdFor(const SavedCell& cell);
     void UndoOneStep();
     void PushRedoState();
     template <typename Chain>

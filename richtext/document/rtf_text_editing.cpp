@@ -396,6 +396,7 @@ void TRtRTFText::JoinNextLine(TParagraph& par, TLine& line) {
 }
 
 void TRtRTFText::JoinNextParagraph(TParagraph& par, TLine& line, int32_t o) {
+    assert(ChainIsSound());
     TParagraph* q = par.Next().get();
     if (q->IsTableCell()) {
         TakeJoinedProperties(par, *q, false);
@@ -412,6 +413,7 @@ void TRtRTFText::JoinNextParagraph(TParagraph& par, TLine& line, int32_t o) {
 // ------------------------------------------------------------------ paragraphs
 
 bool TRtRTFText::SplitParagraph(TParagraph* par, TLine* line, int32_t o) {
+    assert(ChainIsSound());
     if (par == nullptr || line == nullptr) return false;
     if (IsProtectedAt(par, line, o)) return false;
     o = std::clamp(o, 0, line->Length());
@@ -453,6 +455,7 @@ bool TRtRTFText::SplitParagraph(TParagraph* par, TLine* line, int32_t o) {
 void TRtRTFText::DeleteRange(TParagraph* p1, TParagraph* p2, TLine* l1, TLine* l2, int32_t o1,
                              int32_t o2) {
     if (busy_) return;
+    assert(ChainIsSound());
     if (p1 == nullptr) {
         p1 = firstPar_.get();
         l1 = p1 != nullptr ? p1->FirstLine().get() : nullptr;
@@ -668,6 +671,7 @@ void TRtRTFText::DeleteTextInParagraph(TParagraph& par, int32_t offset, int32_t 
 bool TRtRTFText::InsertParagraphChain(TParagraph*& par, TLine*& line,
                                       std::unique_ptr<TParagraph> first, int32_t& offset) {
     if (!first) return false;
+    assert(ChainIsSound());
     first->SetPrev(nullptr);
     if (par == nullptr) {
         if (!firstPar_ || IsEmpty()) {

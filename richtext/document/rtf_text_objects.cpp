@@ -60,7 +60,17 @@ TRtObjectBase* FindObjectByName(TRtRTFText& text, std::string_view name) {
     return record != nullptr ? record->Object.get() : nullptr;
 }
 
+namespace {
+
+// An object kept on (by an undo step) must not point at a record that is going.
+void UnlinkPlacement(TTextObj& record) {
+    if (record.Object && record.Object->TextObj() == &record) record.Object->SetTextObj(nullptr);
+}
+
+}  // namespace
+
 void TRtRTFText::EraseTextObject(std::list<TTextObj>::iterator it) {
+    UnlinkPlacement(*it);
     const std::shared_ptr<TRtObjectBase> object = it->Object;
     const auto references =
         object ? std::count_if(textObjects_.begin(), textObjects_.end(),
@@ -101,6 +111,7 @@ void TRtRTFText::FreeTextObject(TRtObjectBase* object) {
 }
 
 void TRtRTFText::FreeAllTextObjects() {
+    for (auto& r : textObjects_) UnlinkPlacement(r);
     for (auto& r : textObjects_) {
         if (!r.Object) continue;
         std::shared_ptr<TRtObjectBase> object = r.Object;
@@ -183,21 +194,43 @@ void TRtRTFText::PositionTextObject(TTextObj* record, uint8_t mode, int32_t anch
 }
 
 void TRtRTFText::ShiftObjectAnchors(int32_t parIndex, bool inserted) {
+    // Paragraph indexes count in the chain being edited; objects of the other chains stay.
     for (auto& r : textObjects_) {
-        if (r.ObjMode == omParagraph && r.ObjAnchor >= parIndex) r.ObjAnchor += inserted ? 1 : -1;
+        if (r.ObjMode == omParagraph && r.ObjOwner == editedText_ && r.ObjAnchor >= parIndex)
+            r.ObjAnchor += inserted ? 1 : -1;
     }
+}
+
+UndoStep* TRtRTFText::StepKeepingObject(uint16_t id) {
+    if (undoSteps_.empty()) return nullptr;
+    const int32_t group = undoSteps_.front().Group;
+    for (UndoStep& step : undoSteps_) {
+        if (step.Group != group) break;
+        if (step.Kind == usParDeleted && std::find(step.AnchoredIds.begin(), step.AnchoredIds.end(),
+                                                   id) != step.AnchoredIds.end()) {
+            return &step;
+        }
+    }
+    return nullptr;
 }
 
 void TRtRTFText::DeleteParagraphObjects(int32_t parIndex) {
     for (auto it = textObjects_.begin(); it != textObjects_.end();) {
+        auto next = std::next(it);
         if (it->ObjMode == omParagraph && it->ObjOwner == editedText_ &&
             it->ObjAnchor == parIndex) {
-            auto next = std::next(it);
-            EraseTextObject(it);
-            it = next;
-        } else {
-            ++it;
+            // The deletion of the paragraph keeps its objects for undo to bring back.
+            if (UndoStep* step = StepKeepingObject(it->Id)) {
+                if (it->Object) it->Object->HideControl();
+                UnlinkPlacement(*it);
+                it->Selected = false;
+                step->Anchored.push_back(std::move(*it));
+                textObjects_.erase(it);
+            } else {
+                EraseTextObject(it);
+            }
         }
+        it = next;
     }
 }
 

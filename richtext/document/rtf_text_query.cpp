@@ -206,6 +206,26 @@ bool TRtRTFText::PointsIntoChain(const TextPosition& position) const {
     return false;
 }
 
+bool TRtRTFText::ChainIsSound() const {
+    const TParagraph* before = nullptr;
+    for (const TParagraph* par = firstPar_.get(); par; par = par->Next().get()) {
+        if (par->Prev() != before || !par->FirstLine()) return false;
+        const TLine* lineBefore = nullptr;
+        for (const TLine* line = par->FirstLine().get(); line; line = line->Next().get()) {
+            // A line without a buffer holds nothing.
+            const bool fits =
+                line->Capacity() == 0 ? line->Length() == 0 : line->Length() < line->Capacity();
+            if (line->Prev() != lineBefore || line->Length() < 0 || !fits) return false;
+            lineBefore = line;
+        }
+        before = par;
+    }
+    const auto standsInChain = [this](const TextPosition& p) {
+        return p.Par == nullptr || PointsIntoChain(p);
+    };
+    return standsInChain(cursor_) && standsInChain(selection_.A) && standsInChain(selection_.B);
+}
+
 void TRtRTFText::SetCursor(const TextPosition& position) {
     assert(PointsIntoChain(position));
     cursor_ = position;

@@ -222,11 +222,34 @@ void TRtRTFText::CopyParagraphToStep(UndoStep& step, TParagraph& par) {
     dest.Chars()[at] = u'\0';
     if (attrs && last != nullptr && last->HasAttrs())
         dest.Attrs()[at] = last->Attrs()[last->Length()];
+    step.Objects.clear();
+    for (int32_t i = 0; attrs && i < at; ++i) {
+        const TAttr& a = dest.Attrs()[i];
+        if (!a.Style.Contains(TOneWrtStyle::afsIsObject)) continue;
+        const bool known = std::any_of(step.Objects.begin(), step.Objects.end(),
+                                       [&](const TTextObj& r) { return r.Id == a.Tag; });
+        if (const TTextObj* record = FindTextObject(a.Tag); record != nullptr && !known)
+            step.Objects.push_back(*record);
+    }
     if (par.IsTableCell()) {
         if (const TParObjectTable* cell = CellDataOf(par)) {
-            step.Cell =
-                SavedCell{cell->CellWidth(),  cell->CellLeft(), cell->CellLock(),   cell->TableId(),
-                          cell->CellFormat(), cell->CellName(), cell->CellCommand()};
+            SavedCell saved;
+            saved.CellWidth = cell->CellWidth();
+            saved.CellLeft = cell->CellLeft();
+            saved.CellLock = cell->CellLock();
+            saved.TableId = cell->TableId();
+            saved.CellFormat = cell->CellFormat();
+            saved.CellName = cell->CellName();
+            saved.CellCommand = cell->CellCommand();
+            TableItem entry;
+            if (cell->TableId() != 0 &&
+                tableList_.GetItem(&saved.TableName, &entry, cell->TableId())) {
+                saved.HasTableEntry = true;
+                saved.TableLeft = entry.LeftOffset;
+                saved.TableRight = entry.RightOffset;
+                saved.TableGap = entry.Gap;
+            }
+            step.Cell = std::move(saved);
         }
     }
     step.Copy = std::move(copy);
@@ -288,6 +311,7 @@ void TRtRTFText::PutBackPositionedObjects(std::vector<TTextObj> records) {
 
 void TRtRTFText::Undo() {
     if (editedText_ != ooBody || locked_ || undoSteps_.empty()) return;
+    assert(ChainIsSound());
     const uint8_t before = GetUndoKind();
     selection_.A = {};
     selection_.B = {};
@@ -326,6 +350,13 @@ void TRtRTFText::UndoOneStep() {
             for (uint16_t id : step.AnchoredIds)
                 if (TTextObj* r = FindTextObject(id); r != nullptr && r->ObjMode == omParagraph)
                     r->ObjAnchor = index;
+            for (TTextObj& r : step.Anchored) {
+                if (FindTextObject(r.Id) != nullptr) r.Id = NextTextObjectId();
+                r.ObjAnchor = index;
+                r.ObjShown = false;
+                r.Selected = false;
+                textObjects_.push_back(std::move(r));
+            }
             break;
         }
         case usParInserted:
@@ -381,6 +412,7 @@ void TRtRTFText::RestoreParagraphFromStep(TParagraph& target, UndoStep& step, bo
     std::unique_ptr<TLine> old = std::move(target.FirstLine());
     target.SetFirstLine(std::move(step.Copy->FirstLine()));
     TLine* line = target.FirstLine().get();
+    RestoreStepObjects(*line, step.Objects);
     auto reposition = [&](TParagraph* par, TLine*& l, int32_t& pos) {
         if (par != &target) return;
         l = line;
@@ -400,13 +432,52 @@ void TRtRTFText::RestoreParagraphFromStep(TParagraph& target, UndoStep& step, bo
             cell->SetCellWidth(step.Cell->CellWidth);
             cell->SetCellLeft(step.Cell->CellLeft);
             cell->SetCellLock(step.Cell->CellLock);
-            cell->SetTableId(step.Cell->TableId);
+            cell->SetTableId(TableIdFor(*step.Cell));
             cell->SetCellFormat(step.Cell->CellFormat);
             cell->SetCellName(step.Cell->CellName);
             cell->SetCellCommand(step.Cell->CellCommand);
         }
     }
     target.MarkForFormat();
+}
+
+int32_t TRtRTFText::TableIdFor(const SavedCell& cell) {
+    if (!cell.HasTableEntry) return cell.TableId;
+    const TableItem wanted{cell.TableLeft, cell.TableRight, cell.TableGap};
+    std::string name;
+    TableItem present;
+    if (tableList_.GetItem(&name, &present, cell.TableId) && name == cell.TableName &&
+        present == wanted)
+        return cell.TableId;
+    // The list was built anew meanwhile: the table comes back under a key of the new list,
+    // the same key for every cell of that table.
+    for (const auto& item : tableList_.Items()) {
+        if (item.Name == cell.TableName && item.Data == wanted) return item.Key;
+    }
+    return AddTable(cell.TableName, cell.TableGap, cell.TableLeft, cell.TableRight);
+}
+
+void TRtRTFText::RestoreStepObjects(TLine& line, std::vector<TTextObj>& records) {
+    if (!line.HasAttrs()) return;
+    for (TTextObj& saved : records) {
+        const TTextObj* present = FindTextObject(saved.Id);
+        if (present != nullptr && present->Object == saved.Object) continue;
+        // The record went with a reload of the text or a deletion: it comes back, under a
+        // new id when another object took its id meanwhile.
+        const uint16_t oldId = saved.Id;
+        const uint16_t id = present != nullptr ? NextTextObjectId() : oldId;
+        for (int32_t i = 0; i < line.Length(); ++i) {
+            TAttr& a = line.Attrs()[i];
+            if (a.Style.Contains(TOneWrtStyle::afsIsObject) && a.Tag == oldId) a.Tag = id;
+        }
+        TTextObj record = saved;
+        record.Id = id;
+        record.ObjMode = omInLine;
+        record.ObjShown = false;
+        record.ObjMarked = false;
+        record.Selected = false;
+        textObjects_.push_back(std::move(record));
+    }
 }
 
 void TRtRTFText::PushRedoState() {

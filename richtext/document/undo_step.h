@@ -64,6 +64,11 @@ struct SavedCell {
     int32_t CellFormat = 0;
     std::string CellName;
     std::string CellCommand;
+    // The entry of the table list the cell's table id named, for a text whose list was
+    // built anew (by a reload) since.
+    bool HasTableEntry = false;
+    std::string TableName;
+    int32_t TableLeft = 0, TableRight = 0, TableGap = 0;
 };
 
 // One recorded change. ParIndex is the paragraph's position in the text (for
@@ -87,8 +92,12 @@ struct UndoStep {
     uint32_t BorderData = 0;
     std::string Snapshot;  // the whole text, for usSnapshot
     // usParDeleted: the objects anchored to the deleted paragraph (record ids), which undo
-    // anchors to it again.
+    // anchors to it again; those deleted with it are kept in Anchored until then.
     std::vector<uint16_t> AnchoredIds;
+    std::vector<TTextObj> Anchored;
+    // The records of the in-line objects whose characters Copy holds: a paragraph put back
+    // after the text was reloaded or the object deleted brings its objects with it.
+    std::vector<TTextObj> Objects;
     // The positioned objects that the RTF of the snapshot does not carry (those anchored to
     // a page).
     std::vector<TTextObj> Positioned;

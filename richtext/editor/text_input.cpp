@@ -463,8 +463,15 @@ int TRtRTFTextInput::ForwardDelete(bool& stop) {
         SaveUndo(next, usParDeleted, ukDelete);
         SaveUndo(par, usParagraph, ukDelete);
         const int32_t nextIndex = IndexOf(next);
+        // An empty paragraph goes itself rather than taking the next one in.
+        const bool emptyGoes = cur.Pos == 0 && cur.Line->Length() == 0 &&
+                               cur.Line == par->FirstLine().get() && par->Prev() != nullptr;
         DeleteChar(par, cur.Line, cur.Pos);
         ShiftObjectAnchors(nextIndex, false);
+        if (emptyGoes) {
+            par = next;
+            cur = {next, next->FirstLine().get(), 0};
+        }
         PlaceCaret(par, cur.Line, cur.Pos);
         par->MarkForFormat();
         Reflow(par);
@@ -723,14 +730,21 @@ bool TRtRTFTextInput::DeleteSelectionRange(TextPosition from, TextPosition to) {
     }
 
     SetCursor(from);
-    if (from.Line == from.Par->FirstLine().get() && from.Pos == 0) from.Par->SetEndAttr(TAttr{});
+    // A selection from the start of a paragraph takes its end attribute too: the paragraph
+    // end takes the insert attribute, as text typed there would. Recorded for undo first.
+    const auto clearEndAttr = [&] {
+        if (from.Line == from.Par->FirstLine().get() && from.Pos == 0)
+            from.Par->SetEndAttr(CurrentAttr().Size != 0 ? CurrentAttr() : TAttr{});
+    };
     if (from.Par == to.Par) {
         SaveUndo(from.Par, usParagraphText, ukDeletion);
+        clearEndAttr();
         DeleteRange(from.Par, to.Par, from.Line, to.Line, from.Pos, to.Pos);
     } else if (CellsBetweenKeepStructure(from, to)) {
         // Cells keep their rows: each paragraph loses the selected part of its text.
         for (TParagraph* p = from.Par;; p = p->Next().get()) {
             SaveUndo(p, usParagraphText, ukDeletion);
+            if (p == from.Par) clearEndAttr();
             TLine* first = p == from.Par ? from.Line : p->FirstLine().get();
             const int32_t firstPos = p == from.Par ? from.Pos : 0;
             TLine* last = p == to.Par ? to.Line : LastLineOf(*p);
@@ -751,9 +765,12 @@ bool TRtRTFTextInput::DeleteSelectionRange(TextPosition from, TextPosition to) {
         for (auto it = between.rbegin(); it != between.rend(); ++it)
             SaveUndo(*it, usParDeleted, ukDeletion);
         SaveUndo(from.Par, usParagraph, ukDeletion);
+        clearEndAttr();
         const int32_t index = IndexOf(from.Par);
-        for (std::size_t k = 0; k + 1 < between.size(); ++k) {
-            DeleteParagraphObjects(index + 1);
+        // The objects of the paragraphs deleted as a whole go with them; those of the last
+        // one stay with its rest, which joins the first.
+        for (std::size_t k = 0; k < between.size(); ++k) {
+            if (k + 1 < between.size()) DeleteParagraphObjects(index + 1);
             ShiftObjectAnchors(index + 1, false);
         }
         if (from.Pos == 0 && from.Line == from.Par->FirstLine().get() && to.Pos == 0 &&

@@ -463,7 +463,9 @@ bool TRtRTFTextInput::ApplyParagraphProps(const TParagraph& props,
         if (has(23) && !has(22)) p->SetParFlags(p->ParFlags() & ~kParHidden);
         if (has(24))
             p->SetParFlags((p->ParFlags() & ~kParNoWordWrap) | (props.ParFlags() & kParNoWordWrap));
-        if (has(25))
+        // A letter keeps paragraphs together only outside tables: a cell read back from RTF
+        // never has the flag, so no cell takes it.
+        if (has(25) && !p->IsTableCell())
             p->SetParFlags((p->ParFlags() & ~kParKeepTogether) |
                            (props.ParFlags() & kParKeepTogether));
         if (has(26))

@@ -230,6 +230,19 @@ TEST_F(WordDialogsTest, InsertTableIndentsTheTableByWidthAndAlignment) {
     EXPECT_EQ(editor->GetPlainText().substr(0, 9), u"Dear Sir,");
 }
 
+TEST_F(WordDialogsTest, AnInsertedTableIsOneStepToUndo) {
+    editor->InputString(u"Dear Sir,");
+    const std::u16string before = editor->GetPlainText();
+    TRtTableDlg dialog;
+    dialog.SetEditBox(editor.get());
+    dialog.ModalRunner = Answer<TRtTableDialog>([](TRtTableDialog& form) { form.btnOk->click(); });
+    dialog.Execute();
+    ASSERT_GT(Paragraphs(*editor).size(), 1u);
+    editor->Undo();
+    EXPECT_EQ(Paragraphs(*editor).size(), 1u);
+    EXPECT_EQ(editor->GetPlainText(), before);
+}
+
 TEST_F(WordDialogsTest, InsertTableCancelledLeavesTheText) {
     editor->InputString(u"Text");
     TRtTableDlg dialog;

@@ -124,6 +124,35 @@ TEST_P(FloatingPictureRoundTrip, KeepsPlaceSizeWrapAndBytes) {
     EXPECT_EQ(Write(again, c.Mode), rtf);
 }
 
+// A picture of the object's own stream stands for itself: the picture another program wrote
+// further on is read as a picture of its own, wherever it comes.
+TEST(FloatingPictureRead, APictureAfterAnObjectOfItsOwnStreamIsRead) {
+    const std::string picture = Bitmap(24, 12, '\x40');
+    TRtRTFTextIo text;
+    MakeLetter(text, Placement{5040, 120, 1800, 900, 0, 1}, picture);
+    const std::string rtf = Write(text, TRtObjectWriteRTFModeGlobal::wobStandard);
+    static const char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (const char c : Bitmap(4, 2, '\x10').substr(14)) {  // the bitmap without its file header
+        hex += kHex[(static_cast<unsigned char>(c) >> 4) & 15];
+        hex += kHex[static_cast<unsigned char>(c) & 15];
+    }
+    const std::string other =
+        "{\\pict\\dibitmap0\\picw4\\pich2\\picwgoal60\\pichgoal30 " + hex + "}";
+    for (const bool atStart : {true, false}) {
+        std::string withOther = rtf;
+        const std::size_t at = withOther.find("Third paragraph");
+        ASSERT_NE(at, std::string::npos) << rtf;
+        withOther.insert(atStart ? at : at + 15, other);
+        TRtRTFTextIo again;
+        EXPECT_FALSE(ReadRtf(again, withOther).Partial) << withOther;
+        int floating = 0, inLine = 0;
+        for (const TTextObj& r : again.TextObjects()) ++(r.ObjMode == omInLine ? inLine : floating);
+        EXPECT_EQ(floating, 1) << atStart;
+        EXPECT_EQ(inLine, 1) << atStart;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     FormsAndWraps, FloatingPictureRoundTrip,
     ::testing::Values(Case{"BothFormsAuto", TRtObjectWriteRTFModeGlobal::wobStandardAndRTF, 0},

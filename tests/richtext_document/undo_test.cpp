@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "richtext/document/rt_object.h"
 #include "richtext/document/rtf_text_io.h"
 #include "tests/doubles/platform/fake_clock.h"
 #include "tests/richtext_document/model_dump_support.h"
@@ -468,6 +469,84 @@ TEST(Undo, SnapshotRestoresHeaderAndFooterTexts) {
         f.text.Undo();
         EXPECT_EQ(Content(f.text), before) << static_cast<int>(format);
     }
+}
+
+// An object anchored to a paragraph that a deletion takes away is kept by the deletion's
+// step: undo brings it back to that paragraph as it was.
+TEST(Undo, ObjectsOfADeletedParagraphComeBackWithIt) {
+    UndoFixture f;
+    auto picture = std::make_shared<TRtObject>();
+    TTextObj* record = f.text.AddTextObject(picture);
+    record->ObjMode = omParagraph;
+    record->ObjAnchor = 1;
+    record->XOffset = 720;
+    record->YOffset = 360;
+    record->Width = 1440;
+    const uint16_t id = record->Id;
+    TTextObj* later = f.text.AddTextObject(std::make_shared<TRtObject>());
+    later->ObjMode = omParagraph;
+    later->ObjAnchor = 2;
+    const uint16_t laterId = later->Id;
+    int destroyed = 0;
+    f.text.Events().OnTextObjectDestroying = [&](TRtObjectBase&) { ++destroyed; };
+
+    f.text.NextUndoGroup();
+    f.text.SaveUndo(f.Par(1), usParDeleted, ukDeletion);
+    f.text.DeleteParagraphObjects(1);
+    f.text.ShiftObjectAnchors(1, false);
+    TParagraph* beta = f.Par(1);
+    f.text.DeleteParagraph(beta);
+    ASSERT_EQ(AllText(f.text), u"alpha|gamma");
+    EXPECT_EQ(f.text.FindTextObject(id), nullptr);
+    EXPECT_EQ(f.text.FindTextObject(laterId)->ObjAnchor, 1);
+    EXPECT_EQ(destroyed, 0);  // kept for undo, not freed
+
+    f.text.Undo();
+    EXPECT_EQ(AllText(f.text), u"alpha|beta|gamma");
+    const TTextObj* back = f.text.FindTextObject(id);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->Object, picture);
+    EXPECT_EQ(back->ObjMode, omParagraph);
+    EXPECT_EQ(back->ObjAnchor, 1);
+    EXPECT_EQ(back->XOffset, 720);
+    EXPECT_EQ(back->YOffset, 360);
+    EXPECT_EQ(back->Width, 1440);
+    EXPECT_EQ(f.text.FindTextObject(laterId)->ObjAnchor, 2);
+}
+
+// Without an undo step to keep them the objects go with their paragraph.
+TEST(Undo, ObjectsOfADeletedParagraphAreFreedWithoutUndo) {
+    UndoFixture f;
+    f.text.Options().EditOptions.Exclude(TRtEditOption::rtActivateUndo);
+    TTextObj* record = f.text.AddTextObject(std::make_shared<TRtObject>());
+    record->ObjMode = omParagraph;
+    record->ObjAnchor = 1;
+    int destroyed = 0;
+    f.text.Events().OnTextObjectDestroying = [&](TRtObjectBase&) { ++destroyed; };
+    f.text.SaveUndo(f.Par(1), usParDeleted, ukDeletion);
+    f.text.DeleteParagraphObjects(1);
+    EXPECT_TRUE(f.text.TextObjects().empty());
+    EXPECT_EQ(destroyed, 1);
+}
+
+// Paragraph indexes count in the chain being edited: body edits leave the objects anchored
+// in headers and footers where they are.
+TEST(Undo, BodyEditsLeaveTheAnchorsOfHeaderObjects) {
+    UndoFixture f;
+    TTextObj* body = f.text.AddTextObject(std::make_shared<TRtObject>());
+    body->ObjMode = omParagraph;
+    body->ObjAnchor = 1;
+    TTextObj* header = f.text.AddTextObject(std::make_shared<TRtObject>());
+    header->ObjMode = omParagraph;
+    header->ObjAnchor = 1;
+    header->ObjOwner = ooHeader;
+    f.text.ShiftObjectAnchors(0, true);
+    EXPECT_EQ(body->ObjAnchor, 2);
+    EXPECT_EQ(header->ObjAnchor, 1);
+    f.text.ShiftObjectAnchors(0, false);
+    f.text.ShiftObjectAnchors(0, false);
+    EXPECT_EQ(body->ObjAnchor, 0);
+    EXPECT_EQ(header->ObjAnchor, 1);
 }
 
 }  // namespace

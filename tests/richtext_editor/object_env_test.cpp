@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -299,6 +300,49 @@ TEST_F(ObjectEnvTest, DeletingAnObjectTakesItsCharacterAndRecord) {
     EXPECT_EQ(Text(), "abc|def");
     EXPECT_TRUE(engine.text.TextObjects().empty());
     EXPECT_EQ(engine.text.GetUndoKind(), ukNone);
+}
+
+TEST_F(ObjectEnvTest, DeletingASelectionOverParagraphsKeepsTheirPicturesForUndo) {
+    engine.text.DeleteParagraphAt(1);
+    engine.Load(u"abc|def|ghi|jkl|mno");
+    // A picture anchored to a paragraph the selection takes whole, one to the paragraph
+    // whose rest stays, and one behind the selection.
+    auto picture = Picture(4, 4, '\x40');
+    std::vector<uint16_t> ids;
+    for (const int par : {1, 3, 4}) {
+        engine.Place({par, 1});
+        const uint16_t id =
+            env.InsertObject(par == 1 ? std::shared_ptr<TRtObjectBase>(picture) : Box(200, 200));
+        env.SetObjectPosition(Record(id), omParagraph, 1);
+        ids.push_back(id);
+    }
+    ASSERT_EQ(Text(), "abc|d ef|ghi|j kl|m no");
+    const auto placed = [&] {
+        std::vector<std::string> out;
+        for (const TTextObj& r : engine.text.TextObjects()) {
+            out.push_back(std::to_string(r.Id) + "@" + std::to_string(r.ObjAnchor) + " " +
+                          std::to_string(r.XOffset) + "," + std::to_string(r.YOffset) + " " +
+                          std::to_string(r.Width) + "x" + std::to_string(r.Height));
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const std::vector<std::string> before = placed();
+    const std::u16string text = engine.Dump();
+
+    engine.text.NextUndoGroup();
+    engine.Select({0, 1}, {3, 1});
+    ASSERT_TRUE(engine.text.DeleteSelection());
+    EXPECT_EQ(Text(), "a kl|m no");
+    EXPECT_EQ(Record(ids[0]), nullptr);       // went with its paragraph
+    EXPECT_EQ(Record(ids[1])->ObjAnchor, 0);  // stays with the joined rest
+    EXPECT_EQ(Record(ids[2])->ObjAnchor, 1);  // moves up with its paragraph
+
+    engine.text.Undo();
+    EXPECT_EQ(engine.Dump(), text);
+    EXPECT_EQ(placed(), before);
+    ASSERT_NE(Record(ids[0]), nullptr);
+    EXPECT_EQ(Record(ids[0])->Object, picture);
 }
 
 TEST_F(ObjectEnvTest, TurningAnObjectBetweenInLineAndPositionedIsUndoneStepByStep) {

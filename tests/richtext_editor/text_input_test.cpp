@@ -427,6 +427,50 @@ TEST(TextInput, DeleteAtTheEndOfTheTextRecordsUndoBeforeItClearsFormatting) {
     EXPECT_EQ(par->StyleNr(), 3);
 }
 
+// A selection deleted from a paragraph's start gives the paragraph end the insert attribute
+// (one a saved letter keeps), and undo brings back the end attribute it had.
+TEST(TextInput, DeletingFromAParagraphStartGivesItsEndTheInsertAttributeUntilUndone) {
+    struct Case {
+        const char* name;
+        Spot from, to;
+    };
+    const Case cases[] = {
+        {"within a line", {1, 0}, {1, 2}},
+        {"over paragraphs", {1, 0}, {2, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InputEngine e;
+        e.Load(u"ab|cde|fg");
+        TAttr big = e.attr;
+        big.Size = 14;
+        e.Par(1)->SetEndAttr(big);
+        e.text.NextUndoGroup();
+        e.Select(c.from, c.to);
+        ASSERT_TRUE(e.text.DeleteSelection());
+        EXPECT_EQ(e.Par(1)->EndAttr().Size, e.text.CurrentAttr().Size);
+        EXPECT_NE(e.Par(1)->EndAttr().Size, 0);
+        e.text.Undo();
+        EXPECT_EQ(Narrow(e.Dump()), "ab|cde|fg");
+        EXPECT_EQ(e.Par(1)->EndAttr().Size, 14);
+    }
+}
+
+// Delete in an empty paragraph takes that paragraph away; the caret goes on to the next.
+TEST(TextInput, DeleteInAnEmptyParagraphRemovesItAndUndoBringsItBack) {
+    InputEngine e;
+    e.Load(u"ab||cd");
+    e.text.NextUndoGroup();
+    e.Place({1, 0});
+    e.Keys(u"\x7f");
+    EXPECT_EQ(Narrow(e.Dump()), "ab|cd");
+    ASSERT_TRUE(e.text.PointsIntoChain(e.text.Cursor()));
+    EXPECT_EQ(e.text.Cursor().Par, e.Par(1));
+    EXPECT_EQ(e.text.Cursor().Pos, 0);
+    e.text.Undo();
+    EXPECT_EQ(Narrow(e.Dump()), "ab||cd");
+}
+
 TEST(TextInput, EnterInACellBreaksTheLineAndKeepsOneParagraphPerCell) {
     InputEngine e;
     e.Load(u"before");

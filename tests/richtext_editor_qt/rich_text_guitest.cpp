@@ -409,6 +409,39 @@ TEST_F(RichTextForm, InsertTableLimitsColumnsAndSkipsTheLastTable) {
     }
 }
 
+TEST_F(RichTextForm, ATableInsertedInACellGoesBehindThatTable) {
+    Type(u"above");
+    editor_->InsertTable(2, 1, false);
+    ASSERT_TRUE(editor_->InTable());
+    TParagraph* first = editor_->RtfText().Cursor().Par;
+    ASSERT_TRUE(first->IsTableCell());
+    ASSERT_TRUE(editor_->RtfText().GetCellInRow(first, 1)->Next());  // text behind the table
+    const int paragraphs = editor_->RtfText().GetParagraphCount();
+    editor_->InsertTable(3, 1, false);
+    // Three cells, behind the paragraph after the table, and a paragraph to end the text.
+    EXPECT_EQ(editor_->RtfText().GetParagraphCount(), paragraphs + 4);
+    // The first table is as it was; the caret is in the new one.
+    EXPECT_EQ(editor_->RtfText().GetRowCellCount(first), 2);
+    EXPECT_EQ(editor_->GetColumnCount(), 3);
+    EXPECT_TRUE(editor_->RtfText().ChainIsSound());
+}
+
+// A letter keeps a paragraph together only outside tables: the command leaves cells as a
+// saved letter would have them.
+TEST_F(RichTextForm, KeepTogetherLeavesTableCellsAlone) {
+    Type(u"above");
+    editor_->InsertTable(2, 1, false);
+    TParagraph* cell = editor_->RtfText().Cursor().Par;
+    ASSERT_TRUE(cell->IsTableCell());
+    Command(kToolParagraph, 2);
+    EXPECT_FALSE(cell->HasFlag(kParKeepTogether));
+    editor_->SetCaretPos(0);
+    TParagraph* above = editor_->RtfText().Cursor().Par;
+    ASSERT_FALSE(above->IsTableCell());
+    Command(kToolParagraph, 2);
+    EXPECT_TRUE(above->HasFlag(kParKeepTogether));
+}
+
 TEST_F(RichTextForm, TableRowAndColumnCommands) {
     Type(u"x");
     editor_->InsertTable(3, 2, true);

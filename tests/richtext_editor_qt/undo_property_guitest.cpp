@@ -1,18 +1,22 @@
 // Undo and redo take every change back exactly: random sequences of edits on generated
 // letters, each undone and redone at once (every other one) and at the end all undone and all
-// redone, with the document's RTF compared byte for byte. By default the seeds of kSeeds run;
-// LKS_UNDO_SEED (the first seed) and LKS_UNDO_SEQUENCES (how many, default 1) run a range
-// instead. A failure names the seed and the edit. Seeds 1 to 40 not in kSeeds still fail:
-// spacing after table cells after some undos, a paste or a moved picture undone, and a
-// paragraph chain that loops (6, 29, 35).
+// redone, with the document's RTF compared byte for byte. By default seeds 1 to kSeedCount
+// run but those of kStillFailing; LKS_UNDO_SEED (the first seed) and LKS_UNDO_SEQUENCES (how
+// many, default 1) run a range instead. A failure names the seed and the edit and shows where
+// the two texts part. To study a seed: LKS_UNDO_EDITS runs only its first edits,
+// LKS_UNDO_EVERY undoes and redoes every edit at once, LKS_UNDO_TRACE lists the edits and
+// LKS_UNDO_DUMP (a folder) writes the states and the undone texts there.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
 #include <QTest>
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -41,6 +45,15 @@ int EnvNumber(const char* name, int fallback) {
     const char* value = std::getenv(name);
     if (value == nullptr || *value == '\0') return fallback;
     return std::atoi(value);
+}
+
+// Where two RTF texts part: the text around the first difference on each side.
+std::string FirstDifference(const std::string& expected, const std::string& actual) {
+    std::size_t at = 0;
+    while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
+    const std::size_t from = at > 80 ? at - 80 : 0;
+    return "\n  expected ..." + expected.substr(from, 200) + "\n  actual   ..." +
+           actual.substr(from, 200) + "\n";
 }
 
 const char* const kWords[] = {"Dear",   "Ann",    "thank", "you",   "for",  "the",   "order",
@@ -387,10 +400,127 @@ class UndoPropertyTest : public ::testing::Test {
     OkDialogs dialogs;
 };
 
+// A picture anchored to a paragraph that a selected range deletes comes back with it on
+// undo, where it stood, and the letter is as before byte for byte.
+TEST_F(UndoPropertyTest, DeletedParagraphsBringBackTheirPicturesOnUndo) {
+    TRtRichText edit;
+    edit.SetDialogs(dialogs);
+    edit.resize(700, 500);
+    edit.show();
+    edit.SetText(
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 "
+        "First line.\\par Second line.\\par Third line.\\par Fourth line.\\par}");
+    edit.RtfText().Options().TextSaveFormat = "RTF";
+    edit.RtfText().FreeUndoSteps();
+    Random rng(7);
+    edit.SetCaretPos(30);  // in "Third line.": anchored to the paragraph above
+    const uint16_t id = edit.ObjectEnv().InsertObject(SmallPicture(rng));
+    ASSERT_NE(id, 0);
+    edit.ObjectEnv().SetObjectPosition(edit.RtfText().FindTextObject(id), omParagraph, 1);
+    ASSERT_EQ(edit.RtfText().FindTextObject(id)->ObjAnchor, 1);
+    const auto rtf = [&] {
+        std::ostringstream out;
+        edit.SaveToStream(out);
+        return out.str();
+    };
+    const std::string before = rtf();
+
+    edit.SelectText(5, 35);  // from "First" into "Fourth"
+    QTest::keyClick(&edit, Qt::Key_Delete);
+    ASSERT_EQ(edit.RtfText().GetParagraphCount(), 2);
+    EXPECT_TRUE(edit.RtfText().TextObjects().empty());
+    edit.Undo();
+    EXPECT_EQ(rtf(), before);
+    ASSERT_EQ(edit.RtfText().TextObjects().size(), 1u);
+    EXPECT_EQ(edit.RtfText().TextObjects().front().ObjAnchor, 1);
+}
+
+// A picture cut with its text comes back on undo even after a redo reloaded the letter
+// meanwhile (which keeps only the objects the text shows).
+TEST_F(UndoPropertyTest, ACutPictureComesBackAfterARedoReloadedTheLetter) {
+    TRtRichText edit;
+    edit.SetDialogs(dialogs);
+    edit.resize(700, 500);
+    edit.show();
+    edit.SetText(
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 First "
+        "line.\\par Second " +
+        testing::PictureRtf() + " line.\\par Third line.\\par}");
+    edit.RtfText().Options().TextSaveFormat = "RTF";
+    edit.RtfText().Options().EditOptions.Include(TRtEditOption::rtActivateRedo);
+    edit.RtfText().FreeUndoSteps();
+    const auto rtf = [&] {
+        std::ostringstream out;
+        edit.SaveToStream(out);
+        return out.str();
+    };
+    const std::string before = rtf();
+    ASSERT_EQ(edit.RtfText().TextObjects().size(), 1u);
+
+    edit.SelectText(12, 10);  // "Second", the picture and " li"
+    edit.CutToClipboard();
+    const std::string cut = rtf();
+    ASSERT_NE(cut, before);
+    edit.SetCaretPos(2);
+    QTest::keyClicks(&edit, "xy");
+    edit.Undo();
+    ASSERT_EQ(rtf(), cut);
+    edit.Redo();  // reloads the letter
+    edit.Undo();
+    ASSERT_EQ(rtf(), cut);
+    edit.Undo();
+    EXPECT_TRUE(rtf() == before) << FirstDifference(before, rtf());
+    EXPECT_EQ(edit.RtfText().TextObjects().size(), 1u);
+}
+
+// A table deleted with the text around it comes back with its own widths on undo even
+// after a redo reloaded the letter (which builds the list of tables anew).
+TEST_F(UndoPropertyTest, ADeletedTableComesBackWithItsWidthsAfterARedoReloadedTheLetter) {
+    TRtRichText edit;
+    edit.SetDialogs(dialogs);
+    edit.resize(700, 500);
+    edit.show();
+    edit.SetText(
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 First "
+        "line.\\par\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row"
+        "\\pard Last line.\\par}");
+    edit.RtfText().Options().TextSaveFormat = "RTF";
+    edit.RtfText().Options().EditOptions.Include(TRtEditOption::rtActivateRedo);
+    edit.RtfText().FreeUndoSteps();
+    const auto rtf = [&] {
+        std::ostringstream out;
+        edit.SaveToStream(out);
+        return out.str();
+    };
+    const std::string before = rtf();
+    ASSERT_NE(before.find("\\cellx4000"), std::string::npos) << before;
+
+    edit.SelectText(5, 14);  // from "First" over the table into "Last"
+    QTest::keyClick(&edit, Qt::Key_Delete);
+    const std::string deleted = rtf();
+    ASSERT_EQ(deleted.find("\\cellx"), std::string::npos) << deleted;
+    edit.SetCaretPos(2);
+    QTest::keyClicks(&edit, "xy");
+    edit.Undo();
+    ASSERT_EQ(rtf(), deleted);
+    edit.Redo();  // reloads the letter
+    edit.Undo();
+    ASSERT_EQ(rtf(), deleted);
+    edit.Undo();
+    EXPECT_TRUE(rtf() == before) << FirstDifference(before, rtf());
+}
+
 TEST_F(UndoPropertyTest, EveryEditIsUndoneAndRedoneExactly) {
-    static constexpr int kSeeds[] = {1,  3,  8,  9,  11, 12, 13, 14, 15, 17,
-                                     18, 19, 22, 24, 28, 33, 34, 38, 39, 40};
-    std::vector<int> seeds(std::begin(kSeeds), std::end(kSeeds));
+    // Undoing all of these still gives a state the edits never went through, or one undo or
+    // redo is not exact (a paste, a drag, a tool command or a picture among them).
+    static constexpr int kStillFailing[] = {50,  54,  71,  72,  81,  85,  98,  114, 130, 152,
+                                            158, 173, 180, 200, 203, 220, 227, 240, 258};
+    constexpr int kSeedCount = 300;
+    std::vector<int> seeds;
+    for (int seed = 1; seed <= kSeedCount; ++seed)
+        if (std::find(std::begin(kStillFailing), std::end(kStillFailing), seed) ==
+            std::end(kStillFailing))
+            seeds.push_back(seed);
     if (const int first = EnvNumber("LKS_UNDO_SEED", 0); first > 0) {
         seeds.clear();
         for (int i = 0; i < EnvNumber("LKS_UNDO_SEQUENCES", 1); ++i) seeds.push_back(first + i);
@@ -399,21 +529,30 @@ TEST_F(UndoPropertyTest, EveryEditIsUndoneAndRedoneExactly) {
         Session session(static_cast<unsigned>(seed), dialogs);
         // The states the edits went through, the original first.
         std::vector<std::string> states{session.Rtf()};
-        for (int i = 0; i < kEditsPerSequence; ++i) {
+        const int edits = EnvNumber("LKS_UNDO_EDITS", kEditsPerSequence);
+        for (int i = 0; i < edits; ++i) {
             const std::string before = session.Rtf();
             const std::string edit = session.RunOne();
+            if (std::getenv("LKS_UNDO_TRACE"))
+                std::cerr << i << " " << edit << " kind "
+                          << int(session.Edit().RtfText().GetUndoKind()) << " steps "
+                          << session.Edit().RtfText().UndoSteps().size() << "\n";
             const std::string after = session.Rtf();
             if (after == before) continue;
             states.push_back(after);
             // Every other edit is undone and redone at once; the others stay on the undo
             // stack as the edit recorded them, for the undo of all below.
-            if (i % 2 != 0) continue;
+            if (i % 2 != 0 && !std::getenv("LKS_UNDO_EVERY")) continue;
             const std::string where =
                 "seed " + std::to_string(seed) + ", edit " + std::to_string(i) + " (" + edit + ")";
             session.Edit().Undo();
-            ASSERT_EQ(session.Rtf(), before) << "undo after " << where;
+            const std::string undone = session.Rtf();
+            ASSERT_TRUE(undone == before)
+                << "undo after " << where << FirstDifference(before, undone);
             session.Edit().Redo();
-            ASSERT_EQ(session.Rtf(), after) << "redo after " << where;
+            const std::string redone = session.Rtf();
+            ASSERT_TRUE(redone == after)
+                << "redo after " << where << FirstDifference(after, redone);
         }
         // All undone, then all redone. Typing and deleting in one paragraph make one step, so
         // an undo may take back several edits, but each gives a state the edits went through,
@@ -425,14 +564,24 @@ TEST_F(UndoPropertyTest, EveryEditIsUndoneAndRedoneExactly) {
              ++undone) {
             session.Edit().Undo();
             const std::string now = session.Rtf();
+            if (const char* dir = std::getenv("LKS_UNDO_DUMP")) {
+                for (std::size_t k = 0; k < states.size(); ++k)
+                    std::ofstream(std::string(dir) + "/state" + std::to_string(k) + ".rtf")
+                        << states[k];
+                std::ofstream(std::string(dir) + "/undo" + std::to_string(undone + 1) + ".rtf")
+                    << now;
+            }
             std::size_t at = reached + 1;
             while (at > 0 && states[at - 1] != now) --at;
-            ASSERT_GT(at, 0u) << where << ", undo " << undone + 1 << " gave a state never seen";
+            ASSERT_GT(at, 0u) << where << ", undo " << undone + 1 << " gave a state never seen"
+                              << FirstDifference(states[reached], now);
             reached = at - 1;
         }
         ASSERT_EQ(reached, 0u) << where << ": undoing all did not give the original";
         for (int i = 0; i < undone; ++i) session.Edit().Redo();
-        ASSERT_EQ(session.Rtf(), states.back()) << where << ": redoing all did not give the final";
+        const std::string final = session.Rtf();
+        ASSERT_TRUE(final == states.back()) << where << ": redoing all did not give the final"
+                                            << FirstDifference(states.back(), final);
     }
 }
 

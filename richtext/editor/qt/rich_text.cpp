@@ -1135,11 +1135,10 @@ void TRtCustomRichText::InsertTable(int columns, int rows, bool borders) {
     if (columns < 1 || rows < 1) return;
     TRtRTFTextInput& t = RtfText();
     // Past the table the caret stands in; the document's last table takes no table after it.
-    while (t.Cursor().Par != nullptr && t.Cursor().Par->IsTableCell() && t.Cursor().Par->Next()) {
-        TParagraph* next = t.Cursor().Par->Next().get();
-        t.SetSelection(next, next->FirstLine().get(), false, false, 0);
-    }
-    if (t.Cursor().Par == nullptr || t.Cursor().Par->IsTableCell()) return;
+    TParagraph* past = t.Cursor().Par;
+    while (past != nullptr && past->IsTableCell() && past->Next()) past = past->Next().get();
+    if (past == nullptr || past->IsTableCell()) return;
+    if (past != t.Cursor().Par) t.SetCursor({past, past->FirstLine().get(), 0});
     if (!BeginChange()) return;
     HideSelection();
     const CommandUndo undo(t, ukTable);
