@@ -17,4 +17,13 @@ struct FootnoteRec {
     bool Endnote = false;  // numbered apart from the footnotes, in small roman numerals
 };
 
+// The label a note shows before its text: its mark character or its number.
+inline std::u16string FootnoteLabel(const FootnoteRec& note) {
+    if (note.CustomMark || note.Number == 0)
+        return note.MarkChar != 0 ? std::u16string(1, note.MarkChar) : std::u16string();
+    std::u16string label;
+    for (char c : std::to_string(note.Number)) label += static_cast<char16_t>(c);
+    return label;
+}
+
 }  // namespace lks::richtext
