@@ -15,6 +15,11 @@ struct FootnoteRec {
     // When set, or when Number is 0, the mark character is shown instead of the number.
     bool CustomMark = false;
     bool Endnote = false;  // numbered apart from the footnotes, in small roman numerals
+    // The type of the note's text and of its mark in the text, as read: points and font
+    // number; 0 and -1 when not known.
+    uint8_t TextSize = 0;
+    int16_t TextFont = -1;
+    uint8_t MarkSize = 0;
 };
 
 // The label a note shows before its text: its mark character or its number.

@@ -563,6 +563,8 @@ int TRtRtfReader::BeginDestination(RtfAction action, int32_t value) {
                 }
                 note->MarkChar =
                     CurrentLine->Chars()[static_cast<std::size_t>(footnoteAnchorStart_)];
+                note->MarkSize =
+                    CurrentLine->Attrs()[static_cast<std::size_t>(footnoteAnchorStart_)].Size;
                 note->Number = autoFootnotes_;
                 noteAnchorLine_ = footnoteAnchorLine_;
                 noteAnchorStart_ = footnoteAnchorStart_;
@@ -579,6 +581,7 @@ int TRtRtfReader::BeginDestination(RtfAction action, int32_t value) {
                     mark.Style.Include(TOneWrtStyle::afsIsFootnote);
                     mark.Style.Exclude(TOneWrtStyle::afsSuper);
                     mark.Tag = note->Key;
+                    note->MarkSize = mark.Size;
                 }
             }
             note->MarkChar = footnoteMark_;
@@ -843,6 +846,12 @@ int TRtRtfReader::HandleChar(char16_t c) {
                 if (c == u' ' || (c == footnoteMark_ && footnoteSkipped_ != 1)) {
                     ++footnoteSkipped_;
                     return kContinue;
+                }
+            }
+            if (footnoteText_.empty()) {
+                if (FootnoteRec* note = Text()->FindFootnote(footnoteKey_)) {
+                    note->TextSize = CurrentAttr.Size;
+                    note->TextFont = CurrentAttr.FontNr;
                 }
             }
             appendUtf8(footnoteText_, c);

@@ -1041,9 +1041,11 @@ void TRtRtfWriter::WriteFootnote(const TAttr& attr, char16_t mark) {
     const FootnoteRec* note = &*found;
     std::string markText;
     WriteEscaped(std::u16string_view(&mark, 1), markText);
-    // The footnote text takes the font and size of its mark.
-    const std::string font =
-        "\\f" + Num(attr.FontNr) + "\\fs" + Num(attr.Size == 0 ? 20 : 2 * attr.Size);
+    // The footnote text keeps the type it was read in, else takes the font and size of its
+    // mark.
+    const int fontNr = note->TextFont >= 0 ? note->TextFont : attr.FontNr;
+    const int size = note->TextSize != 0 ? note->TextSize : attr.Size;
+    const std::string font = "\\f" + Num(fontNr) + "\\fs" + Num(size == 0 ? 20 : 2 * size);
     // A numbered footnote's anchor is its number, which every reader counts for itself.
     const bool numbered = note->Number != 0 && !note->CustomMark;
     if (numbered) markText = "\\chftn ";

@@ -549,7 +549,7 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     // Footnotes at the page's foot (text_paint_footnotes.cpp). A note is laid out as a
     // paragraph of its own: its label raised, then its text, in the body's width.
     struct NoteBlock {
-        std::u16string Source;             // label and text it was laid out from
+        std::u16string Source;              // label and text it was laid out from
         std::array<int32_t, 4> Geometry{};  // resolution and text width it was laid out in
         std::unique_ptr<TParagraph> First;
         int32_t Height = 0;

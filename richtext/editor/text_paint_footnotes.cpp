@@ -21,7 +21,9 @@ TRtRTFTextPaint::NoteBlock& TRtRTFTextPaint::NoteLayout(const FootnoteRec& note)
     const TTextHeader& h = Header();
     const std::array<int32_t, 4> geometry{h.ResolutionX(), h.ResolutionY(), h.OrientedWidth(),
                                           h.LeftMargin() + h.RightMargin()};
-    const std::u16string source = label + u'\n' + text;
+    const std::u16string source =
+        label + u'\n' + text + u'\n' + static_cast<char16_t>(note.TextSize) +
+        static_cast<char16_t>(note.TextFont + 1) + static_cast<char16_t>(note.MarkSize);
     NoteBlock& block = noteBlocks_[note.Key];
     if (block.First && block.Source == source && block.Geometry == geometry) return block;
 
@@ -29,13 +31,16 @@ TRtRTFTextPaint::NoteBlock& TRtRTFTextPaint::NoteLayout(const FootnoteRec& note)
     block.Source = source;
     block.Geometry = geometry;
     block.First = NewStandaloneParagraph(kNewTextLineCapacity);
+    // The note's text in its own type; its label, as other word processors show it at the
+    // page's foot, in the size of its mark in the text.
     TAttr body = DefaultAttr();
-    body.Size = kNoteTextPoints;
     body.Style = {};
-    TAttr raised = body;
-    raised.Style.Include(TOneWrtStyle::afsSuper);
+    body.Size = note.TextSize != 0 ? note.TextSize : kNoteTextPoints;
+    if (note.TextFont >= 0) body.FontNr = static_cast<uint8_t>(note.TextFont);
+    TAttr labelAttr = body;
+    if (note.MarkSize != 0) labelAttr.Size = note.MarkSize;
     InsertTextInParagraph(*block.First, 0, &body, u" " + text);
-    if (!label.empty()) InsertTextInParagraph(*block.First, 0, &raised, label);
+    if (!label.empty()) InsertTextInParagraph(*block.First, 0, &labelAttr, label);
     FormatChain(block.First.get());
     block.Height = 0;
     for (const TParagraph* p = block.First.get(); p != nullptr; p = p->Next().get())

@@ -169,6 +169,26 @@ TEST(RtfRoundTrip, ANotesOwnMarkIsKeptAndNotCounted) {
     EXPECT_NE(written.find("{\\super *{\\*\\footnote "), std::string::npos) << written;
 }
 
+// A note keeps the type its text was written in, apart from its mark's, for the page's foot
+// and for the file written back.
+TEST(RtfRoundTrip, ANotesTextKeepsItsType) {
+    TRtRTFText first, again;
+    std::string written;
+    RoundTrip(
+        "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman Times New Roman;}}"
+        "\\f0\\fs28 Big{\\super\\chftn{\\*\\footnote\\pard\\plain\\f1\\fs18{\\super"
+        "\\chftn} Small note.}} text.}",
+        first, again, written);
+    for (const TRtRTFText* t : {&first, &again}) {
+        ASSERT_EQ(t->Footnotes().size(), 1u) << written;
+        const FootnoteRec& note = t->Footnotes().front();
+        EXPECT_EQ(note.Name, "Small note.") << written;
+        EXPECT_EQ(note.TextSize, 9) << written;
+        EXPECT_EQ(note.TextFont, 1) << written;
+        EXPECT_EQ(note.MarkSize, 14) << written;
+    }
+}
+
 // A macro button shows the text its instruction gives after the macro's name, as other
 // readers show it ("Sender's name" for LibreOffice's placeholders), unless it has a result;
 // one without any text shows nothing.

@@ -128,14 +128,12 @@ TEST_F(FootnoteLayoutTest, PrintingDrawsTheNotesUnderASeparatorAtTheFoot) {
             EXPECT_EQ(text.find(other), std::string::npos) << sheet;
         }
         ASSERT_GT(noteY, lowestBody) << sheet;
-        // The note's line (y is a line's top) ends at the body's foot; its label, in the
-        // smaller raised type, is drawn with it.
+        // The note's line (y is a line's top) ends at the body's foot and starts with the
+        // note's label.
         const int dpi = printer.verticalDpi;
         EXPECT_EQ(noteY + 240 * dpi / 1440, (4320 - 720) * dpi / 1440) << sheet;
-        const auto labelLine = lines.upper_bound(noteY);
-        ASSERT_NE(labelLine, lines.end()) << sheet;
-        EXPECT_EQ(labelLine->second, std::string(1, static_cast<char>(label))) << sheet;
-        EXPECT_LT(labelLine->first, noteY + 240 * dpi / 1440) << sheet;
+        EXPECT_EQ(lines[noteY].rfind(std::string(1, static_cast<char>(label)) + " Note", 0), 0u)
+            << sheet;
         // The separator line between the body and the notes.
         bool rule = false;
         for (const auto& f : canvas.fills)
