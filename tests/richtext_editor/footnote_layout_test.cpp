@@ -143,5 +143,31 @@ TEST_F(FootnoteLayoutTest, PrintingDrawsTheNotesUnderASeparatorAtTheFoot) {
     }
 }
 
+// The page layout view draws each page's notes at its foot, between its last line and the
+// next page.
+TEST_F(FootnoteLayoutTest, ThePageViewDrawsTheNotesAtEachPagesFoot) {
+    Load(NotesRtf(20, {2, 15}, "Note text "));
+    engine.text.SetLayoutMode(TRtLayoutMode::rtlayFullLayout);
+    engine.text.SetClientSize(2000, 20000);
+    platform::RecordingCanvas canvas(96, 96);
+    engine.text.SetCanvas(&canvas);
+    engine.text.PaintRect(0, 0, 20000, 2000);
+    engine.text.SetCanvas(nullptr);
+    std::map<int, std::string> lines;
+    for (const auto& t : canvas.texts) lines[t.y] += t.text;
+    std::string shown;
+    for (const auto& [y, text] : lines) shown += std::to_string(y) + ":" + text + "\n";
+    auto yOf = [&](const std::string& start) {
+        for (const auto& [y, text] : lines)
+            if (text.rfind(start, 0) == 0) return y;
+        return -1;
+    };
+    ASSERT_GE(yOf("Line10"), 0) << shown;
+    ASSERT_GE(yOf("Line11"), 0) << shown;
+    EXPECT_GT(yOf("1 Note text 2"), yOf("Line10")) << shown;
+    EXPECT_LT(yOf("1 Note text 2"), yOf("Line11")) << shown;
+    EXPECT_GT(yOf("2 Note text 15"), yOf("Line20")) << shown;
+}
+
 }  // namespace
 }  // namespace lks::richtext
