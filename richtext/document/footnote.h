@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace lks::richtext {
 
@@ -20,6 +21,13 @@ struct FootnoteRec {
     uint8_t TextSize = 0;
     int16_t TextFont = -1;
     uint8_t MarkSize = 0;
+};
+
+// One row of a table inside a table cell: its cells' right edges (twips), as the row
+// definition gave them. The text keeps them by key.
+struct NestedRowRec {
+    uint16_t Key = 0;
+    std::vector<int32_t> CellRights;
 };
 
 // The label a note shows before its text: its mark character or its number.
