@@ -555,6 +555,9 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
         int32_t Height = 0;
     };
     NoteBlock& NoteLayout(const FootnoteRec& note);
+    // Where the cell after the line break at j of a table inside a cell starts, from the
+    // outer cell's text start (layout units); -1 when the break ends no such cell or its row.
+    int32_t NestedCellEdge(std::span<const TAttr> attrs, int32_t j) const;
     // Paints the page's notes under their separator line so that they end at bottom (in
     // the paint's coordinates, the text area's left edge at TextLeftInWindow).
     void PaintFootnotes(int page, int32_t bottom);
