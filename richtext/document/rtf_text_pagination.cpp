@@ -161,10 +161,11 @@ int32_t TRtRTFTextIo::FootnoteAreaHeight(std::span<const FootnoteRec* const> not
 }
 
 int32_t TRtRTFTextIo::FootnoteHeight(const FootnoteRec& note) {
-    // Without a layout of its own the note is measured in the text's default font: its
+    // Without a layout of its own the note is measured in its own type: its
     // characters' advances broken into lines of the body's width.
     TAttr attr = DefaultAttr();
-    attr.Size = kFootnoteTextPoints;
+    attr.Size = note.TextSize != 0 ? note.TextSize : kFootnoteTextPoints;
+    if (note.TextFont >= 0) attr.FontNr = static_cast<uint8_t>(note.TextFont);
     const platform::FontLineMetrics metrics = MeasureFont(attr);
     const TTextHeader& h = Header();
     const int32_t width =
