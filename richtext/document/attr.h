@@ -38,6 +38,8 @@ enum class TOneWrtStyle : uint8_t {
     afsParStyleBGColor,
     afsDBCSOne,
     afsDBCSTwo,
+    afsNestedCell,  // the line break that ends a cell of a table inside a table cell
+    afsNestedRow,   // ... and its row; the tag is the row's key in the text's nested rows
 };
 using TWrtStyle = platform::SmallSet<TOneWrtStyle, uint32_t>;
 

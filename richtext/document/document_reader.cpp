@@ -78,6 +78,7 @@ std::unique_ptr<TRtTextReader> ReaderForStream(std::istream& stream) {
 ReadStatus ReadDocument(TRtRTFText& text, TRtTextReader& reader, std::istream& stream) {
     text.Clear();
     text.ClearFootnotes();
+    text.ClearNestedRows();
     TTextHeader& header = text.Header();
     header.SetTitle({});
     header.SetSubject({});

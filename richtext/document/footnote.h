@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace lks::richtext {
 
@@ -15,6 +16,27 @@ struct FootnoteRec {
     // When set, or when Number is 0, the mark character is shown instead of the number.
     bool CustomMark = false;
     bool Endnote = false;  // numbered apart from the footnotes, in small roman numerals
+    // The type of the note's text and of its mark in the text, as read: points and font
+    // number; 0 and -1 when not known.
+    uint8_t TextSize = 0;
+    int16_t TextFont = -1;
+    uint8_t MarkSize = 0;
 };
+
+// One row of a table inside a table cell: its cells' right edges (twips), as the row
+// definition gave them. The text keeps them by key.
+struct NestedRowRec {
+    uint16_t Key = 0;
+    std::vector<int32_t> CellRights;
+};
+
+// The label a note shows before its text: its mark character or its number.
+inline std::u16string FootnoteLabel(const FootnoteRec& note) {
+    if (note.CustomMark || note.Number == 0)
+        return note.MarkChar != 0 ? std::u16string(1, note.MarkChar) : std::u16string();
+    std::u16string label;
+    for (char c : std::to_string(note.Number)) label += static_cast<char16_t>(c);
+    return label;
+}
 
 }  // namespace lks::richtext

@@ -278,6 +278,8 @@ constexpr RtfControlWord kControlWords[] = {
     {"ftnalt", 0, false, K::Property, A::Endnote},
     {"fldlock", 0, false, K::Property, A::FieldLock},
     {"nestcell", 0, false, K::Property, A::NestedCell},
+    {"nestrow", 0, false, K::Property, A::NestedRow},
+    {"nesttableprops", 0, false, K::Destination, A::NestedTableProps},
     {"nonesttables", 0, false, K::Destination, A::SkipGroup},
     {"shppict", 0, false, K::Destination, A::ShapePicture},
     {"nonshppict", 0, false, K::Destination, A::NonShapePicture},

@@ -194,6 +194,8 @@ enum class RtfAction : uint8_t {
     Endnote,
     FieldLock,
     NestedCell,
+    NestedRow,
+    NestedTableProps,
     ShapePicture,
     NonShapePicture,
     // Shapes ("\\shp"): the group, its instance, its result and the words of its place.

@@ -59,6 +59,8 @@ void TRtRtfReader::Parse(std::istream& stream, std::unique_ptr<TParagraph>& firs
     shape_ = ShapeInfo{};
     noteAnchorLine_ = nullptr;
     footnoteAnchorLine_ = nullptr;
+    nestedCellLine_ = nullptr;
+    nestedRights_.clear();
     listText_.clear();
     listTextPending_ = false;
     sectionBreakPar_ = nullptr;
@@ -393,6 +395,12 @@ int TRtRtfReader::DispatchControlWord(std::string_view name, int32_t number, boo
                                     word->FixedValue ? word->Value : (hasNumber ? number : 0));
         case ControlWordKind::Property:
             if (destination_ == DestinationState::Skip) return kContinue;
+            if (destination_ == DestinationState::NestedRowProps) {
+                if (word->Action == RtfAction::CellEdge && hasNumber && nestedRights_.size() < 64)
+                    nestedRights_.push_back(number);
+                if (word->Action == RtfAction::NestedRow) FinishNestedRow();
+                return kContinue;
+            }
             return ApplyProperty(*word, word->FixedValue || !hasNumber ? word->Value : number,
                                  hasNumber);
         case ControlWordKind::Special:
@@ -541,6 +549,12 @@ int TRtRtfReader::BeginDestination(RtfAction action, int32_t value) {
         case RtfAction::Footer:
             StartHeaderFooter(action == RtfAction::Header, value);
             break;
+        case RtfAction::NestedTableProps:
+            // Only the cell edges of the row count; the outer row's definition stays.
+            destination_ = destination_ == DestinationState::Body ? DestinationState::NestedRowProps
+                                                                  : DestinationState::Skip;
+            nestedRights_.clear();
+            break;
         case RtfAction::Footnote: {
             if (Text()->AttrBuffersMissing()) {
                 destination_ = DestinationState::Skip;
@@ -563,6 +577,8 @@ int TRtRtfReader::BeginDestination(RtfAction action, int32_t value) {
                 }
                 note->MarkChar =
                     CurrentLine->Chars()[static_cast<std::size_t>(footnoteAnchorStart_)];
+                note->MarkSize =
+                    CurrentLine->Attrs()[static_cast<std::size_t>(footnoteAnchorStart_)].Size;
                 note->Number = autoFootnotes_;
                 noteAnchorLine_ = footnoteAnchorLine_;
                 noteAnchorStart_ = footnoteAnchorStart_;
@@ -579,6 +595,7 @@ int TRtRtfReader::BeginDestination(RtfAction action, int32_t value) {
                     mark.Style.Include(TOneWrtStyle::afsIsFootnote);
                     mark.Style.Exclude(TOneWrtStyle::afsSuper);
                     mark.Tag = note->Key;
+                    note->MarkSize = mark.Size;
                 }
             }
             note->MarkChar = footnoteMark_;
@@ -800,6 +817,7 @@ int TRtRtfReader::HandleChar(char16_t c) {
             return AddTextChar(c);
         case DestinationState::Skip:
         case DestinationState::ColorTable:
+        case DestinationState::NestedRowProps:
             return kContinue;
         case DestinationState::FontTable:
             if (c == u';') {
@@ -843,6 +861,12 @@ int TRtRtfReader::HandleChar(char16_t c) {
                 if (c == u' ' || (c == footnoteMark_ && footnoteSkipped_ != 1)) {
                     ++footnoteSkipped_;
                     return kContinue;
+                }
+            }
+            if (footnoteText_.empty()) {
+                if (FootnoteRec* note = Text()->FindFootnote(footnoteKey_)) {
+                    note->TextSize = CurrentAttr.Size;
+                    note->TextFont = CurrentAttr.FontNr;
                 }
             }
             appendUtf8(footnoteText_, c);

@@ -49,7 +49,8 @@ enum class DestinationState : uint8_t {
     CellCommand,
     ListText,
     ListTable,
-    ShapeInstance,  // a shape's properties: their names and values are no text
+    ShapeInstance,   // a shape's properties: their names and values are no text
+    NestedRowProps,  // the definition of a row of a table inside a cell: only its cell edges
 };
 
 // How the bytes of the current group are taken.
@@ -192,6 +193,8 @@ class TRtRtfReader : public TRtTextReader {
     static bool ClosedEarly(std::string_view rest);
     // A "\\chftn" in the text: the footnote's number, marked as the footnote's anchor.
     void InsertFootnoteNumber();
+    // "\\nestrow": the last cell's line break ends a row of a table inside a cell.
+    void FinishNestedRow();
     // Puts a list label still waiting into the text.
     // Puts the pending list label into the paragraph, as its number when numberable.
     void FlushListText(bool numberable = true);
@@ -365,6 +368,11 @@ class TRtRtfReader : public TRtTextReader {
     std::unordered_map<std::string, int32_t> bookmarkIndexes_;
     int32_t bookmarkPending_ = -1;
     int32_t bookmarkIndex_ = -1;
+    // The row of a table inside a cell being read: its cell edges, and where the line break
+    // that ended its last cell is.
+    std::vector<int32_t> nestedRights_;
+    TLine* nestedCellLine_ = nullptr;
+    int32_t nestedCellIndex_ = 0;
     uint16_t footnoteKey_ = 0;
     std::string footnoteText_;
     int footnoteSkipped_ = 0;

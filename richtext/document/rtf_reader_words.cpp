@@ -587,7 +587,16 @@ bool TRtRtfReader::ApplyTableWord(RtfAction action, int32_t value) {
             // show it in plain text: each inner cell on a line of its own.
             if (destination_ == DestinationState::Body && !skipNumberText_) {
                 if (listTextPending_) FlushListText(false);
+                const TAttr saved = CurrentAttr;
+                CurrentAttr.Style.Include(TOneWrtStyle::afsNestedCell);
                 InsertCharacter(u'\n');
+                CurrentAttr = saved;
+                nestedCellLine_ = nullptr;
+                if (CurrentLine != nullptr && CurrentLine->Length() > 0 &&
+                    CurrentLine->HasAttrs()) {
+                    nestedCellLine_ = CurrentLine;
+                    nestedCellIndex_ = CurrentLine->Length() - 1;
+                }
             }
             return true;
         default:
@@ -853,6 +862,19 @@ void TRtRtfReader::MakeEndnote() {
         note->Number = ++autoEndnotes_;
         RenumberFootnoteAnchor(*note);
     }
+}
+
+void TRtRtfReader::FinishNestedRow() {
+    // The row ends with the line break of its last cell, which keeps the row's cell edges.
+    TLine* line = nestedCellLine_;
+    nestedCellLine_ = nullptr;
+    if (line == nullptr || line != CurrentLine || nestedCellIndex_ >= line->Length()) return;
+    TAttr& end = line->Attrs()[static_cast<std::size_t>(nestedCellIndex_)];
+    if (!end.Style.Contains(TOneWrtStyle::afsNestedCell) ||
+        line->Chars()[static_cast<std::size_t>(nestedCellIndex_)] != u'\n')
+        return;
+    end.Style.Include(TOneWrtStyle::afsNestedRow);
+    end.Tag = Text()->AddNestedRow(nestedRights_);
 }
 
 bool TRtRtfReader::ApplySectionAndNoteWord(RtfAction action, int32_t value) {

@@ -96,6 +96,7 @@ void TRtRTFText::Clear() {
         backgroundBitmap_.clear();
         FreeAllTextObjects();
         ClearFootnotes();
+        ClearNestedRows();
         header_->SetFormatted(!attrBuffersMissing_);
         pageCountValid_ = false;
         CreateEmptyParagraph(kClearedTextLineCapacity);

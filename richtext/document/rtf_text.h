@@ -447,6 +447,10 @@ class TRtRTFText : public TPersistent {
     FootnoteRec* FindFootnote(uint16_t key);
     void ClearFootnotes() { footnotes_.clear(); }
     const std::list<FootnoteRec>& Footnotes() const { return footnotes_; }
+    // Rows of tables inside table cells; answers the new row's key.
+    uint16_t AddNestedRow(std::vector<int32_t> cellRights);
+    const NestedRowRec* FindNestedRow(uint16_t key) const;
+    void ClearNestedRows() { nestedRows_.clear(); }
     // Frees the tab-table entries that no body paragraph uses (the header's OnTabTableFull).
     void CompactTabTable();
     void ReportError(int code);
@@ -632,6 +636,7 @@ class TRtRTFText : public TPersistent {
     std::string backgroundBitmap_;
     std::vector<std::string> styleNames_;
     std::list<FootnoteRec> footnotes_;
+    std::vector<NestedRowRec> nestedRows_;
     std::list<TTextObj> textObjects_;
     TMetricsCache metrics_;
     TParObjectTable* currentCellData_ = nullptr;

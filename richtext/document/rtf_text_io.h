@@ -214,6 +214,17 @@ class TRtRTFTextIo : public TRtRTFText {
     const TMeasurePageEvent& OnMeasurePage() const { return onMeasurePage_; }
     TMeasurePageEvent& OnMeasurePage() { return onMeasurePage_; }
     void SetOnMeasurePage(TMeasurePageEvent value) { onMeasurePage_ = std::move(value); }
+    // Footnotes whose marks stand on the line, in the order of their marks (end notes,
+    // which gather at the text's end, are not among them).
+    std::vector<const FootnoteRec*> FootnotesOnLine(const TLine& line) const;
+    // Footnotes whose marks the last pagination put on page n (0-based), in text order.
+    std::vector<const FootnoteRec*> FootnotesOnPage(int page) const;
+    // Space a page's foot gives to its notes: the notes and the separator line above them.
+    int32_t FootnoteAreaHeight(std::span<const FootnoteRec* const> notes);
+    // Height of the separator line's band above a page's notes.
+    int32_t FootnoteSeparatorHeight() const;
+    // Where page n's body ends, from the page's top (layout units); 0 before pagination.
+    int32_t PageBodyBottom(int page) const;
 
     // ------------------------------------------------ text fields
     // The page a page field shows (1-based): set by the layout for the page it paints.
@@ -425,6 +436,8 @@ class TRtRTFTextIo : public TRtRTFText {
     // through its font cache.
     virtual platform::FontLineMetrics MeasureFont(const TAttr& attr);
     virtual int32_t MeasureChar(const TAttr& attr, char16_t c);
+    // Height of a footnote's text at the page's foot; the layout measures its lines.
+    virtual int32_t FootnoteHeight(const FootnoteRec& note);
 
   private:
     struct PageSet {

@@ -1,5 +1,7 @@
 #include <algorithm>
 
+#include "platform/utf16.h"
+
 #include "richtext/document/rtf_text_io.h"
 #include "richtext/document/text_fields.h"
 #include "richtext/document/units.h"
@@ -12,6 +14,10 @@ namespace {
 constexpr std::size_t kRectTop = 0;
 constexpr std::size_t kRectBottom = 1;
 constexpr int32_t kFallbackResolution = 96;
+// The band above a page's notes that holds the separator line.
+constexpr int32_t kFootnoteSeparatorTwips = 240;
+// Size of a note's text at the page's foot, in points.
+constexpr int kFootnoteTextPoints = 10;
 
 void SetParRect(TParagraph& par, int32_t top, int32_t bottom) {
     for (TParObject* o = par.ParObjects().get(); o != nullptr; o = o->Next().get()) {
@@ -104,6 +110,83 @@ int32_t TRtRTFTextIo::LayoutToTwipsY(int32_t units) const {
     const int32_t resolution =
         Header().ResolutionY() > 0 ? Header().ResolutionY() : kFallbackResolution;
     return MulDiv(units, kTwipsPerInch, resolution);
+}
+
+// ---------------------------------------------------------------- footnotes
+
+std::vector<const FootnoteRec*> TRtRTFTextIo::FootnotesOnLine(const TLine& line) const {
+    std::vector<const FootnoteRec*> notes;
+    if (!line.HasAttrs() || Footnotes().empty()) return notes;
+    uint16_t previous = 0;
+    for (int32_t i = 0; i < line.Length(); ++i) {
+        const TAttr& a = line.Attrs()[static_cast<std::size_t>(i)];
+        if (!a.Style.Contains(TOneWrtStyle::afsIsFootnote)) {
+            previous = 0;
+            continue;
+        }
+        if (a.Tag == previous) continue;  // a mark of several characters is one note
+        previous = a.Tag;
+        for (const FootnoteRec& n : Footnotes()) {
+            if (n.Key != a.Tag) continue;
+            if (!n.Endnote) notes.push_back(&n);
+            break;
+        }
+    }
+    return notes;
+}
+
+std::vector<const FootnoteRec*> TRtRTFTextIo::FootnotesOnPage(int page) const {
+    std::vector<const FootnoteRec*> notes;
+    if (Footnotes().empty()) return notes;
+    for (const TParagraph* p = FirstPar(); p != nullptr; p = p->Next().get()) {
+        if (p->HasFlag(kParHidden)) continue;
+        for (const TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get()) {
+            if (l->PageNumber() != page) continue;
+            for (const FootnoteRec* n : FootnotesOnLine(*l))
+                if (std::find(notes.begin(), notes.end(), n) == notes.end()) notes.push_back(n);
+        }
+    }
+    return notes;
+}
+
+int32_t TRtRTFTextIo::FootnoteSeparatorHeight() const {
+    return TwipsToLayoutY(kFootnoteSeparatorTwips);
+}
+
+int32_t TRtRTFTextIo::FootnoteAreaHeight(std::span<const FootnoteRec* const> notes) {
+    if (notes.empty()) return 0;
+    int32_t height = FootnoteSeparatorHeight();
+    for (const FootnoteRec* n : notes) height += FootnoteHeight(*n);
+    return height;
+}
+
+int32_t TRtRTFTextIo::FootnoteHeight(const FootnoteRec& note) {
+    // Without a layout of its own the note is measured in its own type: its
+    // characters' advances broken into lines of the body's width.
+    TAttr attr = DefaultAttr();
+    attr.Size = note.TextSize != 0 ? note.TextSize : kFootnoteTextPoints;
+    if (note.TextFont >= 0) attr.FontNr = static_cast<uint8_t>(note.TextFont);
+    const platform::FontLineMetrics metrics = MeasureFont(attr);
+    const TTextHeader& h = Header();
+    const int32_t width =
+        std::max<int32_t>(1, TwipsToLayoutX(h.OrientedWidth() - h.LeftMargin() - h.RightMargin()));
+    int32_t x = 0;
+    int lines = 1;
+    for (char16_t c : FootnoteLabel(note) + u" " + platform::Utf8ToUtf16(note.Name)) {
+        const int32_t advance = MeasureChar(attr, c);
+        if (x + advance > width && x > 0) {
+            ++lines;
+            x = 0;
+        }
+        x += advance;
+    }
+    return lines * std::max(metrics.Height, 1);
+}
+
+int32_t TRtRTFTextIo::PageBodyBottom(int page) const {
+    if (page < 0 || static_cast<std::size_t>(page) >= pages_.size()) return 0;
+    const PageMetrics& m = pages_[static_cast<std::size_t>(page)];
+    return m.TopMargin + m.Set.Header + m.Body;
 }
 
 // ---------------------------------------------------------------- first pass
@@ -212,6 +295,8 @@ int32_t TRtRTFTextIo::Paginate(TParagraph* start) {
     int32_t y = 0;
     int32_t pageTop = 0;
     int page = 0;
+    // The notes whose marks stand on the current page: their text takes the page's foot.
+    std::vector<const FootnoteRec*> pageNotes;
     if (whole) {
         start = FirstPar();
         if (start == nullptr) return 0;
@@ -234,9 +319,11 @@ int32_t TRtRTFTextIo::Paginate(TParagraph* start) {
             y = above->Y() + above->Height();
             // The page that holds it starts at the nearest page start above; its number is
             // the one the last whole pagination gave.
+            // The notes of the page's lines above keep their space at its foot.
             bool found = false;
             for (const TParagraph* p = start->Prev(); p != nullptr && !found; p = p->Prev()) {
                 for (const TLine* l = LastLineOf(*p); l != nullptr && !found; l = l->Prev()) {
+                    for (const FootnoteRec* n : FootnotesOnLine(*l)) pageNotes.push_back(n);
                     if (p == FirstPar() && l == p->FirstLine().get()) break;
                     if (!StartsPage(*p, *l)) continue;
                     pageTop = l->Y();
@@ -248,12 +335,28 @@ int32_t TRtRTFTextIo::Paginate(TParagraph* start) {
     }
 
     int32_t body = StartPage(page).Body;
-    auto newPageAt = [&](int32_t top, TLine* line) {
+    int32_t notesHeight = FootnoteAreaHeight(pageNotes);
+    // The notes of lines that go over to a new page go with them.
+    auto newPageAt = [&](int32_t top, TLine* line, std::vector<const FootnoteRec*> carried = {}) {
         ++page;
         pageTop = top;
         if (line != nullptr && !pagination_.PageMarksFrozen)
             line->SetLineFlags(line->LineFlags() | kLineStartsPage);
         body = StartPage(page).Body;
+        pageNotes = std::move(carried);
+        notesHeight = FootnoteAreaHeight(pageNotes);
+    };
+    // The page's note area with notes added.
+    auto notesWith = [&](const std::vector<const FootnoteRec*>& added) {
+        if (added.empty()) return notesHeight;
+        std::vector<const FootnoteRec*> all = pageNotes;
+        all.insert(all.end(), added.begin(), added.end());
+        return FootnoteAreaHeight(all);
+    };
+    auto addNotes = [&](const std::vector<const FootnoteRec*>& added) {
+        if (added.empty()) return;
+        notesHeight = notesWith(added);
+        pageNotes.insert(pageNotes.end(), added.begin(), added.end());
     };
 
     for (TParagraph* p = start; p != nullptr; p = p->Next().get()) {
@@ -269,8 +372,15 @@ int32_t TRtRTFTextIo::Paginate(TParagraph* start) {
             }
             const int32_t rowTop = y;
             const int32_t rowHeight = PlaceRow(p, last, rowTop);
-            if (rowTop > pageTop && rowTop + rowHeight - pageTop > body)
+            std::vector<const FootnoteRec*> rowNotes;
+            for (TParagraph* c = p;; c = c->Next().get()) {
+                for (const TLine* l = c->FirstLine().get(); l != nullptr; l = l->Next().get())
+                    for (const FootnoteRec* n : FootnotesOnLine(*l)) rowNotes.push_back(n);
+                if (c == last) break;
+            }
+            if (rowTop > pageTop && rowTop + rowHeight - pageTop + notesWith(rowNotes) > body)
                 newPageAt(rowTop, p->FirstLine().get());
+            addNotes(rowNotes);
             y = rowTop + rowHeight;
             for (TParagraph* c = p;; c = c->Next().get()) {
                 SetParRect(*c, c->FirstLine()->Y(), y);
@@ -283,15 +393,20 @@ int32_t TRtRTFTextIo::Paginate(TParagraph* start) {
         for (TLine* l = first; l != nullptr; l = l->Next().get()) {
             PlaceLine(*p, *l, y);
             const int32_t bottom = y + l->Height() - LineSpacingExtra(*p, *l);
-            if (y > pageTop && bottom - pageTop > body) {
+            const std::vector<const FootnoteRec*> lineNotes = FootnotesOnLine(*l);
+            if (y > pageTop && bottom - pageTop + notesWith(lineNotes) > body) {
                 const bool wholeParagraph = p->HasFlag(kParKeepTogether) && l != first &&
                                             (first->LineFlags() & kLineStartsPage) == 0 &&
                                             pageTop < first->Y();
                 TLine* at = wholeParagraph                 ? first
                             : p->HasFlag(kParWidowControl) ? WidowOrphanBreak(*first, *l, pageTop)
                                                            : l;
-                newPageAt(at->Y(), at);
+                std::vector<const FootnoteRec*> carried;
+                for (TLine* moved = at; moved != l; moved = moved->Next().get())
+                    for (const FootnoteRec* n : FootnotesOnLine(*moved)) carried.push_back(n);
+                newPageAt(at->Y(), at, std::move(carried));
             }
+            addNotes(lineNotes);
             y += l->Height();
         }
         SetParRect(*p, first->Y(), y);

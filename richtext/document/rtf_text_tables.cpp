@@ -71,6 +71,20 @@ FootnoteRec* TRtRTFText::AddFootnote(char16_t mark, int32_t number, std::string_
     return &footnotes_.back();
 }
 
+uint16_t TRtRTFText::AddNestedRow(std::vector<int32_t> cellRights) {
+    if (nestedRows_.size() >= kMaxTag) throw std::length_error("too many nested rows in one text");
+    NestedRowRec rec;
+    rec.Key = static_cast<uint16_t>(nestedRows_.size() + 1);
+    rec.CellRights = std::move(cellRights);
+    nestedRows_.push_back(std::move(rec));
+    return nestedRows_.back().Key;
+}
+
+const NestedRowRec* TRtRTFText::FindNestedRow(uint16_t key) const {
+    if (key == 0 || key > nestedRows_.size()) return nullptr;
+    return &nestedRows_[key - 1u];
+}
+
 FootnoteRec* TRtRTFText::FindFootnote(uint16_t key) {
     if (key == 0) return nullptr;
     for (auto& f : footnotes_) {

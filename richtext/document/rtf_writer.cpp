@@ -723,6 +723,46 @@ void TRtRtfWriter::EndParagraph(const TParagraph& par, bool hasNext) {
     Flush();
 }
 
+namespace {
+
+// Whether the text after index of line, up to the next line break of its paragraph, is a
+// cell of a table inside the cell being written.
+bool NestedCellFollows(const TLine& line, int32_t index) {
+    const TLine* l = &line;
+    int32_t i = index + 1;
+    while (l != nullptr) {
+        for (; i < l->Length(); ++i) {
+            if (l->Chars()[static_cast<std::size_t>(i)] != u'\n') continue;
+            return l->HasAttrs() && l->Attrs()[static_cast<std::size_t>(i)].Style.Contains(
+                                        TOneWrtStyle::afsNestedCell);
+        }
+        l = l->Next().get();
+        i = 0;
+    }
+    return false;
+}
+
+}  // namespace
+
+void TRtRtfWriter::WriteNestedCellEnd(const TParagraph& par, const TLine& line, int32_t i) {
+    const TAttr& attr = line.Attrs()[static_cast<std::size_t>(i)];
+    buffer_ += "\\nestcell ";
+    if (attr.Style.Contains(TOneWrtStyle::afsNestedRow)) {
+        buffer_ += "{\\*\\nesttableprops\\trowd";
+        if (const NestedRowRec* row = Source()->FindNestedRow(attr.Tag))
+            for (int32_t right : row->CellRights) buffer_ += "\\cellx" + Num(right);
+        buffer_ += "\\nestrow}{\\nonesttables\\par}\r\n";
+    }
+    // The next cell of the inner table, or the outer cell's text again.
+    if (NestedCellFollows(line, i)) {
+        buffer_ += "\\pard\\intbl\\itap2 ";
+    } else {
+        buffer_ += "\\pard\\intbl";
+        WriteParagraphProperties(par);
+        if (buffer_.empty() || buffer_.back() != ' ') buffer_ += " ";
+    }
+}
+
 void TRtRtfWriter::WriteLine(const TParagraph& par, const TLine& line, int32_t from, int32_t to) {
     const bool hideMarkers = (Flags() & kWriterHideInsertPoints) != 0;
     const bool hideAutomatic = (Flags() & kWriterHideAutomatic) != 0;
@@ -744,7 +784,21 @@ void TRtRtfWriter::WriteLine(const TParagraph& par, const TLine& line, int32_t f
             i + 1 < line.Length() ? &line.Attrs()[static_cast<std::size_t>(i) + 1] : nullptr;
         if (hideMarkers && attr.Style.Contains(TOneWrtStyle::afsIsInsertpoint)) continue;
         if (hideAutomatic && attr.Style.Contains(TOneWrtStyle::afsAutomatic)) continue;
+        // A table inside a cell: its cells are paragraphs of the inner level, each row closed
+        // by its definition.
+        if (inTableCell_ && i == 0 && &line == par.FirstLine().get() && NestedCellFollows(line, -1))
+            buffer_ += "\\itap2 ";
         WriteAttributes(attr, next);
+        if (c == u'\n' && inTableCell_) {
+            if (attr.Style.Contains(TOneWrtStyle::afsNestedCell)) {
+                WriteNestedCellEnd(par, line, i);
+                continue;
+            }
+            if (NestedCellFollows(line, i)) {
+                buffer_ += "\\par\\pard\\intbl\\itap2 ";
+                continue;
+            }
+        }
         if (attr.Style.Contains(TOneWrtStyle::afsIsFootnote)) {
             // A number of several digits is one anchor.
             const TAttr* before =
@@ -1041,9 +1095,11 @@ void TRtRtfWriter::WriteFootnote(const TAttr& attr, char16_t mark) {
     const FootnoteRec* note = &*found;
     std::string markText;
     WriteEscaped(std::u16string_view(&mark, 1), markText);
-    // The footnote text takes the font and size of its mark.
-    const std::string font =
-        "\\f" + Num(attr.FontNr) + "\\fs" + Num(attr.Size == 0 ? 20 : 2 * attr.Size);
+    // The footnote text keeps the type it was read in, else takes the font and size of its
+    // mark.
+    const int fontNr = note->TextFont >= 0 ? note->TextFont : attr.FontNr;
+    const int size = note->TextSize != 0 ? note->TextSize : attr.Size;
+    const std::string font = "\\f" + Num(fontNr) + "\\fs" + Num(size == 0 ? 20 : 2 * size);
     // A numbered footnote's anchor is its number, which every reader counts for itself.
     const bool numbered = note->Number != 0 && !note->CustomMark;
     if (numbered) markText = "\\chftn ";

@@ -81,6 +81,8 @@ class TRtRtfWriter : public TRtTextWriter {
     void WriteMergeStart(const TAttr& attr, char16_t marker, const TAttr* next);
     void CloseMergeRun();
     void WriteFootnote(const TAttr& attr, char16_t mark);
+    // The line break at i of line ends a cell of a table inside a cell.
+    void WriteNestedCellEnd(const TParagraph& par, const TLine& line, int32_t i);
     // A field object as its field group, any other object as its object stream in hex.
     void WriteObject(uint16_t id);
     void WritePlacement(const TTextObj& record);

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -490,6 +492,8 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     // Fonts are measured through the font cache.
     platform::FontLineMetrics MeasureFont(const TAttr& attr) override;
     int32_t MeasureChar(const TAttr& attr, char16_t c) override;
+    // The note's lines as the page's foot shows them.
+    int32_t FootnoteHeight(const FootnoteRec& note) override;
 
   private:
     struct LineGeometry;
@@ -541,6 +545,23 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     void PaintNumberInMargin(const LinePaint& lp);
     void PaintBandDecoration(const LinePaint& lp);
     void PaintHeaderFooterInGap(bool isHeader, LinePaint& body);
+
+    // Footnotes at the page's foot (text_paint_footnotes.cpp). A note is laid out as a
+    // paragraph of its own: its label raised, then its text, in the body's width.
+    struct NoteBlock {
+        std::u16string Source;              // label and text it was laid out from
+        std::array<int32_t, 4> Geometry{};  // resolution and text width it was laid out in
+        std::unique_ptr<TParagraph> First;
+        int32_t Height = 0;
+    };
+    NoteBlock& NoteLayout(const FootnoteRec& note);
+    // Where the cell after the line break at j of a table inside a cell starts, from the
+    // outer cell's text start (layout units); -1 when the break ends no such cell or its row.
+    int32_t NestedCellEdge(std::span<const TAttr> attrs, int32_t j) const;
+    // Paints the page's notes under their separator line so that they end at bottom (in
+    // the paint's coordinates, the text area's left edge at TextLeftInWindow).
+    void PaintFootnotes(int page, int32_t bottom);
+    void PaintFootnotesInGap(const LinePaint& body);
     void FillLayout(int32_t left, int32_t top, int32_t right, int32_t bottom, platform::Color c);
     // The window's background: the picture when one is set, else the window colour.
     void FillWindow(int32_t left, int32_t top, int32_t right, int32_t bottom);
@@ -582,6 +603,7 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     EditorWindow* window_ = nullptr;
     bool painting_ = false;
     bool headerFooterPass_ = false;
+    std::map<uint16_t, NoteBlock> noteBlocks_;  // by note key
     CaretBox caret_;
     int32_t lastReportedCaretX_ = -1;
     int32_t lastReportedCaretY_ = -1;

@@ -298,9 +298,14 @@ void TRtRTFTextPaint::BreakParagraph(TParagraph* par, bool compare, int& result)
                 const bool hidden = hasAttrs && IsHidden(attrs[j]);
                 const bool blank = IsBlank(c);
                 const bool tab = c == u'\t';
+                // A cell of a table inside this cell: the row goes on at the next cell's edge.
+                const int32_t nestedEdge = c == u'\n' && hasAttrs ? NestedCellEdge(attrs, j) : -1;
                 int32_t w = 0;
                 if (hidden) {
                     w = 0;
+                } else if (nestedEdge >= 0) {
+                    w = std::max(nestedEdge - sum, 0);
+                    attrs[j].Width = static_cast<uint16_t>(std::min(w, 0xFFFF));
                 } else if (tab && leftOrBlock) {
                     const int32_t x = startX + sum;
                     uint8_t kind = tkLeft;
@@ -352,7 +357,7 @@ void TRtRTFTextPaint::BreakParagraph(TParagraph* par, bool compare, int& result)
                 sum += w;
                 printSum += pw;
                 n = k + 1;
-                if (c == 10) break;
+                if (c == 10 && nestedEdge < 0) break;
             }
             lineWidth = sum;
             if (full && !pendingApplied) {

@@ -460,6 +460,7 @@ void TRtRTFTextPaint::PaintLineGaps(LinePaint& lp) {
     if ((flags & kLayHeaderTexts) != 0 && lp.GapAbove > 0) PaintHeaderFooterInGap(true, lp);
     if ((flags & kLayFooterTexts) != 0 && lp.GapBelow > 0 && (flags & kLayFullPage) != 0)
         PaintHeaderFooterInGap(false, lp);
+    if (lp.GapBelow > 0 && (flags & kLayFullPage) != 0) PaintFootnotesInGap(lp);
 }
 
 void TRtRTFTextPaint::PaintHeaderFooterInGap(bool isHeader, LinePaint& body) {
@@ -507,6 +508,17 @@ void TRtRTFTextPaint::PaintHeaderFooterInGap(bool isHeader, LinePaint& body) {
     headerFooterPass_ = false;
     scrollY_ = savedScroll;
     pageTopOffset_ = savedTopOffset;
+}
+
+// Footnotes at the foot of the page this line ends.
+void TRtRTFTextPaint::PaintFootnotesInGap(const LinePaint& body) {
+    if (headerFooterPass_) return;
+    const int page = body.Line->PageNumber();
+    const int32_t bodyBottom = PageBodyBottom(page);
+    if (bodyBottom <= 0) return;
+    const TTextHeader& h = Header();
+    const int32_t pageEnd = body.Bottom + body.GapBelow - ToLayoutY(h.PageGap() / 2);
+    PaintFootnotes(page, pageEnd - (ToLayoutY(h.OrientedHeight()) - bodyBottom));
 }
 
 void TRtRTFTextPaint::PaintRuns(LinePaint& lp) {

@@ -134,6 +134,11 @@ TRtRTFTextPaint::PrintedPage TRtRTFTextPaint::PrintPage(platform::Canvas& canvas
         }
     }
 
+    // The notes of the marks on this page, at the foot of its body.
+    scrollX_ = left;
+    const int32_t bodyBottom = PageBodyBottom(page);
+    PaintFootnotes(page, bodyBottom > 0 ? bodyBottom : pageHeight - bottomMargin);
+
     if (TRtSpecialTextProperty* footer = withFooter ? shown(false) : nullptr) {
         printed.FooterTop = inMargins ? pageHeight - footerDistance - footer->Height()
                                       : pageHeight - bottomMargin - footer->Height();

@@ -169,6 +169,60 @@ TEST(RtfRoundTrip, ANotesOwnMarkIsKeptAndNotCounted) {
     EXPECT_NE(written.find("{\\super *{\\*\\footnote "), std::string::npos) << written;
 }
 
+// A note keeps the type its text was written in, apart from its mark's, for the page's foot
+// and for the file written back.
+TEST(RtfRoundTrip, ANotesTextKeepsItsType) {
+    TRtRTFText first, again;
+    std::string written;
+    RoundTrip(
+        "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman Times New Roman;}}"
+        "\\f0\\fs28 Big{\\super\\chftn{\\*\\footnote\\pard\\plain\\f1\\fs18{\\super"
+        "\\chftn} Small note.}} text.}",
+        first, again, written);
+    for (const TRtRTFText* t : {&first, &again}) {
+        ASSERT_EQ(t->Footnotes().size(), 1u) << written;
+        const FootnoteRec& note = t->Footnotes().front();
+        EXPECT_EQ(note.Name, "Small note.") << written;
+        EXPECT_EQ(note.TextSize, 9) << written;
+        EXPECT_EQ(note.TextFont, 1) << written;
+        EXPECT_EQ(note.MarkSize, 14) << written;
+    }
+}
+
+// A table inside a cell keeps its cells and rows, each row with its cell edges, and is
+// written back as a table inside the cell; text after it stays in the outer cell.
+TEST(RtfRoundTrip, ATableInsideACellKeepsItsRows) {
+    TRtRTFText first, again;
+    std::string written;
+    const std::string nestedRow =
+        "{\\*\\nesttableprops\\trowd\\cellx700\\cellx1500\\nestrow}{\\nonesttables\\par}";
+    RoundTrip(Rtf("\\trowd\\cellx2000\\cellx4000\\pard\\intbl Outer\\par"
+                  "\\pard\\intbl\\itap2 a\\nestcell\\pard\\intbl\\itap2 b\\nestcell" +
+                  nestedRow + "\\pard\\intbl\\itap2 c\\nestcell\\pard\\intbl\\itap2 d\\nestcell" +
+                  nestedRow + "\\pard\\intbl tail\\cell\\pard\\intbl right\\cell\\row"),
+              first, again, written);
+    for (const TRtRTFText* t : {&first, &again}) {
+        EXPECT_EQ(Paragraphs(*t), "Outer\na\nb\nc\nd\ntail|right|") << written;
+        std::vector<std::vector<int32_t>> rows;
+        int cells = 0;
+        const TLine& line = *t->FirstPar()->FirstLine();
+        for (const TLine* l = &line; l != nullptr; l = l->Next().get())
+            for (int32_t i = 0; i < l->Length(); ++i) {
+                const TAttr& a = l->Attrs()[static_cast<std::size_t>(i)];
+                if (a.Style.Contains(TOneWrtStyle::afsNestedCell)) ++cells;
+                if (!a.Style.Contains(TOneWrtStyle::afsNestedRow)) continue;
+                const NestedRowRec* row = t->FindNestedRow(a.Tag);
+                ASSERT_NE(row, nullptr) << written;
+                rows.push_back(row->CellRights);
+            }
+        EXPECT_EQ(cells, 4) << written;
+        EXPECT_EQ(rows, (std::vector<std::vector<int32_t>>{{700, 1500}, {700, 1500}})) << written;
+    }
+    EXPECT_NE(written.find("Outer\\par\\pard\\intbl\\itap2 a\\nestcell"), std::string::npos)
+        << written;
+    EXPECT_NE(written.find("\\cellx700\\cellx1500\\nestrow}"), std::string::npos) << written;
+}
+
 // A macro button shows the text its instruction gives after the macro's name, as other
 // readers show it ("Sender's name" for LibreOffice's placeholders), unless it has a result;
 // one without any text shows nothing.

@@ -299,3 +299,59 @@ TEST(RtfWriterLibreOffice, FormControlsLeaveTheTextAroundThemWhole) {
 
 }  // namespace
 }  // namespace lks::richtext
+
+namespace lks::richtext {
+namespace {
+
+// A table inside a table cell, made by LibreOffice: we keep its rows and write them back as
+// a table inside the cell, which LibreOffice reads as two tables with the same text.
+TEST(RtfWriterLibreOffice, ATableInsideACellIsWrittenBackAsATable) {
+    const testing::LibreOffice office;
+    const fs::path html = office.Folder() / "nested.html";
+    std::ofstream(html) << "<html><body><p>Before</p><table border=\"1\"><tr><td>Outer A"
+                           "<table border=\"1\"><tr><td>In1</td><td>In2</td></tr>"
+                           "<tr><td>In3</td><td>In4 long</td></tr></table>After inner</td>"
+                           "<td>Outer B</td></tr></table><p>After</p></body></html>";
+    ASSERT_EQ(office.Convert({html}, "rtf:Rich Text Format", office.Folder() / "theirs"), 0);
+    const fs::path theirs = office.Folder() / "theirs" / "nested.rtf";
+    TRtRTFText text;
+    testing::ReadRtf(text, ReadFile(theirs));
+    // Two rows of two cells each, every row with its cell edges.
+    int cells = 0, rows = 0;
+    for (const TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next().get())
+        for (const TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get())
+            for (int32_t i = 0; i < l->Length() && l->HasAttrs(); ++i) {
+                const TAttr& a = l->Attrs()[static_cast<std::size_t>(i)];
+                if (!a.Style.Contains(TOneWrtStyle::afsNestedCell)) continue;
+                ++cells;
+                if (!a.Style.Contains(TOneWrtStyle::afsNestedRow)) continue;
+                ++rows;
+                const NestedRowRec* row = text.FindNestedRow(a.Tag);
+                ASSERT_NE(row, nullptr);
+                EXPECT_EQ(row->CellRights.size(), 2u);
+            }
+    EXPECT_EQ(cells, 4);
+    EXPECT_EQ(rows, 2);
+
+    const fs::path ours = office.Folder() / "ours" / "nested.rtf";
+    fs::create_directories(ours.parent_path());
+    WriteRtfFile(text, ours);
+    ASSERT_EQ(office.Convert({theirs}, "txt:Text (encoded):UTF8", office.Folder() / "theirs"), 0);
+    ASSERT_EQ(office.Convert({ours}, "txt:Text (encoded):UTF8", office.Folder() / "txt"), 0);
+    ASSERT_EQ(office.Convert({ours}, "html", office.Folder() / "html"), 0);
+    const std::string back = ReadFile(office.Folder() / "html" / "nested.html");
+    std::size_t tables = 0;
+    for (std::size_t at = back.find("<table"); at != std::string::npos;
+         at = back.find("<table", at + 1))
+        ++tables;
+    EXPECT_EQ(tables, 2u) << ReadFile(ours);
+    // The text: each inner cell on a line of its own, as LibreOffice gives it, from its file
+    // and from ours.
+    const std::vector<std::string> expected =
+        Lines(ReadFile(office.Folder() / "theirs" / "nested.txt"));
+    EXPECT_EQ(ModelLines(text), expected);
+    EXPECT_EQ(Lines(ReadFile(office.Folder() / "txt" / "nested.txt")), expected);
+}
+
+}  // namespace
+}  // namespace lks::richtext

@@ -1,0 +1,171 @@
+// Footnotes of a letter as LibreOffice writes it to RTF, printed by the letter window's Print
+// command: poppler finds each note's text on the page where LibreOffice's own PDF of the same
+// file has it, below the body's text.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "letters/memo_form.h"
+#include "richtext/editor/qt/custom_rtf_edit.h"
+#include "richtext/editor/qt/print_dialog.h"
+#include "shell/main_form.h"
+#include "tests/richtext_editor_qt/letter_printing.h"
+#include "tests/shell/gui_app_support.h"
+#include "tests/shell/program_fixture.h"
+
+namespace lks::shell {
+namespace {
+
+// Runs LibreOffice with a profile of its own in folder; false when it fails.
+bool Office(const QString& folder, const QStringList& arguments) {
+    QProcess process;
+    process.start("soffice",
+                  QStringList{"-env:UserInstallation=file://" + folder + "/profile", "--headless"} +
+                      arguments);
+    return process.waitForFinished(180000) && process.exitCode() == 0;
+}
+
+// Letter paper, 12-point body paragraphs; the paragraphs listed carry a footnote each, its
+// text "Footnote number <n> ..." long enough for two lines where long is set.
+std::string LetterWithNotes(int paragraphs, const std::map<int, bool>& notes) {
+    std::string rtf =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}"
+        "\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440\\margb1440\r\n";
+    int count = 0;
+    for (int i = 1; i <= paragraphs; ++i) {
+        rtf += "\\pard\\plain\\f0\\fs24 Paragraph " + std::to_string(i) +
+               " thanks you for your order and confirms the delivery.";
+        if (const auto it = notes.find(i); it != notes.end()) {
+            ++count;
+            std::string text = "Footnote number " + std::to_string(count) + " explains the order.";
+            if (it->second)
+                text +=
+                    " It goes on to say when the goods arrive, who signs for them and whom "
+                    "to call when a parcel is missing or damaged on its way.";
+            rtf += "{\\super\\chftn}{\\*\\footnote\\pard\\plain\\f0\\fs20{\\super\\chftn} " + text +
+                   "}";
+        }
+        rtf += "\\par\r\n";
+    }
+    return rtf + "}";
+}
+
+struct NotePlace {
+    int page = -1;
+    bool belowBody = false;
+};
+
+// Where each footnote's text is in a PDF: its page, and whether it lies below every body
+// line of that page.
+std::vector<NotePlace> NotePlaces(const QString& pdf, int notes) {
+    const std::vector<lks::testing::FoundLine> lines = lks::testing::ReadPdfLines(pdf);
+    std::vector<NotePlace> places(static_cast<std::size_t>(notes));
+    for (int n = 1; n <= notes; ++n) {
+        const QString key = QString("Footnote number %1 ").arg(n);
+        for (const lks::testing::FoundLine& line : lines) {
+            if (!line.text.contains(key)) continue;
+            NotePlace& place = places[static_cast<std::size_t>(n - 1)];
+            place.page = line.page;
+            place.belowBody = true;
+            for (const lks::testing::FoundLine& body : lines)
+                if (body.page == line.page && body.text.startsWith("Paragraph ") &&
+                    body.yMax > line.yMin)
+                    place.belowBody = false;
+            break;
+        }
+    }
+    return places;
+}
+
+// The number of the first body paragraph of each page of a PDF.
+std::vector<int> PageStarts(const QString& pdf) {
+    std::vector<int> starts;
+    for (const lks::testing::FoundLine& line : lks::testing::ReadPdfLines(pdf)) {
+        if (!line.text.startsWith("Paragraph ")) continue;
+        if (static_cast<int>(starts.size()) <= line.page)
+            starts.resize(static_cast<std::size_t>(line.page) + 1, 0);
+        int& first = starts[static_cast<std::size_t>(line.page)];
+        if (first == 0) first = line.text.section(' ', 1, 1).toInt();
+    }
+    return starts;
+}
+
+std::string Describe(const std::vector<NotePlace>& places) {
+    std::string out;
+    for (const NotePlace& p : places) out += std::to_string(p.page) + (p.belowBody ? "b " : "? ");
+    return out;
+}
+
+// Marks by paragraph, each with a short note (false) or a long one (true).
+class FootnotePrintPeer : public testing::ProgramTest,
+                          public ::testing::WithParamInterface<std::map<int, bool>> {};
+
+TEST_P(FootnotePrintPeer, NotesArePrintedOnTheirPagesBelowTheBodyAsLibreOfficePrintsThem) {
+    QTemporaryDir out;
+    const QString folder = out.path();
+    const std::map<int, bool>& notes = GetParam();
+    {
+        std::ofstream((folder + "/notes.rtf").toStdString(), std::ios::binary)
+            << LetterWithNotes(80, notes);
+    }
+    QDir().mkpath(folder + "/lo");
+    ASSERT_TRUE(
+        Office(folder, {"--convert-to", "rtf", "--outdir", folder + "/lo", folder + "/notes.rtf"}));
+    const QString peerRtf = folder + "/lo/notes.rtf";
+    ASSERT_TRUE(Office(folder, {"--convert-to", "pdf", "--outdir", folder + "/lo", peerRtf}));
+    QFile file(peerRtf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::string rtf = file.readAll().toStdString();
+
+    const QString pdf = folder + "/ours.pdf";
+    qputenv("LARKSPUR_PRINT_TO_PDF", pdf.toUtf8());
+    {
+        const auto program = testing::StartProgram(places, dialogs);
+        TMainForm& form = program->MainWindow();
+        auto* memo = dynamic_cast<letters::TMemoForm*>(form.MemoForm());
+        ASSERT_NE(memo, nullptr);
+        memo->Editor().SetText(rtf);
+        testing::OnModal<richtext::TRtPrintDialog>(
+            [](richtext::TRtPrintDialog& dialog) { dialog.accept(); });
+        form.MenuAction("Print1")->trigger();
+        EXPECT_TRUE(dialogs.Messages().empty());
+    }
+    qunsetenv("LARKSPUR_PRINT_TO_PDF");
+
+    const int count = static_cast<int>(notes.size());
+    const std::vector<NotePlace> theirs = NotePlaces(folder + "/lo/notes.pdf", count);
+    const std::vector<NotePlace> ours = NotePlaces(pdf, count);
+    for (int n = 0; n < count; ++n) {
+        const NotePlace& t = theirs[static_cast<std::size_t>(n)];
+        const NotePlace& o = ours[static_cast<std::size_t>(n)];
+        ASSERT_GE(t.page, 0) << "LibreOffice's PDF lacks note " << n + 1;
+        EXPECT_EQ(o.page, t.page) << "note " << n + 1 << ": ours " << Describe(ours)
+                                  << ", LibreOffice's " << Describe(theirs);
+        EXPECT_TRUE(o.belowBody) << "note " << n + 1 << ": " << Describe(ours);
+    }
+    // The notes' room moves the same lines to the next page.
+    EXPECT_EQ(PageStarts(pdf), PageStarts(folder + "/lo/notes.pdf"));
+    EXPECT_EQ(richtext::testing::PdfPageCount(pdf),
+              richtext::testing::PdfPageCount(folder + "/lo/notes.pdf"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Letters, FootnotePrintPeer,
+                         ::testing::Values(
+                             // Short and long notes on the first page and one on the second.
+                             std::map<int, bool>{
+                                 {3, false}, {12, true}, {29, false}, {33, true}, {52, false}},
+                             // Marks on the lines that would end the first page without their
+                             // notes: they go over with their notes.
+                             std::map<int, bool>{{2, true}, {41, false}, {44, false}},
+                             std::map<int, bool>{{5, false}, {45, true}, {70, true}, {71, false}}));
+
+}  // namespace
+}  // namespace lks::shell
