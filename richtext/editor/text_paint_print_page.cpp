@@ -133,6 +133,13 @@ TRtRTFTextPaint::PrintedPage TRtRTFTextPaint::PrintPage(platform::Canvas& canvas
             printed.Baselines.push_back(printed.BodyTop + l->Y() - pageStart + l->Ascent());
         }
     }
+    // The pictures and other objects placed beside the text of this page.
+    if (!first && EditedText() == ooBody) {
+        scrollX_ = left;
+        scrollY_ = pageStart;
+        pageTopOffset_ = printed.BodyTop;
+        PaintFloatingObjects(false, true, page);
+    }
 
     if (TRtSpecialTextProperty* footer = withFooter ? shown(false) : nullptr) {
         printed.FooterTop = inMargins ? pageHeight - footerDistance - footer->Height()

@@ -178,9 +178,7 @@ TEST_F(LetterPicturePopupTest, EachChoiceIsUndoneToWhatWasBefore) {
     }
 }
 
-// The line breaking does not yet leave room beside floating objects (only the caret and the
-// painting know of them): the text runs under the picture.
-TEST_F(LetterPicturePopupTest, DISABLED_TheTextKeepsBesideAFloatingPicture) {
+TEST_F(LetterPicturePopupTest, TheTextKeepsBesideAFloatingPicture) {
     WriteLetterWithPicture();
     const int linesInLine = LinesOfFirstParagraph();
     RightClickPicture();
@@ -188,6 +186,67 @@ TEST_F(LetterPicturePopupTest, DISABLED_TheTextKeepsBesideAFloatingPicture) {
     PopupItem("MovableGraphicWrapRight1").trigger();
     Editor().Reformat();
     EXPECT_GT(LinesOfFirstParagraph(), linesInLine);
+}
+
+// Each floating choice leaves the picture's band to the picture: the lines beside it start
+// after it or end before it, on the side the choice names, and are still laid out inside the
+// text width; below it the lines use the whole width again.
+TEST_F(LetterPicturePopupTest, TheLinesBesideAFloatingPictureLeaveItsPlace) {
+    struct Case {
+        const char* item;
+        int32_t xOffset;   // twips from the text's left edge
+        bool textOnRight;  // where the lines beside it go
+    };
+    for (const Case& c :
+         {Case{"MovableGraphicAutoWrap1", 0, true}, Case{"MovableGraphicAutoWrap1", 6000, false},
+          Case{"MovableGraphicWrapLeft1", 2000, true},
+          Case{"MovableGraphicWrapRight1", 4000, false},
+          // Too little room on the side named: the text takes the other one.
+          Case{"MovableGraphicWrapRight1", 300, true}}) {
+        SCOPED_TRACE(std::string(c.item) + " at " + std::to_string(c.xOffset));
+        Editor().SetText("");
+        WriteLetterWithPicture();
+        for (int i = 0; i < 3; ++i)
+            Editor().InputString(u"More words that flow around the picture and on below it. ");
+        RightClickPicture();
+        Memo().GraphicPopup().hide();
+        PopupItem(c.item).trigger();
+        richtext::TRtRTFTextInput& t = Editor().RtfText();
+        richtext::TTextObj* picture = t.FindTextObject(Picture().Id);
+        ASSERT_NE(picture, nullptr);
+        ASSERT_EQ(picture->ObjMode, omParagraph);
+        picture->XOffset = c.xOffset;
+        picture->YOffset = 0;
+        Editor().Reformat();
+
+        richtext::TParagraph* par = t.FirstPar();
+        const int32_t top = par->FirstLine()->Y();
+        const int32_t bottom = top + t.TwipsToLayoutY(picture->Height);
+        const int32_t left = t.TwipsToLayoutX(picture->XOffset);
+        const int32_t right = t.TwipsToLayoutX(picture->XOffset + picture->Width);
+        const int32_t textWidth = t.Header().TextWidth();
+        int beside = 0, below = 0;
+        for (richtext::TLine* l = par->FirstLine().get(); l != nullptr; l = l->Next().get()) {
+            const int32_t start = t.GetCharX(*par, *l, 0);
+            int32_t end = t.GetCharX(*par, *l, l->Length());
+            // Blanks at a line's end may hang over its room.
+            for (int32_t i = l->Length(); i > 0 && l->Chars()[i - 1] == u' '; --i)
+                end = t.GetCharX(*par, *l, i - 1);
+            if (l->Y() < bottom && l->Y() + l->Height() > top) {
+                ++beside;
+                if (c.textOnRight)
+                    EXPECT_GE(start, right) << "line at " << l->Y();
+                else
+                    EXPECT_LE(end, left) << "line at " << l->Y();
+            } else if (l->Y() >= bottom) {
+                ++below;
+                EXPECT_LE(start, 2) << "line at " << l->Y();
+            }
+            EXPECT_LE(end, textWidth + 1) << "line at " << l->Y();
+        }
+        EXPECT_GE(beside, 3);
+        EXPECT_GE(below, 1);
+    }
 }
 
 // A read-only letter keeps its picture where it is.

@@ -1,0 +1,143 @@
+// A letter with a picture floated beside its text, printed through the letter window's Print
+// command as the program ships it (LARKSPUR_PRINT_TO_PDF stands for the printer): poppler reads
+// the printed page back, pdftoppm showing where the picture landed and pdftotext where the
+// words did. No word lies on the picture, and the lines beside it keep inside the text width.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QMenu>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "letters/memo_form.h"
+#include "richtext/editor/qt/print_dialog.h"
+#include "richtext/editor/qt/rich_text.h"
+#include "shell/main_form.h"
+#include "tests/richtext_editor_qt/letter_printing.h"
+#include "tests/shell/gui_app_support.h"
+#include "tests/shell/program_fixture.h"
+
+namespace lks::shell {
+namespace {
+
+constexpr int kRenderDpi = 144;
+
+// The box of the red pixels of the page's rendering, in inches from its top-left corner.
+QRectF RedBoxOnPage(const QString& pdf, const QString& folder) {
+    QProcess render;
+    render.start("pdftoppm", {"-r", QString::number(kRenderDpi), "-png", "-f", "1", "-l", "1",
+                              "-singlefile", pdf, folder + "/page"});
+    EXPECT_TRUE(render.waitForFinished(60000));
+    QImage page(folder + "/page.png");
+    EXPECT_FALSE(page.isNull()) << "pdftoppm gave no page";
+    int left = page.width(), top = page.height(), right = -1, bottom = -1;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            if (c.red() < 150 || c.green() > 100 || c.blue() > 100) continue;
+            left = std::min(left, x);
+            right = std::max(right, x + 1);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y + 1);
+        }
+    if (right < 0) return {};
+    return QRectF(QPointF(double(left) / kRenderDpi, double(top) / kRenderDpi),
+                  QPointF(double(right) / kRenderDpi, double(bottom) / kRenderDpi));
+}
+
+class FloatingPicturePrint : public testing::ProgramTest {
+  protected:
+    FloatingPicturePrint() { std::ofstream(Ini()) << "[OPTIONS]\nConfirm Saved File=0\n"; }
+    letters::TMemoForm& Memo() {
+        return *dynamic_cast<letters::TMemoForm*>(program->MainWindow().MemoForm());
+    }
+    richtext::TRtRichText& Editor() { return Memo().RichEditor(); }
+    QTemporaryDir out;
+};
+
+TEST_F(FloatingPicturePrint, NoWordLiesOnAFloatingPictureOnPaper) {
+    const QString pdf = out.path() + "/floating.pdf";
+    qputenv("LARKSPUR_PRINT_TO_PDF", pdf.toUtf8());
+    Start();
+    const std::filesystem::path file = scratch.path() / "logo.bmp";
+    QImage image(96, 96, QImage::Format_RGB32);
+    image.fill(QColor(220, 20, 20));
+    ASSERT_TRUE(image.save(QString::fromStdString(file.string()), "BMP"));
+    Editor().InputString(u"Logo: ");
+    dialogs.Answer(file.string());
+    program->MainWindow().MenuAction("Picture1")->trigger();
+    ASSERT_EQ(Editor().RtfText().TextObjects().size(), 1u);
+    std::u16string words;
+    for (int i = 0; i < 20; ++i) words += u"Words that flow around the picture on paper. ";
+    Editor().InputString(words);
+
+    // A right click on the picture, and the pop-up floats it.
+    Editor().Reformat();
+    Editor().repaint();
+    QApplication::processEvents();
+    richtext::TRtRTFTextInput& t = Editor().RtfText();
+    QRect shown;
+    for (const auto& painted : t.PaintedObjects()) {
+        richtext::TTextObj* record =
+            painted.Record != nullptr ? t.FindTextObject(painted.Record->Id) : nullptr;
+        if (record == nullptr || !record->Object) continue;
+        record->Object->SetTextObj(record);
+        if (!t.GetObjectScreenRect(*record->Object)) continue;
+        const auto& r = record->Object->ControlRect();
+        shown = QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+    }
+    ASSERT_FALSE(shown.isEmpty()) << "the picture is not on the screen";
+    QTest::mouseClick(&Editor(), Qt::RightButton, {}, shown.center());
+    Memo().GraphicPopup().hide();
+    QAction* autoWrap = nullptr;
+    for (QAction* a : Memo().GraphicPopup().actions())
+        if (a->objectName() == "MovableGraphicAutoWrap1") autoWrap = a;
+    ASSERT_NE(autoWrap, nullptr);
+    autoWrap->trigger();
+    ASSERT_EQ(t.TextObjects().front().ObjMode, richtext::omParagraph);
+    const richtext::TTextHeader& header = t.Header();
+    const double textWidth =
+        (header.PageWidth() - header.LeftMargin() - header.RightMargin()) / 1440.0;
+
+    testing::OnModal<richtext::TRtPrintDialog>(
+        [](richtext::TRtPrintDialog& dialog) { dialog.accept(); });
+    program->MainWindow().MenuAction("Print1")->trigger();
+    EXPECT_TRUE(dialogs.Messages().empty());
+    program.reset();
+    qunsetenv("LARKSPUR_PRINT_TO_PDF");
+
+    const QRectF picture = RedBoxOnPage(pdf, out.path());
+    ASSERT_FALSE(picture.isEmpty()) << "no picture on the printed page";
+    EXPECT_NEAR(picture.width(), 96.0 / 96, 0.1);
+    const auto lines = richtext::testing::ReadPdfLines(pdf);
+    double leftEdge = 100;
+    for (const auto& line : lines)
+        if (line.page == 0) leftEdge = std::min(leftEdge, line.xMin);
+    constexpr double kSlack = 0.03;  // inches: rounding of the page's pixels and points
+    int beside = 0, below = 0;
+    for (const auto& line : lines) {
+        if (line.page != 0) continue;
+        SCOPED_TRACE(line.text.toStdString());
+        EXPECT_LE(line.xMax, leftEdge + textWidth + kSlack);
+        const bool overlapsVertically = line.yMin < picture.bottom() && line.yMax > picture.top();
+        if (overlapsVertically) {
+            ++beside;
+            EXPECT_GE(line.xMin, picture.right() - kSlack) << "a line runs over the picture";
+        } else if (line.yMin >= picture.bottom()) {
+            ++below;
+            EXPECT_LT(line.xMin, picture.left()) << "below the picture the line uses the width";
+        }
+    }
+    EXPECT_GE(beside, 3);
+    EXPECT_GE(below, 3);
+}
+
+}  // namespace
+}  // namespace lks::shell
