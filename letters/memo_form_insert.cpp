@@ -8,12 +8,14 @@
 #include <filesystem>
 
 #include "letters/conv_bmp.h"
+#include "letters/dialogs/value_units.h"
 #include "letters/font_settings.h"
 #include "letters/memo_form.h"
 #include "letters/page_numbers.h"
 #include "letters/wp_letterhead_form.h"
 #include "platform/dialogs.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
+#include "richtext/editor/qt/rich_text.h"
 #include "richtext/editor/qt/ruler.h"
 
 namespace lks::letters {
@@ -178,8 +180,16 @@ void TMemoForm::ApplyPageSettings(const PageSettingsRecord& page) {
     header.SetRightMargin(page.RightMargin);
     header.SetTopMargin(page.TopMargin);
     header.SetBottomMargin(page.BottomMargin);
-    if (page.MeasurementUnits == 0) ruler_->SetUnits(richtext::TRtRulerUnit::wrInch);
-    if (page.MeasurementUnits == 1) ruler_->SetUnits(richtext::TRtRulerUnit::wrCentimeter);
+    if (page.MeasurementUnits == 0) {
+        ruler_->SetUnits(richtext::TRtRulerUnit::wrInch);
+        DialogUnitType = TRtEditUnit::euInch;
+    }
+    if (page.MeasurementUnits == 1) {
+        ruler_->SetUnits(richtext::TRtRulerUnit::wrCentimeter);
+        DialogUnitType = TRtEditUnit::euCm;
+    }
+    // The paragraphs at the caret (or the selected ones) take the indents.
+    richText_->SetIndents(page.FirstIndent, page.LeftIndent, page.RightIndent);
     editor_->Reformat();
     editor_->update();
 }
