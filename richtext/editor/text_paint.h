@@ -517,7 +517,8 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     TWrtStyle hiddenMask_;
     bool measuring_ = false;
     bool formatting_ = false;
-    bool reflowing_ = false;  // the paragraphs beside objects are being broken in order
+    bool reflowing_ = false;        // the paragraphs beside objects are being broken in order
+    bool formattingChain_ = false;  // a header's or footer's paragraphs are being broken
     bool measuringFieldObject_ = false;
     bool recheckRequested_ = false;
     int32_t textHeight_ = 0;

@@ -535,6 +535,7 @@ void TRtRTFTextPaint::BreakParagraph(TParagraph* par, bool compare, int& result)
 }
 
 bool TRtRTFTextPaint::ObjectsWrapText() const {
+    if (formattingChain_) return false;
     for (const TTextObj& obj : TextObjects())
         if (obj.ObjMode != omInLine && obj.WrapMode != kWrapNone && obj.ObjOwner == EditedText())
             return true;

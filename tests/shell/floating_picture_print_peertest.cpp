@@ -59,6 +59,40 @@ class FloatingPicturePrint : public testing::ProgramTest {
         return *dynamic_cast<letters::TMemoForm*>(program->MainWindow().MemoForm());
     }
     richtext::TRtRichText& Editor() { return Memo().RichEditor(); }
+    // A right click on the letter's picture, and the pop-up's item floats it.
+    void FloatThePicture(const char* item) {
+        Editor().Reformat();
+        Editor().repaint();
+        QApplication::processEvents();
+        richtext::TRtRTFTextInput& t = Editor().RtfText();
+        QRect shown;
+        for (const auto& painted : t.PaintedObjects()) {
+            richtext::TTextObj* record =
+                painted.Record != nullptr ? t.FindTextObject(painted.Record->Id) : nullptr;
+            if (record == nullptr || !record->Object) continue;
+            record->Object->SetTextObj(record);
+            if (!t.GetObjectScreenRect(*record->Object)) continue;
+            const auto& r = record->Object->ControlRect();
+            shown = QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+        }
+        ASSERT_FALSE(shown.isEmpty()) << "the picture is not on the screen";
+        QTest::mouseClick(&Editor(), Qt::RightButton, {}, shown.center());
+        Memo().GraphicPopup().hide();
+        QAction* action = nullptr;
+        for (QAction* a : Memo().GraphicPopup().actions())
+            if (a->objectName() == item) action = a;
+        ASSERT_NE(action, nullptr) << item;
+        action->trigger();
+        ASSERT_EQ(t.TextObjects().front().ObjMode, richtext::omParagraph);
+    }
+    void PrintToPdf() {
+        testing::OnModal<richtext::TRtPrintDialog>(
+            [](richtext::TRtPrintDialog& dialog) { dialog.accept(); });
+        program->MainWindow().MenuAction("Print1")->trigger();
+        EXPECT_TRUE(dialogs.Messages().empty());
+        program.reset();
+        qunsetenv("LARKSPUR_PRINT_TO_PDF");
+    }
     QTemporaryDir out;
 };
 
@@ -78,40 +112,13 @@ TEST_F(FloatingPicturePrint, NoWordLiesOnAFloatingPictureOnPaper) {
     for (int i = 0; i < 20; ++i) words += u"Words that flow around the picture on paper. ";
     Editor().InputString(words);
 
-    // A right click on the picture, and the pop-up floats it.
-    Editor().Reformat();
-    Editor().repaint();
-    QApplication::processEvents();
+    FloatThePicture("MovableGraphicAutoWrap1");
     richtext::TRtRTFTextInput& t = Editor().RtfText();
-    QRect shown;
-    for (const auto& painted : t.PaintedObjects()) {
-        richtext::TTextObj* record =
-            painted.Record != nullptr ? t.FindTextObject(painted.Record->Id) : nullptr;
-        if (record == nullptr || !record->Object) continue;
-        record->Object->SetTextObj(record);
-        if (!t.GetObjectScreenRect(*record->Object)) continue;
-        const auto& r = record->Object->ControlRect();
-        shown = QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
-    }
-    ASSERT_FALSE(shown.isEmpty()) << "the picture is not on the screen";
-    QTest::mouseClick(&Editor(), Qt::RightButton, {}, shown.center());
-    Memo().GraphicPopup().hide();
-    QAction* autoWrap = nullptr;
-    for (QAction* a : Memo().GraphicPopup().actions())
-        if (a->objectName() == "MovableGraphicAutoWrap1") autoWrap = a;
-    ASSERT_NE(autoWrap, nullptr);
-    autoWrap->trigger();
-    ASSERT_EQ(t.TextObjects().front().ObjMode, richtext::omParagraph);
     const richtext::TTextHeader& header = t.Header();
     const double textWidth =
         (header.PageWidth() - header.LeftMargin() - header.RightMargin()) / 1440.0;
 
-    testing::OnModal<richtext::TRtPrintDialog>(
-        [](richtext::TRtPrintDialog& dialog) { dialog.accept(); });
-    program->MainWindow().MenuAction("Print1")->trigger();
-    EXPECT_TRUE(dialogs.Messages().empty());
-    program.reset();
-    qunsetenv("LARKSPUR_PRINT_TO_PDF");
+    PrintToPdf();
 
     const QRectF picture = RedBoxOnPage(pdf, out.path());
     ASSERT_FALSE(picture.isEmpty()) << "no picture on the printed page";
@@ -137,6 +144,43 @@ TEST_F(FloatingPicturePrint, NoWordLiesOnAFloatingPictureOnPaper) {
     }
     EXPECT_GE(beside, 3);
     EXPECT_GE(below, 3);
+}
+
+// The header stands above the body: a picture floated at the top of the body leaves the
+// header's lines where they are.
+TEST_F(FloatingPicturePrint, TheHeaderKeepsItsPlaceBesideAFloatingPicture) {
+    constexpr const char* kHeader =
+        "Larkspur Mailings, 12 Garden Row, Springfield, telephone 555 0100, fax 555 0101";
+    const QString pdf = out.path() + "/header.pdf";
+    qputenv("LARKSPUR_PRINT_TO_PDF", pdf.toUtf8());
+    Start();
+    std::string rtf =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}"
+        "\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440\\margb1440"
+        "\\headery720{\\header\\pard\\f0\\fs18 " +
+        std::string(kHeader) + "\\par}\\pard\\f0\\fs24 " + richtext::testing::PictureRtf();
+    for (int i = 0; i < 12; ++i) rtf += " Words that flow beside the picture below the header.";
+    Editor().SetText(rtf + "\\par}");
+    FloatThePicture("MovableGraphicAutoWrap1");
+    ASSERT_EQ(Editor().RtfText().TextObjects().front().XOffset, 0);
+    PrintToPdf();
+
+    // The picture is two inches wide and one high, at the body's top left (one inch from the
+    // paper's top).
+    double headerLeft = -1, bodyLeft = 100, besideLeft = 100;
+    for (const auto& line : richtext::testing::ReadPdfLines(pdf)) {
+        if (line.page != 0) continue;
+        if (line.text.startsWith("Larkspur Mailings")) {
+            headerLeft = line.xMin;
+            EXPECT_EQ(line.text.toStdString(), kHeader) << "the header is broken beside nothing";
+        } else if (line.yMin > 2.05)
+            bodyLeft = std::min(bodyLeft, line.xMin);
+        else if (line.yMax < 1.9)
+            besideLeft = std::min(besideLeft, line.xMin);
+    }
+    ASSERT_GE(headerLeft, 0) << "no header printed";
+    EXPECT_NEAR(headerLeft, bodyLeft, 0.03);
+    EXPECT_GT(besideLeft, bodyLeft + 2.0) << "the body's top lines stand beside the picture";
 }
 
 }  // namespace
