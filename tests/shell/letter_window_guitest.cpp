@@ -309,6 +309,10 @@ TEST_F(LetterWindowTest, TheZoomBoxFollowsEveryWayOfZooming) {
 TEST_F(LetterWindowTest, NewAndAnEmptyStartTakeThePaperMargins) {
     std::ofstream(Data() / "MRUFILES.MRU") << (Data() / "gone.rtf").string() << "\n";
     letters::DialogUnitType = letters::TRtEditUnit::euInch;
+    // The unit is the program's for its whole run: the next test starts in inches again.
+    struct Inches {
+        ~Inches() { letters::DialogUnitType = letters::TRtEditUnit::euInch; }
+    } inches;
     StartWith(
         "[PAPER MARGINS]\nLeft Margin=1000\nRight Margin=1100\nTop Margin=1200\n"
         "Bottom Margin=1300\nPaper Width=11906\nPaper Height=16838\nFirst Indent=360\n"
