@@ -513,6 +513,9 @@ void TMemoForm::ApplyStoredPageSettings() {
         // Unreadable settings: the built-in page.
     }
     ApplyPageSettings(page);
+    // A new letter starts with nothing to undo.
+    editor_->RtfText().FreeUndoSteps();
+    ShowUndoKind(0);
 }
 
 bool TMemoForm::Save1Click() {

@@ -7,6 +7,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "letters/dialogs/value_units.h"
 #include "letters/editor_frame.h"
 #include "letters/font_settings.h"
 #include "letters/memo_form.h"
@@ -14,6 +15,7 @@
 #include "letters/wp_letterhead_form.h"
 #include "platform/dialogs.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
+#include "richtext/editor/qt/rich_text.h"
 #include "richtext/editor/qt/ruler.h"
 
 namespace lks::letters {
@@ -104,8 +106,12 @@ void TMemoForm::AutoTimeField1Click() {
 
 void TMemoForm::ApplyPageSettings(const PageSettingsRecord& page) {
     ApplyPageSize(editor_->RtfText().Header(), page);
-    if (page.MeasurementUnits == 0 || page.MeasurementUnits == 1)
+    if (page.MeasurementUnits == 0 || page.MeasurementUnits == 1) {
         frame_->SetRulerUnits(page.MeasurementUnits == 1);
+        DialogUnitType = page.MeasurementUnits == 1 ? TRtEditUnit::euCm : TRtEditUnit::euInch;
+    }
+    // The paragraphs at the caret (or the selected ones) take the indents.
+    richText_->SetIndents(page.FirstIndent, page.LeftIndent, page.RightIndent);
     editor_->Reformat();
     editor_->update();
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -154,9 +155,10 @@ class TRtRTFTextIo : public TRtRTFText {
     int32_t GetNextTabPos(int32_t x, const TParagraph& par) const;
     int32_t GetPrevTabPos(int32_t x, const TParagraph& par) const;
     // Width that positioned objects take from the left of the band y..y+height of par;
-    // rightLimit gets the lowest right limit they leave (INT32_MAX: none).
-    int32_t GetObjectIndent(const TParagraph& par, int32_t y, int32_t height,
-                            int32_t& rightLimit) const;
+    // rightLimit gets the lowest right limit they leave (INT32_MAX: none). parTop, when
+    // given, is where par's first line stands (while its lines are being rebuilt).
+    int32_t GetObjectIndent(const TParagraph& par, int32_t y, int32_t height, int32_t& rightLimit,
+                            std::optional<int32_t> parTop = std::nullopt) const;
     // The object indent of one line, or of the whole paragraph when line is null; 0 for
     // centred and right-aligned paragraphs.
     int32_t GetObjectIndentForLine(const TParagraph& par, const TLine* line) const;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <optional>
 
 #include "platform/font_metrics.h"
 #include "richtext/document/rtf_text_io.h"
@@ -17,6 +18,10 @@ constexpr int kNumberingLevels = 16;
 constexpr int32_t kObjectDistance = 50;  // twips between a positioned object and the text
 // Wrap mode of an object that always pushes the text to its right.
 constexpr uint8_t kWrapPushRight = 1;
+// Wrap mode of an object that keeps the text on its left.
+constexpr uint8_t kWrapPushLeft = 2;
+// Twips beside an object below which the text rather goes to its other side.
+constexpr int32_t kNarrowestRoom = 1440;
 
 bool IsClosingBracket(char16_t c) {
     return c == u')' || c == u']' || c == u'}' || c == u'>';
@@ -88,21 +93,39 @@ int32_t TRtRTFTextIo::GetLineEndX(const TParagraph& par, bool raw) const {
 }
 
 int32_t TRtRTFTextIo::GetObjectIndent(const TParagraph& par, int32_t y, int32_t height,
-                                      int32_t& rightLimit) const {
+                                      int32_t& rightLimit, std::optional<int32_t> parTop) const {
     rightLimit = INT32_MAX;
     if (par.IsTableCell()) return 0;
     const int32_t textWidth = Header().PageWidth() - Header().LeftMargin() - Header().RightMargin();
     int32_t push = 0;
     for (const TTextObj& obj : TextObjects()) {
-        if (obj.ObjMode == omInLine || !obj.ObjShown || obj.WrapMode == kWrapNone ||
-            obj.ObjOwner != EditedText())
+        if (obj.ObjMode == omInLine || obj.WrapMode == kWrapNone || obj.ObjOwner != EditedText())
             continue;
-        const int32_t top = GetParagraphY(obj.ObjAnchor) + TwipsToLayoutY(obj.YOffset);
+        int32_t anchorTop = 0;
+        if (obj.ObjMode == omParagraph) {
+            // A paragraph's object stands wherever its paragraph is laid out.
+            const TParagraph* anchor = ParagraphAt(obj.ObjAnchor);
+            if (anchor == nullptr) continue;
+            if (anchor == &par && parTop)
+                anchorTop = *parTop;
+            else if (anchor->FirstLine())
+                anchorTop = anchor->FirstLine()->Y();
+        } else {
+            if (!obj.ObjShown) continue;
+            anchorTop = GetParagraphY(obj.ObjAnchor);
+        }
+        const int32_t top = anchorTop + TwipsToLayoutY(obj.YOffset);
         const int32_t bottom = top + TwipsToLayoutY(obj.Height);
         if (top >= y + height || bottom <= y) continue;
-        const int32_t roomLeft = obj.XOffset;
-        const int32_t roomRight = textWidth - obj.XOffset - obj.Width;
-        if (obj.WrapMode == kWrapPushRight || (obj.WrapMode == 0 && roomLeft < roomRight)) {
+        const int32_t roomLeft = obj.XOffset - kObjectDistance;
+        const int32_t roomRight = textWidth - obj.XOffset - obj.Width - kObjectDistance;
+        // The text goes on the side its wrap mode names; a side too narrow for a word or
+        // two leaves it the other side, so that no line is squeezed to a letter per line.
+        bool textRight = obj.WrapMode == kWrapPushRight ||
+                         (obj.WrapMode != kWrapPushLeft && roomLeft < roomRight);
+        if (textRight && roomRight < kNarrowestRoom && roomLeft > roomRight) textRight = false;
+        if (!textRight && roomLeft < kNarrowestRoom && roomRight > roomLeft) textRight = true;
+        if (textRight) {
             push = std::max(
                 push, TwipsToLayoutX(obj.Width + obj.XOffset - par.IndentLeft() + kObjectDistance));
         } else {

@@ -242,6 +242,10 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     // Rebuilds the lines of par; with compare, result tells what changed (0 nothing, 1 text or
     // attributes, 2 a line's height, 3 the line count or the paragraph's height).
     void BreakParagraph(TParagraph* par, bool compare, int& result);
+    // Whether positioned objects of the edited text make the text flow around them.
+    bool ObjectsWrapText() const;
+    // Breaks again the paragraphs after par that lie beside a positioned object.
+    void ReflowAroundObjects(TParagraph* par);
     // Width reserved for the bullet or number on line, the first line of par.
     virtual int32_t GetNumberingWidth(TParagraph& par, const TLine& line);
     void FormatText(int flag) override;
@@ -368,7 +372,8 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     // rectangles are also cut out of the canvas clip (see-through ones excepted), so that text
     // painted afterwards leaves them whole. Without all only the objects painted over the text
     // are taken: the see-through ones, or every one with NoTransparentFloatingObjects.
-    void PaintFloatingObjects(bool cutOut = false, bool all = true);
+    // onlyPage (0-based), when not negative, keeps to the objects anchored on that page.
+    void PaintFloatingObjects(bool cutOut = false, bool all = true, int onlyPage = -1);
     // Positioned objects that are transparent are painted over a filled box all the same.
     void SetNoTransparentFloatingObjects(bool value) { noTransparentFloatingObjects_ = value; }
     // Set while pages are rendered small: runs of characters lower than this (layout units)
@@ -516,6 +521,8 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     TWrtStyle hiddenMask_;
     bool measuring_ = false;
     bool formatting_ = false;
+    bool reflowing_ = false;        // the paragraphs beside objects are being broken in order
+    bool formattingChain_ = false;  // a header's or footer's paragraphs are being broken
     bool measuringFieldObject_ = false;
     bool recheckRequested_ = false;
     int32_t textHeight_ = 0;

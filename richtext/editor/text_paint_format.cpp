@@ -190,6 +190,11 @@ void TRtRTFTextPaint::BreakParagraph(TParagraph* par, bool compare, int& result)
     TLine* first = par->FirstLine().get();
     if (!first->Next() && first->Length() == 0) {
         CalcLineHeight(*par, *first);
+        if (ObjectsWrapText() && !par->IsTableCell() && par->Prev() != nullptr &&
+            !par->Prev()->IsTableCell() && par->Prev()->FirstLine()) {
+            const TLine* above = LastLineOf(*par->Prev());
+            first->SetY(above->Y() + above->Height());
+        }
         return;
     }
     if (onSpellCheckWord_ && (outputMode_ & kOutPrinting) == 0) ScanWords(par, false);
@@ -249,138 +254,191 @@ void TRtRTFTextPaint::BreakParagraph(TParagraph* par, bool compare, int& result)
         return MulDiv(layout, kTwipsPerInch, std::max(Header().ResolutionX(), 1));
     };
 
+    // Positioned objects the text flows around take their room from the lines beside them;
+    // the lines then need their places while they are built, counted down from the end of
+    // the paragraph above.
+    const bool objectsWrap = ObjectsWrapText();
+    const bool besideObjects = objectsWrap && !cell && !keepLengths && !noWrap && leftOrBlock;
+    int32_t lineY = first->Y();
+    if (objectsWrap && !cell && par->Prev() != nullptr && !par->Prev()->IsTableCell() &&
+        par->Prev()->FirstLine()) {
+        const TLine* above = LastLineOf(*par->Prev());
+        lineY = above->Y() + above->Height();
+    }
+    const int32_t parTop = lineY;
+    // Height of the line made of the characters from..from+count, as CalcLineHeight finds it
+    // (the paragraph's space after left out).
+    auto lineHeightOf = [&](int32_t from, int32_t count, bool firstOfPar) {
+        int32_t height = 0, ascent = 0;
+        for (int32_t j = from; hasAttrs && j < from + count && j < total; ++j) {
+            if (chars[j] == u' ' || attrs[j].Style.Contains(TOneWrtStyle::afsHidden)) continue;
+            height = std::max<int32_t>(height, attrs[j].Height);
+        }
+        if (height < 1) height = current_->LineHeight;
+        ApplyLineSpacing(*par, height, ascent);
+        if (firstOfPar) height += ToLayoutY(par->SpaceBefore());
+        return std::max(height, 0);
+    };
+
     std::unique_ptr<TLine> oldChain = std::move(par->FirstLine());
     TLine* last = nullptr;
     int32_t idx = 0;
     int newLineNo = 0;
     do {
         const bool firstLine = newLineNo == 0;
-        const int32_t startX = spacing +
-                               ToLayoutX(par->IndentLeft() + (firstLine ? par->IndentFirst() : 0)) +
-                               (firstLine ? numbering : 0);
-        const int32_t endX = areaWidth - ToLayoutX(par->IndentRight());
-        int32_t available = endX - startX - 2 * spacing;
-        if (available < 1) available = 16;
-        const int64_t limit = noWrap ? INT32_MAX : available;
-        int64_t printLimit = limit;
-        if (printBreaks && !noWrap) {
-            const TTextHeader& h = Header();
-            const int32_t printSpacing =
-                !cell && par->Border().Flags != 0 ? par->Border().Spacing * 20 : 0;
-            const int32_t printStart = printSpacing + par->IndentLeft() +
-                                       (firstLine ? par->IndentFirst() + toTwips(numbering) : 0);
-            const int32_t printArea =
-                cell ? toTwips(areaWidth) : h.OrientedWidth() - h.LeftMargin() - h.RightMargin();
-            printLimit = printArea - par->IndentRight() - printStart - 2 * printSpacing;
-            if (printLimit < 1) printLimit = 16;
-        }
-        int32_t printSum = 0;
-
+        const int32_t baseStartX =
+            spacing + ToLayoutX(par->IndentLeft() + (firstLine ? par->IndentFirst() : 0)) +
+            (firstLine ? numbering : 0);
+        const int32_t baseEndX = areaWidth - ToLayoutX(par->IndentRight());
+        int32_t startX = baseStartX, endX = baseEndX, available = 0;
         int32_t n = 0, sum = 0, lineWidth = 0, blanks = 0, trailing = 0, blankSum = 0;
-        int32_t sumBeforeBreak = 0, blankSumBeforeBreak = 0, lastBreak = -1, justifyStart = 0;
-        int32_t trailingAtBreak = 0;
-        bool pending = false, prevBreak = false, full = false, pendingApplied = false;
-        if (keepLengths) {
-            n = newLineNo < static_cast<int>(oldLengths.size()) ? oldLengths[newLineNo]
-                                                                : oldLengths.back() + 10;
-            n = std::min(n, total - idx);
-            for (int32_t k = 0; k < n; ++k) sum += widthOf(idx + k);
-            lineWidth = sum;
-        } else {
-            for (int32_t j = idx; j < total; ++j) {
-                const int32_t k = j - idx;
-                const char16_t c = chars[j];
-                if (c == 0) break;
-                if (k > 0 && (printBreaks ? printSum > printLimit : sum > limit)) {
-                    full = true;
-                    break;
-                }
-                const bool hidden = hasAttrs && IsHidden(attrs[j]);
-                const bool blank = IsBlank(c);
-                const bool tab = c == u'\t';
-                // A cell of a table inside this cell: the row goes on at the next cell's edge.
-                const int32_t nestedEdge = c == u'\n' && hasAttrs ? NestedCellEdge(attrs, j) : -1;
-                int32_t w = 0;
-                if (hidden) {
-                    w = 0;
-                } else if (nestedEdge >= 0) {
-                    w = std::max(nestedEdge - sum, 0);
-                    attrs[j].Width = static_cast<uint16_t>(std::min(w, 0xFFFF));
-                } else if (tab && leftOrBlock) {
-                    const int32_t x = startX + sum;
-                    uint8_t kind = tkLeft;
-                    const int32_t end = NextTabStop(*par, x, kind);
-                    w = std::max(end - x, 0);
-                    if (!hasAttrs && end == x) w = 1;
-                    if (hasAttrs) attrs[j].Width = static_cast<uint16_t>(w);
-                    pending = kind != tkLeft;
-                } else if (blank) {
-                    if (hasAttrs && c == 160)
-                        attrs[j].Width = attrs[j].Width;  // measured as a blank
-                    w = hasAttrs ? attrs[j].Width : blankWidth;
-                } else {
-                    w = widthOf(j);
-                }
-                // The same width in the print layout's twips.
-                const int32_t pw = !printBreaks ? 0
-                                   : hidden     ? 0
-                                   : tab        ? toTwips(w)
-                                                : printWidths[static_cast<std::size_t>(j)];
-                if (!blank && !tab && !hidden) {
-                    const int32_t test = pending ? w / 2 : w;
-                    const int32_t printTest = pending ? pw / 2 : pw;
-                    if (k > 0 &&
-                        (printBreaks ? printSum + printTest >= printLimit : sum + test >= limit)) {
+        int32_t justifyStart = 0;
+        // The room objects leave depends on the line's height, which depends on what it holds:
+        // a taller character taken in asks again.
+        int32_t bandHeight = lineHeightOf(idx, 1, firstLine);
+        int32_t objectPush = 0, objectLimit = INT32_MAX;
+        if (besideObjects)
+            objectPush = GetObjectIndent(*par, lineY, bandHeight, objectLimit, parTop);
+        for (int attempt = 0;; ++attempt) {
+            startX = baseStartX + objectPush;
+            endX = std::min(baseEndX, objectLimit);
+            available = endX - startX - 2 * spacing;
+            if (available < 1) available = 16;
+            const int64_t limit = noWrap ? INT32_MAX : available;
+            int64_t printLimit = limit;
+            if (printBreaks && !noWrap) {
+                const TTextHeader& h = Header();
+                const int32_t printSpacing =
+                    !cell && par->Border().Flags != 0 ? par->Border().Spacing * 20 : 0;
+                const int32_t printStart =
+                    printSpacing + par->IndentLeft() +
+                    (firstLine ? par->IndentFirst() + toTwips(numbering) : 0);
+                const int32_t printArea =
+                    cell ? toTwips(areaWidth)
+                         : h.OrientedWidth() - h.LeftMargin() - h.RightMargin();
+                printLimit = printArea - par->IndentRight() - printStart - 2 * printSpacing -
+                             toTwips(objectPush + (baseEndX - endX));
+                if (printLimit < 1) printLimit = 16;
+            }
+            int32_t printSum = 0;
+
+            n = sum = lineWidth = blanks = trailing = blankSum = justifyStart = 0;
+            int32_t sumBeforeBreak = 0, blankSumBeforeBreak = 0, lastBreak = -1;
+            int32_t trailingAtBreak = 0;
+            bool pending = false, prevBreak = false, full = false, pendingApplied = false;
+            if (keepLengths) {
+                n = newLineNo < static_cast<int>(oldLengths.size()) ? oldLengths[newLineNo]
+                                                                    : oldLengths.back() + 10;
+                n = std::min(n, total - idx);
+                for (int32_t k = 0; k < n; ++k) sum += widthOf(idx + k);
+                lineWidth = sum;
+            } else {
+                for (int32_t j = idx; j < total; ++j) {
+                    const int32_t k = j - idx;
+                    const char16_t c = chars[j];
+                    if (c == 0) break;
+                    if (k > 0 && (printBreaks ? printSum > printLimit : sum > limit)) {
                         full = true;
-                        pendingApplied = pending;
                         break;
                     }
+                    const bool hidden = hasAttrs && IsHidden(attrs[j]);
+                    const bool blank = IsBlank(c);
+                    const bool tab = c == u'\t';
+                    // A cell of a table inside this cell: the row goes on at the next cell's
+                    // edge.
+                    const int32_t nestedEdge =
+                        c == u'\n' && hasAttrs ? NestedCellEdge(attrs, j) : -1;
+                    int32_t w = 0;
+                    if (hidden) {
+                        w = 0;
+                    } else if (nestedEdge >= 0) {
+                        w = std::max(nestedEdge - sum, 0);
+                        attrs[j].Width = static_cast<uint16_t>(std::min(w, 0xFFFF));
+                    } else if (tab && leftOrBlock) {
+                        const int32_t x = startX + sum;
+                        uint8_t kind = tkLeft;
+                        const int32_t end = NextTabStop(*par, x, kind);
+                        w = std::max(end - x, 0);
+                        if (!hasAttrs && end == x) w = 1;
+                        if (hasAttrs) attrs[j].Width = static_cast<uint16_t>(w);
+                        pending = kind != tkLeft;
+                    } else if (blank) {
+                        if (hasAttrs && c == 160)
+                            attrs[j].Width = attrs[j].Width;  // measured as a blank
+                        w = hasAttrs ? attrs[j].Width : blankWidth;
+                    } else {
+                        w = widthOf(j);
+                    }
+                    // The same width in the print layout's twips.
+                    const int32_t pw = !printBreaks ? 0
+                                       : hidden     ? 0
+                                       : tab        ? toTwips(w)
+                                                    : printWidths[static_cast<std::size_t>(j)];
+                    if (!blank && !tab && !hidden) {
+                        const int32_t test = pending ? w / 2 : w;
+                        const int32_t printTest = pending ? pw / 2 : pw;
+                        if (k > 0 && (printBreaks ? printSum + printTest >= printLimit
+                                                  : sum + test >= limit)) {
+                            full = true;
+                            pendingApplied = pending;
+                            break;
+                        }
+                    }
+                    if (blank || (tab && !leftOrBlock)) {
+                        ++blanks;
+                        if (blank) trailing = prevBreak ? trailing + 1 : 1;
+                        trailingAtBreak = trailing;
+                        sumBeforeBreak = sum;
+                        blankSumBeforeBreak = blankSum;
+                        blankSum += w;
+                        lastBreak = k;
+                    } else if (tab) {
+                        sumBeforeBreak = sum;
+                        blanks = 0;
+                        blankSum = blankSumBeforeBreak = 0;
+                        lastBreak = k;
+                        justifyStart = k + 1;
+                    }
+                    // Blanks followed by text are no longer trailing.
+                    if (!blank && !tab && !hidden) trailing = 0;
+                    prevBreak = blank || tab;
+                    sum += w;
+                    printSum += pw;
+                    n = k + 1;
+                    if (c == 10 && nestedEdge < 0) break;
                 }
-                if (blank || (tab && !leftOrBlock)) {
-                    ++blanks;
-                    if (blank) trailing = prevBreak ? trailing + 1 : 1;
-                    trailingAtBreak = trailing;
-                    sumBeforeBreak = sum;
-                    blankSumBeforeBreak = blankSum;
-                    blankSum += w;
-                    lastBreak = k;
-                } else if (tab) {
-                    sumBeforeBreak = sum;
-                    blanks = 0;
-                    blankSum = blankSumBeforeBreak = 0;
-                    lastBreak = k;
-                    justifyStart = k + 1;
+                lineWidth = sum;
+                if (full && !pendingApplied) {
+                    if (lastBreak >= 2) {
+                        n = lastBreak + 1;
+                        lineWidth = sumBeforeBreak;
+                        blankSum = blankSumBeforeBreak;
+                        trailing = trailingAtBreak;
+                    } else if (justifyStart > 1) {
+                        n = justifyStart;
+                    }
                 }
-                // Blanks followed by text are no longer trailing.
-                if (!blank && !tab && !hidden) trailing = 0;
-                prevBreak = blank || tab;
-                sum += w;
-                printSum += pw;
-                n = k + 1;
-                if (c == 10 && nestedEdge < 0) break;
-            }
-            lineWidth = sum;
-            if (full && !pendingApplied) {
-                if (lastBreak >= 2) {
-                    n = lastBreak + 1;
-                    lineWidth = sumBeforeBreak;
-                    blankSum = blankSumBeforeBreak;
-                    trailing = trailingAtBreak;
-                } else if (justifyStart > 1) {
-                    n = justifyStart;
+                if (!full) {
+                    // Blanks at the end hang over the margin.
+                    int32_t k = n - 1;
+                    while (k >= 0 && IsBlank(chars[idx + k])) lineWidth -= widthOf(idx + k--);
+                } else if (lastBreak >= 2 && n == lastBreak + 1) {
+                    for (int32_t k = n - 2; k >= 0 && IsBlank(chars[idx + k]); --k)
+                        lineWidth -= widthOf(idx + k);
                 }
+                n = std::max(n, 1);
             }
-            if (!full) {
-                // Blanks at the end hang over the margin.
-                int32_t k = n - 1;
-                while (k >= 0 && IsBlank(chars[idx + k])) lineWidth -= widthOf(idx + k--);
-            } else if (lastBreak >= 2 && n == lastBreak + 1) {
-                for (int32_t k = n - 2; k >= 0 && IsBlank(chars[idx + k]); --k)
-                    lineWidth -= widthOf(idx + k);
-            }
-            n = std::max(n, 1);
+            n = std::min(n, total - idx);
+            if (!besideObjects || attempt >= 2) break;
+            const int32_t height = lineHeightOf(idx, n, firstLine);
+            if (height <= bandHeight) break;
+            bandHeight = height;
+            int32_t limitThen = INT32_MAX;
+            const int32_t pushThen = GetObjectIndent(*par, lineY, bandHeight, limitThen, parTop);
+            if (pushThen == objectPush && limitThen == objectLimit) break;
+            objectPush = pushThen;
+            objectLimit = limitThen;
         }
-        n = std::min(n, total - idx);
 
         const bool lastLine = idx + n >= total;
         auto line = NewLineRecord();
@@ -393,6 +451,8 @@ void TRtRTFTextPaint::BreakParagraph(TParagraph* par, bool compare, int& result)
             line->Attrs()[n] = lastLine ? endAttr : attrs[idx + n];
         }
         TLine* built = LinkLineAfter(*par, last, std::move(line));
+        built->SetY(lineY);
+        lineY += lineHeightOf(idx, n, firstLine);
         // Right, centre and decimal tabs take the room their following text leaves.
         if (hasAttrs && leftOrBlock) SettleTabs(*par, *built, startX);
         int32_t x = 0;
@@ -447,7 +507,7 @@ void TRtRTFTextPaint::BreakParagraph(TParagraph* par, bool compare, int& result)
     }
 
     // Heights, and what pagination set, carried over.
-    int32_t y = oldChain->Y();
+    int32_t y = parTop;
     int i = 0;
     const TLine* old = oldChain.get();
     int32_t oldHeight = 0, newHeight = 0;
@@ -478,6 +538,38 @@ void TRtRTFTextPaint::BreakParagraph(TParagraph* par, bool compare, int& result)
             l->SetLineFlags(l->LineFlags() | kLineStartsPage);
     }
     if (compare && (old != nullptr || oldHeight != newHeight)) result = 3;
+    if (objectsWrap && !reflowing_) ReflowAroundObjects(par);
+}
+
+bool TRtRTFTextPaint::ObjectsWrapText() const {
+    if (formattingChain_) return false;
+    for (const TTextObj& obj : TextObjects())
+        if (obj.ObjMode != omInLine && obj.WrapMode != kWrapNone && obj.ObjOwner == EditedText())
+            return true;
+    return false;
+}
+
+void TRtRTFTextPaint::ReflowAroundObjects(TParagraph* par) {
+    if (par == nullptr) return;
+    // The lowest bottom of the objects the text flows around.
+    int32_t bottom = INT32_MIN;
+    for (const TTextObj& obj : TextObjects()) {
+        if (obj.ObjMode != omParagraph || obj.WrapMode == kWrapNone || obj.ObjOwner != EditedText())
+            continue;
+        const TParagraph* anchor = ParagraphAt(obj.ObjAnchor);
+        if (anchor == nullptr || !anchor->FirstLine()) continue;
+        bottom = std::max(bottom, anchor->FirstLine()->Y() + ToLayoutY(obj.YOffset + obj.Height));
+    }
+    reflowing_ = true;
+    int unused = 0;
+    for (TParagraph* p = par->Next().get(); p != nullptr && p->FirstLine(); p = p->Next().get()) {
+        const TLine* above = LastLineOf(*p->Prev());
+        // A paragraph that lies beside an object, or lay beside one before it moved, is
+        // broken again.
+        if (above->Y() + above->Height() >= bottom && p->FirstLine()->Y() >= bottom) break;
+        BreakParagraph(p, false, unused);
+    }
+    reflowing_ = false;
 }
 
 int32_t TRtRTFTextPaint::Paginate(TParagraph* start) {
@@ -495,10 +587,12 @@ void TRtRTFTextPaint::FormatAll() {
     formatting_ = true;
     SelectFont(CurrentAttr());
     int unused = 0;
+    reflowing_ = true;  // each paragraph is broken below the one above anyway
     for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next().get()) {
         MeasureParagraph(p);
         BreakParagraph(p, false, unused);
     }
+    reflowing_ = false;
     formatting_ = false;
     Paginate();
 }

@@ -263,6 +263,8 @@ void TRtRTFTextPaint::PaintLine(TParagraph& par, TLine& line, const LineSelectio
         align = std::max(free, 0);
     if (par.IsTableCell()) align += 1;
     lp.TextLeft = lp.LineLeft + GetLeftIndent(par, &line) + align;
+    // Lines beside a positioned object start right of it, as their breaking left room for.
+    if (!headerFooterPass_) lp.TextLeft += GetObjectIndentForLine(par, &line);
     lp.TextRight = lp.LineRight - GetRightIndent(par);
     lp.PaperLeft =
         (layoutFlags_ & kLayLeftMargin) != 0 ? areaLeft - Header().LayoutLeftMargin() : areaLeft;
@@ -1058,7 +1060,7 @@ bool TRtRTFTextPaint::PaintText(platform::Canvas& canvas, const platform::PixelR
     return drawn;
 }
 
-void TRtRTFTextPaint::PaintFloatingObjects(bool cutOut, bool all) {
+void TRtRTFTextPaint::PaintFloatingObjects(bool cutOut, bool all, int onlyPage) {
     if (Canvas() == nullptr) return;
     const bool printing = (outputMode_ & kOutPrinting) != 0;
     const bool everything = (outputMode_ & kOutPaintEverything) != 0 || printing;
@@ -1079,7 +1081,10 @@ void TRtRTFTextPaint::PaintFloatingObjects(bool cutOut, bool all) {
         if (record->ObjMode == omParagraph) {
             const TParagraph* anchor = ParagraphAt(record->ObjAnchor);
             if (anchor == nullptr || !anchor->FirstLine()) continue;
+            if (onlyPage >= 0 && anchor->FirstLine()->PageNumber() != onlyPage) continue;
             y += anchor->FirstLine()->Y();
+        } else if (onlyPage >= 0 && record->ObjAnchor != onlyPage) {
+            continue;
         }
         const int32_t x = TextLeftInWindow() + ToLayoutX(record->XOffset);
         const int32_t top = y + pageTopOffset_ - scrollY_;

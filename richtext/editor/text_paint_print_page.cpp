@@ -133,6 +133,13 @@ TRtRTFTextPaint::PrintedPage TRtRTFTextPaint::PrintPage(platform::Canvas& canvas
             printed.Baselines.push_back(printed.BodyTop + l->Y() - pageStart + l->Ascent());
         }
     }
+    // The pictures and other objects placed beside the text of this page.
+    if (!first && EditedText() == ooBody) {
+        scrollX_ = left;
+        scrollY_ = pageStart;
+        pageTopOffset_ = printed.BodyTop;
+        PaintFloatingObjects(false, true, page);
+    }
 
     // The notes of the marks on this page, at the foot of its body.
     scrollX_ = left;

@@ -2,6 +2,7 @@
 // spacing that frames pages on screen.
 #include <algorithm>
 
+#include "platform/scope_guard.h"
 #include "richtext/document/units.h"
 #include "richtext/editor/text_paint.h"
 
@@ -169,6 +170,10 @@ TRtSpecialTextProperty* TRtRTFTextPaint::ShownHeaderFooter(int page, bool isHead
 }
 
 void TRtRTFTextPaint::FormatChain(TParagraph* first) {
+    // A header's or footer's lines never flow around the body's objects.
+    const bool saved = formattingChain_;
+    formattingChain_ = true;
+    platform::Finally restore([&] { formattingChain_ = saved; });
     int unused = 0;
     for (TParagraph* p = first; p != nullptr; p = p->Next().get()) {
         MeasureParagraph(p);

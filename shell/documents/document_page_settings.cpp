@@ -23,13 +23,10 @@ void ReadDocumentPageSettings(letters::TMemoForm& memo, PageSettingsRecord& page
 }
 
 void ApplyPageSettingsToDocument(letters::TMemoForm& memo, const PageSettingsRecord& page) {
-    memo.ApplyPageSettings(page);
     richtext::TRtCustomRtfEdit& editor = memo.Editor();
+    // Every paragraph takes the indents, with the page, as one change.
     editor.SelectAll();
-    if (editor.BeginChange()) {
-        editor.RtfText().SetIndents(false, page.FirstIndent, page.LeftIndent, page.RightIndent);
-        editor.DoChange();
-    }
+    memo.ApplyPageSettings(page);
     editor.ClearSelection();
     memo.SetModified(1);
 }

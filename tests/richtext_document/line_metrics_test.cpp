@@ -409,6 +409,46 @@ TEST(LineMetrics, PositionedObjectsPushTextAside) {
     EXPECT_EQ(f.text.GetObjectIndentForLine(*b, nullptr), 0);
 }
 
+// The side a wrap mode names must leave an inch for the text, or the text takes the other
+// side; an object of the paragraph being laid out stands where that paragraph will stand.
+TEST(LineMetrics, ObjectsLeaveTheTextAWideEnoughSide) {
+    Fixture f;
+    TParagraph* a = f.Par(u"anchor");
+    TParagraph* b = f.Par(u"text beside");
+    Fixture::Stack(*a, 240, *b, 240);
+    TTextObj* obj = f.text.AddTextObject(std::make_shared<Box>());
+    obj->ObjMode = omParagraph;
+    obj->ObjAnchor = 0;  // placed by its paragraph alone
+    obj->Height = 400;
+    struct Case {
+        int32_t x, width;
+        uint8_t wrap;
+        int32_t push, limit;
+    };
+    // The text width is 8640 twips; 50 twips part the object from the text.
+    for (const Case& c : {Case{300, 1000, 2, 1350, INT32_MAX},  // 250 on the left: right
+                          Case{3000, 1000, 2, 0, 2950},         // room on the left: kept
+                          Case{7000, 1000, 1, 0, 6950},         // 590 on the right: left
+                          Case{2000, 1000, 1, 3050, INT32_MAX},
+                          Case{500, 7600, 1, 8150, INT32_MAX}}) {  // both narrow: as named
+        SCOPED_TRACE(std::to_string(c.x) + " wrap " + std::to_string(c.wrap));
+        obj->XOffset = c.x;
+        obj->Width = c.width;
+        obj->WrapMode = c.wrap;
+        int32_t limit = 0;
+        EXPECT_EQ(f.text.GetObjectIndent(*b, 240, 240, limit), c.push);
+        EXPECT_EQ(limit, c.limit);
+    }
+    // Anchored to b itself, the object follows b's coming place, not its old one.
+    obj->ObjAnchor = 1;
+    obj->XOffset = 0;
+    obj->Width = 1000;
+    obj->WrapMode = 0;
+    int32_t limit = 0;
+    EXPECT_EQ(f.text.GetObjectIndent(*b, 1000, 240, limit), 0);
+    EXPECT_EQ(f.text.GetObjectIndent(*b, 1000, 240, limit, 1000), 1050);
+}
+
 TEST(LineMetrics, ShadedColor) {
     Fixture f;
     f.text.Header().ColorTable().Entries()[3] = {0, 100, 255, true};

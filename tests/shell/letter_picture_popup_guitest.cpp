@@ -52,13 +52,16 @@ class LetterPicturePopupTest : public testing::ProgramTest {
         return lines;
     }
     // A letter of one long paragraph with a picture after its first words, in line.
-    void WriteLetterWithPicture() {
+    std::filesystem::path PictureFile() {
         const std::filesystem::path file = scratch.path() / "logo.bmp";
         QImage image(96, 96, QImage::Format_RGB32);
         image.fill(QColor(200, 30, 30));
-        ASSERT_TRUE(image.save(QString::fromStdString(file.string()), "BMP"));
+        EXPECT_TRUE(image.save(QString::fromStdString(file.string()), "BMP"));
+        return file;
+    }
+    void WriteLetterWithPicture() {
         Editor().InputString(u"Logo: ");
-        dialogs.Answer(file.string());
+        dialogs.Answer(PictureFile().string());
         Item("Picture1").trigger();
         ASSERT_EQ(Editor().RtfText().TextObjects().size(), 1u);
         std::u16string words;
@@ -67,6 +70,46 @@ class LetterPicturePopupTest : public testing::ProgramTest {
         Editor().Reformat();
     }
     const richtext::TTextObj& Picture() { return Editor().RtfText().TextObjects().front(); }
+    // Every line that lies beside the floating picture starts after it (textOnRight) or ends
+    // before it, inside the text width; below it the lines use the whole width again.
+    void ExpectLinesLeaveThePicture(bool textOnRight, int besideAtLeast, int belowAtLeast) {
+        richtext::TRtRTFTextInput& t = Editor().RtfText();
+        const richtext::TTextObj& picture = Picture();
+        const richtext::TParagraph* anchor = t.ParagraphAt(picture.ObjAnchor);
+        ASSERT_NE(anchor, nullptr);
+        const int32_t top = anchor->FirstLine()->Y() + t.TwipsToLayoutY(picture.YOffset);
+        const int32_t bottom = top + t.TwipsToLayoutY(picture.Height);
+        const int32_t left = t.TwipsToLayoutX(picture.XOffset);
+        const int32_t right = t.TwipsToLayoutX(picture.XOffset + picture.Width);
+        const int32_t textWidth = t.Header().TextWidth();
+        int beside = 0, below = 0;
+        for (richtext::TParagraph* par = t.FirstPar(); par != nullptr; par = par->Next().get())
+            for (richtext::TLine* l = par->FirstLine().get(); l != nullptr; l = l->Next().get()) {
+                if (l->Length() == 0) continue;
+                const int32_t start = t.GetCharX(*par, *l, 0);
+                int32_t end = t.GetCharX(*par, *l, l->Length());
+                // Blanks at a line's end may hang over its room.
+                for (int32_t i = l->Length(); i > 0 && l->Chars()[i - 1] == u' '; --i)
+                    end = t.GetCharX(*par, *l, i - 1);
+                if (l->Y() < bottom && l->Y() + l->Height() > top) {
+                    ++beside;
+                    if (textOnRight)
+                        EXPECT_GE(start, right) << "line at " << l->Y();
+                    else
+                        EXPECT_LE(end, left) << "line at " << l->Y();
+                } else if (l->Y() >= bottom) {
+                    ++below;
+                    EXPECT_LE(start, 2) << "line at " << l->Y();
+                    // and, unless it ends its paragraph, it is full again
+                    if (l->Next()) {
+                        EXPECT_GT(end, textWidth - t.TwipsToLayoutX(1440)) << "line at " << l->Y();
+                    }
+                }
+                EXPECT_LE(end, textWidth + 1) << "line at " << l->Y();
+            }
+        EXPECT_GE(beside, besideAtLeast);
+        EXPECT_GE(below, belowAtLeast);
+    }
     // Where the editor shows the picture (its last painting), in its own pixels.
     QRect PictureOnScreen() {
         Editor().Reformat();
@@ -178,9 +221,7 @@ TEST_F(LetterPicturePopupTest, EachChoiceIsUndoneToWhatWasBefore) {
     }
 }
 
-// The line breaking does not yet leave room beside floating objects (only the caret and the
-// painting know of them): the text runs under the picture.
-TEST_F(LetterPicturePopupTest, DISABLED_TheTextKeepsBesideAFloatingPicture) {
+TEST_F(LetterPicturePopupTest, TheTextKeepsBesideAFloatingPicture) {
     WriteLetterWithPicture();
     const int linesInLine = LinesOfFirstParagraph();
     RightClickPicture();
@@ -188,6 +229,65 @@ TEST_F(LetterPicturePopupTest, DISABLED_TheTextKeepsBesideAFloatingPicture) {
     PopupItem("MovableGraphicWrapRight1").trigger();
     Editor().Reformat();
     EXPECT_GT(LinesOfFirstParagraph(), linesInLine);
+}
+
+// Each floating choice leaves the picture's band to the picture: the lines beside it start
+// after it or end before it, on the side the choice names, and are still laid out inside the
+// text width; below it the lines use the whole width again.
+TEST_F(LetterPicturePopupTest, TheLinesBesideAFloatingPictureLeaveItsPlace) {
+    struct Case {
+        const char* item;
+        int32_t xOffset;   // twips from the text's left edge
+        bool textOnRight;  // where the lines beside it go
+    };
+    for (const Case& c :
+         {Case{"MovableGraphicAutoWrap1", 0, true}, Case{"MovableGraphicAutoWrap1", 6000, false},
+          Case{"MovableGraphicWrapLeft1", 2000, true},
+          Case{"MovableGraphicWrapRight1", 4000, false},
+          // Too little room on the side named: the text takes the other one.
+          Case{"MovableGraphicWrapRight1", 300, true}}) {
+        SCOPED_TRACE(std::string(c.item) + " at " + std::to_string(c.xOffset));
+        Editor().SetText("");
+        WriteLetterWithPicture();
+        for (int i = 0; i < 3; ++i)
+            Editor().InputString(u"More words that flow around the picture and on below it. ");
+        RightClickPicture();
+        Memo().GraphicPopup().hide();
+        PopupItem(c.item).trigger();
+        richtext::TRtRTFTextInput& t = Editor().RtfText();
+        richtext::TTextObj* picture = t.FindTextObject(Picture().Id);
+        ASSERT_NE(picture, nullptr);
+        ASSERT_EQ(picture->ObjMode, omParagraph);
+        picture->XOffset = c.xOffset;
+        picture->YOffset = 0;
+        Editor().Reformat();
+        ExpectLinesLeaveThePicture(c.textOnRight, 3, 1);
+    }
+}
+
+// The paragraphs after the picture's own lie beside it too, and are laid out again when the
+// paragraph above them grows or shrinks.
+TEST_F(LetterPicturePopupTest, TheFollowingParagraphsLeaveThePictureAsTheyMove) {
+    Editor().InputString(u"Short opening ");
+    dialogs.Answer(PictureFile().string());
+    Item("Picture1").trigger();
+    Editor().InputString(u"line.\r");
+    for (int i = 0; i < 16; ++i)
+        Editor().InputString(u"The second paragraph flows beside the picture as well. ");
+    RightClickPicture();
+    Memo().GraphicPopup().hide();
+    PopupItem("MovableGraphicWrapLeft1").trigger();
+    {
+        SCOPED_TRACE("laid out");
+        ExpectLinesLeaveThePicture(true, 3, 1);
+    }
+    // Typing in the first paragraph moves the second down beside the picture.
+    Editor().SetCaretPos(0);
+    QTest::keyClicks(&Editor(), "Several more words open the letter and make it longer. ");
+    {
+        SCOPED_TRACE("first paragraph longer");
+        ExpectLinesLeaveThePicture(true, 3, 1);
+    }
 }
 
 // A read-only letter keeps its picture where it is.

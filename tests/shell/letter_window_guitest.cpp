@@ -30,6 +30,7 @@
 #include "letters/dialogs/dialog_kit.h"
 #include "letters/dialogs/page_layout_dialog.h"
 #include "letters/dialogs/table_select.h"
+#include "letters/dialogs/value_units.h"
 #include "letters/font_dialog.h"
 #include "letters/font_settings.h"
 #include "letters/memo_form.h"
@@ -303,21 +304,52 @@ TEST_F(LetterWindowTest, TheZoomBoxFollowsEveryWayOfZooming) {
     EXPECT_EQ(Editor().Zooming(), 75);
 }
 
-// New, and a start that opens no document, take the page of PAPER MARGINS.
+// New, and a start that opens no document, take the page and the indents of PAPER MARGINS:
+// the letter's first paragraph, and the ones typed after it, start indented.
 TEST_F(LetterWindowTest, NewAndAnEmptyStartTakeThePaperMargins) {
     std::ofstream(Data() / "MRUFILES.MRU") << (Data() / "gone.rtf").string() << "\n";
+    letters::DialogUnitType = letters::TRtEditUnit::euInch;
+    // The unit is the program's for its whole run: the next test starts in inches again.
+    struct Inches {
+        ~Inches() { letters::DialogUnitType = letters::TRtEditUnit::euInch; }
+    } inches;
     StartWith(
         "[PAPER MARGINS]\nLeft Margin=1000\nRight Margin=1100\nTop Margin=1200\n"
-        "Bottom Margin=1300\nPaper Width=11906\nPaper Height=16838\n");
+        "Bottom Margin=1300\nPaper Width=11906\nPaper Height=16838\nFirst Indent=360\n"
+        "Left Indent=720\nRight Indent=540\nMeasurement Units=1\n");
     const auto& header = Editor().RtfText().Header();
     EXPECT_EQ(header.PageWidth(), 11906);
     EXPECT_EQ(header.LeftMargin(), 1000);
     EXPECT_EQ(header.BottomMargin(), 1300);
     EXPECT_FALSE(Memo().IsModified());
+    EXPECT_EQ(letters::DialogUnitType, letters::TRtEditUnit::euCm);
+    auto expectIndents = [&](const char* where) {
+        SCOPED_TRACE(where);
+        int paragraphs = 0;
+        for (const richtext::TParagraph* p = Editor().RtfText().FirstPar(); p != nullptr;
+             p = p->Next().get(), ++paragraphs) {
+            EXPECT_EQ(p->IndentFirst(), 360);
+            EXPECT_EQ(p->IndentLeft(), 720);
+            EXPECT_EQ(p->IndentRight(), 540);
+        }
+        EXPECT_GE(paragraphs, 1);
+        EXPECT_FALSE(Form().MenuAction("Undo1")->isEnabled()) << "a new letter has no undo";
+    };
+    expectIndents("empty start");
+    Editor().InputString(u"Dear Ann,\rthe second paragraph");
+    int paragraphs = 0;
+    for (const richtext::TParagraph* p = Editor().RtfText().FirstPar(); p != nullptr;
+         p = p->Next().get(), ++paragraphs)
+        EXPECT_EQ(p->IndentLeft(), 720);
+    EXPECT_EQ(paragraphs, 2);
 
-    // Another page, then New: the stored page again.
+    // Another page and other indents, then New: the stored ones again.
+    Editor().SelectAll();
+    Editor().RtfText().SetIndents(false, 0, 0, 0);
+    Editor().ClearSelection();
     Editor().RtfText().Header().SetPageWidth(12240);
     Editor().RtfText().Header().SetLeftMargin(1880);
+    Memo().Editor().SetModified(false);  // dropped without the save question
     Form().MenuAction("New1")->trigger();
     EXPECT_EQ(header.PageWidth(), 11906);
     EXPECT_EQ(header.LeftMargin(), 1000);
@@ -325,6 +357,7 @@ TEST_F(LetterWindowTest, NewAndAnEmptyStartTakeThePaperMargins) {
     EXPECT_EQ(header.TopMargin(), 1200);
     EXPECT_EQ(header.PageHeight(), 16838);
     EXPECT_FALSE(Memo().IsModified());
+    expectIndents("New");
 }
 
 TEST_F(LetterWindowTest, TheVeryFirstStartKeepsTheEditorsPage) {
