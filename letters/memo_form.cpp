@@ -19,9 +19,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "letters/dialogs/borders_dialog.h"
-#include "letters/dialogs/page_layout_dialog.h"
-#include "letters/dialogs/paragraph_format_dialog.h"
+#include "letters/editor_frame.h"
 #include "letters/select_template_form.h"
 #include "letters/spell_check_form.h"
 #include "letters/template_files.h"
@@ -86,39 +84,24 @@ TMemoForm::TMemoForm(MemoFormServices services, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    richText_ = new richtext::TRtRichText(this);
+    EditorFrameSetup setup;
+    setup.editorName = "RtRichText1";
+    setup.centimetres = services_.settings.PaperMargins().MeasurementUnits == 1;
+    setup.statusItems = kStatusLines;
+    setup.pictureFolder = services_.settings.LogosDir();
+    frame_ = new EditorFrame(*this, services_.dialogs, setup);
+    frame_->SetModalRunner([this](QDialog& dialog) { return RunModal(dialog); });
+    frame_->SetOnChanged([this] { SetModified(1); });
+    richText_ = &frame_->Editor();
     editor_ = richText_;
-    richText_->SetDialogs(services_.dialogs);
+    ruler_ = &frame_->Ruler();
+    statusBar_ = frame_->StatusBar();
     BuildToolPanels();
     ApplyToolColors();
     SetFlatButtons(services_.settings.FlatToolButtons());
-    layout->addWidget(mainTool_);
-    layout->addWidget(formatTool_);
-    editor_->setObjectName("RtRichText1");
-    editor_->SetScrollBars(richtext::TScrollStyle::ssBoth);
     editor_->SetWordWrap(services_.settings.WrapTextToWindow());
-    ruler_ = new richtext::TRtRuler(this);
-    ruler_->setObjectName("RtRuler1");
-    const PageSettingsRecord page = services_.settings.PaperMargins();
-    ruler_->SetUnits(page.MeasurementUnits == 1 ? richtext::TRtRulerUnit::wrCentimeter
-                                                : richtext::TRtRulerUnit::wrInch);
-    ruler_->SetMarkerWidth(9);
-    ruler_->SetInnerBorder(3);
-    ruler_->SetOptions(
-        {richtext::TRtRulerOption::wrShowTabStops, richtext::TRtRulerOption::rtDrawIndentLine});
-    ruler_->SetTabKind(4);
-    ruler_->SetColorTabStop(Qt::blue);
-    // Room below the scale for the left-indent marker's lower square.
-    ruler_->setFixedHeight(25);
-    layout->addWidget(ruler_);
+    frame_->LayOut(*layout);
     ApplyViewMode(services_.settings.DocumentViewMode());
-    layout->addWidget(editor_, 1);
-    ruler_->SetEditor(editor_);
-    statusBar_ = new richtext::TRtAltStatusBar(this);
-    statusBar_->setObjectName("StatusBar1");
-    statusBar_->setFixedHeight(15);
-    statusBar_->SetStrings(kStatusLines);
-    layout->addWidget(statusBar_);
     fileNamePopup_ = new QMenu(this);
     fileNamePopup_->setObjectName("PopupFName");
     fileNamePopup_->addAction(QString())->setObjectName("FnameItem");
@@ -128,31 +111,6 @@ TMemoForm::TMemoForm(MemoFormServices services, QWidget* parent)
         if (kind != richtext::TRtStatusItemCont::stFileName || lastFileName_.empty()) return;
         fileNamePopup_->actions().front()->setText(QText(lastFileName_).replace('&', "&&"));
         fileNamePopup_->popup(statusBar_->mapToGlobal(QPoint(x, 0)));
-    });
-    graphicPopup_ = new QMenu(this);
-    graphicPopup_->setObjectName("GraphicPopup");
-    struct GraphicItem {
-        const char* name;
-        const char* caption;
-        uint8_t mode;
-        uint8_t wrap;
-    };
-    static constexpr GraphicItem kGraphicItems[] = {
-        {"LinkedtoCharacter1", "Linked to Character", richtext::omInLine, 0},
-        {"MovableGraphicAutoWrap1", "Movable Graphic - Auto Wrap", richtext::omParagraph, 0},
-        {"MovableGraphicWrapLeft1", "Movable Graphic - Wrap Left", richtext::omParagraph, 1},
-        {"MovableGraphicWrapRight1", "Movable Graphic - Wrap Right", richtext::omParagraph, 2}};
-    for (const GraphicItem& item : kGraphicItems) {
-        QAction* action = graphicPopup_->addAction(QString::fromUtf8(item.caption));
-        action->setObjectName(item.name);
-        connect(action, &QAction::triggered, this,
-                [this, item] { SetPopupObjectPosition(item.mode, item.wrap); });
-    }
-    editor_->SetOnTextObjectMouseDown([this](richtext::TTextObj& record, richtext::TRtObject&,
-                                             Qt::MouseButton button, Qt::KeyboardModifiers, int,
-                                             int) {
-        popupObject_ = record.Id;
-        if (button == Qt::RightButton) graphicPopup_->popup(QCursor::pos());
     });
     ApplyToolVisibility(false);
 
@@ -187,17 +145,6 @@ TMemoForm::TMemoForm(MemoFormServices services, QWidget* parent)
                 request.Options |= richtext::mmValueEmpty;
         });
 
-    const auto runModal = [this](QDialog& dialog) { return RunModal(dialog); };
-    for (TRtCustomAttrDlg* dialog :
-         std::initializer_list<TRtCustomAttrDlg*>{&RtSymbolDlg1, &RtTableDlg1, &RtTabDlg1}) {
-        dialog->SetEditBox(editor_);
-        dialog->ModalRunner = runModal;
-        dialog->FormParent = this;
-    }
-    RtBulletDlg1.EditBox = editor_;
-    RtBulletDlg1.ModalRunner = runModal;
-    RtBulletDlg1.FormParent = this;
-
     richText_->SetOnCharacterAttrChange(
         [this](richtext::TRtCustomRichText&, richtext::TRtSetModeControl&) {
             ApplyInternationalCharSet();
@@ -216,16 +163,11 @@ TMemoForm::TMemoForm(MemoFormServices services, QWidget* parent)
 }
 
 bool TMemoForm::SetPopupObjectPosition(uint8_t mode, uint8_t wrap) {
-    richtext::TTextObj* record =
-        popupObject_ != 0 ? editor_->RtfText().FindTextObject(popupObject_) : nullptr;
-    if (record == nullptr || !editor_->BeginChange()) return false;
-    if (mode == richtext::omInLine)
-        editor_->ObjectEnv().SetObjectMovable(record, richtext::omInLine);
-    else
-        editor_->ObjectEnv().SetObjectPosition(record, mode, wrap);
-    editor_->update();
-    editor_->DoChange();
-    return true;
+    return frame_->SetPopupObjectPosition(mode, wrap);
+}
+
+QMenu& TMemoForm::GraphicPopup() {
+    return frame_->GraphicPopup();
 }
 
 TMemoForm::~TMemoForm() {
@@ -330,13 +272,13 @@ bool TMemoForm::RunCommand(DocumentCommand command, int argument) {
             TypeText(QString(QChar(kPageBreakChar)));
             return true;
         case Find1Click:
-            richText_->FindDialog();
+            frame_->FindDialog();
             return true;
         case Replace1Click:
-            richText_->ReplaceDialog();
+            frame_->ReplaceDialog();
             return true;
         case ChangeFontDialog1Click:
-            EditFontDialog();
+            frame_->FontDialog();
             return true;
         case Goto1Click:
             this->Goto1Click();
@@ -345,19 +287,16 @@ bool TMemoForm::RunCommand(DocumentCommand command, int argument) {
             this->PrintPreview1Click();
             return true;
         case Symbol1Click:
-            RtSymbolDlg1.Execute();
+            frame_->SymbolDialog();
             return true;
         case BulletsandNumbers1Click:
-            RtBulletDlg1.Execute();
+            frame_->BulletDialog();
             return true;
         case TabStops1Click:
-            RtTabDlg1.Execute();
+            frame_->TabDialog();
             return true;
         case CreateTable1Click:
-            RtTableDlg1.Execute();
-            // Tables show their grid lines from here on.
-            editor_->RtfText().View().ShowGridlines = true;
-            editor_->update();
+            frame_->TableDialog();
             return true;
         case MainToolBar1Click:
         case FormatToolBar1Click:
@@ -365,35 +304,16 @@ bool TMemoForm::RunCommand(DocumentCommand command, int argument) {
         case StatusBarItemClick:
             ApplyToolVisibility(true);
             return true;
-        case PageSetup1Click: {
-            TRtPagePropDlg dialog;
-            dialog.SetEditBox(editor_);
-            dialog.Printer = services_.printer;
-            dialog.PrinterSetup = services_.printerSetup;
-            dialog.ModalRunner = [this](QDialog& form) { return RunModal(form); };
-            dialog.FormParent = this;
-            if (dialog.Execute()) RefreshStatusLine();
-            editor_->setFocus();
+        case PageSetup1Click:
+            if (frame_->PageSetupDialog(services_.printer, services_.printerSetup))
+                RefreshStatusLine();
             return true;
-        }
-        case ParagraphIndentation1Click: {
-            TRtParagraphPropDlg dialog;
-            dialog.SetEditBox(editor_);
-            dialog.ModalRunner = [this](QDialog& form) { return RunModal(form); };
-            dialog.FormParent = this;
-            dialog.Execute();
-            editor_->setFocus();
+        case ParagraphIndentation1Click:
+            frame_->ParagraphDialog();
             return true;
-        }
-        case ParagraphBorders1Click: {
-            TRtParagraphBorderDlg dialog;
-            dialog.SetEditBox(editor_);
-            dialog.ModalRunner = [this](QDialog& form) { return RunModal(form); };
-            dialog.FormParent = this;
-            dialog.Execute();
-            editor_->setFocus();
+        case ParagraphBorders1Click:
+            frame_->BordersDialog();
             return true;
-        }
         case Undo1Click:
             editor_->Undo();
             return true;
@@ -735,9 +655,6 @@ void TMemoForm::AfterSave(const std::string& file, bool fullCaption) {
 // ------------------------------------------------------------------ state shown
 
 bool TMemoForm::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == editor_ && event->type() == QEvent::KeyPress &&
-        HandleEditorKey(*static_cast<QKeyEvent*>(event)))
-        return true;
     // The caret's place and the insert mode after every key and click in the editor.
     if (watched == editor_ &&
         (event->type() == QEvent::KeyRelease || event->type() == QEvent::MouseButtonRelease))
@@ -746,28 +663,16 @@ bool TMemoForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TMemoForm::SetZoom(int percent) {
-    editor_->SetZooming(percent);
-    if (zoomBox_ != nullptr) zoomBox_->setEditText(QString::number(editor_->Zooming()));
+    frame_->SetZoom(percent);
 }
 
 void TMemoForm::StepZoom(bool up) {
-    const int zoom = editor_->Zooming();
-    if (up)
-        SetZoom(zoom + 25);
-    else if (zoom > 25)
-        SetZoom(zoom - 25);
-    editor_->setFocus();
+    frame_->StepZoom(up);
 }
 
 void TMemoForm::ApplyInternationalCharSet() {
     const ProgramSettings& settings = services_.settings;
-    const bool inUse = settings.UseInternationalCharSet();
-    const std::int32_t charset = settings.InternationalCharSet();
-    richtext::TRtRTFTextInput& text = editor_->RtfText();
-    text.Options().EightBitCharset = inUse ? charset : 0;
-    if (!inUse) return;
-    const uint8_t font = editor_->GetCurrentAttr().FontNr;
-    if (font < richtext::kFontTableFull) text.Header().SetFontCharset(font, charset);
+    frame_->ApplyCharSet(settings.UseInternationalCharSet(), settings.InternationalCharSet());
 }
 
 void TMemoForm::showEvent(QShowEvent* event) {

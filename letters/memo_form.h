@@ -5,10 +5,6 @@
 #include <memory>
 #include <string>
 
-#include "letters/dialogs/bullet_dialog.h"
-#include "letters/dialogs/symbol_dialog.h"
-#include "letters/dialogs/tab_dialog.h"
-#include "letters/dialogs/table_dialog.h"
 #include "letters/document_links.h"
 #include "letters/document_window.h"
 #include "letters/font_settings.h"
@@ -41,6 +37,8 @@ class TRtRuler;
 }  // namespace lks::richtext
 
 namespace lks::letters {
+
+class EditorFrame;
 
 // What the document window uses of the program around it.
 struct MemoFormServices {
@@ -99,6 +97,8 @@ class TMemoForm final : public QWidget, public DocumentWindow {
     void ApplyToolColors() override;
 
     richtext::TRtCustomRtfEdit& Editor() { return *editor_; }
+    // The editor with its tool panels, rulers, dialogs and keys.
+    EditorFrame& Frame() { return *frame_; }
     richtext::TRtRuler& Ruler() { return *ruler_; }
     richtext::TRtAltStatusBar& StatusBar() { return *statusBar_; }
     // The editor with its tool link, find and replace and table commands.
@@ -187,7 +187,7 @@ class TMemoForm final : public QWidget, public DocumentWindow {
     // wrap mode given (0 the wider side, 1 text on its right, 2 on its left). Undoable;
     // false when there is no such object or the document may not change.
     bool SetPopupObjectPosition(uint8_t mode, uint8_t wrap);
-    QMenu& GraphicPopup() { return *graphicPopup_; }
+    QMenu& GraphicPopup();
 
     // Insert "&Picture": asks for a picture file in the picture folder and inserts it.
     bool Picture1Click();
@@ -261,11 +261,9 @@ class TMemoForm final : public QWidget, public DocumentWindow {
     std::filesystem::path RecentListFile() const;
 
     void BuildToolPanels();
-    // The font dialog on the attributes at the caret: face, size, colour and styles.
-    bool EditFontDialog();
-    bool FontPreview();
 
     MemoFormServices services_;
+    EditorFrame* frame_;
     richtext::TRtCustomRtfEdit* editor_;
     richtext::TRtRuler* ruler_;
     richtext::TRtAltStatusBar* statusBar_;
@@ -274,10 +272,6 @@ class TMemoForm final : public QWidget, public DocumentWindow {
     richtext::TRtToolPanel* formatTool_;
     // Shows the document's full path when the file name in the status line is clicked.
     QMenu* fileNamePopup_;
-    // A right click on a picture: in line, or floating with the text around it.
-    QMenu* graphicPopup_;
-    uint16_t popupObject_ = 0;  // the object last pressed (its record's id)
-    QComboBox* zoomBox_ = nullptr;
     RecentFiles recent_;
     std::string lastFileName_;
     int shownModified_ = 0;
@@ -287,15 +281,9 @@ class TMemoForm final : public QWidget, public DocumentWindow {
     MergeRecord* mergeRecord_ = nullptr;
     bool programDocument_ = false;
     std::function<int(QDialog&)> modalRunner_;
-    // The word-processor dialogs, each bound to the editor.
-    TRtSymbolDlg RtSymbolDlg1;
-    TRtTableDlg RtTableDlg1;
-    TRtBulletDlg RtBulletDlg1;
-    TRtTabDlg RtTabDlg1;
 
     // Page numbers in the print header and footer, the date field's text.
     void SetUpPrintingAndFields();
-    std::string pictureFolder_;
     TPgNumInfo pageNumbers_;
     FontSettingsRecord initialAddressFont_;
 };

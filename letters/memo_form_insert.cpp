@@ -7,7 +7,7 @@
 #include <exception>
 #include <filesystem>
 
-#include "letters/conv_bmp.h"
+#include "letters/editor_frame.h"
 #include "letters/font_settings.h"
 #include "letters/memo_form.h"
 #include "letters/page_numbers.h"
@@ -21,7 +21,6 @@ namespace lks::letters {
 namespace fs = std::filesystem;
 
 void TMemoForm::SetUpPrintingAndFields() {
-    pictureFolder_ = services_.settings.LogosDir();
     richtext::TRtPrinterEngine& engine = editor_->PrinterEngine();
     engine.SetPrintHeader(
         [this](platform::Canvas& canvas, int x, int y, int w, int, int page, int) {
@@ -36,57 +35,7 @@ void TMemoForm::SetUpPrintingAndFields() {
 }
 
 bool TMemoForm::HandleEditorKey(const QKeyEvent& key) {
-    const Qt::KeyboardModifiers mods = key.modifiers() & ~Qt::KeypadModifier;
-    if (mods != Qt::ControlModifier) return false;
-    using richtext::TOneWrtStyle;
-    using richtext::TParAlign;
-    const auto toggle = [this](TOneWrtStyle style) {
-        richtext::TAttr attr = editor_->GetCurrentAttr();
-        if (attr.Style.Contains(style))
-            attr.Style.Exclude(style);
-        else
-            attr.Style.Include(style);
-        editor_->SetCurrentAttr(attr);
-    };
-    const auto align = [this](TParAlign alignment) {
-        if (!editor_->BeginChange()) return;
-        editor_->RtfText().SetAlignment(alignment);
-        editor_->DoChange();
-        editor_->update();
-    };
-    switch (key.key()) {
-        case Qt::Key_B:
-            toggle(TOneWrtStyle::afsBold);
-            return true;
-        case Qt::Key_I:
-            toggle(TOneWrtStyle::afsItalic);
-            return true;
-        case Qt::Key_U:
-            toggle(TOneWrtStyle::afsUnderline);
-            return true;
-        case Qt::Key_E:
-            align(TParAlign::paralCenter);
-            return true;
-        case Qt::Key_J:
-            align(TParAlign::paralBlock);
-            return true;
-        case Qt::Key_L:
-            align(TParAlign::paralLeft);
-            return true;
-        case Qt::Key_R:
-            align(TParAlign::paralRight);
-            return true;
-        case Qt::Key_Plus:
-        case Qt::Key_Minus:
-            // With or without the keypad: Ctrl held while typing "+" or "-" zooms.
-            StepZoom(key.key() == Qt::Key_Plus);
-            return true;
-        case Qt::Key_Space:
-            // A blank typed with Ctrl held is swallowed.
-            return true;
-        default:
-            return false;
-    }
+    return frame_->HandleEditorKey(key);
 }
 
 void TMemoForm::ApplyStartupFont() {
@@ -111,28 +60,11 @@ void TMemoForm::InitPageNumberInfo() {
 }
 
 bool TMemoForm::Picture1Click() {
-    platform::FileRequest request;
-    request.title = "Open";
-    request.folder = pictureFolder_;
-    request.filter = std::string(kPictureFilter) + "|";
-    const std::optional<std::string> chosen = services_.dialogs.ChooseFile(request);
-    if (!chosen) return false;
-    pictureFolder_ = fs::path(*chosen).parent_path().string();
-    return InsertPictureFile(*chosen);
+    return frame_->ChoosePicture();
 }
 
 bool TMemoForm::InsertPictureFile(const std::string& file) {
-    std::string error;
-    const QImage bitmap = ReadPictureToInsert(file, error);
-    if (bitmap.isNull()) {
-        ShowError(error);
-        return false;
-    }
-    const int ppi = editor_->RtfText().ScreenPixelsPerInch();
-    if (!InsertPicture(*editor_, bitmap, DocumentPictureSize(bitmap.width(), bitmap.height(), ppi)))
-        return false;
-    SetModified(1);
-    return true;
+    return frame_->InsertPictureFile(file);
 }
 
 bool TMemoForm::FileatCursorPosition1Click() {
@@ -178,8 +110,8 @@ void TMemoForm::ApplyPageSettings(const PageSettingsRecord& page) {
     header.SetRightMargin(page.RightMargin);
     header.SetTopMargin(page.TopMargin);
     header.SetBottomMargin(page.BottomMargin);
-    if (page.MeasurementUnits == 0) ruler_->SetUnits(richtext::TRtRulerUnit::wrInch);
-    if (page.MeasurementUnits == 1) ruler_->SetUnits(richtext::TRtRulerUnit::wrCentimeter);
+    if (page.MeasurementUnits == 0 || page.MeasurementUnits == 1)
+        frame_->SetRulerUnits(page.MeasurementUnits == 1);
     editor_->Reformat();
     editor_->update();
 }
