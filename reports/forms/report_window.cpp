@@ -22,8 +22,8 @@
 #include "platform/scope_guard.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "richtext/editor/qt/print_dialog.h"
-#include "richtext/editor/qt/ruler.h"
 #include "richtext/editor/qt/rich_text.h"
+#include "richtext/editor/qt/ruler.h"
 
 namespace lks::reports {
 
