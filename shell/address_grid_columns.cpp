@@ -18,7 +18,7 @@ namespace {
 constexpr int kNarrowestColumn = 8;
 
 dataset::DataSetTableModel* ModelOf(QTableView* view) {
-    return view == nullptr ? nullptr : qobject_cast<dataset::DataSetTableModel*>(view->model());
+    return view == nullptr ? nullptr : dataset::DataSetTableModel::Behind(view->model());
 }
 
 }  // namespace
@@ -37,13 +37,24 @@ void AddressGridColumns::Init() {
 }
 
 bool AddressGridColumns::LoadLayout() {
-    if (!table_.LoadLayout(columns_)) return false;
+    if (ownDefaults_ || !table_.LoadLayout(columns_)) return false;
     fitToContents_ = false;
     Show();
     return true;
 }
 
+void AddressGridColumns::UseOwnDefaults(addresses::TGridColumns defaults) {
+    ownDefaults_ = std::move(defaults);
+    SetDefaultColumns();
+}
+
 void AddressGridColumns::SetDefaultColumns() {
+    if (ownDefaults_) {
+        columns_ = *ownDefaults_;
+        fitToContents_ = false;
+        Show();
+        return;
+    }
     table_.SetDefaultColumns(columns_);
     // The built-in widths are a start: none cuts its title or the first rows' values short.
     fitToContents_ = true;
@@ -151,6 +162,7 @@ bool AddressGridColumns::LoadLayoutFromFile(const std::filesystem::path& file) {
 }
 
 void AddressGridColumns::SaveLayout() const {
+    if (ownDefaults_) return;
     table_.SaveLayout(columns_);
 }
 

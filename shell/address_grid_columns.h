@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,10 @@ class AddressGridColumns final : public GridColumnTable {
     void Init() override;
     bool LoadLayout() override;
     void SetDefaultColumns() override;
+
+    // A grid of its own beside the address grid: `defaults` are its built-in columns, shown
+    // now; it keeps no layout file (LoadLayout finds none, SaveLayout writes nothing).
+    void UseOwnDefaults(addresses::TGridColumns defaults);
 
     // The grid that shows the columns (over a data-set table model); null: none.
     void SetView(QTableView* view);
@@ -96,6 +101,7 @@ class AddressGridColumns final : public GridColumnTable {
     // The built-in layout: its columns widen to their titles and values when shown.
     bool fitToContents_ = false;
     std::function<void()> onDestroy_;
+    std::optional<addresses::TGridColumns> ownDefaults_;
 };
 
 }  // namespace lks::shell

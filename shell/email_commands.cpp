@@ -10,6 +10,7 @@
 
 #include <QDesktopServices>
 #include <QLineEdit>
+#include <QTableView>
 #include <QUrl>
 #include <string>
 #include <string_view>
@@ -18,9 +19,12 @@
 #include "platform/clock.h"
 #include "platform/qt/qt_network.h"
 #include "shell/address_filter_criteria.h"
+#include "shell/address_form_services.h"
+#include "shell/address_grid_columns.h"
 #include "shell/address_table_data_module.h"
 #include "shell/core/globals.h"
 #include "shell/core/settings_writers.h"
+#include "shell/database/grid_column_commands.h"
 #include "shell/email_address_source.h"
 #include "shell/main_form.h"
 #include "shell/main_menus.h"
@@ -72,6 +76,8 @@ struct EmailCommands::Parts {
     platform::QtNetwork network;
     mail::TSmtpRelayServer relay;
     EmailAddressTable source;
+    // For the e-mail grid's column menu: made with the first one.
+    std::unique_ptr<AddressFormServices> formServices;
 };
 
 EmailCommands::EmailCommands(TMainForm& form, AddressTableDataModule& table, Globals& globals,
@@ -178,7 +184,24 @@ void EmailCommands::EmailCurrentRecord1Click() {
             [](const std::string& url) {
                 return QDesktopServices::openUrl(QUrl::fromEncoded(QByteArray::fromStdString(url)));
             },
-        .gridColumns = std::move(columns),
+        .gridColumns = columns,
+        // The grid gets the address grid's column menu, acting on columns of its own: these at
+        // first and whenever the user restores the defaults.
+        .columnMenu =
+            [&p, columns](QTableView& grid) {
+                addresses::TFldObj* names = p.table.Module().FieldNames();
+                if (names == nullptr) return;
+                auto own =
+                    std::make_unique<AddressGridColumns>(*names, p.dialogs, p.globals.ConfigDir);
+                own->Init();
+                addresses::TGridColumns defaults;
+                for (const mail::EmailGridColumn& column : columns)
+                    defaults.push_back({column.field, column.width, column.title, false});
+                own->UseOwnDefaults(std::move(defaults));
+                if (!p.formServices) p.formServices = std::make_unique<AddressFormServices>(p.form);
+                // A child of the grid: it goes with the form.
+                new GridColumnCommands(p.form, *p.formServices, grid, std::move(own));
+            },
         .chooseAddressSource =
             [&p](bool database) {
                 if (database != p.globals.DatabaseMode)

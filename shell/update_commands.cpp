@@ -22,6 +22,9 @@ using platform::MessageKind;
 
 namespace {
 
+// The signed descriptor of program updates on the update server.
+constexpr const char* kProgramDescriptor = "lksupgr.inf";
+
 QString QText(const std::string& text) {
     return QString::fromStdString(text);
 }
@@ -119,7 +122,7 @@ void UpdateCommands::ProgramUpdate1Click() {
         return;
     const platform::FileVersionInfo version = platform::RunningProgramVersion();
     const fs::path package =
-        RunDownloadForm("lksupgr.inf",
+        RunDownloadForm(kProgramDescriptor,
                         QText("Your Larkspur version is: " + platform::VersionText(version) + "." +
                               platform::ReleaseText(version) + "\r"),
                         "&Logon and Check Version");
@@ -128,7 +131,9 @@ void UpdateCommands::ProgramUpdate1Click() {
     // ended, so nothing changes in the program folder before the user has confirmed.
     const fs::path staging = ProgramDir() / "tempdir";
     try {
-        updates::StageUpdate(package, staging);
+        updates::StageUpdate(
+            package, package.parent_path() / kProgramDescriptor, staging,
+            updates::ReadInstalledSource(form_.Environment().programFile).publicKey);
     } catch (const updates::UpdateRefused& e) {
         form_.Environment().dialogs.ShowMessage({MessageKind::Warning, Buttons::Ok, e.what()});
         return;

@@ -39,18 +39,19 @@ bool IsPlainFile(const fs::path& path) {
     return fs::symlink_status(path, error).type() == fs::file_type::regular;
 }
 
-// Refuses an entry of the staging folder that someone else could have put there or changed
-// since the program unpacked the update: one that belongs to another user, one writable by
-// group or others, and a file with a second name elsewhere (a hard link).
+}  // namespace
+
 void CheckStagedEntry(const fs::path& entry) {
     struct stat info {};
     if (::lstat(entry.c_str(), &info) != 0)
         throw UpdateRefused("The update in " + entry.string() + " cannot be read.");
     if (info.st_uid != ::geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0 ||
         (S_ISREG(info.st_mode) && info.st_nlink != 1))
-        throw UpdateRefused("The update was changed after it was unpacked: " + entry.string() +
+        throw UpdateRefused("The update was changed after it was made ready: " + entry.string() +
                             ".");
 }
+
+namespace {
 
 // The staged files by their place under the staging folder; refuses anything else.
 std::vector<fs::path> StagedFiles(const fs::path& staging) {

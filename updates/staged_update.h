@@ -19,6 +19,11 @@ void InstallStagedUpdate(const std::filesystem::path& staging,
                          const std::filesystem::path& programFolder,
                          const std::filesystem::path& programFile);
 
+// Refuses (UpdateRefused) an entry of the staging folder that someone else could have put
+// there or changed since the program staged the update: one that belongs to another user, one
+// writable by group or others, and a file with a second name elsewhere (a hard link).
+void CheckStagedEntry(const std::filesystem::path& entry);
+
 // Replaces the program file with the saved copy `saved` (executable). Throws UpdateRefused
 // when the copy is missing or not a plain file, or the program file cannot be replaced.
 void RestoreProgramFile(const std::filesystem::path& saved,

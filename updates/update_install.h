@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lks::updates {
@@ -17,9 +18,27 @@ namespace lks::updates {
 using Launcher =
     std::function<bool(const std::filesystem::path& program, const std::vector<std::string>& args)>;
 
-// Empties `staging` and unpacks the package into it (ExtractPackage's checks), writable by its
-// owner only.
-void StageUpdate(const std::filesystem::path& package, const std::filesystem::path& staging);
+// What waits in the staging folder for the helper: the package as it was downloaded, the
+// descriptor it was checked against and the descriptor's signature. The helper checks them
+// again against the installed program's key right before it installs, so a package changed
+// or replaced after the program's check is refused.
+inline constexpr const char* kStagedPackage = "package.zip";
+inline constexpr const char* kStagedDescriptor = "package.inf";
+inline constexpr const char* kStagedSignature = "package.inf.sig";
+
+// Empties `staging` and copies the package, the descriptor and its signature (the file of the
+// descriptor's name + ".sig") into it, writable by the owner only; then checks them as the
+// helper will (UnpackStagedUpdate) and removes the trial unpacking. Throws UpdateRefused,
+// removing `staging`.
+void StageUpdate(const std::filesystem::path& package, const std::filesystem::path& descriptor,
+                 const std::filesystem::path& staging, std::string_view publicKeyHex);
+
+// Checks the staged update: the descriptor's signature by `publicKeyHex`, then the package's
+// size and SHA-256 against the descriptor, on a private copy of the package that is then
+// unpacked (ExtractPackage's checks) into a folder of its own under `staging`, writable by its
+// owner only. Returns that folder, ready for InstallStagedUpdate. Throws UpdateRefused.
+std::filesystem::path UnpackStagedUpdate(const std::filesystem::path& staging,
+                                         std::string_view publicKeyHex);
 
 // Starts the helper with the arguments; when it does not start, removes `staging` and gives
 // false.

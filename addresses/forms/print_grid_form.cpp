@@ -78,7 +78,7 @@ TPrintGridForm::~TPrintGridForm() = default;
 void TPrintGridForm::LoadFromDBGrid(QTableView& view) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const platform::Finally restoreCursor([] { QApplication::restoreOverrideCursor(); });
-    auto* model = qobject_cast<dataset::DataSetTableModel*>(view.model());
+    auto* model = dataset::DataSetTableModel::Behind(view.model());
     const int columns = view.model() == nullptr ? 0 : view.model()->columnCount();
     grid_->clear();
     grid_->setColumnCount(columns);

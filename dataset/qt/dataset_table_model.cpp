@@ -2,6 +2,8 @@
 
 #include "dataset/data_link.h"
 
+#include <QAbstractProxyModel>
+
 namespace lks::dataset {
 
 class DataSetTableModel::Link : public TDataLink {
@@ -49,6 +51,11 @@ int CountRecords(TDataSet* ds) {
 }
 
 }  // namespace
+
+DataSetTableModel* DataSetTableModel::Behind(QAbstractItemModel* model) {
+    while (auto* proxy = qobject_cast<QAbstractProxyModel*>(model)) model = proxy->sourceModel();
+    return qobject_cast<DataSetTableModel*>(model);
+}
 
 DataSetTableModel::DataSetTableModel(TDataSource& source, QObject* parent)
     : QAbstractTableModel(parent), link_(std::make_unique<Link>(*this)) {

@@ -44,6 +44,9 @@ class DataSetTableModel : public QAbstractTableModel {
     // The field shown in a column, as the open dataset has it now; null outside the columns
     // and while the dataset is closed.
     TField* FieldAt(int column) const;
+    // The dataset model a grid shows, through the proxies (colours, sorting) between; null
+    // when there is none.
+    static DataSetTableModel* Behind(QAbstractItemModel* model);
     // Row of the dataset's current record; -1 when there is none.
     int CurrentRow() const;
     bool ReadOnly() const;

@@ -32,6 +32,7 @@ class TagColourModel final : public QIdentityProxyModel {
 
     QVariant data(const QModelIndex& index, int role) const override {
         if (role == Qt::ForegroundRole) {
+            if (tagColumn < 0) return kNavy;
             const QModelIndex tag = this->index(index.row(), tagColumn);
             return QIdentityProxyModel::data(tag, Qt::DisplayRole).toString().trimmed() == "T"
                        ? kTagged
@@ -101,6 +102,7 @@ EmailAddressGrids::EmailAddressGrids(EmailAddressSource& source,
         auto* colours = new TagColourModel(this);
         colours->setSourceModel(model_);
         table_grid_->setModel(colours);
+        connect(model_, &QAbstractItemModel::modelReset, this, [this] { ColumnsChanged(); });
         for (std::size_t i = 0; i < columns_.size(); ++i)
             table_grid_->setColumnWidth(static_cast<int>(i), columns_[i].width);
         connect(table_grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, model_,
@@ -176,12 +178,30 @@ void EmailAddressGrids::FillBookGrid() {
 }
 
 void EmailAddressGrids::SortByColumn(int column) {
-    if (model_ == nullptr || column < 0 || column >= static_cast<int>(columns_.size())) return;
-    source_.SortBy(columns_[static_cast<std::size_t>(column)].field);
-    sort_column_ = column;
-    ColoursOf(table_grid_)->sortColumn = column;
-    table_grid_->horizontalHeader()->viewport()->update();
+    const dataset::TField* field = model_ == nullptr ? nullptr : model_->FieldAt(column);
+    if (field == nullptr) return;
+    sort_field_ = field->FieldName();
+    source_.SortBy(sort_field_);
+    ColumnsChanged();
     ClearSearch();
+}
+
+void EmailAddressGrids::ColumnsChanged() {
+    // The columns may have been changed from the grid's column menu: the tag column and the
+    // sorted one are found again by their fields.
+    int tag = -1;
+    sort_column_ = -1;
+    for (int column = 0; column < model_->columnCount(); ++column) {
+        const dataset::TField* field = model_->FieldAt(column);
+        if (field == nullptr) continue;
+        if (field->FieldName() == "TAG" && tag < 0) tag = column;
+        if (!sort_field_.empty() && field->FieldName() == sort_field_ && sort_column_ < 0)
+            sort_column_ = column;
+    }
+    ColoursOf(table_grid_)->tagColumn = tag;
+    ColoursOf(table_grid_)->sortColumn = sort_column_;
+    table_grid_->horizontalHeader()->viewport()->update();
+    table_grid_->viewport()->update();
 }
 
 std::string EmailAddressGrids::RecordName() {

@@ -78,6 +78,7 @@ class EmailAddressGrids final : public QWidget {
     void BookDoubleClicked(int row);
     bool FindInBook(const QString& text);
     std::string RecordName();
+    void ColumnsChanged();
     void ShowSearch();
 
     EmailAddressSource& source_;
@@ -92,6 +93,7 @@ class EmailAddressGrids final : public QWidget {
     QString search_;
     bool email_only_ = true;
     int sort_column_ = -1;
+    std::string sort_field_;
 };
 
 }  // namespace lks::mail

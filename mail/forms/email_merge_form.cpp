@@ -20,6 +20,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <filesystem>
@@ -130,6 +131,8 @@ void TEmail2form::BuildWidgets() {
 
     auto* splitter = new QSplitter(Qt::Vertical, central);
     grids_ = new EmailAddressGrids(services_.addresses, services_.gridColumns, splitter);
+    if (services_.columnMenu && grids_->DBGrid1()->model() != nullptr)
+        services_.columnMenu(*grids_->DBGrid1());
     grids_->OnPick = [this](const std::string& name, const std::string& address) {
         PickRecipient(name, address);
     };

@@ -21,6 +21,7 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
+class QTableView;
 class QStatusBar;
 
 namespace lks::platform {
@@ -66,6 +67,9 @@ struct EmailFormServices {
     std::function<bool(const std::string& url)> openUrl;
     // The database grid's columns.
     std::vector<EmailGridColumn> gridColumns;
+    // Gives the database grid (DBGrid1) the column menu of the program's address grids, acting
+    // on this grid's own columns.
+    std::function<void(QTableView& grid)> columnMenu;
     // "&Database..." (true) or "&Address Book..." (false): switches the program's address
     // source when it is the other one and lets the user open a table or book.
     std::function<void(bool database)> chooseAddressSource;

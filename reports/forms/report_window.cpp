@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QColor>
-#include <QComboBox>
 #include <QDate>
 #include <QFontDialog>
 #include <QHBoxLayout>
@@ -12,11 +11,11 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QStatusBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <fstream>
 
+#include "letters/editor_frame.h"
 #include "platform/printer_device.h"
 #include "platform/qt/form_gradient.h"
 #include "platform/qt/help_request.h"
@@ -24,6 +23,7 @@
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "richtext/editor/qt/print_dialog.h"
 #include "richtext/editor/qt/rich_text.h"
+#include "richtext/editor/qt/ruler.h"
 
 namespace lks::reports {
 
@@ -50,6 +50,12 @@ NamedReportFont FromQFont(const QFont& q, platform::Color color) {
     return font;
 }
 
+letters::EditorFrameSetup EditorSetup() {
+    letters::EditorFrameSetup setup;
+    setup.editorName = "RtRichText1";
+    return setup;
+}
+
 }  // namespace
 
 ReportWindow::ReportWindow(ReportWindowServices services, const char* name, const char* caption,
@@ -59,16 +65,14 @@ ReportWindow::ReportWindow(ReportWindowServices services, const char* name, cons
       menus_(new QMenuBar(this)),
       buttons_(new QHBoxLayout),
       layout_(new QVBoxLayout(this)),
-      editor_(new richtext::TRtRichText(this)),
+      frame_(new letters::EditorFrame(*this, services_.dialogs, EditorSetup())),
+      editor_(&frame_->Editor()),
       warning_(new QLabel(this)),
       pageItem_(new QLabel(this)),
       lineItem_(new QLabel(this)),
       dateItem_(new QLabel(this)) {
     setObjectName(name);
     setWindowTitle(caption);
-    editor_->setObjectName("RtRichText1");
-    editor_->SetScrollBars(richtext::TScrollStyle::ssBoth);
-    editor_->SetDialogs(services_.dialogs);
     layout_->setMenuBar(menus_);
     fileMenu_ = menus_->addMenu("&File");
     QAction* print = fileMenu_->addAction("&Print", this, [this] { PrintCMDClick(); });
@@ -99,23 +103,21 @@ ReportWindow::ReportWindow(ReportWindowServices services, const char* name, cons
     label->setObjectName("lblMode");
     label->setStyleSheet("color: white");
     layout_->addWidget(label);
-    auto* zoom = new QComboBox(this);
-    zoom->setObjectName("cmboZoom");
-    for (int percent : {25, 50, 75, 100, 125, 150, 175, 200})
-        zoom->addItem(QString::number(percent));
-    zoom->setCurrentText("100");
-    connect(zoom, &QComboBox::currentTextChanged, this, [this](const QString& text) {
-        editor_->SetZooming(text.toInt());
-        editor_->setFocus();
-    });
-    buttons_->addWidget(zoom);
-    layout_->addWidget(MakeFormatPanel());
     layout_->addLayout(buttons_);
     warning_->setObjectName("pnlWarning");
     warning_->setStyleSheet("background: yellow; color: black; padding: 4px");
     warning_->hide();
     layout_->addWidget(warning_);
-    layout_->addWidget(editor_, 1);
+    // The format panel for editing the report by hand, the letter window's: alignment, styles,
+    // bullets and numbering, font name, size, text and background colour, and the zoom.
+    frame_->AddTools(
+        letters::EditorPanel::Format,
+        {"RTI_LEFT", "RTI_CENTER", "RTI_JUSTIFIED", "RTI_RIGHT", "RTI_SUB", "RTI_ITALIC",
+         "RTI_BOLD", "RTI_UNDER", "RTI_STRIKEOUT", "RTI_SUPER", "RTI_BULLETS", "RTI_NUMBERS",
+         "cmboFontName", "cmboFontSize", "cmboFontColor", "cmboFontBkColor", "cmboZoom"});
+    frame_->LayOut(*layout_);
+    // A report has no ruler.
+    frame_->Ruler().hide();
     auto* status = new QStatusBar(this);
     status->setObjectName("StatusBar1");
     status->setStyleSheet("QLabel { color: white; }");
@@ -136,59 +138,6 @@ ReportWindow::ReportWindow(ReportWindowServices services, const char* name, cons
 }
 
 ReportWindow::~ReportWindow() = default;
-
-QWidget* ReportWindow::MakeFormatPanel() {
-    auto* panel = new QWidget(this);
-    panel->setObjectName("pnlFormat");
-    panel->setAttribute(Qt::WA_StyledBackground);
-    panel->setStyleSheet("QWidget#pnlFormat { background: #d4d0c8; }");
-    auto* row = new QHBoxLayout(panel);
-    row->setContentsMargins(0, 0, 0, 0);
-    const auto tool = [&](const char* name, const char* caption, std::function<void()> run) {
-        auto* button = new QToolButton(panel);
-        button->setObjectName(name);
-        button->setText(caption);
-        connect(button, &QToolButton::clicked, this, std::move(run));
-        row->addWidget(button);
-    };
-    using richtext::TOneWrtStyle;
-    const auto toggle = [this](TOneWrtStyle style) {
-        richtext::TAttr attr = editor_->GetCurrentAttr();
-        attr.Style.Set(style, !attr.Style.Contains(style));
-        if (style == TOneWrtStyle::afsSuper) attr.Style.Exclude(TOneWrtStyle::afsSub);
-        if (style == TOneWrtStyle::afsSub) attr.Style.Exclude(TOneWrtStyle::afsSuper);
-        editor_->SetCurrentAttr(attr);
-        editor_->setFocus();
-    };
-    const auto align = [this](richtext::TParAlign alignment) {
-        editor_->RtfText().SetAlignment(alignment);
-        editor_->update();
-        editor_->setFocus();
-    };
-    tool("LeftAlignBtn", "Left", [=] { align(richtext::TParAlign::paralLeft); });
-    tool("CenterAlignBtn", "Center", [=] { align(richtext::TParAlign::paralCenter); });
-    tool("RightAlignBtn", "Right", [=] { align(richtext::TParAlign::paralRight); });
-    tool("BoldBtn", "B", [=] { toggle(TOneWrtStyle::afsBold); });
-    tool("ItalicBtn", "I", [=] { toggle(TOneWrtStyle::afsItalic); });
-    tool("UnderlineBtn", "U", [=] { toggle(TOneWrtStyle::afsUnderline); });
-    tool("StrikeOutBtn", "S", [=] { toggle(TOneWrtStyle::afsStrikeOut); });
-    tool("SuperscriptBtn", "x\u00b2", [=] { toggle(TOneWrtStyle::afsSuper); });
-    tool("SubscriptBtn", "x\u2082", [=] { toggle(TOneWrtStyle::afsSub); });
-    auto* size = new QComboBox(panel);
-    size->setObjectName("cmboFontSize");
-    for (int points : {8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 28, 36, 48, 72})
-        size->addItem(QString::number(points));
-    size->setCurrentText("10");
-    connect(size, &QComboBox::textActivated, this, [this](const QString& text) {
-        richtext::TAttr attr = editor_->GetCurrentAttr();
-        attr.Size = static_cast<uint8_t>(std::clamp(text.toInt(), 1, 255));
-        editor_->SetCurrentAttr(attr);
-        editor_->setFocus();
-    });
-    row->addWidget(size);
-    row->addStretch();
-    return panel;
-}
 
 bool ReportWindow::HasReport() const {
     return editor_->GetPlainText().size() > 1;

@@ -1,8 +1,8 @@
 #pragma once
 
-// What the report windows share: the editor the report is built in, the progress panel, the
-// status bar, printing (all pages, a page range, or the pages one by one from the last),
-// saving as RTF and the report font.
+// What the report windows share: the editor the report is built in, with the letter window's
+// format panel for editing the report by hand, the progress panel, the status bar, printing (all
+// pages, a page range, or the pages one by one from the last), saving as RTF and the report font.
 
 #include <QDialog>
 #include <functional>
@@ -21,6 +21,9 @@ class QMenuBar;
 class QVBoxLayout;
 class QHBoxLayout;
 
+namespace lks::letters {
+class EditorFrame;
+}  // namespace lks::letters
 namespace lks::platform {
 class PrinterDevice;
 }  // namespace lks::platform
@@ -62,6 +65,8 @@ class ReportWindow : public QDialog {
     ~ReportWindow() override;
 
     richtext::TRtRichText& Editor() { return *editor_; }
+    // The editor with its format panel, the letter window's.
+    letters::EditorFrame& Frame() { return *frame_; }
     const NamedReportFont& Font() const { return font_; }
     void SetFont(const NamedReportFont& font) { font_ = font; }
 
@@ -112,9 +117,7 @@ class ReportWindow : public QDialog {
     void ShowProgress(const std::string& text);
     // Tags the font at the caret with the character set in force (saved RTF names it).
     void TagCharacterSet();
-    // The tools for editing the report by hand: alignment, styles and size.
-    QWidget* MakeFormatPanel();
-
+    letters::EditorFrame* frame_;
     richtext::TRtRichText* editor_;
     QLabel* warning_;
     QLabel* pageItem_;

@@ -41,6 +41,8 @@ struct PopupItem {
     const char* name;  // "-" for a separator, "" ends a sub-menu
     const char* caption;
     const char* handler;
+    // What the item does on a grid other than the main window's.
+    void (GridColumnCommands::*own)() = nullptr;
 };
 
 // The column menu: the current-record tasks, then the record and the grid sub-menus.
@@ -72,23 +74,29 @@ constexpr PopupItem kRecordItems[] = {
 };
 
 constexpr PopupItem kGridItems[] = {
-    {"PrintGrid2", "Print Grid Contents", "PrintGrid1Click"},
+    {"PrintGrid2", "Print Grid Contents", "PrintGrid1Click", &GridColumnCommands::PrintGrid1Click},
     {"-", "", ""},
-    {"ChangeFieldforthisColumn2", "&Change Field for this Column",
-     "ChangeFieldforthisColumn1Click"},
+    {"ChangeFieldforthisColumn2", "&Change Field for this Column", "ChangeFieldforthisColumn1Click",
+     &GridColumnCommands::ChangeFieldforthisColumn1Click},
     {"InsertFieldBeforethisColumn2", "&Insert Field Before this Column",
-     "InsertFieldBeforethisColumn1Click"},
-    {"DeletethisColumn2", "&Delete this Column", "DeletethisColumn1Click"},
-    {"RestoreDefaultColumns2", "&Restore Default Columns", "RestoreDefaultColumns1Click"},
+     "InsertFieldBeforethisColumn1Click", &GridColumnCommands::InsertFieldBeforethisColumn1Click},
+    {"DeletethisColumn2", "&Delete this Column", "DeletethisColumn1Click",
+     &GridColumnCommands::DeletethisColumn1Click},
+    {"RestoreDefaultColumns2", "&Restore Default Columns", "RestoreDefaultColumns1Click",
+     &GridColumnCommands::RestoreDefaultColumns1Click},
     {"-", "", ""},
-    {"EditGridCaption2", "&Edit Grid Caption", "EditGridCaption1Click"},
+    {"EditGridCaption2", "&Edit Grid Caption", "EditGridCaption1Click",
+     &GridColumnCommands::EditGridCaption1Click},
     {"RestoreDefaultGridCaptions2", "Restore Default &Grid Captions",
-     "RestoreDefaultGridCaptions1Click"},
+     "RestoreDefaultGridCaptions1Click", &GridColumnCommands::RestoreDefaultGridCaptions1Click},
     {"-", "", ""},
-    {"SavethisGridSetup2", "&Save this Grid Setup", "SavethisGridSetup1Click"},
-    {"LoadNewGridSetup2", "&Load Grid Setup", "LoadNewGridSetup1Click"},
+    {"SavethisGridSetup2", "&Save this Grid Setup", "SavethisGridSetup1Click",
+     &GridColumnCommands::SavethisGridSetup1Click},
+    {"LoadNewGridSetup2", "&Load Grid Setup", "LoadNewGridSetup1Click",
+     &GridColumnCommands::LoadNewGridSetup1Click},
     {"-", "", ""},
-    {"FreezeColumnLocations2", "&Freeze Column Positions", "FreezeColumnLocations1Click"},
+    {"FreezeColumnLocations2", "&Freeze Column Positions", "FreezeColumnLocations1Click",
+     &GridColumnCommands::FreezeColumnLocations1Click},
 };
 
 QString Quoted(const std::string& caption) {
@@ -106,8 +114,28 @@ GridColumnCommands::GridColumnCommands(TMainForm& form, AddressFormServices& ser
     if (grid_ != nullptr) grid_->viewport()->installEventFilter(this);
 }
 
+GridColumnCommands::GridColumnCommands(TMainForm& form, AddressFormServices& services,
+                                       QTableView& grid,
+                                       std::unique_ptr<AddressGridColumns> columns)
+    : QObject(&grid),
+      form_(form),
+      services_(services),
+      grid_(&grid),
+      ownColumns_(std::move(columns)) {
+    BuildPopup();
+    grid_->viewport()->installEventFilter(this);
+    ShowColumns();
+}
+
+GridColumnCommands::~GridColumnCommands() {
+    // The columns let go of the grid while it is still there.
+    if (ownColumns_) ownColumns_->SetView(nullptr);
+}
+
 void GridColumnCommands::BuildPopup() {
-    popup_ = new QMenu(&form_);
+    // The main window's menu lives on the window, whose "Gr&id" menu holds the same items;
+    // another grid's lives on that grid.
+    popup_ = ownColumns_ ? new QMenu(grid_) : new QMenu(&form_);
     popup_->setObjectName("popupColumn");
     auto add = [this](QMenu& menu, const PopupItem& item) {
         if (std::string_view(item.name) == "-") {
@@ -116,21 +144,44 @@ void GridColumnCommands::BuildPopup() {
         }
         QAction* action = menu.addAction(item.caption);
         action->setObjectName(item.name);
+        if (ownColumns_) {
+            connect(action, &QAction::triggered, this, [this, own = item.own] { (this->*own)(); });
+            return;
+        }
         const std::string handler = item.handler;
         connect(action, &QAction::triggered, this,
                 [this, handler, action] { form_.RunCommand(handler, action); });
     };
-    for (const PopupItem& item : kTaskItems) add(*popup_, item);
-    QMenu* records = popup_->addMenu("&Add / Edit / Copy / Delete Records...");
-    records->menuAction()->setObjectName("AddEditCopyDeleteRecords1");
-    for (const PopupItem& item : kRecordItems) add(*records, item);
-    QMenu* grid = popup_->addMenu("&Grid Confuguration...");
-    grid->menuAction()->setObjectName("GridConfuguration2");
-    for (const PopupItem& item : kGridItems) add(*grid, item);
-    QAction* freeze = form_.findChild<QAction*>("FreezeColumnLocations2");
+    if (ownColumns_) {
+        for (const PopupItem& item : kGridItems) add(*popup_, item);
+    } else {
+        for (const PopupItem& item : kTaskItems) add(*popup_, item);
+        QMenu* records = popup_->addMenu("&Add / Edit / Copy / Delete Records...");
+        records->menuAction()->setObjectName("AddEditCopyDeleteRecords1");
+        for (const PopupItem& item : kRecordItems) add(*records, item);
+        QMenu* grid = popup_->addMenu("&Grid Confuguration...");
+        grid->menuAction()->setObjectName("GridConfuguration2");
+        for (const PopupItem& item : kGridItems) add(*grid, item);
+    }
+    QAction* freeze = Item<QAction>("FreezeColumnLocations2");
     freeze->setCheckable(true);
     freeze->setChecked(true);
     connect(popup_, &QMenu::aboutToShow, this, [this] { popupColumnPopup(); });
+}
+
+template <typename T>
+T* GridColumnCommands::Item(const char* name) const {
+    if (ownColumns_) return popup_->findChild<T*>(name);
+    return form_.findChild<T*>(name);
+}
+
+AddressGridColumns* GridColumnCommands::CurrentColumns() const {
+    if (ownColumns_) return ownColumns_.get();
+    return dynamic_cast<AddressGridColumns*>(form_.GridObj());
+}
+
+QWidget* GridColumnCommands::DialogParent() const {
+    return grid_ != nullptr ? grid_->window() : &form_;
 }
 
 bool GridColumnCommands::eventFilter(QObject* watched, QEvent* event) {
@@ -145,7 +196,7 @@ bool GridColumnCommands::eventFilter(QObject* watched, QEvent* event) {
 bool GridColumnCommands::dbgMainMouseDown(const QMouseEvent& event) {
     constexpr Qt::KeyboardModifiers kAll =
         Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
-    if ((event.modifiers() & kAll) == kAll) {
+    if (!ownColumns_ && (event.modifiers() & kAll) == kAll) {
         // A hidden hook of old: it reports an integer division by zero, as a clean error.
         platform::HandleApplicationException(
             std::make_exception_ptr(std::domain_error("Division by zero")));
@@ -159,7 +210,7 @@ bool GridColumnCommands::dbgMainMouseDown(const QMouseEvent& event) {
 }
 
 AddressGridColumns* GridColumnCommands::Columns(const char* caption) {
-    if (auto* columns = dynamic_cast<AddressGridColumns*>(form_.GridObj())) return columns;
+    if (AddressGridColumns* columns = CurrentColumns()) return columns;
     Message(TMainForm::NotAvailableText(caption).toStdString());
     return nullptr;
 }
@@ -169,7 +220,7 @@ bool GridColumnCommands::SelectedInRange(const AddressGridColumns& columns) cons
 }
 
 bool GridColumnCommands::CurrentColumnShowsTag() const {
-    const auto* columns = dynamic_cast<AddressGridColumns*>(form_.GridObj());
+    const AddressGridColumns* columns = CurrentColumns();
     if (columns == nullptr || grid_ == nullptr) return false;
     const int current = grid_->currentIndex().column();
     return current >= 0 && current < columns->ColumnCount() &&
@@ -177,15 +228,15 @@ bool GridColumnCommands::CurrentColumnShowsTag() const {
 }
 
 void GridColumnCommands::SetCaption(const char* name, const QString& caption) {
-    if (QAction* item = form_.findChild<QAction*>(name)) item->setText(caption);
+    if (auto* item = Item<QAction>(name)) item->setText(caption);
 }
 
 void GridColumnCommands::SetVisible(const char* name, bool visible) {
-    if (QAction* item = form_.findChild<QAction*>(name)) item->setVisible(visible);
+    if (auto* item = Item<QAction>(name)) item->setVisible(visible);
 }
 
 void GridColumnCommands::RecaptionColumnItems() {
-    const auto* columns = dynamic_cast<AddressGridColumns*>(form_.GridObj());
+    const AddressGridColumns* columns = CurrentColumns();
     const bool showsTag = CurrentColumnShowsTag();
     if (!showsTag && columns != nullptr && SelectedInRange(*columns)) {
         const QString caption = Quoted(columns->Column(selectedColumn_).Caption);
@@ -205,7 +256,7 @@ void GridColumnCommands::RecaptionColumnItems() {
         SetVisible(name, !showsTag);
     const bool titleButtons = columns == nullptr || columns->TitleButtons();
     for (const char* name : {"FreezeColumnLocations1", "FreezeColumnLocations2"})
-        if (QAction* item = form_.findChild<QAction*>(name)) item->setChecked(titleButtons);
+        if (auto* item = Item<QAction>(name)) item->setChecked(titleButtons);
 }
 
 void GridColumnCommands::popupColumnPopup() {
@@ -227,8 +278,7 @@ void GridColumnCommands::GridConfiguration1Click() {
 }
 
 QString GridColumnCommands::ChooseField(const QString& label) {
-    auto* columns = dynamic_cast<AddressGridColumns*>(form_.GridObj());
-    addresses::TConfGridForm chooser(columns->Table(), services_, &form_);
+    addresses::TConfGridForm chooser(CurrentColumns()->Table(), services_, DialogParent());
     if (auto* text = chooser.findChild<QLabel*>("Label1")) text->setText(label);
     if (chooser.exec() != QDialog::Accepted) return {};
     return chooser.Caption();
@@ -317,9 +367,10 @@ void GridColumnCommands::LoadNewGridSetup1Click() {
     AddressGridColumns* columns = Columns("Load Grid Setup");
     if (columns == nullptr) return;
     const platform::Finally sort([this] { SortByLastName(); });
-    const QString file = AskOpenFileName(
-        &form_, "Select Grid Setup", QString::fromStdString(form_.Environment().globals.ConfigDir),
-        "Grid Setup    *.[gri]|*.gri|");
+    const QString file =
+        AskOpenFileName(DialogParent(), "Select Grid Setup",
+                        QString::fromStdString(form_.Environment().globals.ConfigDir),
+                        "Grid Setup    *.[gri]|*.gri|");
     if (!file.isEmpty()) columns->LoadLayoutFromFile(file.toStdString());
 }
 
@@ -328,26 +379,27 @@ void GridColumnCommands::FreezeColumnLocations1Click() {
     if (columns == nullptr) return;
     columns->SetTitleButtons(!columns->TitleButtons());
     for (const char* name : {"FreezeColumnLocations1", "FreezeColumnLocations2"})
-        if (QAction* item = form_.findChild<QAction*>(name))
-            item->setChecked(columns->TitleButtons());
+        if (auto* item = Item<QAction>(name)) item->setChecked(columns->TitleButtons());
 }
 
 void GridColumnCommands::PrintGrid1Click() {
     if (grid_ == nullptr) return;
-    auto* printing = new addresses::TPrintGridForm(services_, &form_);
+    auto* printing = new addresses::TPrintGridForm(services_, DialogParent());
     printing->setAttribute(Qt::WA_DeleteOnClose);
     printing->LoadFromDBGrid(*grid_);
     printing->show();
 }
 
 void GridColumnCommands::ShowColumns() {
-    if (auto* columns = dynamic_cast<AddressGridColumns*>(form_.GridObj())) {
+    if (AddressGridColumns* columns = CurrentColumns()) {
         columns->SetView(grid_);
         columns->Show();
     }
 }
 
 void GridColumnCommands::SortByLastName() {
+    // Another grid keeps the order it was given.
+    if (ownColumns_) return;
     if (AddressTableModule* table = form_.Environment().modules.addressTable.get())
         table->SortByLastName();
 }

@@ -2,14 +2,18 @@
 
 // The Database tab's column commands: the column menu a right click on the address grid
 // opens, the "Gr&id" menu with the same items, and what they do to the grid's columns, its
-// captions and its saved set-ups; printing the grid.
+// captions and its saved set-ups; printing the grid. Another grid over the address table (the
+// e-mail form's) gets a column menu of its own that acts on its own columns.
 
 #include <QObject>
+
+#include <memory>
 
 class QAction;
 class QMenu;
 class QMouseEvent;
 class QTableView;
+class QWidget;
 
 namespace lks::shell {
 
@@ -19,7 +23,14 @@ class TMainForm;
 
 class GridColumnCommands : public QObject {
   public:
+    // The main window's address grid (dbgMain) and the column table the window holds.
     GridColumnCommands(TMainForm& form, AddressFormServices& services);
+    // Another grid over the address table, showing `columns` of its own; a child of the grid.
+    // Its column menu holds the grid items (not the record tasks, which belong to the main
+    // window) and acts on these columns.
+    GridColumnCommands(TMainForm& form, AddressFormServices& services, QTableView& grid,
+                       std::unique_ptr<AddressGridColumns> columns);
+    ~GridColumnCommands() override;
 
     // The right mouse button on the grid; true when the click was taken.
     bool dbgMainMouseDown(const QMouseEvent& event);
@@ -49,8 +60,13 @@ class GridColumnCommands : public QObject {
 
   private:
     void BuildPopup();
+    // The columns acted on: this grid's own, or the main window's; null while there are none.
+    AddressGridColumns* CurrentColumns() const;
     // The grid's columns, or null (with the not-available message) while there are none.
     AddressGridColumns* Columns(const char* caption);
+    QWidget* DialogParent() const;
+    template <typename T>
+    T* Item(const char* name) const;
     bool SelectedInRange(const AddressGridColumns& columns) const;
     bool CurrentColumnShowsTag() const;
     // The four column items of both menus: captions and whether they show.
@@ -65,6 +81,8 @@ class GridColumnCommands : public QObject {
     TMainForm& form_;
     AddressFormServices& services_;
     QTableView* grid_;
+    // Only for a grid other than the main window's.
+    std::unique_ptr<AddressGridColumns> ownColumns_;
     QMenu* popup_ = nullptr;
     int selectedColumn_ = 0;
 };

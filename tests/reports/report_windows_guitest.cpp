@@ -17,12 +17,15 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
+#include <QToolButton>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -204,6 +207,71 @@ TEST_F(ReportWindowsTest, ANewFontRedoesTheReportAndReversePrintingPrintsTheLast
 
 // Format > "Select Character Set" runs the program's chooser; the report's font at the caret
 // then carries the accepted set, as the letter window's fonts do.
+// Picks an item of a box of the format panel as the mouse would.
+void Pick(QWidget& window, const char* box, const QString& item) {
+    auto* combo = window.findChild<QComboBox*>(box);
+    ASSERT_NE(combo, nullptr) << box;
+    const int row = combo->findText(item);
+    ASSERT_GE(row, 0) << box << " " << item.toStdString();
+    combo->setCurrentIndex(row);
+    emit combo->activated(row);
+}
+
+// The report is edited by hand with the letter window's format panel: the font name, the text
+// and background colours and the bullets go on the selected text, and the zoom on the view.
+TEST_F(ReportWindowsTest, TheFormatPanelGivesTheReportTextItsFontColoursAndBullets) {
+    TMainForm& form = Start(MainTab::Database);
+    bool shown = false;
+    OnModal<reports::TReportForm>([&](reports::TReportForm& window) {
+        shown = true;
+        auto* panel = window.findChild<QWidget*>("pnlFormat");
+        ASSERT_NE(panel, nullptr);
+        EXPECT_TRUE(panel->isVisible());
+        for (const char* tool : {"RTI_LEFT", "RTI_CENTER", "RTI_RIGHT", "RTI_SUB", "RTI_SUPER",
+                                 "RTI_BOLD", "RTI_ITALIC", "RTI_UNDER", "RTI_STRIKEOUT",
+                                 "RTI_BULLETS", "RTI_NUMBERS", "cmboFontName", "cmboFontSize",
+                                 "cmboFontColor", "cmboFontBkColor", "cmboZoom"})
+            EXPECT_NE(panel->findChild<QWidget*>(tool), nullptr) << tool;
+        richtext::TRtRichText& editor = window.Editor();
+        editor.setFocus();
+        QTest::keyClicks(&editor, "Noted by hand");
+        editor.SelectText(0, 16777215);
+        auto* fonts = window.findChild<QComboBox*>("cmboFontName");
+        ASSERT_NE(fonts, nullptr);
+        QString family;
+        for (int row = 0; row < fonts->count() && family.isEmpty(); ++row)
+            if (fonts->itemText(row) != fonts->currentText()) family = fonts->itemText(row);
+        Pick(window, "cmboFontName", family);
+        Pick(window, "cmboFontColor", "4");
+        Pick(window, "cmboFontBkColor", "14");
+        panel->findChild<QToolButton*>("RTI_BULLETS")->click();
+        Pick(window, "cmboZoom", "50");
+        EXPECT_EQ(editor.Zooming(), 50);
+
+        const bool colors256 = editor.RtfText().Options().ColorMode256;
+        const richtext::FontTable& table = editor.RtfText().Header().Fonts();
+        std::string text;
+        for (const richtext::TParagraph* p = editor.RtfText().FirstPar(); p != nullptr;
+             p = p->Next().get())
+            for (const richtext::TLine* l = p->FirstLine().get(); l != nullptr;
+                 l = l->Next().get())
+                for (int32_t i = 0; l->HasAttrs() && i < l->Length(); ++i) {
+                    const richtext::TAttr& attr = l->Attrs()[i];
+                    text += static_cast<char>(l->Chars()[i]);
+                    EXPECT_EQ(table.FontNames()[attr.FontNr], family.toStdString());
+                    EXPECT_EQ(richtext::TextColorIndex(attr, colors256), 4);
+                    EXPECT_EQ(richtext::BackColorIndex(attr, colors256), 14);
+                }
+        EXPECT_EQ(text, "Noted by hand");
+        editor.SetCaretPos(0);
+        EXPECT_NE(editor.GetAttrControl().NumberStyle(), 0);
+        EXPECT_EQ(editor.GetAttrControl().OutlineStyle(), richtext::TRtNumberStyle::wp_bullet);
+        window.reject();
+    });
+    form.RunCommand("Reports1Click");
+    EXPECT_TRUE(shown);
+}
+
 TEST_F(ReportWindowsTest, SelectCharacterSetTagsTheReportsFontWithTheChosenSet) {
     TMainForm& form = Start(MainTab::Database);
     bool chosen = false;

@@ -24,7 +24,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -35,12 +37,15 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "addresses/forms/conf_grid_form.h"
+#include "dataset/qt/dataset_table_model.h"
 #include "mail/email_merge.h"
 #include "mail/forms/connection_wizard.h"
 #include "mail/forms/email_address_grids.h"
@@ -620,6 +625,110 @@ TEST_F(EmailFormRoadTest, TheGridShowsRecordsWithAnAddressTagsThemAndPicksRecipi
     EXPECT_FALSE(table.Filtered());
     EXPECT_EQ(table.RecordCount(), all);
     EXPECT_EQ(Module().AddDbi().GetIndexName(), order);
+}
+
+std::string ReadAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The fields a grid shows, from left to right.
+std::vector<std::string> GridFields(QTableView& grid) {
+    std::vector<std::string> fields;
+    auto* model = dataset::DataSetTableModel::Behind(grid.model());
+    for (int column = 0; column < grid.model()->columnCount(); ++column)
+        fields.push_back(model->FieldAt(column) != nullptr ? model->FieldAt(column)->FieldName()
+                                                           : "");
+    return fields;
+}
+
+// The right button on the e-mail grid opens the address grid's column menu, and its items act
+// on the e-mail grid's own columns: the main window's grid and its saved layout stay as they
+// were.
+TEST_F(EmailFormRoadTest, TheGridsColumnMenuActsOnTheEmailGridsOwnColumns) {
+    AddPeople(3);
+    auto* mainGrid = program->MainWindow().findChild<QTableView*>("dbgMain");
+    ASSERT_NE(mainGrid, nullptr);
+    const std::vector<std::string> mainFields = GridFields(*mainGrid);
+    const fs::path layout =
+        fs::path(program->MainWindow().Environment().globals.ConfigDir) / "LarkspurGrid.cfg";
+    const std::string savedLayout = ReadAll(layout);
+    mail::TEmail2form& form = OpenForm();
+    QTableView* grid = form.Grids().DBGrid1();
+    const std::vector<std::string> defaults = {"TAG",   "EMAIL",    "ORG",      "LAST",
+                                               "FIRST", "ADDRESS1", "ADDRESS2", "CITY",
+                                               "STATE", "ZIP",      "COUNTRY"};
+    ASSERT_EQ(GridFields(*grid), defaults);
+
+    // The menu opens on the cell's column and names it.
+    grid->setCurrentIndex(grid->model()->index(0, 3));
+    const QRect cell = grid->visualRect(grid->model()->index(0, 3));
+    QMouseEvent press(QEvent::MouseButtonPress, cell.center(),
+                      grid->viewport()->mapToGlobal(cell.center()), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &press);
+    auto* menu = grid->findChild<QMenu*>("popupColumn");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(lks::testing::RunEventsUntil([&] { return menu->isVisible(); }, 5000));
+    const QString last = grid->model()->headerData(3, Qt::Horizontal).toString();
+    auto item = [&](const char* name) { return menu->findChild<QAction*>(name); };
+    ASSERT_NE(item("DeletethisColumn2"), nullptr);
+    EXPECT_EQ(item("DeletethisColumn2")->text(), "&Delete Column \"" + last + "\"");
+    EXPECT_EQ(item("PrintEnvelopeForCurrentRecord3"), nullptr)
+        << "the record tasks stay in the main window";
+    menu->close();
+
+    item("DeletethisColumn2")->trigger();
+    std::vector<std::string> expected = defaults;
+    expected.erase(expected.begin() + 3);
+    EXPECT_EQ(GridFields(*grid), expected);
+
+    // The field chooser inserts a column before the one the menu was opened on.
+    testing::OnModal<addresses::TConfGridForm>([](addresses::TConfGridForm& chooser) {
+        auto* list = chooser.findChild<QListWidget*>();
+        for (int row = 0; row < list->count(); ++row)
+            if (addresses::TConfGridForm::CaptionOf(list->item(row)->text()) == "PHONE1")
+                list->item(row)->setSelected(true);
+        chooser.AcceptCMDClick();
+    });
+    item("InsertFieldBeforethisColumn2")->trigger();
+    expected.insert(expected.begin() + 3, "PHONE1");
+    EXPECT_EQ(GridFields(*grid), expected);
+
+    // Without its tag column the grid still sorts by EMAIL, now the first column, and a click
+    // there picks the recipient.
+    const QRect tagCell = grid->visualRect(grid->model()->index(0, 0));
+    QMouseEvent onTag(QEvent::MouseButtonPress, tagCell.center(),
+                      grid->viewport()->mapToGlobal(tagCell.center()), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &onTag);
+    menu->close();
+    dialogs.Answer("Yes");  // "Delete the TAG column?"
+    item("DeletethisColumn2")->trigger();
+    expected.erase(expected.begin());
+    EXPECT_EQ(GridFields(*grid), expected);
+    EXPECT_EQ(form.Grids().SortColumn(), 0);
+    const std::string tagged = Module().AddDbi().GetFieldText("TAG");
+    grid->clicked(grid->model()->index(1, 0));
+    EXPECT_EQ(Module().AddDbi().GetFieldText("TAG"), tagged);
+    EXPECT_EQ(form.edQuickTo()->text().toStdString(), Module().AddDbi().GetFieldText("EMAIL"));
+
+    // Printing prints this grid.
+    item("PrintGrid2")->trigger();
+    auto* printing = form.findChild<QWidget*>("PrintGridForm");
+    ASSERT_NE(printing, nullptr);
+    EXPECT_EQ(printing->findChild<QTableWidget*>("SG1")->rowCount(), grid->model()->rowCount());
+    EXPECT_EQ(printing->findChild<QTableWidget*>("SG1")->columnCount(),
+              static_cast<int>(expected.size()));
+    printing->close();
+
+    item("RestoreDefaultGridCaptions2")->trigger();
+    item("RestoreDefaultColumns2")->trigger();
+    EXPECT_EQ(GridFields(*grid), defaults);
+    EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), "T");
+    EXPECT_EQ(GridFields(*mainGrid), mainFields);
+    EXPECT_EQ(ReadAll(layout), savedLayout);
+    form.close();
 }
 
 TEST_F(EmailFormRoadTest, TheFormOpensOnTheCurrentRecordWithItsSubjectFocused) {

@@ -37,6 +37,7 @@
 #include "tests/shell/gui_app_support.h"
 #include "tests/shell/program_fixture.h"
 #include "updates/installed_source.h"
+#include "updates/update_install.h"
 #include "updates/update_signature.h"
 
 namespace lks::shell {
@@ -180,7 +181,10 @@ TEST_F(UpdateCommandsTest, AProgramUpdateIsStagedBackedUpAndHandedToTheHelperThe
     EXPECT_EQ(started[0].first, ProgramFile().parent_path() / "lksex");
     EXPECT_EQ(started[0].second, (std::vector<std::string>{(Data() / "tempdir").string() + "/",
                                                            Data().string() + "/"}));
-    EXPECT_EQ(Read(Data() / "tempdir" / "larkspur"), "new program");
+    EXPECT_EQ(Read(Data() / "tempdir" / updates::kStagedPackage),
+              Read(scratch.path() / "made.zip"));
+    EXPECT_EQ(Read(updates::UnpackStagedUpdate(Data() / "tempdir", TestKey()) / "larkspur"),
+              "new program");
     EXPECT_EQ(Read(Data() / "LastVer" / "larkspur"), "the running program");
     EXPECT_EQ(Read(ProgramFile()), "the running program");
     EXPECT_TRUE(form.Closed());

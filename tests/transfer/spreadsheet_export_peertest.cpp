@@ -388,9 +388,43 @@ std::string LotusWorksheet(const std::vector<std::vector<std::string>>& rows) {
     return bytes;
 }
 
+// A Quattro Pro notebook (WB2) holding text cells on its first page, written record by record
+// as the format is published: BOF with the version, a LABEL record per cell (column and page
+// bytes, the row word, the attribute word, the prefixed text), EOF.
+std::string QuattroNotebook(const std::vector<std::vector<std::string>>& rows) {
+    std::string bytes;
+    const auto word = [](std::size_t value) {
+        return std::string{static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+    };
+    const auto record = [&bytes, &word](std::uint16_t code, const std::string& data) {
+        bytes += word(code) + word(data.size());
+        bytes += data;
+    };
+    record(0x0000, word(0x1002));
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (std::size_t c = 0; c < rows[r].size(); ++c)
+            record(0x000F, std::string{static_cast<char>(c), '\0'} + word(r) + word(0) + "'" +
+                               rows[r][c] + std::string(1, '\0'));
+    record(0x0001, "");
+    return bytes;
+}
+
+// The worksheet's rows: the titles, then the names, in the PC's code page (437), where the one
+// letter beyond ASCII the records hold, e with diaeresis, is 0x89.
+std::vector<std::vector<std::string>> CodePage437Rows(
+    const std::vector<std::pair<std::string, std::string>>& names) {
+    std::vector<std::vector<std::string>> rows = {{"LAST", "FIRST"}};
+    for (const auto& [last, first] : names) rows.push_back({last, first});
+    for (auto& row : rows)
+        for (std::string& cell : row)
+            for (std::size_t at; (at = cell.find("\xC3\xAB")) != std::string::npos;)
+                cell.replace(at, 2, "\x89");
+    return rows;
+}
+
 // Each further source the import wizard offers, from a file another program made where one
 // can make it, read back into the table's records.
-TEST_F(WizardPeer, TheImportWizardReadsParadoxXmlHtmlAndLotusFiles) {
+TEST_F(WizardPeer, TheImportWizardReadsParadoxXmlHtmlLotusAndQuattroFiles) {
     const auto before = Records();
     std::vector<std::pair<std::string, std::string>> names;
     for (const auto& record : before) names.emplace_back(record.at("LAST"), record.at("FIRST"));
@@ -450,15 +484,12 @@ TEST_F(WizardPeer, TheImportWizardReadsParadoxXmlHtmlAndLotusFiles) {
          true},
         {ImportFormat::Lotus, scratch.path() / "people.wk1",
          [&](const fs::path& file) {
-             std::vector<std::vector<std::string>> rows = {{"LAST", "FIRST"}};
-             for (const auto& [last, first] : names) rows.push_back({last, first});
-             // The worksheet holds text in the PC's code page (437): the one letter beyond
-             // ASCII the records hold, e with diaeresis, is 0x89 there.
-             for (auto& row : rows)
-                 for (std::string& cell : row)
-                     for (std::size_t at; (at = cell.find("\xC3\xAB")) != std::string::npos;)
-                         cell.replace(at, 2, "\x89");
-             std::ofstream(file, std::ios::binary) << LotusWorksheet(rows);
+             std::ofstream(file, std::ios::binary) << LotusWorksheet(CodePage437Rows(names));
+         },
+         true},
+        {ImportFormat::Quattro, scratch.path() / "people.wb2",
+         [&](const fs::path& file) {
+             std::ofstream(file, std::ios::binary) << QuattroNotebook(CodePage437Rows(names));
          },
          true},
     };

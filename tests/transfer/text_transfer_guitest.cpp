@@ -651,6 +651,57 @@ TEST_F(TextTransferTest, OtherFormatsExportAndImportAppendOrReplaceThroughTheWiz
     EXPECT_TRUE(clip.contains("Smith\tAnn\r\n")) << clip.toStdString();
 }
 
+// A Quattro Pro notebook (WB2): BOF with the version, a LABEL record per cell (column, page,
+// row, attribute, the prefixed text in the PC's code page), EOF.
+std::string QuattroNotebook(const std::vector<std::vector<std::string>>& rows) {
+    const auto word = [](std::size_t value) {
+        return std::string{static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+    };
+    std::string bytes;
+    const auto record = [&](std::uint16_t code, const std::string& data) {
+        bytes += word(code) + word(data.size()) + data;
+    };
+    record(0x0000, word(0x1002));
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (std::size_t c = 0; c < rows[r].size(); ++c)
+            record(0x000F, std::string{static_cast<char>(c), '\0'} + word(r) + word(0) + "'" +
+                               rows[r][c] + std::string(1, '\0'));
+    record(0x0001, "");
+    return bytes;
+}
+
+// A notebook of another spreadsheet program through the Database tab's import: its records
+// are appended to the table's, the letter beyond ASCII read from the PC's code page.
+TEST_F(TextTransferTest, AQuattroProNotebookIsImportedIntoTheTable) {
+    if (transfer::SpreadsheetApplication().empty()) GTEST_SKIP() << "soffice is not installed";
+    const fs::path notebook = scratch.path() / "people.wb2";
+    std::ofstream(notebook, std::ios::binary)
+        << QuattroNotebook({{"LAST", "FIRST", "CITY"},
+                            {"No\x89l", "Zo\x89", "Lyon"},
+                            {"Brown", "Ann", "Leeds"}});
+    TMainForm& form = Start();
+    OnModal<TDlgForm>([&](TDlgForm& question) {
+        OnModal<transfer::TImportWizardForm>([&](transfer::TImportWizardForm& wizard) {
+            wizard.SetFormat(transfer::ImportFormat::Quattro);
+            wizard.SetSourceFile(QString::fromStdString(notebook.string()));
+            EXPECT_TRUE(wizard.Run()) << ::testing::PrintToString(dialogs.Texts());
+            EXPECT_EQ(wizard.Stats().added, 2) << wizard.StatisticsText().toStdString();
+            EXPECT_EQ(wizard.Stats().errors, 0) << wizard.StatisticsText().toStdString();
+            wizard.accept();
+        });
+        question.done(mrNo);  // "Append to Current File?"
+    });
+    form.RunCommand("Import1Click");
+    std::vector<std::string> read;
+    for (Table().First(); !Table().Eof(); Table().Next())
+        read.push_back(Table().FieldByName("FIRST").AsString() + " " +
+                       Table().FieldByName("LAST").AsString() + ", " +
+                       Table().FieldByName("CITY").AsString());
+    std::sort(read.begin(), read.end());
+    EXPECT_EQ(read, (std::vector<std::string>{" Smith, ", "Ann Brown, Leeds",
+                                              "Zo\u00eb No\u00ebl, Lyon"}));
+}
+
 TEST_F(TextTransferTest, AnImportStopsAfterMoreThanAHundredErrorsKeepingWhatItAdded) {
     const fs::path source = scratch.path() / "bad.csv";
     {

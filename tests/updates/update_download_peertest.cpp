@@ -114,7 +114,7 @@ class UpdatePeerTest : public ::testing::Test {
             session.FetchDescriptor("lksupgr.inf");
             session.RefuseDowngrade();
             const fs::path package = session.FetchPackage();
-            StageUpdate(package, tempdir);
+            StageUpdate(package, Staging() / "lksupgr.inf", tempdir, PublicKeyHex());
         } catch (const UpdateRefused& e) {
             return e.what();
         } catch (const FetchError& e) {
@@ -175,8 +175,16 @@ TEST_F(UpdatePeerTest, ASignedUpdateIsStagedAndHandedToTheHelperWithTheFolders) 
     EXPECT_EQ(started[0].second,
               (std::vector<std::string>{(ProgramDir() / "tempdir").string() + "/",
                                         ProgramDir().string() + "/"}));
-    EXPECT_EQ(ReadFile(ProgramDir() / "tempdir" / "larkspur"), "new program");
-    EXPECT_EQ(ReadFile(ProgramDir() / "tempdir" / "help" / "index.html"), "<p>help</p>");
+    // The package waits as it came, with what it was checked against, for the helper's own
+    // check; it unpacks to the files it holds.
+    const fs::path tempdir = ProgramDir() / "tempdir";
+    EXPECT_EQ(ReadFile(tempdir / kStagedPackage), ReadFile(zip));
+    EXPECT_EQ(ReadFile(tempdir / kStagedDescriptor), ReadFile(Staging() / "lksupgr.inf"));
+    EXPECT_EQ(ReadFile(tempdir / kStagedSignature), ReadFile(Staging() / "lksupgr.inf.sig"));
+    EXPECT_FALSE(fs::exists(tempdir / "larkspur"));
+    const fs::path files = UnpackStagedUpdate(tempdir, PublicKeyHex());
+    EXPECT_EQ(ReadFile(files / "larkspur"), "new program");
+    EXPECT_EQ(ReadFile(files / "help" / "index.html"), "<p>help</p>");
     // Nothing reached the program folder itself before the helper runs.
     EXPECT_FALSE(fs::exists(ProgramDir() / "larkspur"));
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sodium.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,15 +12,20 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/single_instance_guard.h"
 #include "tests/platform/scratch_folder.h"
+#include "updates/installed_source.h"
 #include "updates/staged_update.h"
-#include "updates/update_install.h"
 #include "updates/update_descriptor.h"
+#include "updates/update_install.h"
+#include "updates/update_signature.h"
 
 extern char** environ;
 
@@ -47,6 +53,54 @@ mode_t ModeOf(const fs::path& file) {
     ::stat(file.c_str(), &status);
     return status.st_mode & 07777;
 }
+
+std::string ZipOf(const std::vector<std::pair<std::string, std::string>>& entries,
+                  const fs::path& where) {
+    fs::create_directories(where.parent_path());
+    int error = 0;
+    zip_t* archive = zip_open(where.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    for (const auto& [name, content] : entries)
+        zip_file_add(archive, name.c_str(),
+                     zip_source_buffer(archive, content.data(), content.size(), 0),
+                     ZIP_FL_ENC_UTF_8);
+    zip_close(archive);
+    return Read(where);
+}
+
+// Signs packages as the maker does: a descriptor naming the package's size and SHA-256, and
+// the descriptor's signature beside it.
+class Maker {
+  public:
+    Maker() {
+        if (sodium_init() < 0) throw std::runtime_error("libsodium does not start");
+        crypto_sign_keypair(public_, secret_);
+    }
+    std::string PublicKey() const {
+        return lks::updates::ToHex(std::string_view(reinterpret_cast<const char*>(public_), 32));
+    }
+    // The package of the entries and its signed descriptor in `folder`; the descriptor's path.
+    fs::path Publish(const fs::path& folder,
+                     const std::vector<std::pair<std::string, std::string>>& entries) const {
+        const fs::path package = folder / "update.zip";
+        const std::string bytes = ZipOf(entries, package);
+        const std::string text = "https://updates.example/pkg/\nupdate.zip\n" +
+                                 std::to_string(bytes.size()) +
+                                 "\n9.0.0\nSHA-256: " + lks::updates::Sha256OfFile(package) + "\n";
+        unsigned char signature[crypto_sign_BYTES];
+        crypto_sign_detached(signature, nullptr,
+                             reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                             secret_);
+        Write(folder / "update.inf", text);
+        Write(folder / "update.inf.sig",
+              lks::updates::ToHex(
+                  std::string_view(reinterpret_cast<const char*>(signature), sizeof signature)));
+        return folder / "update.inf";
+    }
+
+  private:
+    unsigned char public_[crypto_sign_PUBLICKEYBYTES]{};
+    unsigned char secret_[crypto_sign_SECRETKEYBYTES]{};
+};
 
 class StagedUpdateTest : public ::testing::Test {
   protected:
@@ -121,23 +175,30 @@ TEST_F(StagedUpdateTest, AnythingButFilesAndFoldersRefusesTheWholeUpdate) {
 // for entries others could have changed passes what the program itself staged.
 TEST_F(StagedUpdateTest, AnUpdateStagedUnderAnOpenUmaskIsStillInstalled) {
     Write(Program(), "old program", fs::perms(0755));
-    const fs::path package = scratch.path() / "package.zip";
-    int error = 0;
-    zip_t* archive = zip_open(package.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    ASSERT_NE(archive, nullptr);
-    const std::string program = "new program";
-    const std::string codes = "new codes";
-    zip_file_add(archive, "larkspur", zip_source_buffer(archive, program.data(), program.size(), 0),
-                 ZIP_FL_ENC_UTF_8);
-    zip_file_add(archive, "Data/zip.mem", zip_source_buffer(archive, codes.data(), codes.size(), 0),
-                 ZIP_FL_ENC_UTF_8);
-    ASSERT_EQ(zip_close(archive), 0);
+    const Maker maker;
+    const fs::path descriptor = maker.Publish(
+        scratch.path() / "downloads", {{"larkspur", "new program"}, {"Data/zip.mem", "new codes"}});
     const mode_t before = ::umask(0002);
-    lks::updates::StageUpdate(package, Staging());
+    lks::updates::StageUpdate(descriptor.parent_path() / "update.zip", descriptor, Staging(),
+                              maker.PublicKey());
     ::umask(before);
-    lks::updates::InstallStagedUpdate(Staging(), Data(), Program());
+    lks::updates::InstallStagedUpdate(
+        lks::updates::UnpackStagedUpdate(Staging(), maker.PublicKey()), Data(), Program());
     EXPECT_EQ(Read(Program()), "new program");
     EXPECT_EQ(Read(Data() / "Data" / "zip.mem"), "new codes");
+}
+
+// The program checks the package before it stages it; a package the installed key did not
+// sign is refused there too, and nothing is left waiting.
+TEST_F(StagedUpdateTest, StagingRefusesAPackageTheInstalledKeyDidNotSign) {
+    const Maker maker;
+    const Maker other;
+    const fs::path descriptor =
+        other.Publish(scratch.path() / "downloads", {{"larkspur", "new program"}});
+    EXPECT_THROW(lks::updates::StageUpdate(descriptor.parent_path() / "update.zip", descriptor,
+                                           Staging(), maker.PublicKey()),
+                 lks::updates::UpdateRefused);
+    EXPECT_FALSE(fs::exists(Staging()));
 }
 
 TEST_F(StagedUpdateTest, TheSavedCopyReplacesTheProgramFileOrNothingChanges) {
@@ -183,6 +244,18 @@ class UpdateHelperProgramTest : public ::testing::Test {
     fs::path Runtime() const { return scratch.path() / "run"; }
     fs::path Marker() const { return scratch.path() / "started"; }
 
+    // The program's part: the maker's package checked and staged for the helper, the maker's
+    // key being the installed program's (the settings file beside it, which only root can
+    // change: the tests run as root).
+    void Stage(const std::vector<std::pair<std::string, std::string>>& entries) {
+        Write(Bin() / lks::updates::kInstalledSourceFile,
+              "[UPDATES]\nPublic Key=" + maker.PublicKey() + "\n");
+        ASSERT_TRUE(lks::updates::OnlyRootCanChange(Bin() / lks::updates::kInstalledSourceFile));
+        const fs::path descriptor = maker.Publish(scratch.path() / "downloads", entries);
+        lks::updates::StageUpdate(descriptor.parent_path() / "update.zip", descriptor,
+                                  Data() / "tempdir", maker.PublicKey());
+    }
+
     std::string ProgramScript(const std::string& version) const {
         return "#!/bin/sh\necho \"" + version + " $LARKSPUR_HOME\" > '" + Marker().string() + "'\n";
     }
@@ -208,18 +281,19 @@ class UpdateHelperProgramTest : public ::testing::Test {
     }
 
     lks::testing::ScratchFolder scratch;
+    Maker maker;
 };
 
 TEST_F(UpdateHelperProgramTest, TheUpdateWaitsForTheProgramThenInstallsAndRestartsIt) {
     Write(Bin() / "larkspur", ProgramScript("old"), fs::perms(0755));
     const fs::path staging = Data() / "tempdir";
-    Write(staging / "larkspur", ProgramScript("new"), fs::perms(0644));
-    Write(staging / "Data" / "zip.mem", "codes");
+    Stage({{"larkspur", ProgramScript("new")}, {"Data/zip.mem", "codes"}});
     std::optional<SingleInstanceGuard> running = SingleInstanceGuard::Acquire(Runtime());
     const pid_t helper =
         Start({(Bin() / "lksex").string(), staging.string() + "/", Data().string() + "/"});
     std::this_thread::sleep_for(400ms);
-    EXPECT_TRUE(fs::exists(staging / "larkspur")) << "installed while the program ran";
+    EXPECT_TRUE(fs::exists(staging / lks::updates::kStagedPackage))
+        << "installed while the program ran";
     EXPECT_FALSE(fs::exists(Marker()));
     running.reset();
     EXPECT_EQ(Wait(helper), 0);
@@ -229,17 +303,63 @@ TEST_F(UpdateHelperProgramTest, TheUpdateWaitsForTheProgramThenInstallsAndRestar
     EXPECT_FALSE(fs::exists(staging));
 }
 
-TEST_F(UpdateHelperProgramTest, ARefusedUpdateChangesNothingAndStartsTheOldProgram) {
-    Write(Bin() / "larkspur", ProgramScript("old"), fs::perms(0755));
+// What waits in the staging folder is checked again right before it is installed, against the
+// key of the program installed beside the helper: anything changed after the program's own
+// check is refused, nothing changes and the old program starts again.
+TEST_F(UpdateHelperProgramTest, AnUpdateChangedAfterTheProgramsCheckIsRefused) {
     const fs::path staging = Data() / "tempdir";
-    Write(staging / "Data" / "zip.mem", "codes");
-    fs::create_symlink("/etc/passwd", staging / "larkspur");
-    const pid_t helper =
-        Start({(Bin() / "lksex").string(), staging.string() + "/", Data().string() + "/"});
-    EXPECT_EQ(Wait(helper), 0);
-    EXPECT_EQ(Read(Marker()), "old " + Data().string() + "\n");
-    EXPECT_FALSE(fs::exists(Data() / "Data" / "zip.mem"));
-    EXPECT_FALSE(fs::exists(staging));
+    const auto replace = [&staging](const char* name, const fs::path& with) {
+        fs::remove(staging / name);
+        fs::copy_file(with, staging / name);
+        fs::permissions(staging / name, fs::perms(0644));
+    };
+    const Maker other;
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const std::vector<Case> cases = {
+        {"another package in its place",
+         [&] {
+             ZipOf({{"larkspur", ProgramScript("swapped")}}, scratch.path() / "swapped.zip");
+             replace(lks::updates::kStagedPackage, scratch.path() / "swapped.zip");
+         }},
+        {"another package with information signed by another key",
+         [&] {
+             const fs::path descriptor =
+                 other.Publish(scratch.path() / "other", {{"larkspur", ProgramScript("swapped")}});
+             replace(lks::updates::kStagedPackage, descriptor.parent_path() / "update.zip");
+             replace(lks::updates::kStagedDescriptor, descriptor);
+             replace(lks::updates::kStagedSignature, fs::path(descriptor) += ".sig");
+         }},
+        {"a link in the package's place",
+         [&] {
+             ZipOf({{"larkspur", ProgramScript("swapped")}}, scratch.path() / "swapped.zip");
+             fs::remove(staging / lks::updates::kStagedPackage);
+             fs::create_symlink(scratch.path() / "swapped.zip",
+                                staging / lks::updates::kStagedPackage);
+         }},
+        {"the signature gone", [&] { fs::remove(staging / lks::updates::kStagedSignature); }},
+        {"the package unpacked beside it",
+         [&] {
+             fs::remove(staging / lks::updates::kStagedPackage);
+             Write(staging / "larkspur", ProgramScript("swapped"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(Marker());
+        Write(Bin() / "larkspur", ProgramScript("old"), fs::perms(0755));
+        Stage({{"larkspur", ProgramScript("new")}, {"Data/zip.mem", "codes"}});
+        c.change();
+        const pid_t helper =
+            Start({(Bin() / "lksex").string(), staging.string() + "/", Data().string() + "/"});
+        EXPECT_EQ(Wait(helper), 0);
+        EXPECT_EQ(Read(Marker()), "old " + Data().string() + "\n");
+        EXPECT_FALSE(fs::exists(Data() / "Data" / "zip.mem"));
+        EXPECT_FALSE(fs::exists(Data() / "larkspur"));
+        EXPECT_FALSE(fs::exists(staging));
+    }
 }
 
 TEST_F(UpdateHelperProgramTest, RevertingPutsTheSavedCopyBackAndRestartsIt) {
