@@ -137,12 +137,17 @@ TRtCustomRtfEdit::TRtCustomRtfEdit(QWidget* parent)
 }
 
 TRtCustomRtfEdit::~TRtCustomRtfEdit() {
+    input_.Events().OnObjectAttached = nullptr;
+    input_.Events().OnTextObjectCheckProperties = nullptr;
     input_.SetInputNotify({});
     input_.SetNotify({});
     input_.SetFontMetrics(nullptr);
 }
 
 void TRtCustomRtfEdit::WireEngine() {
+    input_.Events().OnObjectAttached = [this](TRtObjectBase& object, bool& callAgain) {
+        AttachObject(object, callAgain);
+    };
     input_.InputNotify().OnEditState = [this] {
         if (!editStateEvent_) return;
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();

@@ -6,12 +6,14 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "platform/qt/qt_font_metrics.h"
 #include "platform/small_set.h"
+#include "richtext/document/picture_object.h"
 #include "richtext/editor/editor_view_metrics.h"
 #include "richtext/editor/object_env.h"
 #include "richtext/editor/printer_engine.h"
@@ -261,6 +263,60 @@ class TRtCustomRtfEdit : public TextPaintView {
         onTextObjectMove_ = std::move(handler);
     }
 
+    // ------------------------------------------------------------ attached objects
+    // (custom_rtf_edit_attach.cpp)
+    // Called for every object put into the text: the object gets this editor's load-stream
+    // event and mouse operations and becomes the current object; data it names but does not
+    // hold is asked for (OnHTMLBitmapRequest for pictures, else OnTextObjectLoadStreamEvent)
+    // or read from the linked-data folder; then OnTextObjectCheckProperties fires.
+    virtual void AttachObject(TRtObjectBase& object, bool& callAgain);
+    // The object the last object event concerned; null before any.
+    TRtObject* CurrentObject() const;
+    // Asked for an object's data kept outside the document: (object, its stream name, the
+    // occasion, in/out: the data is loaded).
+    const TRtTextObjectLoadStreamEvent& OnTextObjectLoadStreamEvent() const {
+        return onTextObjectLoadStream_;
+    }
+    void SetOnTextObjectLoadStreamEvent(TRtTextObjectLoadStreamEvent handler) {
+        onTextObjectLoadStream_ = std::move(handler);
+    }
+    // A graphic for a picture by its stream name: a bitmap file or a placeable metafile;
+    // nothing (or another kind) leaves the picture to OnTextObjectLoadStreamEvent.
+    struct HTMLGraphic {
+        PictureKind Kind = PictureKind::Empty;
+        std::string Data;
+    };
+    using HTMLBitmapRequestHandler =
+        std::function<std::optional<HTMLGraphic>(const std::string& name)>;
+    const HTMLBitmapRequestHandler& OnHTMLBitmapRequest() const { return onHTMLBitmapRequest_; }
+    void SetOnHTMLBitmapRequest(HTMLBitmapRequestHandler handler) {
+        onHTMLBitmapRequest_ = std::move(handler);
+    }
+    // Asked about each object new to the text (the engine asks too, after loading and
+    // pasting); setting callAgain asks again next time.
+    using TextObjectCheckPropertiesHandler =
+        std::function<void(TRtObjectBase& sender, bool& callAgain)>;
+    const TextObjectCheckPropertiesHandler& OnTextObjectCheckProperties() const {
+        return onTextObjectCheckProperties_;
+    }
+    void SetOnTextObjectCheckProperties(TextObjectCheckPropertiesHandler handler);
+    // The folder linked object data is looked for in first; empty: the linked-data folder.
+    const QString& HTMLFilePath() const { return htmlFilePath_; }
+    void SetHTMLFilePath(QString folder) { htmlFilePath_ = std::move(folder); }
+    // The mouse operations an embedded object's own control calls (its object as sender,
+    // the point in the control's pixels). Each fires the matching OnTextObject event, when
+    // assigned, for the object record under the control's corner.
+    virtual void DoTextObjectMouseMove(TRtObject& sender, const ControlMouse& mouse);
+    virtual void DoTextObjectMouseDown(TRtObject& sender, const ControlMouse& mouse);
+    virtual void DoTextObjectMouseUp(TRtObject& sender, const ControlMouse& mouse);
+    virtual void DoTextObjectClick(TRtObject& sender);
+    // The mouse cursors over hyperlinks (0: the normal cursor stays) and over objects without
+    // a cursor of their own, as cursor numbers (0 default, -2 arrow, -4 I-beam, -21 hand).
+    int16_t HyperLinkCursor() const { return hyperLinkCursor_; }
+    void SetHyperLinkCursor(int16_t cursor) { hyperLinkCursor_ = cursor; }
+    int16_t TextObjectCursor() const { return textObjectCursor_; }
+    void SetTextObjectCursor(int16_t cursor) { textObjectCursor_ = cursor; }
+
     // ------------------------------------------------------------ mail merge
     void MergeText();
     void MergeTextFast();
@@ -453,6 +509,11 @@ class TRtCustomRtfEdit : public TextPaintView {
     // The next word of the text; empty at the end.
     virtual std::u16string GetNextWord();
     virtual void SelectScannedWord();
+    // Selects the scanned word; y becomes the global y of the bottom of the caret line and x
+    // the global x of the editor's left edge (where a suggestion list goes).
+    virtual void SelectScannedWordAt(int& x, int& y);
+    // The global y of the bottom of the line where the selection ends.
+    virtual int GetScannedWordPos();
     virtual void ReplaceScannedWord(std::u16string_view text);
 
     // ------------------------------------------------------------ drag and drop, linked data
@@ -532,6 +593,14 @@ class TRtCustomRtfEdit : public TextPaintView {
     // A press and release on an object: the click, select and edit events.
     void ObjectClicked(TTextObj& record, bool doubleClick);
     bool DropFromEditor(TRtCustomRtfEdit& source, bool copy);
+    // Reads the data an object names from below a folder (asking OnLoadLinkedData); true
+    // when it was read. Once a folder exists the object counts as loaded, read or not.
+    bool LoadLinkedData(TTextObj& record, TRtObject& object, const QString& folderPath);
+    // The record of the object whose control sends a mouse event, made current; null when
+    // the event goes nowhere.
+    TTextObj* ControlRecord(TRtObject& sender, bool assigned);
+    // The cursor a mouse move over the text shows (a number as HyperLinkCursor takes).
+    void ShowCursorAt(QPoint point, TParagraph* par, TLine* line, int32_t index);
     struct KeyMouseState {
         bool DragPending = false;
         QPoint DragStart;
@@ -669,6 +738,13 @@ class TRtCustomRtfEdit : public TextPaintView {
     TextObjectEditHandler onTextObjectEdit_;
     DropFileHandler onDropFile_;
     LoadLinkedDataHandler onLoadLinkedData_;
+    TRtTextObjectLoadStreamEvent onTextObjectLoadStream_;
+    HTMLBitmapRequestHandler onHTMLBitmapRequest_;
+    TextObjectCheckPropertiesHandler onTextObjectCheckProperties_;
+    std::weak_ptr<TRtObjectBase> currentObject_;
+    QString htmlFilePath_;
+    int16_t hyperLinkCursor_ = 0;
+    int16_t textObjectCursor_ = -2;
     QString linkedDataFolder_;
     RunDragHandler runDrag_;
 };
