@@ -22,6 +22,7 @@
 #include "richtext/editor/text_input.h"
 
 class QMimeData;
+class QImage;
 
 namespace lks::richtext {
 
@@ -253,6 +254,18 @@ class TRtCustomRtfEdit : public TextPaintView {
     class TRtFrameObject& ObjectFrame() {
         return *frame_;
     }
+    // Puts a picture at the caret, widthTW by heightTW twips (0 by 0: its natural size; one of
+    // them 0: the proportions kept); a tag other than 0 names it "_TAG" and the number.
+    // Answers the new object's id, 0 when nothing was inserted (no picture, or the text may
+    // not change).
+    uint16_t InsertPicture(const QImage& picture, int32_t widthTW, int32_t heightTW,
+                           int32_t tag = 0);
+    // The paper top of the caret's page in client pixels and the paper's height in pixels.
+    struct PageBand {
+        int32_t Top = 0;
+        int32_t Height = 0;
+    };
+    PageBand GetCaretPageTop() const;
     // Shows the frame over the selected object, or hides it without one.
     void ShowObjectFrame();
     void HideObjectFrame();
@@ -322,8 +335,8 @@ class TRtCustomRtfEdit : public TextPaintView {
     void MergeTextFast();
 
     // ------------------------------------------------------------ view
-    void UpdateVertScrollBar();
-    void UpdateHorzScrollBar();
+    virtual void UpdateVertScrollBar();
+    virtual void UpdateHorzScrollBar();
     virtual void AdjustToClientArea();
     const VertScrollMetrics& VertScroll() const { return vertScroll_; }
     QScrollBar& VerticalBar() { return *vertBar_; }
