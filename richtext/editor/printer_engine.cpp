@@ -224,7 +224,12 @@ bool TRtPrinterEngine::RenderPage(platform::Canvas& canvas, const platform::Pixe
     const int originY = whole ? rect.top : rect.top - px(h.TopMargin());
 
     const int32_t savedMinimum = text_.MinimumTextHeight();
-    platform::Finally restore([&] { text_.SetMinimumTextHeight(savedMinimum); });
+    const bool savedSelection = text_.PrintShowsSelection();
+    platform::Finally restore([&] {
+        text_.SetMinimumTextHeight(savedMinimum);
+        text_.SetPrintShowsSelection(savedSelection);
+    });
+    text_.SetPrintShowsSelection((flags & kRenderNoSelection) == 0);
     if ((flags & kRenderSmallAsBlocks) != 0) {
         // Characters lower than 4 screen pixels at this zoom, in layout units.
         text_.SetMinimumTextHeight(static_cast<int32_t>(

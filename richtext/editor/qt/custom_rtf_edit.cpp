@@ -847,6 +847,11 @@ bool TRtCustomRtfEdit::PrintPageOnCanvas(platform::Canvas& canvas, int page) {
     return printerEngine_->RenderPage(canvas, page, false);
 }
 
+bool TRtCustomRtfEdit::PrintPageOnCanvas(platform::Canvas& canvas, const platform::PixelRect& rect,
+                                         int zoom, uint32_t printMode, int page) {
+    return printerEngine_->RenderPage(canvas, rect, zoom, static_cast<int>(printMode), page);
+}
+
 // ------------------------------------------------------------------ text objects
 
 bool TRtCustomRtfEdit::SelectObjectAt(QPoint point) {

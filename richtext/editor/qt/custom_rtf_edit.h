@@ -246,6 +246,11 @@ class TRtCustomRtfEdit : public TextPaintView {
     // Draws page (0-based) onto canvas at its own resolution, the paper's top-left at (0, 0);
     // true when more pages follow.
     bool PrintPageOnCanvas(platform::Canvas& canvas, int page);
+    // Draws page (0-based) into rect of canvas at zoom percent under a preview's print mode
+    // (its bits are the printer engine's render flags); true when more pages follow. The
+    // text must be laid out in twips.
+    bool PrintPageOnCanvas(platform::Canvas& canvas, const platform::PixelRect& rect, int zoom,
+                           uint32_t printMode, int page);
 
     // ------------------------------------------------------------ text objects
     // The text objects and the sizing frame shown over the selected one: a click on an

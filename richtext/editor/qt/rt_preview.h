@@ -6,6 +6,7 @@
 // the document changes.
 
 #include <QImage>
+#include <QPicture>
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
@@ -84,6 +85,9 @@ class TRtPreview : public QWidget, public TRtToolTarget {
     void SetAutoUpdate(bool on);
     int AutoUpdateIntervall() const { return autoUpdateInterval_; }
     void SetAutoUpdateIntervall(int ms);
+    // Cells are recorded as drawing commands (a picture) instead of pixels.
+    bool UseMetafileBuffer() const { return useMetafileBuffer_; }
+    void SetUseMetafileBuffer(bool use);
     QColor Color() const { return color_; }
     void SetColor(const QColor& color);
     // A page at the current zoom, in pixels.
@@ -136,7 +140,8 @@ class TRtPreview : public QWidget, public TRtToolTarget {
     int EffectiveZoom(QSize cell) const;
     void Recompute();
     void NoteCurrentZoom(int zoom);
-    void RenderCell(QImage& buffer, int page, int zoom);
+    // Draws page into a cell of that size on painter, the cell's corner at (0, 0).
+    void RenderCell(QPainter& painter, const QRect& cell, int page, int zoom);
     void Release(int group, int number);
 
     TRtCustomRtfEdit* editor_ = nullptr;
@@ -153,6 +158,8 @@ class TRtPreview : public QWidget, public TRtToolTarget {
     QColor color_;
     QSize pageSize_;
     QImage buffer_;
+    QPicture picture_;
+    bool useMetafileBuffer_ = false;
     QTimer timer_;
     std::function<void()> onClose_;
     std::function<void()> onChangeOptions_;
