@@ -402,7 +402,10 @@ int TRtPrinterEngine::PrintRun(platform::PrinterDevice& printer, int32_t fromPag
     });
     text_.SetCanvas(nullptr);
     text_.SetWrapToWindow(false);
-    text_.SetResolutionMode(TRtScreenResMode::rm1440);
+    // In the twips mode layout units are twips whatever the resolution says; the printer's
+    // resolution needs the mode in which the page measures follow the resolution, or the
+    // pages would hold the lines of 1440 / dpi pages.
+    text_.SetResolutionMode(direct ? TRtScreenResMode::rmNormal : TRtScreenResMode::rm1440);
     if (direct) text_.SetResolution(printer.HorizontalDpi(), printer.VerticalDpi());
     text_.FormatAll();
 
