@@ -392,7 +392,9 @@ int TRtPrinterEngine::PrintRun(platform::PrinterDevice& printer, int32_t fromPag
     const bool savedWrap = text_.WrapToWindow();
     platform::Canvas* const savedCanvas = text_.Canvas();
     const int32_t savedResX = h.ResolutionX(), savedResY = h.ResolutionY();
+    const bool savedWysiwyg = text_.Wysiwyg();
     platform::Finally restore([&] {
+        text_.SetWysiwyg(savedWysiwyg);
         text_.SetWrapToWindow(savedWrap);
         text_.SetResolutionMode(savedMode);
         if (h.ResolutionX() != savedResX || h.ResolutionY() != savedResY)
@@ -406,6 +408,8 @@ int TRtPrinterEngine::PrintRun(platform::PrinterDevice& printer, int32_t fromPag
     // resolution needs the mode in which the page measures follow the resolution, or the
     // pages would hold the lines of 1440 / dpi pages.
     text_.SetResolutionMode(direct ? TRtScreenResMode::rmNormal : TRtScreenResMode::rm1440);
+    // Printed lines are measured as the printer measures them, whatever the screen does.
+    text_.SetWysiwyg(true);
     if (direct) text_.SetResolution(printer.HorizontalDpi(), printer.VerticalDpi());
     text_.FormatAll();
 

@@ -840,7 +840,11 @@ int TRtCustomRtfEdit::PrintPages(platform::PrinterDevice& printer, int32_t from,
         input_.ShowCaret();
         update();
     });
-    return printerEngine_->PrintPagesScaled(printer, std::max(from, 1), std::max(to, 1));
+    // The twips layout prints scaled; the screen layout is laid out again at the printer's
+    // resolution.
+    if (input_.ResolutionMode() == TRtScreenResMode::rm1440)
+        return printerEngine_->PrintPagesScaled(printer, std::max(from, 1), std::max(to, 1));
+    return printerEngine_->PrintPagesDirect(printer, std::max(from, 1), std::max(to, 1));
 }
 
 bool TRtCustomRtfEdit::PrintPageOnCanvas(platform::Canvas& canvas, int page) {
