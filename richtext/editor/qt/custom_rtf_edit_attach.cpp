@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <exception>
 
 #include "richtext/document/window_control.h"
@@ -65,16 +66,20 @@ void TRtCustomRtfEdit::AttachObject(TRtObjectBase& attached, bool& callAgain) {
     if (object != nullptr) {
         object->SetOnLoadStream(onTextObjectLoadStream_);
         ControlMouseHandlers& mouse = object->MouseHandlers();
-        mouse.OnMouseDown = [this](TRtObject& sender, const ControlMouse& m) {
-            DoTextObjectMouseDown(sender, m);
+        // The object may outlive this editor (another text can share it).
+        const QPointer<TRtCustomRtfEdit> self(this);
+        mouse.OnMouseDown = [self](TRtObject& sender, const ControlMouse& m) {
+            if (self) self->DoTextObjectMouseDown(sender, m);
         };
-        mouse.OnMouseMove = [this](TRtObject& sender, const ControlMouse& m) {
-            DoTextObjectMouseMove(sender, m);
+        mouse.OnMouseMove = [self](TRtObject& sender, const ControlMouse& m) {
+            if (self) self->DoTextObjectMouseMove(sender, m);
         };
-        mouse.OnMouseUp = [this](TRtObject& sender, const ControlMouse& m) {
-            DoTextObjectMouseUp(sender, m);
+        mouse.OnMouseUp = [self](TRtObject& sender, const ControlMouse& m) {
+            if (self) self->DoTextObjectMouseUp(sender, m);
         };
-        mouse.OnClick = [this](TRtObject& sender) { DoTextObjectClick(sender); };
+        mouse.OnClick = [self](TRtObject& sender) {
+            if (self) self->DoTextObjectClick(sender);
+        };
         if (!object->DataLoaded() && !object->StreamName().empty()) {
             auto* picture = dynamic_cast<TRtOImage*>(object);
             // Errors while the data is fetched leave the object empty.
