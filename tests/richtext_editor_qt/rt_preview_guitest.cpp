@@ -318,3 +318,43 @@ TEST_F(PreviewModeTest, AMetafileBufferShowsWhatTheBitmapBufferShows) {
 
 }  // namespace
 }  // namespace lks::richtext
+
+namespace lks::richtext {
+namespace {
+
+TEST(PreviewBorder, ASingleBorderFramesTheCellsWhichLieInsideIt) {
+    lks::testing::TestApplication();
+    TRtCustomRtfEdit editor;
+    editor.SetWordWrap(false);
+    editor.SetScreenResMode(TRtScreenResMode::rm1440);
+    editor.SetText("{\\rtf1\\ansi\\fs24 One\\par\\page Two\\par\\page Three\\par}");
+    editor.Reformat();
+    TRtPreview preview;
+    preview.SetRtRichText(&editor);
+    preview.SetPrintMode(kDefaultPreviewPrintMode & ~(ppmStretchWidth | ppmStretchHeight));
+    preview.SetZooming(20);
+    preview.SetColumns(2);
+    preview.SetColor(Qt::white);
+    EXPECT_EQ(preview.BorderStyle(), TBorderStyle::bsNone);
+    const QSize plain = preview.ComputedSize();
+    preview.resize(plain);
+    EXPECT_EQ(preview.CellRect(0, 0).topLeft(), QPoint(0, 0));
+    QImage shot(preview.size(), QImage::Format_RGB32);
+    preview.render(&shot);
+    EXPECT_NE(shot.pixelColor(0, shot.height() / 2), QColor(Qt::black));
+    preview.SetBorderStyle(TBorderStyle::bsSingle);
+    EXPECT_EQ(preview.ComputedSize(), plain + QSize(2, 2));
+    preview.resize(preview.ComputedSize());
+    EXPECT_EQ(preview.CellRect(0, 0).topLeft(), QPoint(1, 1));
+    EXPECT_EQ(preview.CellRect(1, 0).left(), 1 + preview.CellRect(0, 0).width());
+    // A click just inside the right cell shows its page.
+    EXPECT_EQ(preview.PageAt(QPoint(preview.CellRect(1, 0).left() + 1, 5)), 1);
+    shot = QImage(preview.size(), QImage::Format_RGB32);
+    preview.render(&shot);
+    for (const QPoint p : {QPoint(0, 0), QPoint(shot.width() - 1, shot.height() / 2),
+                           QPoint(shot.width() / 3, shot.height() - 1)})
+        EXPECT_EQ(shot.pixelColor(p), QColor(Qt::black)) << p.x() << "," << p.y();
+}
+
+}  // namespace
+}  // namespace lks::richtext

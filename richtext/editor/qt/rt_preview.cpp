@@ -148,14 +148,25 @@ void TRtPreview::RefreshTick() {
 }
 
 QRect TRtPreview::CellRect(int column, int row) const {
-    const int w = width() / columns_;
-    const int h = height() / rows_;
-    return {column * w, row * h, w, h};
+    const QRect area = contentsRect();
+    const int w = area.width() / columns_;
+    const int h = area.height() / rows_;
+    return {area.left() + column * w, area.top() + row * h, w, h};
+}
+
+void TRtPreview::SetBorderStyle(TBorderStyle style) {
+    if (style == borderStyle_) return;
+    borderStyle_ = style;
+    const int border = style == TBorderStyle::bsSingle ? 1 : 0;
+    setContentsMargins(border, border, border, border);
+    if ((printMode_ & kStretchBits) != 0) Recompute();
+    update();
 }
 
 int TRtPreview::PageAt(QPoint point) const {
-    const int w = std::max(width() / columns_, 1);
-    const int h = std::max(height() / rows_, 1);
+    point -= contentsRect().topLeft();
+    const int w = std::max(contentsRect().width() / columns_, 1);
+    const int h = std::max(contentsRect().height() / rows_, 1);
     int page = pageNumber_;
     if (columns_ > 1) page += point.x() / w;
     if (rows_ > 1) page += columns_ * (point.y() / h);
@@ -172,7 +183,8 @@ int TRtPreview::EffectiveZoom(QSize cell) const {
 }
 
 QSize TRtPreview::ComputedSize() const {
-    return {pageSize_.width() * columns_ + 1, pageSize_.height() * rows_ + 1};
+    const int borders = borderStyle_ == TBorderStyle::bsSingle ? 2 : 0;
+    return {pageSize_.width() * columns_ + 1 + borders, pageSize_.height() * rows_ + 1 + borders};
 }
 
 void TRtPreview::NoteCurrentZoom(int zoom) {
@@ -283,16 +295,20 @@ void TRtPreview::paintEvent(QPaintEvent*) {
             }
         }
     }
+    // The grid and the page numbers inside the border.
+    const QRect area = contentsRect();
+    painter.translate(area.topLeft());
     if (drawGrid_) {
         for (int pass = 0; pass < 2; ++pass) {
             const int offset = pass == 0 ? 1 : 0;
             painter.setPen(
                 QPen(pass == 0 ? QColor(Qt::white) : palette().color(QPalette::Dark), 1));
             for (int k = 1; k < rows_; ++k)
-                painter.drawLine(0, offset + k * cell.height(), width(),
+                painter.drawLine(0, offset + k * cell.height(), area.width(),
                                  offset + k * cell.height());
             for (int k = 1; k < columns_; ++k)
-                painter.drawLine(offset + k * cell.width(), 0, offset + k * cell.width(), height());
+                painter.drawLine(offset + k * cell.width(), 0, offset + k * cell.width(),
+                                 area.height());
         }
     }
     if (showPageNumber_) {
@@ -312,6 +328,12 @@ void TRtPreview::paintEvent(QPaintEvent*) {
                 painter.drawText(x + 1, y, text);
             }
         }
+    }
+    if (borderStyle_ == TBorderStyle::bsSingle) {
+        painter.resetTransform();
+        painter.setPen(QPen(Qt::black, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
     }
 }
 

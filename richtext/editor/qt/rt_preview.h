@@ -34,6 +34,9 @@ enum TRtPrintModeBit : uint32_t {
 };
 inline constexpr uint32_t kDefaultPreviewPrintMode = 63;
 
+// A window without or with a one-pixel border.
+enum class TBorderStyle : uint8_t { bsNone, bsSingle };
+
 // The tool-command groups the preview follows.
 inline constexpr int kViewPrintGroup = kToolView;
 inline constexpr int kFileGroup = kToolFile;
@@ -85,6 +88,9 @@ class TRtPreview : public QWidget, public TRtToolTarget {
     void SetAutoUpdate(bool on);
     int AutoUpdateIntervall() const { return autoUpdateInterval_; }
     void SetAutoUpdateIntervall(int ms);
+    // bsSingle draws a border round the cells, which lie inside it.
+    TBorderStyle BorderStyle() const { return borderStyle_; }
+    void SetBorderStyle(TBorderStyle style);
     // Cells are recorded as drawing commands (a picture) instead of pixels.
     bool UseMetafileBuffer() const { return useMetafileBuffer_; }
     void SetUseMetafileBuffer(bool use);
@@ -160,6 +166,7 @@ class TRtPreview : public QWidget, public TRtToolTarget {
     QImage buffer_;
     QPicture picture_;
     bool useMetafileBuffer_ = false;
+    TBorderStyle borderStyle_ = TBorderStyle::bsNone;
     QTimer timer_;
     std::function<void()> onClose_;
     std::function<void()> onChangeOptions_;
