@@ -409,8 +409,11 @@ class TRtCustomRtfEdit : public TextPaintView {
     // None: nothing; several: one table row of that many cells; one: a paragraph. The caret
     // goes to the end of what was added.
     void AddParagraphs(std::span<TParProps> props);
-    // The current insert attribute cleared, at 10 points.
+    // The current insert attribute cleared, at 10 points, then the default font's.
     void ResetAttr();
+    // The engine's default font; setting copies into it.
+    const TRtFont& DefaultFont() const { return input_.DefaultFont(); }
+    void SetDefaultFont(const TRtFont& font) { input_.DefaultFont().Assign(font); }
     // 1-based number of the lower-cased style name, appended when missing.
     int IndexOfStyleName(std::string_view name);
     // Name number 1..count; empty otherwise.
