@@ -154,7 +154,7 @@ TEST(AttachObjectTest, WithoutEventsTheDataIsReadBelowTheHtmlPathOnlyInsideIt) {
     }
 }
 
-TEST(AttachObjectTest, WithoutAFolderTheDataWaitsForTheDocumentsFolder) {
+TEST(AttachObjectTest, WithoutAnHtmlPathTheDataWaitsForTheDocumentsOwnFolder) {
     lks::testing::TestApplication();
     QTemporaryDir folder;
     QImage image(8, 8, QImage::Format_RGB32);
@@ -162,6 +162,10 @@ TEST(AttachObjectTest, WithoutAFolderTheDataWaitsForTheDocumentsFolder) {
     ASSERT_TRUE(image.save(folder.filePath("pic.bmp"), "BMP"));
     TRtCustomRtfEdit edit;
     edit.SetOnLoadLinkedData([](const QString&) { return true; });
+    // The folder of the document before is not where this one's pictures are.
+    QTemporaryDir before;
+    ASSERT_TRUE(QImage(8, 8, QImage::Format_RGB32).save(before.filePath("pic.bmp"), "BMP"));
+    edit.SetLinkedDataFolder(before.path());
     edit.SetText(LinkedPicture("pic.bmp"));
     ASSERT_NE(FirstPicture(edit), nullptr);
     EXPECT_FALSE(FirstPicture(edit)->DataLoaded());

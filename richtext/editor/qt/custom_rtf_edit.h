@@ -286,7 +286,7 @@ class TRtCustomRtfEdit : public TextPaintView {
     // Called for every object put into the text: the object gets this editor's load-stream
     // event and mouse operations and becomes the current object; data it names but does not
     // hold is asked for (OnHTMLBitmapRequest for pictures, else OnTextObjectLoadStreamEvent)
-    // or read from the linked-data folder; then OnTextObjectCheckProperties fires.
+    // or read from below HTMLFilePath; then OnTextObjectCheckProperties fires.
     virtual void AttachObject(TRtObjectBase& object, bool& callAgain);
     // The object the last object event concerned; null before any.
     TRtObject* CurrentObject() const;
@@ -318,7 +318,8 @@ class TRtCustomRtfEdit : public TextPaintView {
         return onTextObjectCheckProperties_;
     }
     void SetOnTextObjectCheckProperties(TextObjectCheckPropertiesHandler handler);
-    // The folder linked object data is looked for in first; empty: the linked-data folder.
+    // The folder attached objects' data is read from (asking OnLoadLinkedData); empty: the
+    // data waits for LoadLinkedObjects.
     const QString& HTMLFilePath() const { return htmlFilePath_; }
     void SetHTMLFilePath(QString folder) { htmlFilePath_ = std::move(folder); }
     // The mouse operations an embedded object's own control calls (its object as sender,

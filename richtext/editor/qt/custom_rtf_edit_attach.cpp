@@ -101,9 +101,11 @@ void TRtCustomRtfEdit::AttachObject(TRtObjectBase& attached, bool& callAgain) {
                     if (!object->DataLoaded()) object->AskForData(TRtOCurrState::Attached);
                 } else if (onTextObjectLoadStream_) {
                     object->AskForData(TRtOCurrState::Attached);
-                } else if (record != nullptr) {
-                    LoadLinkedData(*record, *object,
-                                   htmlFilePath_.isEmpty() ? linkedDataFolder_ : htmlFilePath_);
+                } else if (record != nullptr && !htmlFilePath_.isEmpty()) {
+                    // The document's own folder is known only once it is loaded:
+                    // LoadLinkedObjects looks there then, not in the folder of the document
+                    // before.
+                    LoadLinkedData(*record, *object, htmlFilePath_);
                 }
             } catch (const std::exception&) {
             }
