@@ -239,8 +239,9 @@ class TRtCustomRtfEdit : public TextPaintView {
     int32_t LastPrintedBottom() const { return lastPrintedBottom_; }
     // The print settings and runs of this editor.
     TRtPrinterEngine& PrinterEngine() { return *printerEngine_; }
-    // Prints pages from (0 means 1) to (1-based) on printer; answers the sheets printed.
-    // Throws platform::PrinterIoError when the printer fails.
+    // Prints pages from (0 means 1) to (1-based) on printer; answers the sheets printed. The
+    // twips layout (rm1440) prints scaled, the screen layout is laid out again at the
+    // printer's resolution. Throws platform::PrinterIoError when the printer fails.
     int PrintPages(platform::PrinterDevice& printer, int32_t from, int32_t to);
     int Print(platform::PrinterDevice& printer) { return PrintPages(printer, 0, 16777215); }
     // Draws page (0-based) onto canvas at its own resolution, the paper's top-left at (0, 0);
