@@ -145,21 +145,7 @@ PictureSize LetterheadPictureSize(int widthPx, int heightPx) {
 }
 
 bool InsertPicture(richtext::TRtCustomRtfEdit& editor, const QImage& bitmap, PictureSize size) {
-    if (bitmap.isNull()) return false;
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!bitmap.save(&buffer, "PNG")) return false;
-    auto picture = std::make_shared<richtext::TRtOImage>();
-    if (!picture->SetCompressedPicture(std::string(png.constData(), std::size_t(png.size())),
-                                       richtext::PictureKind::Png))
-        return false;
-    picture->SetWidthTW(std::max(size.widthTW, 1));
-    picture->SetHeightTW(std::max(size.heightTW, 1));
-    if (editor.ObjectEnv().InsertObject(std::move(picture)) == 0) return false;
-    editor.Reformat();
-    editor.update();
-    return true;
+    return editor.InsertPicture(bitmap, std::max(size.widthTW, 1), std::max(size.heightTW, 1)) != 0;
 }
 
 }  // namespace lks::letters

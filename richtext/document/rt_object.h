@@ -203,6 +203,9 @@ class TRtObject : public TRtObjectBase {
     // Tells the owning text's editor window that its whole area is painted, so that showing
     // a control over it causes no repaint of the text.
     void ValidateEditorArea();
+    // Asks OnLoadStream for the data while it is not loaded and the object names a stream;
+    // a handler that asks again meanwhile is not called twice.
+    void AskForData(TRtOCurrState state);
     void SaveObjectStream(std::ostream& stream);
     // Reads a whole object stream from its start; a null stream does nothing.
     void LoadObjectStream(std::istream* stream);
@@ -224,8 +227,6 @@ class TRtObject : public TRtObjectBase {
     const std::string& StoredText() const { return text_; }
 
   private:
-    void AskForData(TRtOCurrState state);
-
     bool usePageWidth_ = false;
     TRtObjectWriteRTFMode writeRTFMode_ = TRtObjectWriteRTFMode::wobOnlyStandard;
     std::string streamName_;

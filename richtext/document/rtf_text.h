@@ -146,6 +146,9 @@ struct TextEvents {
     std::function<void(int code)> OnError;
     // (object, in/out call again)
     std::function<void(TRtObjectBase&, bool&)> OnTextObjectCheckProperties;
+    // Every object put into the text, its record just made: (object, in/out call again).
+    // A handler that asks OnTextObjectCheckProperties itself marks the object checked.
+    std::function<void(TRtObjectBase&, bool&)> OnObjectAttached;
     std::function<void(TRtObjectBase&)> OnTextObjectDestroying;
     // When assigned, answers in place of the built-in protection rules.
     std::function<bool(TParagraph* par, TLine* line, int32_t offset)> ProtectionCheck;

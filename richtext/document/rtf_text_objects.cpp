@@ -37,7 +37,16 @@ TTextObj* TRtRTFText::AddTextObject(std::shared_ptr<TRtObjectBase> object) {
     }
     record.Object = std::move(object);
     textObjects_.push_back(std::move(record));
-    return &textObjects_.back();
+    TTextObj& added = textObjects_.back();
+    if (added.Object && events_.OnObjectAttached) {
+        TRtObjectBase& attached = *added.Object;
+        TTextObj* before = attached.TextObj();
+        attached.SetTextObj(&added);
+        bool callAgain = false;
+        events_.OnObjectAttached(attached, callAgain);
+        attached.SetTextObj(before);
+    }
+    return &added;
 }
 
 TTextObj* TRtRTFText::FindTextObject(uint16_t id) {

@@ -224,7 +224,12 @@ bool TRtPrinterEngine::RenderPage(platform::Canvas& canvas, const platform::Pixe
     const int originY = whole ? rect.top : rect.top - px(h.TopMargin());
 
     const int32_t savedMinimum = text_.MinimumTextHeight();
-    platform::Finally restore([&] { text_.SetMinimumTextHeight(savedMinimum); });
+    const bool savedSelection = text_.PrintShowsSelection();
+    platform::Finally restore([&] {
+        text_.SetMinimumTextHeight(savedMinimum);
+        text_.SetPrintShowsSelection(savedSelection);
+    });
+    text_.SetPrintShowsSelection((flags & kRenderNoSelection) == 0);
     if ((flags & kRenderSmallAsBlocks) != 0) {
         // Characters lower than 4 screen pixels at this zoom, in layout units.
         text_.SetMinimumTextHeight(static_cast<int32_t>(
@@ -387,7 +392,9 @@ int TRtPrinterEngine::PrintRun(platform::PrinterDevice& printer, int32_t fromPag
     const bool savedWrap = text_.WrapToWindow();
     platform::Canvas* const savedCanvas = text_.Canvas();
     const int32_t savedResX = h.ResolutionX(), savedResY = h.ResolutionY();
+    const bool savedWysiwyg = text_.Wysiwyg();
     platform::Finally restore([&] {
+        text_.SetWysiwyg(savedWysiwyg);
         text_.SetWrapToWindow(savedWrap);
         text_.SetResolutionMode(savedMode);
         if (h.ResolutionX() != savedResX || h.ResolutionY() != savedResY)
@@ -397,7 +404,12 @@ int TRtPrinterEngine::PrintRun(platform::PrinterDevice& printer, int32_t fromPag
     });
     text_.SetCanvas(nullptr);
     text_.SetWrapToWindow(false);
-    text_.SetResolutionMode(TRtScreenResMode::rm1440);
+    // In the twips mode layout units are twips whatever the resolution says; the printer's
+    // resolution needs the mode in which the page measures follow the resolution, or the
+    // pages would hold the lines of 1440 / dpi pages.
+    text_.SetResolutionMode(direct ? TRtScreenResMode::rmNormal : TRtScreenResMode::rm1440);
+    // Printed lines are measured as the printer measures them, whatever the screen does.
+    text_.SetWysiwyg(true);
     if (direct) text_.SetResolution(printer.HorizontalDpi(), printer.VerticalDpi());
     text_.FormatAll();
 

@@ -58,6 +58,7 @@ inline constexpr int kRenderWholePage = 0x1;       // the whole paper, not only 
 inline constexpr int kRenderTextFrame = 0x2;       // a dotted frame around the text area
 inline constexpr int kRenderFitWidth = 0x4;        // zoom to the rectangle's width
 inline constexpr int kRenderFitHeight = 0x8;       // zoom to the rectangle's height
+inline constexpr int kRenderNoSelection = 0x10;    // the selection is not shown
 inline constexpr int kRenderSmallAsBlocks = 0x20;  // unreadably small text as grey blocks
 inline constexpr int kRenderHeaderEvents = 0x40;   // PrintHeader and PrintFooter are called
 

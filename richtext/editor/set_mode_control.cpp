@@ -398,12 +398,30 @@ void TRtSetModeControl::SetTabStop(int position, int kind) {
     forcePar_ = true;
     if (tabStopWriter_) tabStopWriter_(position, static_cast<uint8_t>(kind == 4 ? 0 : kind), false);
     RefreshParagraph();
+    tabListValid_ = false;
+    CollectTabs();
 }
 
 void TRtSetModeControl::ClearTabStops() {
     forcePar_ = true;
     if (tabStopWriter_) tabStopWriter_(0, 4, true);
     RefreshParagraph();
+    tabListValid_ = false;
+    CollectTabs();
+}
+
+void TRtSetModeControl::CollectTabs() {
+    if (tabListValid_) return;
+    tabList_.clear();
+    const TParagraph* par = engine_.Cursor().Par;
+    const TTextHeader& header = engine_.Header();
+    const TTabSet tabs = par != nullptr ? par->TabSet() : TTabSet{};
+    for (const int32_t slot : header.TabOrder()) {
+        if (slot < 0 || slot >= kTabTableSize) continue;
+        const auto at = static_cast<std::size_t>(slot);
+        if (header.TabLayoutPositions()[at] != 0 && tabs.Contains(slot)) tabList_.push_back(slot);
+    }
+    tabListValid_ = true;
 }
 
 // ------------------------------------------------------------------ batching
@@ -487,6 +505,7 @@ void TRtSetModeControl::RefreshParagraph() {
         return;
     par_ = now;
     sidesUnpacked_ = false;
+    tabListValid_ = false;
     forcePar_ = false;
     if (showParagraph_) showParagraph_();
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/color.h"
 #include "richtext/document/attr.h"
@@ -167,6 +168,12 @@ class TRtSetModeControl {
     void ClearTabStops();
     using TabStopWriterFn = std::function<bool(int32_t twips, uint8_t kind, bool remove)>;
     void SetTabStopWriter(TabStopWriterFn writer) { tabStopWriter_ = std::move(writer); }
+    // Fills the tab list, unless it is still valid: the document's tab-table entries the
+    // current paragraph uses, in the order of their positions.
+    void CollectTabs();
+    // The entries CollectTabs found (indexes into the header's tab table).
+    const std::vector<int>& TabList() const { return tabList_; }
+    bool TabListValid() const { return tabListValid_; }
 
     // ------------------------------------------------------------ batching
     void BeginUpdate() { ++updateCount_; }
@@ -232,6 +239,8 @@ class TRtSetModeControl {
     bool selectionFlag_ = false;
     bool noDisplay_ = false;
     TabStopWriterFn tabStopWriter_;
+    std::vector<int> tabList_;
+    bool tabListValid_ = false;
     std::function<void()> showParagraph_;
     std::function<void()> showPosition_;
     std::function<void()> showCharacter_;

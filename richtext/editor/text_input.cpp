@@ -66,6 +66,7 @@ void TRtRTFTextInput::Clear() {
     lastUndoPar_ = nullptr;
     if (TParagraph* first = FirstPar()) SetCursor({first, first->FirstLine().get(), 0});
     CurrentAttr() = DefaultAttr();
+    ApplyFontToAttr(*this, defaultFont_);
 }
 
 void TRtRTFTextInput::Assign(const TPersistent& source) {

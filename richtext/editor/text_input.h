@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/small_set.h"
+#include "richtext/editor/editor_font.h"
 #include "richtext/editor/text_paint.h"
 
 namespace lks::richtext {
@@ -152,6 +153,11 @@ class TRtRTFTextInput : public TRtRTFTextPaint {
     bool HideAutomaticText() const { return hideAutomaticText_; }
 
     // ------------------------------------------------------------ lifecycle
+    // The editor's default font ("Arial", 11 points, no style, no colours): a cleared text
+    // and a reset insert attribute take it. Free-standing: setting it changes no text.
+    TRtFont& DefaultFont() { return defaultFont_; }
+    const TRtFont& DefaultFont() const { return defaultFont_; }
+    // Empties the text; the insert attribute comes from the default font.
     void Clear() override;
     // The model's copy of another text, then the caret shown and the view repainted.
     void Assign(const TPersistent& source) override;
@@ -301,6 +307,7 @@ class TRtRTFTextInput : public TRtRTFTextPaint {
     void ParagraphDetached(const TParagraph& par) override;
 
   private:
+    TRtFont defaultFont_;
     // Input (text_input.cpp).
     int InsertOne(std::u16string_view text, std::size_t& i);
     int InputChar(char16_t c, bool last);

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -410,6 +411,9 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     // withHeader and withFooter allow them. Canvas, offsets and output mode are restored.
     // With an index of the layout, the page's lines are found from the index's start, so a
     // run over every page takes time in proportion to the text, not to its square.
+    // Printed pages leave the selection out, unless this is set (a preview that shows it).
+    bool PrintShowsSelection() const { return printShowsSelection_; }
+    void SetPrintShowsSelection(bool show) { printShowsSelection_ = show; }
     PrintedPage PrintPage(platform::Canvas& canvas, int page, int32_t left, bool withHeader,
                           bool withFooter, const PageIndex* index = nullptr);
     // Paints a rectangle of the client area (screen pixels) on the canvas.
@@ -545,6 +549,8 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
         bool WithEnd = false;
     };
     void PaintLine(TParagraph& par, TLine& line, const LineSelection& selection);
+    // The selected part of every line the selection (or the cell marking) touches.
+    std::unordered_map<const TLine*, LineSelection> SelectedLines() const;
     void PaintLineGaps(LinePaint& lp);
     void PaintRuns(LinePaint& lp);
     void PaintBorders(LinePaint& lp);
@@ -614,6 +620,7 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     CaretBox caret_;
     int32_t lastReportedCaretX_ = -1;
     int32_t lastReportedCaretY_ = -1;
+    bool printShowsSelection_ = false;
     uint32_t pendingUpdates_ = 0;
     bool updatePosted_ = false;
     int32_t pendingSelStart_ = 0;

@@ -623,7 +623,7 @@ void TRtRTFTextPaint::PaintRuns(LinePaint& lp) {
         bool fill = !st.ClearBrush &&
                     (st.BackgroundOverridden || BackColorIndex(attr, Options().ColorMode256) != 0);
         Color brush = st.Brush;
-        if (headSelected && !printing) {
+        if (headSelected && (!printing || printShowsSelection_)) {
             fill = true;
             brush = highLightColor_;
             textColor = highLightTextColor_;
@@ -734,9 +734,11 @@ void TRtRTFTextPaint::PaintRuns(LinePaint& lp) {
                               ? unit
                               : std::max(fontHeight / (st.DoubleUnderline ? 20 : 10), unit);
             int32_t y = std::min(lp.Baseline + 2 * unit, lp.Bottom - pen);
-            const Color ink = lp.HeaderFooter && !view_.DontGrayHeaderFooterInLayout && !printing
-                                  ? kHeaderFooterGrey
-                                  : (headSelected && !printing ? highLightTextColor_ : st.PenColor);
+            const Color ink =
+                lp.HeaderFooter && !view_.DontGrayHeaderFooterInLayout && !printing
+                    ? kHeaderFooterGrey
+                    : (headSelected && (!printing || printShowsSelection_) ? highLightTextColor_
+                                                                           : st.PenColor);
             if (st.DoubleUnderline) {
                 y = std::min(y + 2 * unit + pen, lp.Bottom - pen);
                 FillLayout(x, y - 2 * pen, x + runWidth, y - pen, ink);
@@ -1097,6 +1099,41 @@ void TRtRTFTextPaint::PaintFloatingObjects(bool cutOut, bool all, int onlyPage) 
         PaintObject(rect, *record);
         if (cutOut && !seeThrough) Canvas()->ExcludeClip(rect);
     }
+}
+
+std::unordered_map<const TLine*, TRtRTFTextPaint::LineSelection> TRtRTFTextPaint::SelectedLines()
+    const {
+    std::unordered_map<const TLine*, LineSelection> lines;
+    // Asked while printing: only a selection the view hides stays out.
+    const bool shown = (outputMode_ & kOutNoSelection) == 0 && !view_.HideSelection;
+    const TextSelection& sel = Selection();
+    const bool selection = shown && sel.A.Line != nullptr && sel.B.Line != nullptr;
+    const TextPosition& selFirst = sel.AFirst ? sel.A : sel.B;
+    const TextPosition& selLast = sel.AFirst ? sel.B : sel.A;
+    bool inside = false;
+    for (const TParagraph* p = FirstPar(); p != nullptr; p = p->Next().get()) {
+        for (const TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get()) {
+            LineSelection lineSel;
+            if (MarkCount() > 0) {
+                if (shown && p->HasFlag(kParMarked)) lineSel = {true, 0, l->Length(), true};
+            } else if (selection) {
+                const bool starts = l == selFirst.Line;
+                if (starts) inside = true;
+                if (inside) {
+                    const bool ends = l == selLast.Line;
+                    const bool endsAtLineEnd =
+                        selLast.Par == p && l->Next().get() == selLast.Line && selLast.Pos == 0;
+                    lineSel.From = starts ? selFirst.Pos : 0;
+                    lineSel.To = ends ? selLast.Pos : l->Length();
+                    lineSel.WithEnd = !ends && !endsAtLineEnd;
+                    lineSel.Selected = lineSel.From < lineSel.To || lineSel.WithEnd;
+                    if (ends) inside = false;
+                }
+            }
+            if (lineSel.Selected) lines.emplace(l, lineSel);
+        }
+    }
+    return lines;
 }
 
 }  // namespace lks::richtext

@@ -108,6 +108,8 @@ TRtRTFTextPaint::PrintedPage TRtRTFTextPaint::PrintPage(platform::Canvas& canvas
     }
 
     // The body: every line laid out on this page, placed below the body's top.
+    const std::unordered_map<const TLine*, LineSelection> selected =
+        printShowsSelection_ ? SelectedLines() : std::unordered_map<const TLine*, LineSelection>{};
     bool first = true;
     int32_t pageStart = 0;
     TParagraph* from = FirstPar();
@@ -129,7 +131,8 @@ TRtRTFTextPaint::PrintedPage TRtRTFTextPaint::PrintPage(platform::Canvas& canvas
             scrollX_ = left;
             scrollY_ = pageStart;
             pageTopOffset_ = printed.BodyTop;
-            PaintLine(*p, *l, LineSelection{});
+            const auto marked = selected.find(l);
+            PaintLine(*p, *l, marked != selected.end() ? marked->second : LineSelection{});
             printed.Baselines.push_back(printed.BodyTop + l->Y() - pageStart + l->Ascent());
         }
     }

@@ -251,8 +251,25 @@ TEST_F(RtfEditFormsTest, StyleNamesAttributesAndPositions) {
     edit->SetCurrentAttr(attr);
     edit->ResetAttr();
     edit->EndTextBuild();
-    EXPECT_EQ(edit->GetCurrentAttr().Size, 10);
+    // The engine's default font: Arial, 11 points.
+    EXPECT_EQ(edit->GetCurrentAttr().Size, 11);
+    EXPECT_EQ(edit->GetFontName(edit->GetCurrentAttr().FontNr), "Arial");
     EXPECT_FALSE(edit->GetCurrentAttr().Style.Contains(TOneWrtStyle::afsItalic));
+    // Another default font is what a reset and a cleared text give.
+    TRtFont times;
+    times.SetName("Times New Roman");
+    times.SetSize(14);
+    times.SetStyle(TWrtStyle{TOneWrtStyle::afsBold});
+    edit->SetDefaultFont(times);
+    EXPECT_EQ(edit->DefaultFont().GetName(), "Times New Roman");
+    edit->ResetAttr();
+    EXPECT_EQ(edit->GetCurrentAttr().Size, 14);
+    EXPECT_TRUE(edit->GetCurrentAttr().Style.Contains(TOneWrtStyle::afsBold));
+    edit->Clear();
+    EXPECT_EQ(edit->GetCurrentAttr().Size, 14);
+    EXPECT_EQ(edit->GetFontName(edit->GetCurrentAttr().FontNr), "Times New Roman");
+    edit->SetDefaultFont(TRtFont{});
+    edit->Clear();
 
     edit->SetText("one\r\ntwo\r\nthree");
     TPositionQuery query;

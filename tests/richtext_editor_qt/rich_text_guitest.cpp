@@ -653,6 +653,8 @@ TEST(AttributeControl, BatchedWritesApplyOnceAndReadDefaults) {
     EXPECT_EQ(a.IndentRight(), 360);
     a.EndUpdate();  // without BeginUpdate: the counter stays at 0
     EXPECT_EQ(a.UpdateCount(), 0);
+    EXPECT_EQ(a.Size(), 11);  // the default font's
+    editor.RtfText().CurrentAttr().Size = 0;
     EXPECT_EQ(a.Size(), 10);  // size 0 reads as the default
     editor.RtfText().CurrentAttr().FontNr = 99;
     EXPECT_EQ(a.FontName(), "");

@@ -11,6 +11,9 @@
 #include <string>
 #include <utility>
 
+#include <QPainter>
+
+#include "platform/qt/qt_canvas.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "richtext/editor/qt/tool_bar.h"
 #include "tests/qt_test_application.h"
@@ -171,6 +174,7 @@ TEST_F(PreviewTest, FitPageZoomMakesTheWholePageFitTheCell) {
 
 TEST_F(PreviewTest, PaintsTheTextOfThePageInItsCell) {
     Pages(2);
+    preview.SetPrintMode(kDefaultPreviewPrintMode & ~(ppmStretchWidth | ppmStretchHeight));
     preview.SetZooming(50);
     preview.resize(preview.ComputedSize());
     preview.SetPageNumber(1);
@@ -195,6 +199,161 @@ TEST_F(PreviewTest, TheRefreshTimerRepaintsOnlyWhenTheEditorChanged) {
     editor.SetRefreshPending(true);
     preview.RefreshTick();
     EXPECT_FALSE(editor.RefreshPending());
+}
+
+// ------------------------------------------------------------------ print modes
+
+struct Ink {
+    int dark = 0;       // text
+    int frameGrey = 0;  // the text-area frame and text drawn as blocks (button shadow)
+    int highlight = 0;  // selected text
+    int firstDarkX = -1;
+};
+
+// The button-shadow grey as a canvas draws it.
+QColor ShadowGrey() {
+    QImage one(1, 1, QImage::Format_RGB32);
+    QPainter painter(&one);
+    platform::QtCanvas canvas(painter);
+    canvas.FillRect({0, 0, 1, 1}, platform::colors::kBtnShadow);
+    painter.end();
+    return one.pixelColor(0, 0);
+}
+
+Ink InkOf(const QImage& shot, QColor highlight) {
+    Ink ink;
+    const QColor grey = ShadowGrey();
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (qGray(c.rgb()) < 100) {
+                ++ink.dark;
+                if (ink.firstDarkX < 0 || x < ink.firstDarkX) ink.firstDarkX = x;
+            }
+            if (c == grey) ++ink.frameGrey;
+            if (c == highlight) ++ink.highlight;
+        }
+    return ink;
+}
+
+class PreviewModeTest : public PreviewTest {
+  protected:
+    // The page rendered under a print mode (no stretching) at a zoom.
+    Ink Render(uint32_t mode, int zoom = 100) {
+        preview.SetPrintMode(mode);
+        preview.SetZooming(zoom);
+        preview.resize(preview.ComputedSize());
+        QImage shot(preview.size(), QImage::Format_RGB32);
+        preview.render(&shot);
+        return InkOf(shot, QColor(0, 0, 128));
+    }
+    void Letter() {
+        editor.SetText(
+            "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 "
+            "MMMM selected words and more text on the letter.\\par Second line.\\par}");
+        editor.Reformat();
+        editor.RtfText().SetHighLightColor(platform::Color::Rgb(0, 0, 128));
+        editor.SelectText(5, 14);
+        preview.SetRtRichText(&editor);
+        preview.SetDrawGrid(false);
+    }
+};
+
+TEST_F(PreviewModeTest, EachPrintModeBitChangesOnlyItsPartOfThePage) {
+    Letter();
+    const Ink plain = Render(ppmIgnoreSelection);
+    EXPECT_GT(plain.dark, 50);
+    EXPECT_LT(plain.frameGrey, 20);  // an anti-aliased pixel may match
+    EXPECT_EQ(plain.highlight, 0);
+    // Without the borders the text area starts at the cell's corner; with them the margin
+    // comes first.
+    EXPECT_LT(plain.firstDarkX, 10);
+    const Ink borders = Render(ppmIgnoreSelection | ppmUseBorders);
+    const int margin =
+        editor.RtfText().Header().LeftMargin() * editor.RtfText().ScreenPixelsPerInch() / 1440;
+    EXPECT_NEAR(borders.firstDarkX, margin + plain.firstDarkX, 2);
+    // The dotted text-area frame.
+    EXPECT_GT(Render(ppmIgnoreSelection | ppmUseBorders | ppmPrintFrame).frameGrey, 200);
+    // The selection shows unless the mode leaves it out.
+    const Ink selected = Render(ppmUseBorders);
+    EXPECT_GT(selected.highlight, 200);
+    // Text too small to read becomes grey blocks.
+    const Ink small = Render(ppmIgnoreSelection, 20);
+    const Ink blocks = Render(ppmIgnoreSelection | ppmDrawSmallAsBlock, 20);
+    EXPECT_LT(small.frameGrey, 20);
+    EXPECT_GT(blocks.frameGrey, 50);
+    EXPECT_LT(blocks.dark, small.dark);
+}
+
+TEST_F(PreviewModeTest, HeaderAndFooterEventsRunOnlyWithTheirBit) {
+    Letter();
+    std::vector<int> pages;
+    editor.PrinterEngine().SetPrintHeader(
+        [&](platform::Canvas&, int, int, int, int, int page, int) { pages.push_back(page); });
+    Render(ppmUseBorders | ppmIgnoreSelection);
+    EXPECT_TRUE(pages.empty());
+    Render(ppmUseBorders | ppmIgnoreSelection | ppmUseEvents);
+    EXPECT_FALSE(pages.empty());
+    EXPECT_EQ(pages.front(), 1);
+}
+
+TEST_F(PreviewModeTest, AMetafileBufferShowsWhatTheBitmapBufferShows) {
+    Letter();
+    preview.SetPrintMode(kDefaultPreviewPrintMode & ~(ppmStretchWidth | ppmStretchHeight));
+    preview.SetZooming(75);
+    preview.resize(preview.ComputedSize());
+    QImage bitmap(preview.size(), QImage::Format_RGB32);
+    preview.render(&bitmap);
+    EXPECT_FALSE(preview.UseMetafileBuffer());
+    preview.SetUseMetafileBuffer(true);
+    QImage recorded(preview.size(), QImage::Format_RGB32);
+    preview.render(&recorded);
+    int differing = 0;
+    for (int y = 0; y < bitmap.height(); ++y)
+        for (int x = 0; x < bitmap.width(); ++x)
+            if (bitmap.pixel(x, y) != recorded.pixel(x, y)) ++differing;
+    EXPECT_LT(differing, bitmap.width() * bitmap.height() / 200);
+    EXPECT_GT(InkOf(recorded, QColor(0, 0, 128)).dark, 50);
+}
+
+}  // namespace
+}  // namespace lks::richtext
+
+namespace lks::richtext {
+namespace {
+
+TEST(PreviewBorder, ASingleBorderFramesTheCellsWhichLieInsideIt) {
+    lks::testing::TestApplication();
+    TRtCustomRtfEdit editor;
+    editor.SetWordWrap(false);
+    editor.SetScreenResMode(TRtScreenResMode::rm1440);
+    editor.SetText("{\\rtf1\\ansi\\fs24 One\\par\\page Two\\par\\page Three\\par}");
+    editor.Reformat();
+    TRtPreview preview;
+    preview.SetRtRichText(&editor);
+    preview.SetPrintMode(kDefaultPreviewPrintMode & ~(ppmStretchWidth | ppmStretchHeight));
+    preview.SetZooming(20);
+    preview.SetColumns(2);
+    preview.SetColor(Qt::white);
+    EXPECT_EQ(preview.BorderStyle(), TBorderStyle::bsNone);
+    const QSize plain = preview.ComputedSize();
+    preview.resize(plain);
+    EXPECT_EQ(preview.CellRect(0, 0).topLeft(), QPoint(0, 0));
+    QImage shot(preview.size(), QImage::Format_RGB32);
+    preview.render(&shot);
+    EXPECT_NE(shot.pixelColor(0, shot.height() / 2), QColor(Qt::black));
+    preview.SetBorderStyle(TBorderStyle::bsSingle);
+    EXPECT_EQ(preview.ComputedSize(), plain + QSize(2, 2));
+    preview.resize(preview.ComputedSize());
+    EXPECT_EQ(preview.CellRect(0, 0).topLeft(), QPoint(1, 1));
+    EXPECT_EQ(preview.CellRect(1, 0).left(), 1 + preview.CellRect(0, 0).width());
+    // A click just inside the right cell shows its page.
+    EXPECT_EQ(preview.PageAt(QPoint(preview.CellRect(1, 0).left() + 1, 5)), 1);
+    shot = QImage(preview.size(), QImage::Format_RGB32);
+    preview.render(&shot);
+    for (const QPoint p : {QPoint(0, 0), QPoint(shot.width() - 1, shot.height() / 2),
+                           QPoint(shot.width() / 3, shot.height() - 1)})
+        EXPECT_EQ(shot.pixelColor(p), QColor(Qt::black)) << p.x() << "," << p.y();
 }
 
 }  // namespace

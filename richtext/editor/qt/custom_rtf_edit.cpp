@@ -137,12 +137,17 @@ TRtCustomRtfEdit::TRtCustomRtfEdit(QWidget* parent)
 }
 
 TRtCustomRtfEdit::~TRtCustomRtfEdit() {
+    input_.Events().OnObjectAttached = nullptr;
+    input_.Events().OnTextObjectCheckProperties = nullptr;
     input_.SetInputNotify({});
     input_.SetNotify({});
     input_.SetFontMetrics(nullptr);
 }
 
 void TRtCustomRtfEdit::WireEngine() {
+    input_.Events().OnObjectAttached = [this](TRtObjectBase& object, bool& callAgain) {
+        AttachObject(object, callAgain);
+    };
     input_.InputNotify().OnEditState = [this] {
         if (!editStateEvent_) return;
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
@@ -835,11 +840,20 @@ int TRtCustomRtfEdit::PrintPages(platform::PrinterDevice& printer, int32_t from,
         input_.ShowCaret();
         update();
     });
-    return printerEngine_->PrintPagesScaled(printer, std::max(from, 1), std::max(to, 1));
+    // The twips layout prints scaled; the screen layout is laid out again at the printer's
+    // resolution.
+    if (input_.ResolutionMode() == TRtScreenResMode::rm1440)
+        return printerEngine_->PrintPagesScaled(printer, std::max(from, 1), std::max(to, 1));
+    return printerEngine_->PrintPagesDirect(printer, std::max(from, 1), std::max(to, 1));
 }
 
 bool TRtCustomRtfEdit::PrintPageOnCanvas(platform::Canvas& canvas, int page) {
     return printerEngine_->RenderPage(canvas, page, false);
+}
+
+bool TRtCustomRtfEdit::PrintPageOnCanvas(platform::Canvas& canvas, const platform::PixelRect& rect,
+                                         int zoom, uint32_t printMode, int page) {
+    return printerEngine_->RenderPage(canvas, rect, zoom, static_cast<int>(printMode), page);
 }
 
 // ------------------------------------------------------------------ text objects

@@ -6,12 +6,14 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "platform/qt/qt_font_metrics.h"
 #include "platform/small_set.h"
+#include "richtext/document/picture_object.h"
 #include "richtext/editor/editor_view_metrics.h"
 #include "richtext/editor/object_env.h"
 #include "richtext/editor/printer_engine.h"
@@ -20,6 +22,7 @@
 #include "richtext/editor/text_input.h"
 
 class QMimeData;
+class QImage;
 
 namespace lks::richtext {
 
@@ -236,13 +239,19 @@ class TRtCustomRtfEdit : public TextPaintView {
     int32_t LastPrintedBottom() const { return lastPrintedBottom_; }
     // The print settings and runs of this editor.
     TRtPrinterEngine& PrinterEngine() { return *printerEngine_; }
-    // Prints pages from (0 means 1) to (1-based) on printer; answers the sheets printed.
-    // Throws platform::PrinterIoError when the printer fails.
+    // Prints pages from (0 means 1) to (1-based) on printer; answers the sheets printed. The
+    // twips layout (rm1440) prints scaled, the screen layout is laid out again at the
+    // printer's resolution. Throws platform::PrinterIoError when the printer fails.
     int PrintPages(platform::PrinterDevice& printer, int32_t from, int32_t to);
     int Print(platform::PrinterDevice& printer) { return PrintPages(printer, 0, 16777215); }
     // Draws page (0-based) onto canvas at its own resolution, the paper's top-left at (0, 0);
     // true when more pages follow.
     bool PrintPageOnCanvas(platform::Canvas& canvas, int page);
+    // Draws page (0-based) into rect of canvas at zoom percent under a preview's print mode
+    // (its bits are the printer engine's render flags); true when more pages follow. The
+    // text must be laid out in twips.
+    bool PrintPageOnCanvas(platform::Canvas& canvas, const platform::PixelRect& rect, int zoom,
+                           uint32_t printMode, int page);
 
     // ------------------------------------------------------------ text objects
     // The text objects and the sizing frame shown over the selected one: a click on an
@@ -251,6 +260,18 @@ class TRtCustomRtfEdit : public TextPaintView {
     class TRtFrameObject& ObjectFrame() {
         return *frame_;
     }
+    // Puts a picture at the caret, widthTW by heightTW twips (0 by 0: its natural size; one of
+    // them 0: the proportions kept); a tag other than 0 names it "_TAG" and the number.
+    // Answers the new object's id, 0 when nothing was inserted (no picture, or the text may
+    // not change).
+    uint16_t InsertPicture(const QImage& picture, int32_t widthTW, int32_t heightTW,
+                           int32_t tag = 0);
+    // The paper top of the caret's page in client pixels and the paper's height in pixels.
+    struct PageBand {
+        int32_t Top = 0;
+        int32_t Height = 0;
+    };
+    PageBand GetCaretPageTop() const;
     // Shows the frame over the selected object, or hides it without one.
     void ShowObjectFrame();
     void HideObjectFrame();
@@ -261,13 +282,68 @@ class TRtCustomRtfEdit : public TextPaintView {
         onTextObjectMove_ = std::move(handler);
     }
 
+    // ------------------------------------------------------------ attached objects
+    // (custom_rtf_edit_attach.cpp)
+    // Called for every object put into the text: the object gets this editor's load-stream
+    // event and mouse operations and becomes the current object; data it names but does not
+    // hold is asked for (OnHTMLBitmapRequest for pictures, else OnTextObjectLoadStreamEvent)
+    // or read from below HTMLFilePath; then OnTextObjectCheckProperties fires.
+    virtual void AttachObject(TRtObjectBase& object, bool& callAgain);
+    // The object the last object event concerned; null before any.
+    TRtObject* CurrentObject() const;
+    // Asked for an object's data kept outside the document: (object, its stream name, the
+    // occasion, in/out: the data is loaded).
+    const TRtTextObjectLoadStreamEvent& OnTextObjectLoadStreamEvent() const {
+        return onTextObjectLoadStream_;
+    }
+    void SetOnTextObjectLoadStreamEvent(TRtTextObjectLoadStreamEvent handler) {
+        onTextObjectLoadStream_ = std::move(handler);
+    }
+    // A graphic for a picture by its stream name: a bitmap file or a placeable metafile;
+    // nothing (or another kind) leaves the picture to OnTextObjectLoadStreamEvent.
+    struct HTMLGraphic {
+        PictureKind Kind = PictureKind::Empty;
+        std::string Data;
+    };
+    using HTMLBitmapRequestHandler =
+        std::function<std::optional<HTMLGraphic>(const std::string& name)>;
+    const HTMLBitmapRequestHandler& OnHTMLBitmapRequest() const { return onHTMLBitmapRequest_; }
+    void SetOnHTMLBitmapRequest(HTMLBitmapRequestHandler handler) {
+        onHTMLBitmapRequest_ = std::move(handler);
+    }
+    // Asked about each object new to the text (the engine asks too, after loading and
+    // pasting); setting callAgain asks again next time.
+    using TextObjectCheckPropertiesHandler =
+        std::function<void(TRtObjectBase& sender, bool& callAgain)>;
+    const TextObjectCheckPropertiesHandler& OnTextObjectCheckProperties() const {
+        return onTextObjectCheckProperties_;
+    }
+    void SetOnTextObjectCheckProperties(TextObjectCheckPropertiesHandler handler);
+    // The folder attached objects' data is read from (asking OnLoadLinkedData); empty: the
+    // data waits for LoadLinkedObjects.
+    const QString& HTMLFilePath() const { return htmlFilePath_; }
+    void SetHTMLFilePath(QString folder) { htmlFilePath_ = std::move(folder); }
+    // The mouse operations an embedded object's own control calls (its object as sender,
+    // the point in the control's pixels). Each fires the matching OnTextObject event, when
+    // assigned, for the object record under the control's corner.
+    virtual void DoTextObjectMouseMove(TRtObject& sender, const ControlMouse& mouse);
+    virtual void DoTextObjectMouseDown(TRtObject& sender, const ControlMouse& mouse);
+    virtual void DoTextObjectMouseUp(TRtObject& sender, const ControlMouse& mouse);
+    virtual void DoTextObjectClick(TRtObject& sender);
+    // The mouse cursors over hyperlinks (0: the normal cursor stays) and over objects without
+    // a cursor of their own, as cursor numbers (0 default, -2 arrow, -4 I-beam, -21 hand).
+    int16_t HyperLinkCursor() const { return hyperLinkCursor_; }
+    void SetHyperLinkCursor(int16_t cursor) { hyperLinkCursor_ = cursor; }
+    int16_t TextObjectCursor() const { return textObjectCursor_; }
+    void SetTextObjectCursor(int16_t cursor) { textObjectCursor_ = cursor; }
+
     // ------------------------------------------------------------ mail merge
     void MergeText();
     void MergeTextFast();
 
     // ------------------------------------------------------------ view
-    void UpdateVertScrollBar();
-    void UpdateHorzScrollBar();
+    virtual void UpdateVertScrollBar();
+    virtual void UpdateHorzScrollBar();
     virtual void AdjustToClientArea();
     const VertScrollMetrics& VertScroll() const { return vertScroll_; }
     QScrollBar& VerticalBar() { return *vertBar_; }
@@ -335,8 +411,11 @@ class TRtCustomRtfEdit : public TextPaintView {
     // None: nothing; several: one table row of that many cells; one: a paragraph. The caret
     // goes to the end of what was added.
     void AddParagraphs(std::span<TParProps> props);
-    // The current insert attribute cleared, at 10 points.
+    // The current insert attribute cleared, at 10 points, then the default font's.
     void ResetAttr();
+    // The engine's default font; setting copies into it.
+    const TRtFont& DefaultFont() const { return input_.DefaultFont(); }
+    void SetDefaultFont(const TRtFont& font) { input_.DefaultFont().Assign(font); }
     // 1-based number of the lower-cased style name, appended when missing.
     int IndexOfStyleName(std::string_view name);
     // Name number 1..count; empty otherwise.
@@ -453,6 +532,11 @@ class TRtCustomRtfEdit : public TextPaintView {
     // The next word of the text; empty at the end.
     virtual std::u16string GetNextWord();
     virtual void SelectScannedWord();
+    // Selects the scanned word; y becomes the global y of the bottom of the caret line and x
+    // the global x of the editor's left edge (where a suggestion list goes).
+    virtual void SelectScannedWordAt(int& x, int& y);
+    // The global y of the bottom of the line where the selection ends.
+    virtual int GetScannedWordPos();
     virtual void ReplaceScannedWord(std::u16string_view text);
 
     // ------------------------------------------------------------ drag and drop, linked data
@@ -532,6 +616,14 @@ class TRtCustomRtfEdit : public TextPaintView {
     // A press and release on an object: the click, select and edit events.
     void ObjectClicked(TTextObj& record, bool doubleClick);
     bool DropFromEditor(TRtCustomRtfEdit& source, bool copy);
+    // Reads the data an object names from below a folder (asking OnLoadLinkedData); true
+    // when it was read. Once a folder exists the object counts as loaded, read or not.
+    bool LoadLinkedData(TTextObj& record, TRtObject& object, const QString& folderPath);
+    // The record of the object whose control sends a mouse event, made current; null when
+    // the event goes nowhere.
+    TTextObj* ControlRecord(TRtObject& sender, bool assigned);
+    // The cursor a mouse move over the text shows (a number as HyperLinkCursor takes).
+    void ShowCursorAt(QPoint point, TParagraph* par, TLine* line, int32_t index);
     struct KeyMouseState {
         bool DragPending = false;
         QPoint DragStart;
@@ -669,6 +761,13 @@ class TRtCustomRtfEdit : public TextPaintView {
     TextObjectEditHandler onTextObjectEdit_;
     DropFileHandler onDropFile_;
     LoadLinkedDataHandler onLoadLinkedData_;
+    TRtTextObjectLoadStreamEvent onTextObjectLoadStream_;
+    HTMLBitmapRequestHandler onHTMLBitmapRequest_;
+    TextObjectCheckPropertiesHandler onTextObjectCheckProperties_;
+    std::weak_ptr<TRtObjectBase> currentObject_;
+    QString htmlFilePath_;
+    int16_t hyperLinkCursor_ = 0;
+    int16_t textObjectCursor_ = -2;
     QString linkedDataFolder_;
     RunDragHandler runDrag_;
 };

@@ -76,6 +76,7 @@ void TRtCustomRtfEdit::ResetAttr() {
     TAttr& attr = input_.CurrentAttr();
     attr = TAttr{};
     attr.Size = kDefaultSize;
+    ApplyFontToAttr(input_, input_.DefaultFont());
 }
 
 int TRtCustomRtfEdit::IndexOfStyleName(std::string_view name) {

@@ -225,32 +225,11 @@ void TRtCustomRtfEdit::dropEvent(QDropEvent* event) {
 
 int TRtCustomRtfEdit::LoadLinkedObjects() {
     if (linkedDataFolder_.isEmpty()) return 0;
-    const QDir folder(linkedDataFolder_);
-    const QString root = folder.canonicalPath();
-    if (root.isEmpty()) return 0;
     int loaded = 0;
     input_.ForEachTextObject([&](TTextObj& record) {
         auto* object = dynamic_cast<TRtObject*>(record.Object.get());
         if (object == nullptr || object->DataLoaded() || object->StreamName().empty()) return;
-        // The data is looked for once, whether it is found or not.
-        object->SetDataLoaded(true);
-        const QString name = QString::fromStdString(object->StreamName());
-        // Only names inside the document's folder: no absolute paths, no way up.
-        if (name.isEmpty() || QDir::isAbsolutePath(name) || name.startsWith('\\') ||
-            name.contains(':') || QDir::cleanPath(name).split('/').contains(".."))
-            return;
-        const QString candidate = QFileInfo(folder.filePath(name)).canonicalFilePath();
-        if (candidate.isEmpty() || !candidate.startsWith(root + '/') ||
-            !QFileInfo(candidate).isFile())
-            return;
-        if (!onLoadLinkedData_ || !onLoadLinkedData_(candidate)) return;
-        try {
-            object->SetTextObj(&record);
-            object->LoadFromFile(candidate.toStdString());
-            ++loaded;
-        } catch (const std::exception&) {
-            // A file that cannot be read leaves the object empty.
-        }
+        if (LoadLinkedData(record, *object, linkedDataFolder_)) ++loaded;
     });
     if (loaded > 0) {
         input_.FormatAll();

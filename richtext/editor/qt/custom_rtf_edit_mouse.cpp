@@ -226,6 +226,7 @@ void TRtCustomRtfEdit::FireObjectEvent(const TextObjectMouseEvent& handler, QMou
     TTextObj* record = ObjectAt(p, rect);
     auto* object = record != nullptr ? dynamic_cast<TRtObject*>(record->Object.get()) : nullptr;
     if (object == nullptr) return;
+    currentObject_ = record->Object;
     const Qt::MouseButton button =
         event.button() != Qt::NoButton
             ? event.button()
@@ -359,14 +360,14 @@ void TRtCustomRtfEdit::mouseMoveEvent(QMouseEvent* event) {
     TLine* line = nullptr;
     int32_t index = 0;
     int32_t x = 0;
-    if (HitAt(p, par, line, index, x))
+    if (HitAt(p, par, line, index, x)) {
         input_.UpdateHotStyle(par, line, index);
-    else
+    } else {
         input_.UpdateHotStyle(nullptr, nullptr, 0);
-    if (dragAndDropSupport_ && PointInSelection(p))
-        setCursor(Qt::ArrowCursor);
-    else
-        unsetCursor();
+        par = nullptr;
+        line = nullptr;
+    }
+    ShowCursorAt(p, par, line, index);
 }
 
 void TRtCustomRtfEdit::mouseReleaseEvent(QMouseEvent* event) {

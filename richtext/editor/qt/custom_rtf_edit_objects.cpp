@@ -1,5 +1,7 @@
 // Moving text objects with the sizing frame.
 
+#include <QBuffer>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include "platform/qt/qt_canvas.h"
 #include "platform/scope_guard.h"
 #include "richtext/document/command_undo.h"
+#include "richtext/document/picture_object.h"
 #include "richtext/document/window_control.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "richtext/editor/qt/form_control_host.h"
@@ -169,6 +172,60 @@ void TRtCustomRtfEdit::ObjectFrameDoubleClicked() {
             widget->setFocus(Qt::MouseFocusReason);
         }
     }
+}
+
+uint16_t TRtCustomRtfEdit::InsertPicture(const QImage& picture, int32_t widthTW, int32_t heightTW,
+                                         int32_t tag) {
+    // The object environment asks BeginChange before it inserts.
+    if (picture.isNull()) return 0;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, "PNG")) return 0;
+    auto image = std::make_shared<TRtOImage>();
+    if (!image->SetCompressedPicture(std::string(png.constData(), std::size_t(png.size())),
+                                     PictureKind::Png))
+        return 0;
+    image->SetOwnerText(&input_);
+    const int32_t naturalWidth = std::max(image->GetNaturalWidth(), 1);
+    const int32_t naturalHeight = std::max(image->GetNaturalHeight(), 1);
+    if (widthTW <= 0 && heightTW <= 0) {
+        widthTW = naturalWidth;
+        heightTW = naturalHeight;
+    } else if (widthTW <= 0) {
+        widthTW = std::max<int32_t>(1, int64_t{heightTW} * naturalWidth / naturalHeight);
+    } else if (heightTW <= 0) {
+        heightTW = std::max<int32_t>(1, int64_t{widthTW} * naturalHeight / naturalWidth);
+    }
+    image->SetWidthTW(widthTW);
+    image->SetHeightTW(heightTW);
+    const uint16_t id = objects_->InsertObjectEx(
+        std::move(image), tag != 0 ? "_TAG" + std::to_string(tag) : std::string(), tag, {});
+    if (id == 0) return 0;
+    Reformat();
+    update();
+    return id;
+}
+
+TRtCustomRtfEdit::PageBand TRtCustomRtfEdit::GetCaretPageTop() const {
+    const TextPosition& caret = input_.Cursor();
+    PageBand band;
+    band.Height = input_.LayoutToScreen(input_.Header().LayoutPageHeight());
+    if (caret.Line == nullptr) return band;
+    // The first line of the caret's page starts its paper.
+    const uint16_t page = caret.Line->PageNumber();
+    const TLine* first = nullptr;
+    for (const TParagraph* p = input_.FirstPar(); p != nullptr && first == nullptr;
+         p = p->Next().get())
+        for (const TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get())
+            if (l->PageNumber() == page) {
+                first = l;
+                break;
+            }
+    if (first == nullptr) first = caret.Line;
+    band.Top = input_.LayoutToScreen(first->Y() + input_.PageTopOffset() - first->SpaceAbove() -
+                                     input_.VertScrollPos());
+    return band;
 }
 
 }  // namespace lks::richtext

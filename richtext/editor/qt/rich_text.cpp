@@ -22,6 +22,7 @@
 #include "richtext/document/text_finder.h"
 #include "richtext/document/undo_step.h"
 #include "richtext/editor/qt/find_replace_dialog.h"
+#include "richtext/editor/qt/ruler.h"
 
 namespace lks::richtext {
 
@@ -183,6 +184,106 @@ void TRtCustomRichText::UpdateLinkedControls() {
         findDialog_->SetOnFind([this](const TRtFindRequest& r) { SearchText(r); });
         findDialog_->SetOnReplace([this](const TRtFindRequest& r) { ReplaceText(r); });
     }
+    if (ruler_ != nullptr) ruler_->SetEditor(this);
+    if (vertRuler_ != nullptr) {
+        vertRuler_->SetEditor(this);
+        UpdateVertRuler();
+    }
+}
+
+// ------------------------------------------------------------------ rulers and outside bars
+
+void TRtCustomRichText::SetRtRuler(TRtCustomRuler* ruler) {
+    if (ruler_ == ruler) return;
+    if (ruler_ != nullptr && ruler_->Editor() == this) ruler_->SetEditor(nullptr);
+    ruler_ = ruler;
+    if (ruler_ != nullptr) ruler_->SetEditor(this);
+}
+
+void TRtCustomRichText::SetRtVertRuler(TRtCustomRuler* ruler) {
+    if (vertRuler_ == ruler) return;
+    if (vertRuler_ != nullptr && vertRuler_->Editor() == this) vertRuler_->SetEditor(nullptr);
+    vertRuler_ = ruler;
+    if (vertRuler_ == nullptr) return;
+    vertRuler_->SetEditor(this);
+    UpdateVertRuler();
+}
+
+void TRtCustomRichText::UpdateVertRuler() {
+    if (vertRuler_ == nullptr) return;
+    if (LayoutMode() == TRtLayoutMode::rtlayLayout ||
+        LayoutMode() == TRtLayoutMode::rtlayFullLayout) {
+        const PageBand band = GetCaretPageTop();
+        vertRuler_->SetRange(band.Top, band.Top + band.Height);
+    } else {
+        vertRuler_->SetRange(0, height());
+    }
+}
+
+void TRtCustomRichText::SetExternVerScrollBar(QScrollBar* bar) {
+    if (externVert_ == bar) return;
+    if (externVert_ != nullptr) disconnect(externVert_, nullptr, this, nullptr);
+    externVert_ = bar;
+    if (bar == nullptr) return;
+    bar->setRange(0, 10000);
+    connect(bar, &QScrollBar::valueChanged, this, [this](int value) {
+        if (updatingExternBars_) return;
+        RtfText().VertScrollCommand(sbThumbPosition,
+                                    RtfText().ScreenToLayout(value << VertScroll().Shift));
+        // The bar takes the place the text stopped at; the ruler follows.
+        UpdateVertScrollBar();
+        update();
+    });
+    UpdateVertScrollBar();
+}
+
+void TRtCustomRichText::SetExternHorScrollBar(QScrollBar* bar) {
+    if (externHorz_ == bar) return;
+    if (externHorz_ != nullptr) disconnect(externHorz_, nullptr, this, nullptr);
+    externHorz_ = bar;
+    if (bar == nullptr) return;
+    bar->setRange(0, 10000);
+    connect(bar, &QScrollBar::valueChanged, this, [this](int value) {
+        if (updatingExternBars_) return;
+        RtfText().HorzScrollCommand(sbThumbPosition, RtfText().ScreenToLayout(value));
+        UpdateHorzScrollBar();
+        update();
+    });
+    UpdateHorzScrollBar();
+}
+
+void TRtCustomRichText::UpdateVertScrollBar() {
+    TRtCustomRtfEdit::UpdateVertScrollBar();
+    if (externVert_ != nullptr && VertScroll().Range >= 0) {
+        const platform::Finally done([this] { updatingExternBars_ = false; });
+        updatingExternBars_ = true;
+        externVert_->setRange(0, VertScroll().Range);
+        externVert_->setSingleStep(VerticalBar().singleStep());
+        externVert_->setPageStep(VertScroll().Page);
+        externVert_->setValue(std::min(VerticalBar().value(), VertScroll().Range));
+    }
+    UpdateVertRuler();
+}
+
+void TRtCustomRichText::UpdateHorzScrollBar() {
+    TRtCustomRtfEdit::UpdateHorzScrollBar();
+    if (externHorz_ == nullptr || HorizontalBar().maximum() < 0) return;
+    const platform::Finally done([this] { updatingExternBars_ = false; });
+    updatingExternBars_ = true;
+    externHorz_->setRange(0, HorizontalBar().maximum());
+    externHorz_->setSingleStep(16);
+    externHorz_->setPageStep(std::max(1, RtfText().ClientWidth()));
+    externHorz_->setValue(HorizontalBar().value());
+}
+
+void TRtCustomRichText::SetHighLightColor(platform::Color color) {
+    RtfText().SetHighLightColor(color);
+    update();
+}
+
+void TRtCustomRichText::SetHighLightTextColor(platform::Color color) {
+    RtfText().SetHighLightTextColor(color);
+    update();
 }
 
 void TRtCustomRichText::FollowCaretAttrAfresh() {
@@ -822,7 +923,9 @@ void TRtCustomRichText::keyPressEvent(QKeyEvent* event) {
 // ------------------------------------------------------------------ files
 
 void TRtCustomRichText::SetLastFileName(const std::string& name) {
-    lastFileName_ = name;
+    RtfText().SetFileName(name);
+    RtfText().UpdateStatusText(stFileName);
+    RtfText().UpdateStatusText(stFolder);
     if (onChangeLastFilename_) onChangeLastFilename_();
 }
 
@@ -898,7 +1001,7 @@ std::string TRtCustomRichText::SaveAsDialog() {
     request.title = "Save As";
     request.folder = initialDir_;
     request.filter = kFileFilter;
-    request.file_name = lastFileName_;
+    request.file_name = GetLastFileName();
     const int filterIndex = FilterIndexOf(RtfText().Options().TextSaveFormat);
     ioResult_ = kIoOk;
     const std::optional<std::string> chosen = Dialogs().ChooseFile(request);
@@ -924,18 +1027,18 @@ std::string TRtCustomRichText::SaveAsDialog() {
 }
 
 void TRtCustomRichText::SaveDocument() {
-    if (lastFileName_.empty()) {
+    if (GetLastFileName().empty()) {
         SaveAsDialog();
         return;
     }
     try {
-        SaveToFile(lastFileName_);
+        SaveToFile(std::string(GetLastFileName()));
         ioResult_ = RtfText().LastIOResult() == 0 ? kIoOk : kIoFailed;
     } catch (const std::exception& error) {
         ioResult_ = kIoFailed;
         Dialogs().ShowMessage(
             {platform::MessageKind::Error, platform::Buttons::Ok,
-             "The document could not be saved to " + lastFileName_ + ": " + error.what()});
+             "The document could not be saved to " + GetLastFileName() + ": " + error.what()});
     }
     if (ioResult_ == kIoOk) SetModified(false);
 }

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "richtext/editor/qt/custom_rtf_edit.h"
+#include "richtext/editor/qt/ruler.h"
 #include "richtext/editor/set_mode_control.h"
 #include "richtext/editor/tool_control.h"
 
@@ -95,7 +96,8 @@ class TRtCustomRichText : public TRtCustomRtfEdit, public TRtToolTarget {
 
     // ------------------------------------------------------------ files
     int IOResult() const { return ioResult_; }
-    const std::string& GetLastFileName() const { return lastFileName_; }
+    // Kept in the engine; setting it updates the file-name and folder status texts.
+    const std::string& GetLastFileName() const { return RtfText().FileName(); }
     void SetLastFileName(const std::string& name);
     void ClearDocument();
     void OpenDialog();
@@ -189,6 +191,32 @@ class TRtCustomRichText : public TRtCustomRtfEdit, public TRtToolTarget {
 
     // The editor that last took the focus (none after it was destroyed).
     static TRtCustomRichText* LastFocused() { return lastFocused_; }
+    // The given editor, or without one the editor that last took the focus.
+    static TRtCustomRichText* ResolveEditor(TRtCustomRichText* editor) {
+        return editor != nullptr ? editor : lastFocused_;
+    }
+    static bool HasEditor(TRtCustomRichText* editor) { return ResolveEditor(editor) != nullptr; }
+
+    // ------------------------------------------------------------ rulers and outside bars
+    // The horizontal and the vertical ruler that follow this editor (null: none).
+    TRtCustomRuler* RtRuler() const { return ruler_; }
+    void SetRtRuler(TRtCustomRuler* ruler);
+    TRtCustomRuler* RtVertRuler() const { return vertRuler_; }
+    void SetRtVertRuler(TRtCustomRuler* ruler);
+    // The vertical ruler's band: the caret's page in the page layouts, else the window.
+    virtual void UpdateVertRuler();
+    // Scroll bars placed outside the editor that scroll it and follow it.
+    QScrollBar* ExternVerScrollBar() const { return externVert_; }
+    void SetExternVerScrollBar(QScrollBar* bar);
+    QScrollBar* ExternHorScrollBar() const { return externHorz_; }
+    void SetExternHorScrollBar(QScrollBar* bar);
+    void UpdateVertScrollBar() override;
+    void UpdateHorzScrollBar() override;
+    // The background and text colour of selected text.
+    platform::Color HighLightColor() const { return RtfText().HighLightColor(); }
+    void SetHighLightColor(platform::Color color);
+    platform::Color HighLightTextColor() const { return RtfText().HighLightTextColor(); }
+    void SetHighLightTextColor(platform::Color color);
 
   protected:
     void focusInEvent(QFocusEvent* event) override;
@@ -216,7 +244,6 @@ class TRtCustomRichText : public TRtCustomRtfEdit, public TRtToolTarget {
     TRtToolControl* toolBar_ = nullptr;
     QPointer<TRtFindReplaceDialog> findDialog_;
     std::u16string lastFindText_;
-    std::string lastFileName_;
     int ioResult_ = 0;
     bool fileDialogBusy_ = false;
     bool hiddenStyle_ = false;
@@ -238,6 +265,11 @@ class TRtCustomRichText : public TRtCustomRtfEdit, public TRtToolTarget {
     std::function<bool()> printDialogRunner_;
     std::function<void()> rulerRepaint_;
     bool autoInsertRow_ = false;
+    QPointer<TRtCustomRuler> ruler_;
+    QPointer<TRtCustomRuler> vertRuler_;
+    QPointer<QScrollBar> externVert_;
+    QPointer<QScrollBar> externHorz_;
+    bool updatingExternBars_ = false;
 };
 
 // The rich-text editor as forms place it.

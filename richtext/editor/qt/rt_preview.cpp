@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPicture>
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -147,14 +148,25 @@ void TRtPreview::RefreshTick() {
 }
 
 QRect TRtPreview::CellRect(int column, int row) const {
-    const int w = width() / columns_;
-    const int h = height() / rows_;
-    return {column * w, row * h, w, h};
+    const QRect area = contentsRect();
+    const int w = area.width() / columns_;
+    const int h = area.height() / rows_;
+    return {area.left() + column * w, area.top() + row * h, w, h};
+}
+
+void TRtPreview::SetBorderStyle(TBorderStyle style) {
+    if (style == borderStyle_) return;
+    borderStyle_ = style;
+    const int border = style == TBorderStyle::bsSingle ? 1 : 0;
+    setContentsMargins(border, border, border, border);
+    if ((printMode_ & kStretchBits) != 0) Recompute();
+    update();
 }
 
 int TRtPreview::PageAt(QPoint point) const {
-    const int w = std::max(width() / columns_, 1);
-    const int h = std::max(height() / rows_, 1);
+    point -= contentsRect().topLeft();
+    const int w = std::max(contentsRect().width() / columns_, 1);
+    const int h = std::max(contentsRect().height() / rows_, 1);
     int page = pageNumber_;
     if (columns_ > 1) page += point.x() / w;
     if (rows_ > 1) page += columns_ * (point.y() / h);
@@ -164,19 +176,15 @@ int TRtPreview::PageAt(QPoint point) const {
 int TRtPreview::EffectiveZoom(QSize cell) const {
     const int fixed = zooming_ < 1 ? 100 : zooming_;
     if (editor_ == nullptr || (printMode_ & kStretchBits) == 0) return fixed;
-    const auto& header = editor_->RtfText().Header();
-    const int dpi = std::max(logicalDpiX(), 1);
-    const int64_t pageWidth = std::max(header.PageWidth(), 1);
-    const int64_t pageHeight = std::max(header.PageHeight(), 1);
-    int zoom = static_cast<int>(int64_t{cell.width()} * 1440 * 100 / (pageWidth * dpi));
-    if ((printMode_ & ppmStretchHeight) != 0)
-        zoom = std::min(zoom,
-                        static_cast<int>(int64_t{cell.height()} * 1440 * 100 / (pageHeight * dpi)));
-    return std::max(zoom, 1);
+    // Fitted as the page rendering fits: the paper with ppmUseBorders, else the text area.
+    return editor_->PrinterEngine().RenderZoom(
+        {0, 0, cell.width(), cell.height()}, fixed,
+        static_cast<int>(printMode_ & (kStretchBits | ppmUseBorders)));
 }
 
 QSize TRtPreview::ComputedSize() const {
-    return {pageSize_.width() * columns_ + 1, pageSize_.height() * rows_ + 1};
+    const int borders = borderStyle_ == TBorderStyle::bsSingle ? 2 : 0;
+    return {pageSize_.width() * columns_ + 1 + borders, pageSize_.height() * rows_ + 1 + borders};
 }
 
 void TRtPreview::NoteCurrentZoom(int zoom) {
@@ -189,34 +197,44 @@ void TRtPreview::Recompute() {
     if (editor_ == nullptr) return;
     const int zoom = EffectiveZoom(CellRect(0, 0).size());
     const auto& header = editor_->RtfText().Header();
-    const int dpi = logicalDpiX();
-    pageSize_ = QSize(static_cast<int>(int64_t{header.PageWidth()} * dpi * zoom / 1440 / 100),
-                      static_cast<int>(int64_t{header.PageHeight()} * dpi * zoom / 1440 / 100));
+    const int64_t ppi = std::max(editor_->RtfText().ScreenPixelsPerInch(), 1);
+    // The paper with its margins, or only the text area.
+    const bool whole = (printMode_ & ppmUseBorders) != 0;
+    const int64_t width = whole
+                              ? header.OrientedWidth()
+                              : header.OrientedWidth() - header.LeftMargin() - header.RightMargin();
+    const int64_t height =
+        whole ? header.OrientedHeight()
+              : header.OrientedHeight() - header.TopMargin() - header.BottomMargin();
+    pageSize_ = QSize(static_cast<int>(std::max<int64_t>(width, 0) * ppi * zoom / 1440 / 100),
+                      static_cast<int>(std::max<int64_t>(height, 0) * ppi * zoom / 1440 / 100));
     if (onChangeOptions_) onChangeOptions_();
     NoteCurrentZoom(zoom);
 }
 
-void TRtPreview::RenderCell(QImage& buffer, int page, int zoom) {
+void TRtPreview::RenderCell(QPainter& painter, const QRect& cell, int page, int zoom) {
     assert(editor_ != nullptr);
-    const double dpi = logicalDpiX() * zoom / 100.0;
-    buffer.setDotsPerMeterX(static_cast<int>(std::lround(dpi / 0.0254)));
-    buffer.setDotsPerMeterY(static_cast<int>(std::lround(dpi / 0.0254)));
-    QPainter painter(&buffer);
-    const QRect paper(QPoint(0, 0), pageSize_);
-    painter.fillRect(paper, Qt::white);
-    if ((printMode_ & ppmPrintFrame) != 0) {
-        painter.setPen(QPen(Qt::black, 1));
-        painter.drawRect(paper.adjusted(0, 0, -1, -1));
-    }
+    painter.fillRect(QRect(QPoint(0, 0), pageSize_), Qt::white);
     if (onDrawPage_) {
         painter.save();
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(Qt::black, 1));
-        onDrawPage_(painter, page, buffer.rect());
+        onDrawPage_(painter, page, cell);
         painter.restore();
     }
     platform::QtCanvas canvas(painter);
-    editor_->PrintPageOnCanvas(canvas, page);
+    // The zoom is already the fitted one.
+    editor_->PrintPageOnCanvas(canvas, {0, 0, cell.width(), cell.height()}, zoom,
+                               printMode_ & ~kStretchBits, page);
+}
+
+void TRtPreview::SetUseMetafileBuffer(bool use) {
+    if (use == useMetafileBuffer_) return;
+    useMetafileBuffer_ = use;
+    // A new, empty buffer of the other kind.
+    buffer_ = QImage();
+    picture_ = QPicture();
+    update();
 }
 
 void TRtPreview::paintEvent(QPaintEvent*) {
@@ -227,8 +245,16 @@ void TRtPreview::paintEvent(QPaintEvent*) {
     if (editor_ != nullptr) {
         const int zoom = EffectiveZoom(cell);
         if (zoom != currentZoom_ || pageSize_.isEmpty()) Recompute();
-        if (buffer_.size() != cell) buffer_ = QImage(cell, QImage::Format_RGB32);
-        if (buffer_.isNull()) {
+        if (!useMetafileBuffer_ && buffer_.size() != cell) {
+            buffer_ = QImage(cell, QImage::Format_RGB32);
+            if (!buffer_.isNull()) {
+                const int dpm = static_cast<int>(
+                    std::lround(std::max(editor_->RtfText().ScreenPixelsPerInch(), 1) / 0.0254));
+                buffer_.setDotsPerMeterX(dpm);
+                buffer_.setDotsPerMeterY(dpm);
+            }
+        }
+        if (!useMetafileBuffer_ && buffer_.isNull()) {
             // Out of memory for the cell: the preview gives up quietly.
             hide();
             editor_ = nullptr;
@@ -238,30 +264,51 @@ void TRtPreview::paintEvent(QPaintEvent*) {
         for (int r = 0; r < rows_; ++r) {
             for (int c = 0; c < columns_; ++c) {
                 const int page = pageNumber_ + r * columns_ + c;
-                buffer_.fill(color_);
-                if (page <= LastPage()) {
-                    try {
-                        RenderCell(buffer_, page, zoom);
-                    } catch (const std::exception& e) {
-                        qWarning("Print preview: %s", e.what());
-                        editor_ = nullptr;
-                        return;
+                const QRect target = CellRect(c, r);
+                try {
+                    if (useMetafileBuffer_) {
+                        // The cell recorded as drawing commands and played into the window.
+                        picture_ = QPicture();
+                        picture_.setBoundingRect(QRect(QPoint(0, 0), cell));
+                        QPainter recorder(&picture_);
+                        recorder.fillRect(QRect(QPoint(0, 0), cell), color_);
+                        if (page <= LastPage())
+                            RenderCell(recorder, QRect(QPoint(0, 0), cell), page, zoom);
+                        recorder.end();
+                        painter.save();
+                        painter.setClipRect(target);
+                        painter.drawPicture(target.topLeft(), picture_);
+                        painter.restore();
+                    } else {
+                        buffer_.fill(color_);
+                        if (page <= LastPage()) {
+                            QPainter onBuffer(&buffer_);
+                            RenderCell(onBuffer, buffer_.rect(), page, zoom);
+                        }
+                        painter.drawImage(target.topLeft(), buffer_);
                     }
+                } catch (const std::exception& e) {
+                    qWarning("Print preview: %s", e.what());
+                    editor_ = nullptr;
+                    return;
                 }
-                painter.drawImage(CellRect(c, r).topLeft(), buffer_);
             }
         }
     }
+    // The grid and the page numbers inside the border.
+    const QRect area = contentsRect();
+    painter.translate(area.topLeft());
     if (drawGrid_) {
         for (int pass = 0; pass < 2; ++pass) {
             const int offset = pass == 0 ? 1 : 0;
             painter.setPen(
                 QPen(pass == 0 ? QColor(Qt::white) : palette().color(QPalette::Dark), 1));
             for (int k = 1; k < rows_; ++k)
-                painter.drawLine(0, offset + k * cell.height(), width(),
+                painter.drawLine(0, offset + k * cell.height(), area.width(),
                                  offset + k * cell.height());
             for (int k = 1; k < columns_; ++k)
-                painter.drawLine(offset + k * cell.width(), 0, offset + k * cell.width(), height());
+                painter.drawLine(offset + k * cell.width(), 0, offset + k * cell.width(),
+                                 area.height());
         }
     }
     if (showPageNumber_) {
@@ -281,6 +328,12 @@ void TRtPreview::paintEvent(QPaintEvent*) {
                 painter.drawText(x + 1, y, text);
             }
         }
+    }
+    if (borderStyle_ == TBorderStyle::bsSingle) {
+        painter.resetTransform();
+        painter.setPen(QPen(Qt::black, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
     }
 }
 

@@ -6,6 +6,7 @@
 // the document changes.
 
 #include <QImage>
+#include <QPicture>
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
@@ -32,6 +33,9 @@ enum TRtPrintModeBit : uint32_t {
     ppmInternPrintPageOnly = 128,
 };
 inline constexpr uint32_t kDefaultPreviewPrintMode = 63;
+
+// A window without or with a one-pixel border.
+enum class TBorderStyle : uint8_t { bsNone, bsSingle };
 
 // The tool-command groups the preview follows.
 inline constexpr int kViewPrintGroup = kToolView;
@@ -84,6 +88,12 @@ class TRtPreview : public QWidget, public TRtToolTarget {
     void SetAutoUpdate(bool on);
     int AutoUpdateIntervall() const { return autoUpdateInterval_; }
     void SetAutoUpdateIntervall(int ms);
+    // bsSingle draws a border round the cells, which lie inside it.
+    TBorderStyle BorderStyle() const { return borderStyle_; }
+    void SetBorderStyle(TBorderStyle style);
+    // Cells are recorded as drawing commands (a picture) instead of pixels.
+    bool UseMetafileBuffer() const { return useMetafileBuffer_; }
+    void SetUseMetafileBuffer(bool use);
     QColor Color() const { return color_; }
     void SetColor(const QColor& color);
     // A page at the current zoom, in pixels.
@@ -136,7 +146,8 @@ class TRtPreview : public QWidget, public TRtToolTarget {
     int EffectiveZoom(QSize cell) const;
     void Recompute();
     void NoteCurrentZoom(int zoom);
-    void RenderCell(QImage& buffer, int page, int zoom);
+    // Draws page into a cell of that size on painter, the cell's corner at (0, 0).
+    void RenderCell(QPainter& painter, const QRect& cell, int page, int zoom);
     void Release(int group, int number);
 
     TRtCustomRtfEdit* editor_ = nullptr;
@@ -153,6 +164,9 @@ class TRtPreview : public QWidget, public TRtToolTarget {
     QColor color_;
     QSize pageSize_;
     QImage buffer_;
+    QPicture picture_;
+    bool useMetafileBuffer_ = false;
+    TBorderStyle borderStyle_ = TBorderStyle::bsNone;
     QTimer timer_;
     std::function<void()> onClose_;
     std::function<void()> onChangeOptions_;

@@ -52,6 +52,8 @@ class TRtCustomRuler : public QWidget {
     virtual void SetXOffset(int32_t offset);
     // The shown page band (pixels; the vertical ruler).
     virtual void SetRange(int32_t start, int32_t end);
+    int32_t RangeStart() const { return rangeStart_; }
+    int32_t RangeEnd() const { return rangeEnd_; }
     // The pixels of one unit and of a quarter unit.
     int32_t UnitStep() const;
     int32_t QuarterStep() const { return quarterStep_; }
