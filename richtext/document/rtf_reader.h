@@ -153,6 +153,7 @@ class TRtRtfReader : public TRtTextReader {
     };
 
     void ParseLoop();
+    void DropParagraphAfterLastRow();
     // ApplyProperty by family of control word: each answers whether the word was its own.
     std::optional<int> ApplyTextInputWord(RtfAction action, int32_t value);
     bool ApplyCharacterWord(RtfAction action, int32_t value);
@@ -261,6 +262,8 @@ class TRtRtfReader : public TRtTextReader {
     int32_t skipFallback_ = 0;
     bool tabsStarted_ = false;
     bool inTable_ = false;
+    // A row just ended and nothing has opened the paragraph after it yet.
+    bool rowJustEnded_ = false;
     int ansiCodePage_ = 1252;
     CodePageDecoder decoder_;
     std::u16string decoded_;

@@ -311,6 +311,7 @@ bool TRtRtfReader::ApplyParagraphWord(RtfAction action, int32_t value) {
     const auto both = [&](auto fn) { ApplyToBoth(ParTemplate, par, fn); };
     switch (action) {
         case RtfAction::Pard:
+            rowJustEnded_ = false;
             ResetParagraphProperties();
             return true;
         case RtfAction::Par:
@@ -534,6 +535,7 @@ void TRtRtfReader::AddCellEdge(int32_t value) {
 }
 
 void TRtRtfReader::EndRow() {
+    rowJustEnded_ = true;
     cellIndex_ = 0;
     widthGiven_ = 0;
     if (CurrentPar->Prev() != nullptr)
@@ -548,6 +550,7 @@ void TRtRtfReader::EndRow() {
 bool TRtRtfReader::ApplyTableWord(RtfAction action, int32_t value) {
     switch (action) {
         case RtfAction::RowDefinition:
+            rowJustEnded_ = false;
             StartRow();
             return true;
         case RtfAction::InTable:

@@ -579,6 +579,29 @@ TEST(RtfRoundTrip, ATableWithoutANameWritesNoTableGroup) {
     EXPECT_EQ(WriteRtf(again), written);
 }
 
+// A letter that ends in a table reads back ending in it: no paragraph is added after its
+// last row, also when the letter is written and read again.
+TEST(RtfRoundTrip, ALetterEndingInATableReadsBackEndingInIt) {
+    TRtRTFText first, again;
+    std::string written;
+    RoundTrip(Rtf("\\pard x\\par\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row"
+                  "\\trowd\\cellx2000\\cellx4000\\pard\\intbl c\\cell d\\cell\\row"),
+              first, again, written);
+    for (const TRtRTFText* text : {&first, &again}) {
+        SCOPED_TRACE(text == &first ? "read" : "written back");
+        EXPECT_EQ(Paragraphs(*text), "x|a|b|c|d") << written;
+        EXPECT_EQ(text->GetParagraphCount(), 5) << written;
+    }
+    EXPECT_EQ(WriteRtf(again), written);
+
+    // An empty paragraph after the table is kept.
+    TRtRTFText withEnd, withEndAgain;
+    RoundTrip(Rtf("\\trowd\\cellx2000\\pard\\intbl a\\cell\\row\\pard "), withEnd, withEndAgain,
+              written);
+    EXPECT_EQ(Paragraphs(withEnd), "a|");
+    EXPECT_EQ(Paragraphs(withEndAgain), "a|") << written;
+}
+
 // The label written for a numbered paragraph is its number now, also when the text was not
 // laid out since a change took a paragraph out of the list.
 TEST(RtfRoundTrip, NumberLabelsAreWrittenAsTheTextNumbersThemNow) {
