@@ -498,7 +498,9 @@ int TRtRtfReader::EndGroup() {
     decoder_.Reset();
     if (inTable_ && !saved.InTable) UpdateTableEntry();
     inTable_ = saved.InTable;
-    if (cellBorderSeen_ && CurrentPar != nullptr) CurrentPar->SetBorder(TBorder{});
+    // A cell border that reached the paragraph goes; the paragraph's own border stays.
+    if (cellBorderSeen_ && !parBorderGiven_ && CurrentPar != nullptr)
+        CurrentPar->SetBorder(TBorder{});
 
     groups_.pop_back();
     --depth_;

@@ -307,6 +307,9 @@ class TRtRtfReader : public TRtTextReader {
     int32_t tableDefLeft_ = 0;
     int32_t tableDefRight_ = 0;
     bool cellBorderSeen_ = false;
+    // The current paragraph's border was given by paragraph border words, its own or
+    // those it took over from the paragraph before it outside a table.
+    bool parBorderGiven_ = false;
     bool borderOnCell_ = false;
     int borderSide_ = 0;
     bool borderBetween_ = false;

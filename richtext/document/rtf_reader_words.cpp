@@ -259,6 +259,7 @@ void TRtRtfReader::ResetParagraphProperties() {
     ParTemplate.SetAlignment(TParAlign::paralLeft);
     ParTemplate.TabSet().Clear();
     ParTemplate.SetBorder(TBorder{});
+    parBorderGiven_ = false;
     ParTemplate.SetShadingValue(0);
     ParTemplate.SetShadingColor(0);
     ParTemplate.SetOutlineLevel(0);
@@ -958,6 +959,7 @@ void TRtRtfReader::ApplyBorderWord(int32_t kind) {
     if (kind >= 1 && kind <= 4) borderSide_ = kind;
     border.Flags |= bits;
     if (cell) border.Flags |= kBorderCell;
+    if (!cell && !borderOnCell_) parBorderGiven_ = true;
     if (!cell && CurrentPar != nullptr && !inStyleSheet_) CurrentPar->SetBorder(border);
     AddParagraphExplicit(kParBorders);
 }
@@ -1114,6 +1116,7 @@ void TRtRtfReader::StartNextParagraph() {
     p->SetTabSet(ParTemplate.TabSet());
     p->SetBorder(inTable_ ? cells_[static_cast<std::size_t>(std::min(cellIndex_, 49))].Border
                           : ParTemplate.Border());
+    parBorderGiven_ = !inTable_ && ParTemplate.Border().Flags != 0;
     tabsStarted_ = false;
 }
 

@@ -602,6 +602,34 @@ TEST(RtfRoundTrip, ALetterEndingInATableReadsBackEndingInIt) {
     EXPECT_EQ(Paragraphs(withEndAgain), "a|") << written;
 }
 
+// The last paragraph keeps its border, after a table or another paragraph alike.
+TEST(RtfRoundTrip, TheLastParagraphKeepsItsBorder) {
+    const char* const bodies[] = {
+        "\\pard a\\par\\pard\\brdrt\\brdrs\\brdrw40 b",
+        "\\pard\\brdrt\\brdrs\\brdrw40 a\\par\\pard\\brdrt\\brdrs\\brdrw40 b",
+        "\\trowd\\cellx2000\\pard\\intbl a\\cell\\row\\pard\\brdrt\\brdrs\\brdrw40 b",
+        "\\trowd\\cellx2000\\pard\\intbl a\\cell\\row\\pard\\brdrt\\brdrs\\brdrw40 b\\par "
+        "\\pard\\brdrb\\brdrs\\brdrw40 c",
+        // after a table whose cells have borders, with and without groups in the paragraph
+        "\\trowd\\clbrdrt\\brdrs\\brdrw20\\cellx2000\\pard\\intbl a\\cell\\row\\pard\\brdrt\\brdrs"
+        "\\brdrw40 b",
+        "\\trowd\\clbrdrt\\brdrs\\brdrw20\\cellx2000\\pard\\intbl a\\cell\\row\\pard\\brdrt\\brdrs"
+        "\\brdrw40 b{\\b c}d",
+    };
+    for (const char* body : bodies) {
+        SCOPED_TRACE(body);
+        TRtRTFText first, again;
+        std::string written;
+        RoundTrip(Rtf(body), first, again, written);
+        for (const TRtRTFText* text : {&first, &again}) {
+            SCOPED_TRACE(text == &first ? "read" : "written back");
+            const TParagraph* last = text->FirstPar();
+            while (last->Next()) last = last->Next().get();
+            EXPECT_NE(last->Border().Flags & kBorderPresent, 0) << written;
+        }
+    }
+}
+
 // The label written for a numbered paragraph is its number now, also when the text was not
 // laid out since a change took a paragraph out of the list.
 TEST(RtfRoundTrip, NumberLabelsAreWrittenAsTheTextNumbersThemNow) {

@@ -513,8 +513,8 @@ TEST_F(UndoPropertyTest, ADeletedTableComesBackWithItsWidthsAfterARedoReloadedTh
 TEST_F(UndoPropertyTest, EveryEditIsUndoneAndRedoneExactly) {
     // Undoing all of these still gives a state the edits never went through, or one undo or
     // redo is not exact (a paste, a drag, a tool command or a picture among them).
-    static constexpr int kStillFailing[] = {50,  54,  71,  72,  81,  98,  114, 130, 152,
-                                            158, 180, 200, 203, 220, 227, 240, 258};
+    static constexpr int kStillFailing[] = {54,  71,  72,  81,  98,  130, 152,
+                                            158, 180, 203, 220, 227, 240};
     constexpr int kSeedCount = 300;
     std::vector<int> seeds;
     for (int seed = 1; seed <= kSeedCount; ++seed)
@@ -551,6 +551,11 @@ TEST_F(UndoPropertyTest, EveryEditIsUndoneAndRedoneExactly) {
                 << "undo after " << where << FirstDifference(before, undone);
             session.Edit().Redo();
             const std::string redone = session.Rtf();
+            if (const char* dir = std::getenv("LKS_UNDO_DUMP"); dir != nullptr && redone != after) {
+                std::ofstream(std::string(dir) + "/before.rtf") << before;
+                std::ofstream(std::string(dir) + "/after.rtf") << after;
+                std::ofstream(std::string(dir) + "/redone.rtf") << redone;
+            }
             ASSERT_TRUE(redone == after)
                 << "redo after " << where << FirstDifference(after, redone);
         }
