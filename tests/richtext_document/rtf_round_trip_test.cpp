@@ -517,6 +517,13 @@ TEST(RtfRoundTrip, WrittenAgainAfterReadingItIsTheSame) {
     const Case cases[] = {
         {"raised paragraph end", "\\pard a{\\super b\\par}c\\par d"},
         {"lowered paragraph end", "\\pard {\\sub x\\par}y"},
+        {"raised cell ends",
+         "\\trowd\\cellx2000\\cellx4000\\pard\\intbl {\\super a\\cell}{\\super b\\cell}\\row\\pard "
+         "end"},
+        {"raised cell ends with borders",
+         "\\trowd\\clbrdrt\\brdrs\\brdrw20\\cellx2000\\clbrdrb\\brdrs\\brdrw20\\cellx4000\\pard\\in"
+         "tbl "
+         "{\\super a\\cell}{\\super b\\cell}\\row\\pard end"},
         {"space after cells",
          "\\trowd\\cellx2000\\cellx4000\\cellx6000\\pard\\intbl\\sa15 a\\cell\\pard\\intbl\\sa15 "
          "b\\cell\\pard\\intbl\\sa0 c\\cell\\row\\trowd\\cellx2000\\cellx4000\\cellx6000\\pard"
@@ -531,6 +538,12 @@ TEST(RtfRoundTrip, WrittenAgainAfterReadingItIsTheSame) {
         std::string written;
         RoundTrip(Rtf(c.body), first, again, written);
         EXPECT_EQ(WriteRtf(again), written);
+        // Cell borders stay where they were.
+        for (const char* word : {"\\clbrdrt", "\\clbrdrb"})
+            EXPECT_EQ(written.find(word) != std::string::npos,
+                      std::string(c.body).find(word) != std::string::npos)
+                << word << "\n"
+                << written;
     }
 }
 

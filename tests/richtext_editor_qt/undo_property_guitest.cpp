@@ -513,8 +513,7 @@ TEST_F(UndoPropertyTest, ADeletedTableComesBackWithItsWidthsAfterARedoReloadedTh
 TEST_F(UndoPropertyTest, EveryEditIsUndoneAndRedoneExactly) {
     // Undoing all of these still gives a state the edits never went through, or one undo or
     // redo is not exact (a paste, a drag, a tool command or a picture among them).
-    static constexpr int kStillFailing[] = {54,  71,  72,  81,  98,  130, 152,
-                                            158, 180, 203, 220, 227, 240};
+    static constexpr int kStillFailing[] = {54, 71, 72, 81, 98, 152, 158, 180, 203, 227, 240};
     constexpr int kSeedCount = 300;
     std::vector<int> seeds;
     for (int seed = 1; seed <= kSeedCount; ++seed)
