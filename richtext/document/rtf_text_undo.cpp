@@ -245,6 +245,7 @@ void TRtRTFText::CopyParagraphToStep(UndoStep& step, TParagraph& par) {
             if (cell->TableId() != 0 &&
                 tableList_.GetItem(&saved.TableName, &entry, cell->TableId())) {
                 saved.HasTableEntry = true;
+                saved.TableListGeneration = tableListGeneration_;
                 saved.TableLeft = entry.LeftOffset;
                 saved.TableRight = entry.RightOffset;
                 saved.TableGap = entry.Gap;
@@ -446,15 +447,25 @@ int32_t TRtRTFText::TableIdFor(const SavedCell& cell) {
     const TableItem wanted{cell.TableLeft, cell.TableRight, cell.TableGap};
     std::string name;
     TableItem present;
-    if (tableList_.GetItem(&name, &present, cell.TableId) && name == cell.TableName &&
+    if (cell.TableListGeneration == tableListGeneration_ &&
+        tableList_.GetItem(&name, &present, cell.TableId) && name == cell.TableName &&
         present == wanted)
         return cell.TableId;
-    // The list was built anew meanwhile: the table comes back under a key of the new list,
-    // the same key for every cell of that table.
-    for (const auto& item : tableList_.Items()) {
-        if (item.Name == cell.TableName && item.Data == wanted) return item.Key;
+    // The list was built anew meanwhile: the table comes back under a key of its own in the
+    // new list, the same key for every cell of that table. Another table with the same
+    // entry is still another table.
+    if (restoredKeysGeneration_ != tableListGeneration_) {
+        restoredTableKeys_.clear();
+        restoredKeysGeneration_ = tableListGeneration_;
     }
-    return AddTable(cell.TableName, cell.TableGap, cell.TableLeft, cell.TableRight);
+    const std::pair<uint32_t, int32_t> old{cell.TableListGeneration, cell.TableId};
+    if (const auto it = restoredTableKeys_.find(old);
+        it != restoredTableKeys_.end() && tableList_.GetItem(&name, &present, it->second) &&
+        name == cell.TableName && present == wanted)
+        return it->second;
+    const int32_t key = AddTable(cell.TableName, cell.TableGap, cell.TableLeft, cell.TableRight);
+    restoredTableKeys_[old] = key;
+    return key;
 }
 
 void TRtRTFText::RestoreStepObjects(TLine& line, std::vector<TTextObj>& records) {

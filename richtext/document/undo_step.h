@@ -67,6 +67,8 @@ struct SavedCell {
     // The entry of the table list the cell's table id named, for a text whose list was
     // built anew (by a reload) since.
     bool HasTableEntry = false;
+    // Which list that was: the text counts each list it builds anew.
+    uint32_t TableListGeneration = 0;
     std::string TableName;
     int32_t TableLeft = 0, TableRight = 0, TableGap = 0;
 };

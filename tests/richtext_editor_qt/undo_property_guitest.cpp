@@ -510,10 +510,54 @@ TEST_F(UndoPropertyTest, ADeletedTableComesBackWithItsWidthsAfterARedoReloadedTh
     EXPECT_TRUE(rtf() == before) << FirstDifference(before, rtf());
 }
 
+// Two tables alike deleted together come back as two tables, not one, even after a redo
+// reloaded the letter (which builds the list of tables anew).
+TEST_F(UndoPropertyTest, TwoDeletedTablesAlikeComeBackAsTwoAfterARedoReloadedTheLetter) {
+    TRtRichText edit;
+    edit.SetDialogs(dialogs);
+    edit.resize(700, 500);
+    edit.show();
+    edit.SetText(
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 First "
+        "line.\\par\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row"
+        "\\trowd\\cellx2000\\cellx4000\\pard\\intbl c\\cell d\\cell\\row"
+        "\\pard Last line.\\par}");
+    edit.RtfText().Options().TextSaveFormat = "RTF";
+    edit.RtfText().Options().EditOptions.Include(TRtEditOption::rtActivateRedo);
+    edit.RtfText().FreeUndoSteps();
+    const auto rtf = [&] {
+        std::ostringstream out;
+        edit.SaveToStream(out);
+        return out.str();
+    };
+    const std::string before = rtf();
+    const auto rows = [](const std::string& text) {
+        int n = 0;
+        for (std::size_t at = text.find("\\trowd"); at != std::string::npos;
+             at = text.find("\\trowd", at + 1))
+            ++n;
+        return n;
+    };
+    ASSERT_EQ(rows(before), 2) << before;
+
+    edit.SelectText(5, 20);  // from "First" over both tables into "Last"
+    QTest::keyClick(&edit, Qt::Key_Delete);
+    const std::string deleted = rtf();
+    ASSERT_EQ(rows(deleted), 0) << deleted;
+    edit.SetCaretPos(2);
+    QTest::keyClicks(&edit, "xy");
+    edit.Undo();
+    edit.Redo();  // reloads the letter
+    edit.Undo();
+    ASSERT_EQ(rtf(), deleted);
+    edit.Undo();
+    EXPECT_TRUE(rtf() == before) << FirstDifference(before, rtf());
+}
+
 TEST_F(UndoPropertyTest, EveryEditIsUndoneAndRedoneExactly) {
     // Undoing all of these still gives a state the edits never went through, or one undo or
     // redo is not exact (a paste, a drag, a tool command or a picture among them).
-    static constexpr int kStillFailing[] = {54, 71, 72, 81, 98, 152, 158, 180, 203, 227, 240};
+    static constexpr int kStillFailing[] = {54, 72, 98, 158, 203};
     constexpr int kSeedCount = 300;
     std::vector<int> seeds;
     for (int seed = 1; seed <= kSeedCount; ++seed)
