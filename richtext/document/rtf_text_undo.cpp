@@ -205,6 +205,9 @@ void TRtRTFText::TrimSnapshots(Chain& chain) {
 void TRtRTFText::CopyParagraphToStep(UndoStep& step, TParagraph& par) {
     auto copy = NewStandaloneParagraph(ParagraphTextLength(par));
     CopyParagraphProperties(*copy, par);
+    if (const auto* style = numberStyles_.Find(par.NumberStyle());
+        par.NumberStyle() != 0 && style != nullptr)
+        step.NumberStyle = style->Data;
     TLine& dest = *copy->FirstLine();
     const bool attrs = dest.HasAttrs();
     int32_t at = 0;
@@ -428,6 +431,9 @@ void TRtRTFText::RestoreParagraphFromStep(TParagraph& target, UndoStep& step, bo
     target.SetEndAttr(step.Copy->EndAttr());
     if (withProperties) {
         CopyParagraphProperties(target, *step.Copy);
+        // The key may name another style, or none, in a list built anew since.
+        if (step.NumberStyle)
+            target.SetNumberStyle(numberStyles_.FindOrAddStyle(*step.NumberStyle));
         if (step.Cell) {
             TParObjectTable* cell = GetParTable(target);
             cell->SetCellWidth(step.Cell->CellWidth);

@@ -554,10 +554,46 @@ TEST_F(UndoPropertyTest, TwoDeletedTablesAlikeComeBackAsTwoAfterARedoReloadedThe
     EXPECT_TRUE(rtf() == before) << FirstDifference(before, rtf());
 }
 
+// A numbered paragraph deleted with others comes back numbered as it was even after a redo
+// reloaded the letter (which builds the list of number styles anew).
+TEST_F(UndoPropertyTest, ADeletedNumberedParagraphKeepsItsNumberingAfterARedoReloadedTheLetter) {
+    TRtRichText edit;
+    edit.SetDialogs(dialogs);
+    edit.resize(700, 500);
+    edit.show();
+    edit.SetText(
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 First "
+        "line.\\par\\pard{\\*\\pn\\pnlvlbody\\pndec\\pnstart1\\pnhang\\pnindent360{\\pntxta{.}}}"
+        " Numbered line.\\par\\pard Last line.\\par}");
+    edit.RtfText().Options().TextSaveFormat = "RTF";
+    edit.RtfText().Options().EditOptions.Include(TRtEditOption::rtActivateRedo);
+    edit.RtfText().FreeUndoSteps();
+    const auto rtf = [&] {
+        std::ostringstream out;
+        edit.SaveToStream(out);
+        return out.str();
+    };
+    const std::string before = rtf();
+    ASSERT_NE(before.find("\\pntext"), std::string::npos) << before;
+
+    edit.SelectText(5, 25);  // from "First" over the numbered line into "Last"
+    QTest::keyClick(&edit, Qt::Key_Delete);
+    const std::string deleted = rtf();
+    ASSERT_EQ(deleted.find("\\pntext"), std::string::npos) << deleted;
+    edit.SetCaretPos(2);
+    QTest::keyClicks(&edit, "xy");
+    edit.Undo();
+    edit.Redo();  // reloads the letter
+    edit.Undo();
+    ASSERT_EQ(rtf(), deleted);
+    edit.Undo();
+    EXPECT_TRUE(rtf() == before) << FirstDifference(before, rtf());
+}
+
 TEST_F(UndoPropertyTest, EveryEditIsUndoneAndRedoneExactly) {
     // Undoing all of these still gives a state the edits never went through, or one undo or
     // redo is not exact (a paste, a drag, a tool command or a picture among them).
-    static constexpr int kStillFailing[] = {54, 72, 98, 158, 203};
+    static constexpr int kStillFailing[] = {54, 72, 98, 158};
     constexpr int kSeedCount = 300;
     std::vector<int> seeds;
     for (int seed = 1; seed <= kSeedCount; ++seed)
