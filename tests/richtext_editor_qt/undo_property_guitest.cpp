@@ -5,7 +5,8 @@
 // many, default 1) run a range instead. A failure names the seed and the edit and shows where
 // the two texts part. To study a seed: LKS_UNDO_EDITS runs only its first edits,
 // LKS_UNDO_EVERY undoes and redoes every edit at once, LKS_UNDO_TRACE lists the edits and
-// LKS_UNDO_DUMP (a folder) writes the states and the undone texts there.
+// LKS_UNDO_DUMP (a folder) writes the states and the undone texts there, and the texts before,
+// after and redone of a redo that was not exact. The trace names the state each edit gave.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -591,8 +592,10 @@ TEST_F(UndoPropertyTest, ADeletedNumberedParagraphKeepsItsNumberingAfterARedoRel
 }
 
 TEST_F(UndoPropertyTest, EveryEditIsUndoneAndRedoneExactly) {
-    // Undoing all of these still gives a state the edits never went through, or one undo or
-    // redo is not exact (a paste, a drag, a tool command or a picture among them).
+    // Still failing: in 54, 98 and 158 undoing all brings a paragraph back with another of
+    // the letter's pictures in place of its own, after reloads; in 72 a numbering tool command
+    // numbers empty cells, whose numbering a redo's reload does not keep, so the next
+    // number differs.
     static constexpr int kStillFailing[] = {54, 72, 98, 158};
     constexpr int kSeedCount = 300;
     std::vector<int> seeds;
@@ -615,7 +618,8 @@ TEST_F(UndoPropertyTest, EveryEditIsUndoneAndRedoneExactly) {
             if (std::getenv("LKS_UNDO_TRACE"))
                 std::cerr << i << " " << edit << " kind "
                           << int(session.Edit().RtfText().GetUndoKind()) << " steps "
-                          << session.Edit().RtfText().UndoSteps().size() << "\n";
+                          << session.Edit().RtfText().UndoSteps().size() << " state "
+                          << (session.Rtf() == before ? -1 : int(states.size())) << "\n";
             const std::string after = session.Rtf();
             if (after == before) continue;
             states.push_back(after);
