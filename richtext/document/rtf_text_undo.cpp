@@ -476,6 +476,10 @@ int32_t TRtRTFText::TableIdFor(const SavedCell& cell) {
 
 void TRtRTFText::RestoreStepObjects(TLine& line, std::vector<TTextObj>& records) {
     if (!line.HasAttrs()) return;
+    // The characters' ids as saved and the ids their records come back under; the characters
+    // are renamed in one pass, so that a new id that was another record's saved one renames
+    // only the characters of its own record.
+    std::vector<std::pair<uint16_t, uint16_t>> renamed;
     for (TTextObj& saved : records) {
         const TTextObj* present = FindTextObject(saved.Id);
         if (present != nullptr && present->Object == saved.Object) continue;
@@ -483,10 +487,7 @@ void TRtRTFText::RestoreStepObjects(TLine& line, std::vector<TTextObj>& records)
         // new id when another object took its id meanwhile.
         const uint16_t oldId = saved.Id;
         const uint16_t id = present != nullptr ? NextTextObjectId() : oldId;
-        for (int32_t i = 0; i < line.Length(); ++i) {
-            TAttr& a = line.Attrs()[i];
-            if (a.Style.Contains(TOneWrtStyle::afsIsObject) && a.Tag == oldId) a.Tag = id;
-        }
+        if (id != oldId) renamed.emplace_back(oldId, id);
         TTextObj record = saved;
         record.Id = id;
         record.ObjMode = omInLine;
@@ -494,6 +495,14 @@ void TRtRTFText::RestoreStepObjects(TLine& line, std::vector<TTextObj>& records)
         record.ObjMarked = false;
         record.Selected = false;
         textObjects_.push_back(std::move(record));
+    }
+    if (renamed.empty()) return;
+    for (int32_t i = 0; i < line.Length(); ++i) {
+        TAttr& a = line.Attrs()[i];
+        if (!a.Style.Contains(TOneWrtStyle::afsIsObject)) continue;
+        const auto it = std::find_if(renamed.begin(), renamed.end(),
+                                     [&](const auto& r) { return r.first == a.Tag; });
+        if (it != renamed.end()) a.Tag = it->second;
     }
 }
 

@@ -591,12 +591,51 @@ TEST_F(UndoPropertyTest, ADeletedNumberedParagraphKeepsItsNumberingAfterARedoRel
     EXPECT_TRUE(rtf() == before) << FirstDifference(before, rtf());
 }
 
+// Two pictures of a deleted paragraph come back each as itself on undo, also when a reload
+// meanwhile gave the ids they had to other pictures.
+TEST_F(UndoPropertyTest, TwoPicturesOfADeletedParagraphComeBackEachAsItself) {
+    TRtRichText edit;
+    edit.SetDialogs(dialogs);
+    edit.resize(700, 500);
+    edit.show();
+    edit.SetText(
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 First "
+        "line.\\par\\pard Two\\par Last line.\\par}");
+    edit.RtfText().Options().TextSaveFormat = "RTF";
+    edit.RtfText().Options().EditOptions.Include(TRtEditOption::rtActivateRedo);
+    Random rng(11);
+    edit.SetCaretPos(15);  // after "Two"
+    ASSERT_NE(edit.ObjectEnv().InsertObject(SmallPicture(rng)), 0);
+    ASSERT_NE(edit.ObjectEnv().InsertObject(SmallPicture(rng)), 0);
+    edit.SetCaretPos(edit.CharacterCount() - 2);  // in "Last line."
+    ASSERT_NE(edit.ObjectEnv().InsertObject(SmallPicture(rng)), 0);
+    edit.RtfText().FreeUndoSteps();
+    const auto rtf = [&] {
+        std::ostringstream out;
+        edit.SaveToStream(out);
+        return out.str();
+    };
+    const std::string before = rtf();
+
+    edit.SelectText(5, 16);  // from "First" over "Two" and its pictures into "Last"
+    QTest::keyClick(&edit, Qt::Key_Delete);
+    const std::string deleted = rtf();
+    ASSERT_NE(deleted, before);
+    edit.SetCaretPos(2);
+    QTest::keyClicks(&edit, "xy");
+    edit.Undo();
+    edit.Redo();  // reloads the letter: the picture left takes the first id
+    edit.Undo();
+    ASSERT_EQ(rtf(), deleted);
+    edit.Undo();
+    EXPECT_TRUE(rtf() == before) << FirstDifference(before, rtf());
+}
+
 TEST_F(UndoPropertyTest, EveryEditIsUndoneAndRedoneExactly) {
-    // Still failing: in 54, 98 and 158 undoing all brings a paragraph back with another of
-    // the letter's pictures in place of its own, after reloads; in 72 a numbering tool command
-    // numbers empty cells, whose numbering a redo's reload does not keep, so the next
+    // Still failing: in 72 a numbering tool command numbers empty cells, whose numbering a
+    // redo's reload does not keep (no label is written for an empty paragraph), so the next
     // number differs.
-    static constexpr int kStillFailing[] = {54, 72, 98, 158};
+    static constexpr int kStillFailing[] = {72};
     constexpr int kSeedCount = 300;
     std::vector<int> seeds;
     for (int seed = 1; seed <= kSeedCount; ++seed)
