@@ -127,8 +127,12 @@ void TRtTableDialog::btnOkClick() {
         // The new table goes before a table the caret starts, else after the caret's table.
         richtext::TParagraph* par = text.Cursor().Par;
         if (!par->HasFlag(richtext::kParCellHasLeft) && par->Prev() != nullptr &&
-            !par->Prev()->IsTableCell())
-            text.SetCursor({par->Prev(), par->Prev()->FirstLine().get(), 0});
+            !par->Prev()->IsTableCell()) {
+            // At the end of the paragraph before the table, whose text stays above both.
+            richtext::TParagraph* before = par->Prev();
+            richtext::TLine* line = text.GetLastLine(before);
+            text.SetCursor({before, line, line->Length()});
+        }
     }
     hide();
     if (parentWidget() != nullptr) parentWidget()->update();

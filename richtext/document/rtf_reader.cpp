@@ -124,6 +124,7 @@ void TRtRtfReader::Parse(std::istream& stream, std::unique_ptr<TParagraph>& firs
 
     // What is still open when reading stops belongs to the document all the same.
     if (hfChain_) EndHeaderFooter();
+    DropParagraphAfterLastRow();
     if (inStyleSheet_) ResolveStyles();
     if (!Header()->LoadOptions().Contains(TOneLoadOption::loDontLockAttrDifferentToStyle))
         MarkStyleDifferences(firstPar_);
@@ -147,6 +148,26 @@ void TRtRtfReader::Parse(std::istream& stream, std::unique_ptr<TParagraph>& firs
         Header()->SetDefaultTabstop(page_.DefaultTab);
     }
     if (ownStream) Input = nullptr;
+}
+
+// A document that ends in a table ends with its last row: the paragraph the reader opened
+// after it holds nothing and nothing began it, so it was never written.
+void TRtRtfReader::DropParagraphAfterLastRow() {
+    TParagraph* last = CurrentPar;
+    if (!wholeDocument_ || !rowJustEnded_ || last == nullptr || last->Prev() == nullptr ||
+        !last->Prev()->IsTableCell() || last->Next() != nullptr || last->ParObjects() != nullptr)
+        return;
+    for (const TLine* l = last->FirstLine().get(); l != nullptr; l = l->Next().get())
+        if (l->Length() != 0) return;
+    const int32_t index = ParIndexStart() + ParCount;
+    for (const TTextObj& record : Text()->TextObjects())
+        if (record.ObjAnchor == index) return;
+    TParagraph* previous = last->Prev();
+    std::unique_ptr<TParagraph> detached = UnlinkParagraph(previous->Next(), last);
+    (void)detached;
+    CurrentPar = previous;
+    CurrentLine = Text()->GetLastLine(previous);
+    --ParCount;
 }
 
 void TRtRtfReader::ParseLoop() {
@@ -485,7 +506,9 @@ int TRtRtfReader::EndGroup() {
     decoder_.Reset();
     if (inTable_ && !saved.InTable) UpdateTableEntry();
     inTable_ = saved.InTable;
-    if (cellBorderSeen_ && CurrentPar != nullptr) CurrentPar->SetBorder(TBorder{});
+    // A cell border that reached the paragraph goes; the paragraph's own border stays.
+    if (cellBorderSeen_ && !parBorderGiven_ && CurrentPar != nullptr)
+        CurrentPar->SetBorder(TBorder{});
 
     groups_.pop_back();
     --depth_;

@@ -154,6 +154,7 @@ class TRtRtfReader : public TRtTextReader {
     };
 
     void ParseLoop();
+    void DropParagraphAfterLastRow();
     // ApplyProperty by family of control word: each answers whether the word was its own.
     std::optional<int> ApplyTextInputWord(RtfAction action, int32_t value);
     bool ApplyCharacterWord(RtfAction action, int32_t value);
@@ -264,6 +265,8 @@ class TRtRtfReader : public TRtTextReader {
     int32_t skipFallback_ = 0;
     bool tabsStarted_ = false;
     bool inTable_ = false;
+    // A row just ended and nothing has opened the paragraph after it yet.
+    bool rowJustEnded_ = false;
     int ansiCodePage_ = 1252;
     CodePageDecoder decoder_;
     std::u16string decoded_;
@@ -307,6 +310,9 @@ class TRtRtfReader : public TRtTextReader {
     int32_t tableDefLeft_ = 0;
     int32_t tableDefRight_ = 0;
     bool cellBorderSeen_ = false;
+    // The current paragraph's border was given by paragraph border words, its own or
+    // those it took over from the paragraph before it outside a table.
+    bool parBorderGiven_ = false;
     bool borderOnCell_ = false;
     int borderSide_ = 0;
     bool borderBetween_ = false;

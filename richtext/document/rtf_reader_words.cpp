@@ -259,6 +259,7 @@ void TRtRtfReader::ResetParagraphProperties() {
     ParTemplate.SetAlignment(TParAlign::paralLeft);
     ParTemplate.TabSet().Clear();
     ParTemplate.SetBorder(TBorder{});
+    parBorderGiven_ = false;
     ParTemplate.SetShadingValue(0);
     ParTemplate.SetShadingColor(0);
     ParTemplate.SetOutlineLevel(0);
@@ -311,6 +312,7 @@ bool TRtRtfReader::ApplyParagraphWord(RtfAction action, int32_t value) {
     const auto both = [&](auto fn) { ApplyToBoth(ParTemplate, par, fn); };
     switch (action) {
         case RtfAction::Pard:
+            rowJustEnded_ = false;
             ResetParagraphProperties();
             return true;
         case RtfAction::Par:
@@ -534,6 +536,7 @@ void TRtRtfReader::AddCellEdge(int32_t value) {
 }
 
 void TRtRtfReader::EndRow() {
+    rowJustEnded_ = true;
     cellIndex_ = 0;
     widthGiven_ = 0;
     if (CurrentPar->Prev() != nullptr)
@@ -548,6 +551,7 @@ void TRtRtfReader::EndRow() {
 bool TRtRtfReader::ApplyTableWord(RtfAction action, int32_t value) {
     switch (action) {
         case RtfAction::RowDefinition:
+            rowJustEnded_ = false;
             StartRow();
             return true;
         case RtfAction::InTable:
@@ -977,6 +981,7 @@ void TRtRtfReader::ApplyBorderWord(int32_t kind) {
     if (kind >= 1 && kind <= 4) borderSide_ = kind;
     border.Flags |= bits;
     if (cell) border.Flags |= kBorderCell;
+    if (!cell && !borderOnCell_) parBorderGiven_ = true;
     if (!cell && CurrentPar != nullptr && !inStyleSheet_) CurrentPar->SetBorder(border);
     AddParagraphExplicit(kParBorders);
 }
@@ -1133,6 +1138,7 @@ void TRtRtfReader::StartNextParagraph() {
     p->SetTabSet(ParTemplate.TabSet());
     p->SetBorder(inTable_ ? cells_[static_cast<std::size_t>(std::min(cellIndex_, 49))].Border
                           : ParTemplate.Border());
+    parBorderGiven_ = !inTable_ && ParTemplate.Border().Flags != 0;
     tabsStarted_ = false;
 }
 

@@ -105,6 +105,7 @@ void TRtRTFText::Clear() {
     try {
         LeaveHeaderFooterEditing();
         tableList_.Clear();
+        ++tableListGeneration_;
         if (!options_.KeepFontTable) {
             FreeHeaderFooterTexts();
             header_->Fonts().Reset();

@@ -7,11 +7,13 @@
 #include <functional>
 #include <istream>
 #include <list>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/small_set.h"
@@ -631,6 +633,11 @@ class TRtRTFText : public TPersistent {
     std::unique_ptr<TTextHeader> header_;
     std::unique_ptr<TParagraph> firstPar_;
     TRtList<TableItem> tableList_;
+    // Counts the table lists built anew (each clearing of the text starts one); the keys an
+    // undo gave to tables of an earlier list, by that list and the table's key there.
+    uint32_t tableListGeneration_ = 0;
+    uint32_t restoredKeysGeneration_ = 0;
+    std::map<std::pair<uint32_t, int32_t>, int32_t> restoredTableKeys_;
     TRtList<MergeFieldData> mergeFieldList_;
     TRtNumberStyleList numberStyles_;
     std::array<NumberStyleRec, kOutlineLevels> outlineStyles_;

@@ -205,6 +205,9 @@ void TRtRTFText::TrimSnapshots(Chain& chain) {
 void TRtRTFText::CopyParagraphToStep(UndoStep& step, TParagraph& par) {
     auto copy = NewStandaloneParagraph(ParagraphTextLength(par));
     CopyParagraphProperties(*copy, par);
+    if (const auto* style = numberStyles_.Find(par.NumberStyle());
+        par.NumberStyle() != 0 && style != nullptr)
+        step.NumberStyle = style->Data;
     TLine& dest = *copy->FirstLine();
     const bool attrs = dest.HasAttrs();
     int32_t at = 0;
@@ -245,6 +248,7 @@ void TRtRTFText::CopyParagraphToStep(UndoStep& step, TParagraph& par) {
             if (cell->TableId() != 0 &&
                 tableList_.GetItem(&saved.TableName, &entry, cell->TableId())) {
                 saved.HasTableEntry = true;
+                saved.TableListGeneration = tableListGeneration_;
                 saved.TableLeft = entry.LeftOffset;
                 saved.TableRight = entry.RightOffset;
                 saved.TableGap = entry.Gap;
@@ -427,6 +431,9 @@ void TRtRTFText::RestoreParagraphFromStep(TParagraph& target, UndoStep& step, bo
     target.SetEndAttr(step.Copy->EndAttr());
     if (withProperties) {
         CopyParagraphProperties(target, *step.Copy);
+        // The key may name another style, or none, in a list built anew since.
+        if (step.NumberStyle)
+            target.SetNumberStyle(numberStyles_.FindOrAddStyle(*step.NumberStyle));
         if (step.Cell) {
             TParObjectTable* cell = GetParTable(target);
             cell->SetCellWidth(step.Cell->CellWidth);
@@ -446,19 +453,33 @@ int32_t TRtRTFText::TableIdFor(const SavedCell& cell) {
     const TableItem wanted{cell.TableLeft, cell.TableRight, cell.TableGap};
     std::string name;
     TableItem present;
-    if (tableList_.GetItem(&name, &present, cell.TableId) && name == cell.TableName &&
+    if (cell.TableListGeneration == tableListGeneration_ &&
+        tableList_.GetItem(&name, &present, cell.TableId) && name == cell.TableName &&
         present == wanted)
         return cell.TableId;
-    // The list was built anew meanwhile: the table comes back under a key of the new list,
-    // the same key for every cell of that table.
-    for (const auto& item : tableList_.Items()) {
-        if (item.Name == cell.TableName && item.Data == wanted) return item.Key;
+    // The list was built anew meanwhile: the table comes back under a key of its own in the
+    // new list, the same key for every cell of that table. Another table with the same
+    // entry is still another table.
+    if (restoredKeysGeneration_ != tableListGeneration_) {
+        restoredTableKeys_.clear();
+        restoredKeysGeneration_ = tableListGeneration_;
     }
-    return AddTable(cell.TableName, cell.TableGap, cell.TableLeft, cell.TableRight);
+    const std::pair<uint32_t, int32_t> old{cell.TableListGeneration, cell.TableId};
+    if (const auto it = restoredTableKeys_.find(old);
+        it != restoredTableKeys_.end() && tableList_.GetItem(&name, &present, it->second) &&
+        name == cell.TableName && present == wanted)
+        return it->second;
+    const int32_t key = AddTable(cell.TableName, cell.TableGap, cell.TableLeft, cell.TableRight);
+    restoredTableKeys_[old] = key;
+    return key;
 }
 
 void TRtRTFText::RestoreStepObjects(TLine& line, std::vector<TTextObj>& records) {
     if (!line.HasAttrs()) return;
+    // The characters' ids as saved and the ids their records come back under; the characters
+    // are renamed in one pass, so that a new id that was another record's saved one renames
+    // only the characters of its own record.
+    std::vector<std::pair<uint16_t, uint16_t>> renamed;
     for (TTextObj& saved : records) {
         const TTextObj* present = FindTextObject(saved.Id);
         if (present != nullptr && present->Object == saved.Object) continue;
@@ -466,10 +487,7 @@ void TRtRTFText::RestoreStepObjects(TLine& line, std::vector<TTextObj>& records)
         // new id when another object took its id meanwhile.
         const uint16_t oldId = saved.Id;
         const uint16_t id = present != nullptr ? NextTextObjectId() : oldId;
-        for (int32_t i = 0; i < line.Length(); ++i) {
-            TAttr& a = line.Attrs()[i];
-            if (a.Style.Contains(TOneWrtStyle::afsIsObject) && a.Tag == oldId) a.Tag = id;
-        }
+        if (id != oldId) renamed.emplace_back(oldId, id);
         TTextObj record = saved;
         record.Id = id;
         record.ObjMode = omInLine;
@@ -477,6 +495,14 @@ void TRtRTFText::RestoreStepObjects(TLine& line, std::vector<TTextObj>& records)
         record.ObjMarked = false;
         record.Selected = false;
         textObjects_.push_back(std::move(record));
+    }
+    if (renamed.empty()) return;
+    for (int32_t i = 0; i < line.Length(); ++i) {
+        TAttr& a = line.Attrs()[i];
+        if (!a.Style.Contains(TOneWrtStyle::afsIsObject)) continue;
+        const auto it = std::find_if(renamed.begin(), renamed.end(),
+                                     [&](const auto& r) { return r.first == a.Tag; });
+        if (it != renamed.end()) a.Tag = it->second;
     }
 }
 

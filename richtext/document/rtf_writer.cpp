@@ -697,7 +697,9 @@ void TRtRtfWriter::EndParagraph(const TParagraph& par, bool hasNext) {
         Flush();
         return;
     }
-    CloseScriptRun();
+    // So does a raised or lowered cell end over the "\\cell".
+    const bool raisedCellEnd = par.IsTableCell() && scriptOpen_;
+    if (!raisedCellEnd) CloseScriptRun();
     if (par.IsTableCell()) {
         if (const TParObjectTable* cell = TRtRTFText::CellDataOf(par)) {
             const auto group = [this](const char* word, const std::string& value) {
@@ -711,6 +713,7 @@ void TRtRtfWriter::EndParagraph(const TParagraph& par, bool hasNext) {
             if (cell->CellFormat() != 0) buffer_ += "\\rtcellfrm" + Num(cell->CellFormat());
         }
         buffer_ += "\\cell";
+        if (raisedCellEnd) CloseScriptRun();
         // Every row ends with "\row", a row of a single cell too: readers leave the row
         // open without it.
         const TParagraph* next = par.Next().get();

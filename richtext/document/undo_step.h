@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "richtext/document/number_styles.h"
 #include "richtext/document/paragraph.h"
 #include "richtext/document/tab_set.h"
 #include "richtext/document/text_object.h"
@@ -67,6 +68,8 @@ struct SavedCell {
     // The entry of the table list the cell's table id named, for a text whose list was
     // built anew (by a reload) since.
     bool HasTableEntry = false;
+    // Which list that was: the text counts each list it builds anew.
+    uint32_t TableListGeneration = 0;
     std::string TableName;
     int32_t TableLeft = 0, TableRight = 0, TableGap = 0;
 };
@@ -80,6 +83,8 @@ struct UndoStep {
     int32_t ParIndex = 0;
     std::unique_ptr<TParagraph> Copy;  // all text and attributes in one line
     std::optional<SavedCell> Cell;
+    // The number style the copy's key named, for a text whose list was built anew since.
+    std::optional<NumberStyleRec> NumberStyle;
     int16_t IndentFirst = 0;
     int16_t IndentLeft = 0;
     int16_t IndentRight = 0;

@@ -287,6 +287,33 @@ TEST_F(WordDialogsTest, InsertTableInACellGoesOutsideTheTable) {
     EXPECT_EQ(rowLengths, (std::vector<int>{2, 3}));
 }
 
+// With the caret in a table's first cell the new table goes between that table and the
+// paragraph before it, which keeps its text above both.
+TEST_F(WordDialogsTest, InsertTableInAFirstCellGoesBeforeThatTable) {
+    editor->InputString(u"Top");
+    InsertTable(*editor, 2, 1, true);
+    ASSERT_TRUE(InTable(*editor));
+    ASSERT_FALSE(editor->RtfText().Cursor().Par->HasFlag(richtext::kParCellHasLeft));
+    const std::size_t parsBefore = Paragraphs(*editor).size();
+    TRtTableDlg dialog;
+    dialog.SetEditBox(editor.get());
+    dialog.ModalRunner = Answer<TRtTableDialog>([](TRtTableDialog& form) {
+        form.seColumns->setText("3");
+        form.seRows->setText("1");
+        form.btnOk->click();
+    });
+    dialog.Execute();
+    std::string layout;  // T: a paragraph with text, e: an empty one, c: a cell
+    for (TParagraph* p : Paragraphs(*editor)) {
+        const bool empty = p->FirstLine()->Length() == 0 && p->FirstLine()->Next() == nullptr;
+        layout += p->IsTableCell() ? 'c' : empty ? 'e' : 'T';
+    }
+    EXPECT_EQ(layout.substr(0, 7), "Tcccecc");
+    EXPECT_EQ(editor->GetPlainText().substr(0, 3), u"Top");
+    editor->Undo();
+    EXPECT_EQ(Paragraphs(*editor).size(), parsBefore);
+}
+
 TEST_F(WordDialogsTest, InsertTableBuildsAtMostThirtyColumns) {
     InsertTable(*editor, 40, 1, false);
     int cells = 0;

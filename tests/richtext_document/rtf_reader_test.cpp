@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"InfoIsSkipped", Rtf("{\\info{\\author me}{\\title T}}x"), "x", false},
         TextCase{"ListLabelsAreText", Rtf("{\\listtext 1.\\tab}item"), "1.\titem", false},
         TextCase{"ParInATableCellIsALineBreak",
-                 Rtf("\\trowd\\cellx1000\\intbl a\\par b\\cell\\row"), "a\nb|", false}),
+                 Rtf("\\trowd\\cellx1000\\intbl a\\par b\\cell\\row"), "a\nb", false}),
     [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------------ character sets

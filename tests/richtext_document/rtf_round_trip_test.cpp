@@ -571,6 +571,13 @@ TEST(RtfRoundTrip, WrittenAgainAfterReadingItIsTheSame) {
     const Case cases[] = {
         {"raised paragraph end", "\\pard a{\\super b\\par}c\\par d"},
         {"lowered paragraph end", "\\pard {\\sub x\\par}y"},
+        {"raised cell ends",
+         "\\trowd\\cellx2000\\cellx4000\\pard\\intbl {\\super a\\cell}{\\super b\\cell}\\row\\pard "
+         "end"},
+        {"raised cell ends with borders",
+         "\\trowd\\clbrdrt\\brdrs\\brdrw20\\cellx2000\\clbrdrb\\brdrs\\brdrw20\\cellx4000\\pard\\in"
+         "tbl "
+         "{\\super a\\cell}{\\super b\\cell}\\row\\pard end"},
         {"space after cells",
          "\\trowd\\cellx2000\\cellx4000\\cellx6000\\pard\\intbl\\sa15 a\\cell\\pard\\intbl\\sa15 "
          "b\\cell\\pard\\intbl\\sa0 c\\cell\\row\\trowd\\cellx2000\\cellx4000\\cellx6000\\pard"
@@ -585,6 +592,12 @@ TEST(RtfRoundTrip, WrittenAgainAfterReadingItIsTheSame) {
         std::string written;
         RoundTrip(Rtf(c.body), first, again, written);
         EXPECT_EQ(WriteRtf(again), written);
+        // Cell borders stay where they were.
+        for (const char* word : {"\\clbrdrt", "\\clbrdrb"})
+            EXPECT_EQ(written.find(word) != std::string::npos,
+                      std::string(c.body).find(word) != std::string::npos)
+                << word << "\n"
+                << written;
     }
 }
 
@@ -631,6 +644,57 @@ TEST(RtfRoundTrip, ATableWithoutANameWritesNoTableGroup) {
     TRtRTFText again;
     ASSERT_FALSE(ReadRtf(again, written).Partial);
     EXPECT_EQ(WriteRtf(again), written);
+}
+
+// A letter that ends in a table reads back ending in it: no paragraph is added after its
+// last row, also when the letter is written and read again.
+TEST(RtfRoundTrip, ALetterEndingInATableReadsBackEndingInIt) {
+    TRtRTFText first, again;
+    std::string written;
+    RoundTrip(Rtf("\\pard x\\par\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row"
+                  "\\trowd\\cellx2000\\cellx4000\\pard\\intbl c\\cell d\\cell\\row"),
+              first, again, written);
+    for (const TRtRTFText* text : {&first, &again}) {
+        SCOPED_TRACE(text == &first ? "read" : "written back");
+        EXPECT_EQ(Paragraphs(*text), "x|a|b|c|d") << written;
+        EXPECT_EQ(text->GetParagraphCount(), 5) << written;
+    }
+    EXPECT_EQ(WriteRtf(again), written);
+
+    // An empty paragraph after the table is kept.
+    TRtRTFText withEnd, withEndAgain;
+    RoundTrip(Rtf("\\trowd\\cellx2000\\pard\\intbl a\\cell\\row\\pard "), withEnd, withEndAgain,
+              written);
+    EXPECT_EQ(Paragraphs(withEnd), "a|");
+    EXPECT_EQ(Paragraphs(withEndAgain), "a|") << written;
+}
+
+// The last paragraph keeps its border, after a table or another paragraph alike.
+TEST(RtfRoundTrip, TheLastParagraphKeepsItsBorder) {
+    const char* const bodies[] = {
+        "\\pard a\\par\\pard\\brdrt\\brdrs\\brdrw40 b",
+        "\\pard\\brdrt\\brdrs\\brdrw40 a\\par\\pard\\brdrt\\brdrs\\brdrw40 b",
+        "\\trowd\\cellx2000\\pard\\intbl a\\cell\\row\\pard\\brdrt\\brdrs\\brdrw40 b",
+        "\\trowd\\cellx2000\\pard\\intbl a\\cell\\row\\pard\\brdrt\\brdrs\\brdrw40 b\\par "
+        "\\pard\\brdrb\\brdrs\\brdrw40 c",
+        // after a table whose cells have borders, with and without groups in the paragraph
+        "\\trowd\\clbrdrt\\brdrs\\brdrw20\\cellx2000\\pard\\intbl a\\cell\\row\\pard\\brdrt\\brdrs"
+        "\\brdrw40 b",
+        "\\trowd\\clbrdrt\\brdrs\\brdrw20\\cellx2000\\pard\\intbl a\\cell\\row\\pard\\brdrt\\brdrs"
+        "\\brdrw40 b{\\b c}d",
+    };
+    for (const char* body : bodies) {
+        SCOPED_TRACE(body);
+        TRtRTFText first, again;
+        std::string written;
+        RoundTrip(Rtf(body), first, again, written);
+        for (const TRtRTFText* text : {&first, &again}) {
+            SCOPED_TRACE(text == &first ? "read" : "written back");
+            const TParagraph* last = text->FirstPar();
+            while (last->Next()) last = last->Next().get();
+            EXPECT_NE(last->Border().Flags & kBorderPresent, 0) << written;
+        }
+    }
 }
 
 // The label written for a numbered paragraph is its number now, also when the text was not

@@ -5,7 +5,8 @@
 // many, default 1) run a range instead. A failure names the seed and the edit and shows where
 // the two texts part. To study a seed: LKS_UNDO_EDITS runs only its first edits,
 // LKS_UNDO_EVERY undoes and redoes every edit at once, LKS_UNDO_TRACE lists the edits and
-// LKS_UNDO_DUMP (a folder) writes the states and the undone texts there.
+// LKS_UNDO_DUMP (a folder) writes the states and the undone texts there, and the texts before,
+// after and redone of a redo that was not exact. The trace names the state each edit gave.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -510,11 +511,131 @@ TEST_F(UndoPropertyTest, ADeletedTableComesBackWithItsWidthsAfterARedoReloadedTh
     EXPECT_TRUE(rtf() == before) << FirstDifference(before, rtf());
 }
 
+// Two tables alike deleted together come back as two tables, not one, even after a redo
+// reloaded the letter (which builds the list of tables anew).
+TEST_F(UndoPropertyTest, TwoDeletedTablesAlikeComeBackAsTwoAfterARedoReloadedTheLetter) {
+    TRtRichText edit;
+    edit.SetDialogs(dialogs);
+    edit.resize(700, 500);
+    edit.show();
+    edit.SetText(
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 First "
+        "line.\\par\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row"
+        "\\trowd\\cellx2000\\cellx4000\\pard\\intbl c\\cell d\\cell\\row"
+        "\\pard Last line.\\par}");
+    edit.RtfText().Options().TextSaveFormat = "RTF";
+    edit.RtfText().Options().EditOptions.Include(TRtEditOption::rtActivateRedo);
+    edit.RtfText().FreeUndoSteps();
+    const auto rtf = [&] {
+        std::ostringstream out;
+        edit.SaveToStream(out);
+        return out.str();
+    };
+    const std::string before = rtf();
+    const auto rows = [](const std::string& text) {
+        int n = 0;
+        for (std::size_t at = text.find("\\trowd"); at != std::string::npos;
+             at = text.find("\\trowd", at + 1))
+            ++n;
+        return n;
+    };
+    ASSERT_EQ(rows(before), 2) << before;
+
+    edit.SelectText(5, 20);  // from "First" over both tables into "Last"
+    QTest::keyClick(&edit, Qt::Key_Delete);
+    const std::string deleted = rtf();
+    ASSERT_EQ(rows(deleted), 0) << deleted;
+    edit.SetCaretPos(2);
+    QTest::keyClicks(&edit, "xy");
+    edit.Undo();
+    edit.Redo();  // reloads the letter
+    edit.Undo();
+    ASSERT_EQ(rtf(), deleted);
+    edit.Undo();
+    EXPECT_TRUE(rtf() == before) << FirstDifference(before, rtf());
+}
+
+// A numbered paragraph deleted with others comes back numbered as it was even after a redo
+// reloaded the letter (which builds the list of number styles anew).
+TEST_F(UndoPropertyTest, ADeletedNumberedParagraphKeepsItsNumberingAfterARedoReloadedTheLetter) {
+    TRtRichText edit;
+    edit.SetDialogs(dialogs);
+    edit.resize(700, 500);
+    edit.show();
+    edit.SetText(
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 First "
+        "line.\\par\\pard{\\*\\pn\\pnlvlbody\\pndec\\pnstart1\\pnhang\\pnindent360{\\pntxta{.}}}"
+        " Numbered line.\\par\\pard Last line.\\par}");
+    edit.RtfText().Options().TextSaveFormat = "RTF";
+    edit.RtfText().Options().EditOptions.Include(TRtEditOption::rtActivateRedo);
+    edit.RtfText().FreeUndoSteps();
+    const auto rtf = [&] {
+        std::ostringstream out;
+        edit.SaveToStream(out);
+        return out.str();
+    };
+    const std::string before = rtf();
+    ASSERT_NE(before.find("\\pntext"), std::string::npos) << before;
+
+    edit.SelectText(5, 25);  // from "First" over the numbered line into "Last"
+    QTest::keyClick(&edit, Qt::Key_Delete);
+    const std::string deleted = rtf();
+    ASSERT_EQ(deleted.find("\\pntext"), std::string::npos) << deleted;
+    edit.SetCaretPos(2);
+    QTest::keyClicks(&edit, "xy");
+    edit.Undo();
+    edit.Redo();  // reloads the letter
+    edit.Undo();
+    ASSERT_EQ(rtf(), deleted);
+    edit.Undo();
+    EXPECT_TRUE(rtf() == before) << FirstDifference(before, rtf());
+}
+
+// Two pictures of a deleted paragraph come back each as itself on undo, also when a reload
+// meanwhile gave the ids they had to other pictures.
+TEST_F(UndoPropertyTest, TwoPicturesOfADeletedParagraphComeBackEachAsItself) {
+    TRtRichText edit;
+    edit.SetDialogs(dialogs);
+    edit.resize(700, 500);
+    edit.show();
+    edit.SetText(
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 First "
+        "line.\\par\\pard Two\\par Last line.\\par}");
+    edit.RtfText().Options().TextSaveFormat = "RTF";
+    edit.RtfText().Options().EditOptions.Include(TRtEditOption::rtActivateRedo);
+    Random rng(11);
+    edit.SetCaretPos(15);  // after "Two"
+    ASSERT_NE(edit.ObjectEnv().InsertObject(SmallPicture(rng)), 0);
+    ASSERT_NE(edit.ObjectEnv().InsertObject(SmallPicture(rng)), 0);
+    edit.SetCaretPos(edit.CharacterCount() - 2);  // in "Last line."
+    ASSERT_NE(edit.ObjectEnv().InsertObject(SmallPicture(rng)), 0);
+    edit.RtfText().FreeUndoSteps();
+    const auto rtf = [&] {
+        std::ostringstream out;
+        edit.SaveToStream(out);
+        return out.str();
+    };
+    const std::string before = rtf();
+
+    edit.SelectText(5, 16);  // from "First" over "Two" and its pictures into "Last"
+    QTest::keyClick(&edit, Qt::Key_Delete);
+    const std::string deleted = rtf();
+    ASSERT_NE(deleted, before);
+    edit.SetCaretPos(2);
+    QTest::keyClicks(&edit, "xy");
+    edit.Undo();
+    edit.Redo();  // reloads the letter: the picture left takes the first id
+    edit.Undo();
+    ASSERT_EQ(rtf(), deleted);
+    edit.Undo();
+    EXPECT_TRUE(rtf() == before) << FirstDifference(before, rtf());
+}
+
 TEST_F(UndoPropertyTest, EveryEditIsUndoneAndRedoneExactly) {
-    // Undoing all of these still gives a state the edits never went through, or one undo or
-    // redo is not exact (a paste, a drag, a tool command or a picture among them).
-    static constexpr int kStillFailing[] = {50,  54,  71,  72,  81,  85,  98,  114, 130, 152,
-                                            158, 173, 180, 200, 203, 220, 227, 240, 258};
+    // Still failing: in 72 a numbering tool command numbers empty cells, whose numbering a
+    // redo's reload does not keep (no label is written for an empty paragraph), so the next
+    // number differs.
+    static constexpr int kStillFailing[] = {72};
     constexpr int kSeedCount = 300;
     std::vector<int> seeds;
     for (int seed = 1; seed <= kSeedCount; ++seed)
@@ -536,7 +657,8 @@ TEST_F(UndoPropertyTest, EveryEditIsUndoneAndRedoneExactly) {
             if (std::getenv("LKS_UNDO_TRACE"))
                 std::cerr << i << " " << edit << " kind "
                           << int(session.Edit().RtfText().GetUndoKind()) << " steps "
-                          << session.Edit().RtfText().UndoSteps().size() << "\n";
+                          << session.Edit().RtfText().UndoSteps().size() << " state "
+                          << (session.Rtf() == before ? -1 : int(states.size())) << "\n";
             const std::string after = session.Rtf();
             if (after == before) continue;
             states.push_back(after);
@@ -551,6 +673,11 @@ TEST_F(UndoPropertyTest, EveryEditIsUndoneAndRedoneExactly) {
                 << "undo after " << where << FirstDifference(before, undone);
             session.Edit().Redo();
             const std::string redone = session.Rtf();
+            if (const char* dir = std::getenv("LKS_UNDO_DUMP"); dir != nullptr && redone != after) {
+                std::ofstream(std::string(dir) + "/before.rtf") << before;
+                std::ofstream(std::string(dir) + "/after.rtf") << after;
+                std::ofstream(std::string(dir) + "/redone.rtf") << redone;
+            }
             ASSERT_TRUE(redone == after)
                 << "redo after " << where << FirstDifference(after, redone);
         }
