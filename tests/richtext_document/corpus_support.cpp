@@ -283,6 +283,20 @@ std::vector<CorpusSource> OfficeCorpus() {
                                P("In a section on the same page.") + "</text:section>" +
                                P("After.") + P("On a new page.", "PB")),
                     ""});
+    // A text box beside a paragraph, with a field and a bookmark in its text: the box's text
+    // is the box's own, none of the paragraph's.
+    docs.push_back(
+        {"text_box.fodt",
+         Office("", P("Before the box.") +
+                        P("<draw:frame draw:name=\"Box\" text:anchor-type=\"paragraph\" "
+                          "svg:x=\"2in\" svg:y=\"0in\" svg:width=\"2in\" "
+                          "svg:height=\"0.5in\"><draw:text-box>" +
+                          P("Boxed <text:author-name text:fixed=\"true\">Ann Smith"
+                            "</text:author-name> <text:bookmark text:name=\"inbox\"/>note") +
+                          "</draw:text-box></draw:frame>Dated <text:date text:fixed=\"true\" "
+                          "text:date-value=\"2024-05-01\">05/01/24</text:date>") +
+                        P("After the box.")),
+         "a text box's text is not laid out"});
     docs.push_back({"unicode.fodt",
                     Office("", P("Ελληνικά γράμματα, русский текст, עברית, 日本語の文章, "
                                  "Ünïcödé Æsir, € and £.") +
