@@ -279,6 +279,17 @@ TEST(RtfRoundTrip, ListLabelsTheEngineWritesAlikeBecomeItsNumberingAndStaySo) {
     EXPECT_EQ(WritePlain(again), WritePlain(text)) << written;
 }
 
+// Written as plain text straight after reading, with no layout in between: the labels are
+// there, as the RTF writer writes them.
+TEST(RtfRoundTrip, PlainTextWrittenStraightAfterReadingHasTheListLabels) {
+    TRtRTFTextIo text;
+    EXPECT_FALSE(ReadRtf(text, Rtf("{\\listtext\\pard\\plain  1.\\tab}\\ls1 One\\par"
+                                   "{\\listtext\\pard\\plain  2.\\tab}\\ls1 Two\\par"
+                                   "{\\listtext\\pard\\plain  \\u8226\\'95\\tab}\\ls2 Dot"))
+                     .Partial);
+    EXPECT_EQ(WritePlain(text), "    1. One\r\n    2. Two\r\n    \u2022 Dot");
+}
+
 // The body's plain text, lines joined by "|", is `plain`, and the RTF written from it reads
 // back to the same plain text.
 void ExpectListPlainTextAndRoundTrip(const std::string& body, const std::string& plain) {
