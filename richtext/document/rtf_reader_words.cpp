@@ -1058,8 +1058,13 @@ void TRtRtfReader::EndParagraph(RtfAction action) {
     if (destination_ != DestinationState::Body && destination_ != DestinationState::HeaderText &&
         destination_ != DestinationState::FooterText)
         return;
+    // A page or section break in an empty paragraph that brings no label of its own only
+    // breaks: it is no item of the list whose properties it still carries.
+    const bool bareBreak = action == RtfAction::Page && !listTextPending_ &&
+                           CurrentLine == CurrentPar->FirstLine().get() &&
+                           CurrentLine->Length() == 0;
     // An empty item has no number: its label stays as it was written, and it counts.
-    if (!listTextPending_) LabelFromListTable();
+    if (!listTextPending_ && !bareBreak) LabelFromListTable();
     if (listTextPending_) FlushListText(false);
     if (CurrentPar->NumberStyle() == 0 && CurrentPar->OutlineLevel() == 0)
         listLevels_[static_cast<std::size_t>(lastListLevel_)].Key = 0;  // ends the list's run

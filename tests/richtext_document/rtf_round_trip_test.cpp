@@ -382,6 +382,11 @@ TEST(RtfRoundTrip, ListsOfTheListTableShowTheirLabelsWhereTheFileGivesNone) {
         {"a list the table lacks has no label", "\\pard\\ls9 None\\par", "None|"},
         // LibreOffice shows "    1. " and "    2. Next": the empty item counts.
         {"an item with nothing in it", "\\pard\\s21\\par\\pard\\s21 Next\\par", "1.\t|2.\tNext|"},
+        // A section or page break after a list's last item is no item of its own.
+        {"a section break after the last item",
+         "\\pard\\ls1 Dot\\par\\sect\\sectd\\pard After\\par", "    \u2022 Dot|After|"},
+        {"a page break after the last item", "\\pard\\ls2 One\\par\\page\\pard After\\par",
+         "    1. One|After|"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
