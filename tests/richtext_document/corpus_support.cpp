@@ -171,6 +171,18 @@ std::vector<CorpusSource> OfficeCorpus() {
                                P("Bullet") + "</text:list-item><text:list-item>" + P("Another") +
                                "</text:list-item></text:list>" + P("After.")),
                     ""});
+    // A list that ends its section: the section's break after the last item is no item.
+    docs.push_back({"list_section.fodt",
+                    Office("<text:list-style style:name=\"L2\"><text:list-level-style-bullet "
+                           "text:level=\"1\" text:bullet-char=\"•\"/></text:list-style>"
+                           "<style:style style:name=\"S1\" style:family=\"section\"><style:section-"
+                           "properties style:editable=\"false\"/></style:style>",
+                           P("Before.") +
+                               "<text:section text:name=\"S1\" text:style-name=\"S1\">"
+                               "<text:list text:style-name=\"L2\"><text:list-item>" +
+                               P("Bullet") + "</text:list-item><text:list-item>" + P("Another") +
+                               "</text:list-item></text:list></text:section>" + P("After.")),
+                    ""});
     // Lists inside lists, in numbers, letters, roman numbers and bullets of each level.
     const std::string levels =
         "<text:list-style style:name=\"L3\"><text:list-level-style-number text:level=\"1\" "
