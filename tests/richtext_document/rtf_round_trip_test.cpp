@@ -451,6 +451,24 @@ TEST(RtfRoundTrip, ASectionThatGoesOnOnTheSamePageStartsNoPage) {
     EXPECT_TRUE(text.ParagraphAt(3)->HasFlag(kParPageBreak));
 }
 
+// A row that starts a new page: its cells keep their own word for it, with no page break
+// written between them, which other readers take for the end of the row.
+TEST(RtfRoundTrip, ARowThatStartsAPageKeepsItsBreakInItsCells) {
+    TRtRTFText first, again;
+    std::string written;
+    RoundTrip(Rtf("Before\\par\\trowd\\cellx2000\\cellx4000\\pard\\intbl\\pagebb A\\cell"
+                  "\\pard\\intbl\\pagebb B\\cell\\row\\pard After"),
+              first, again, written);
+    EXPECT_EQ(written.find("\\page\r\n"), std::string::npos) << written;
+    EXPECT_EQ(Paragraphs(again), Paragraphs(first)) << written;
+    ASSERT_EQ(again.GetParagraphCount(), 4) << written;
+    for (int i : {1, 2}) {
+        EXPECT_TRUE(again.ParagraphAt(i)->IsTableCell()) << i;
+        EXPECT_TRUE(again.ParagraphAt(i)->HasFlag(kParPageBreak)) << i;
+    }
+    EXPECT_FALSE(again.ParagraphAt(3)->HasFlag(kParPageBreak));
+}
+
 TEST(RtfRoundTrip, ColoursOutsideTheStandardSixteenSurviveASave) {
     const std::string rtf =
         "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red31\\green122\\blue58;"
