@@ -64,6 +64,7 @@ void TRtRtfReader::Parse(std::istream& stream, std::unique_ptr<TParagraph>& firs
     listText_.clear();
     listTextPending_ = false;
     sectionBreakPar_ = nullptr;
+    sectionHasText_ = false;
     keepRunDepth_ = -1;
     keepRunActive_ = false;
     automaticColor_.fill(false);

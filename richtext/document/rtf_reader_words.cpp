@@ -843,8 +843,15 @@ bool TRtRtfReader::ApplyNumberingWord(RtfAction action, int32_t value) {
 
 void TRtRtfReader::StartSection() {
     if (inStyleSheet_) return;
+    // A section that holds nothing but a table ends with the empty paragraph after it.
+    if (!sectionHasText_ && !inTable_ && destination_ == DestinationState::Body &&
+        CurrentPar != nullptr && !CurrentPar->IsTableCell() && CurrentPar->Prev() != nullptr &&
+        CurrentPar->Prev()->IsTableCell() && CurrentLine == CurrentPar->FirstLine().get() &&
+        CurrentLine->Length() == 0)
+        EndParagraph(RtfAction::Par);
     const bool hadBreak = CurrentPar != nullptr && CurrentPar->HasFlag(kParPageBreak);
     EndParagraph(RtfAction::Page);
+    sectionHasText_ = false;
     sectionBreakPar_ =
         !inTable_ && !hadBreak && CurrentPar != nullptr && CurrentPar->HasFlag(kParPageBreak)
             ? CurrentPar
@@ -1093,6 +1100,7 @@ void TRtRtfReader::EndParagraph(RtfAction action) {
             return;
         }
     }
+    if (destination_ == DestinationState::Body && !inTable_) sectionHasText_ = true;
     CopyTemplateInto(*CurrentPar);
     StartNextParagraph();
     if (action == RtfAction::Page) {

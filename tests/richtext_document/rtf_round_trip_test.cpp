@@ -451,6 +451,36 @@ TEST(RtfRoundTrip, ASectionThatGoesOnOnTheSamePageStartsNoPage) {
     EXPECT_TRUE(text.ParagraphAt(3)->HasFlag(kParPageBreak));
 }
 
+// A section that holds nothing but a table ends with an empty paragraph after the table, as
+// other readers keep it; a section with text before its table has no such paragraph.
+TEST(RtfRoundTrip, ASectionOfATableAloneKeepsTheParagraphThatEndsIt) {
+    const std::string row =
+        "\\trowd\\cellx2000\\cellx4000\\pard\\intbl A\\cell\\pard\\intbl B\\cell\\row";
+    const struct {
+        const char* name;
+        std::string rtf;
+        std::string paragraphs;
+    } cases[] = {
+        {"tables alone",
+         "\\sectd\\sbknone" + row + "\\pard\\sect\\sectd\\sbknone" + row +
+             "\\pard\\sect\\sectd\\sbknone\\pard End",
+         "A|B||A|B||End"},
+        {"text before the table", "\\pard Top\\par" + row + "\\pard\\sect\\sectd\\pard End",
+         "Top|A|B|End"},
+        {"a table after the section's text",
+         "\\pard Top\\par\\sect\\sectd\\sbknone" + row + "\\pard\\sect\\sectd\\pard End",
+         "Top|A|B||End"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRtRTFText first, again;
+        std::string written;
+        RoundTrip(Rtf(c.rtf), first, again, written);
+        EXPECT_EQ(Paragraphs(first), c.paragraphs);
+        EXPECT_EQ(Paragraphs(again), c.paragraphs) << written;
+    }
+}
+
 // A row that starts a new page: its cells keep their own word for it, with no page break
 // written between them, which other readers take for the end of the row.
 TEST(RtfRoundTrip, ARowThatStartsAPageKeepsItsBreakInItsCells) {
