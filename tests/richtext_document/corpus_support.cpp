@@ -183,6 +183,23 @@ std::vector<CorpusSource> OfficeCorpus() {
                                P("Bullet") + "</text:list-item><text:list-item>" + P("Another") +
                                "</text:list-item></text:list></text:section>" + P("After.")),
                     ""});
+    // Sections that hold nothing but a table each, as form templates are made.
+    const auto table = [](const std::string& name, const std::string& a, const std::string& b) {
+        return "<table:table table:name=\"" + name +
+               "\"><table:table-column table:number-columns-repeated=\"2\"/><table:table-row>"
+               "<table:table-cell>" +
+               P(a) + "</table:table-cell><table:table-cell>" + P(b) +
+               "</table:table-cell></table:table-row></table:table>";
+    };
+    docs.push_back(
+        {"table_sections.fodt",
+         Office("<style:style style:name=\"S1\" style:family=\"section\"><style:section-"
+                "properties style:editable=\"false\"/></style:style>",
+                "<text:section text:name=\"S1\" text:style-name=\"S1\">" +
+                    table("T1", "Name", "Ann") +
+                    "</text:section><text:section text:name=\"S2\" text:style-name=\"S1\">" +
+                    table("T2", "Town", "Springfield") + "</text:section>" + P("After.")),
+         ""});
     // Lists inside lists, in numbers, letters, roman numbers and bullets of each level.
     const std::string levels =
         "<text:list-style style:name=\"L3\"><text:list-level-style-number text:level=\"1\" "
