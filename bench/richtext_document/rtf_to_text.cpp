@@ -9,6 +9,7 @@
 #include "richtext/document/document_reader.h"
 #include "richtext/document/rtf_reader.h"
 #include "richtext/document/rtf_text.h"
+#include "richtext/document/rtf_text_io.h"
 #include "richtext/document/rtf_writer.h"
 #include "richtext/document/text_writer.h"
 
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
     }
     std::ifstream in(argv[1], std::ios::binary);
     if (!in) return 1;
-    TRtRTFText text;
+    TRtRTFTextIo text;  // the document as the program holds it: numbered, fields computed
     TRtRtfReader reader;
     const ReadStatus status = ReadDocument(text, reader, in);
     std::ofstream out(argv[2], std::ios::binary);

@@ -64,6 +64,7 @@ void TRtRtfReader::Parse(std::istream& stream, std::unique_ptr<TParagraph>& firs
     listText_.clear();
     listTextPending_ = false;
     sectionBreakPar_ = nullptr;
+    sectionHasText_ = false;
     keepRunDepth_ = -1;
     keepRunActive_ = false;
     automaticColor_.fill(false);
@@ -529,6 +530,13 @@ int TRtRtfReader::EndGroup() {
 
 int TRtRtfReader::BeginDestination(RtfAction action, int32_t value) {
     if (destination_ == DestinationState::Skip) return kContinue;
+    // Inside a shape's properties only its picture is read: a text box's fields, bookmarks and
+    // notes are its own text, none of the paragraph's.
+    if (destination_ == DestinationState::ShapeInstance && action != RtfAction::Picture &&
+        action != RtfAction::PictureFile) {
+        destination_ = DestinationState::Skip;
+        return kContinue;
+    }
     const TLoadOptions options = Header()->LoadOptions();
     auto skipUnlessEmpty = [this](const std::string& target, DestinationState state) {
         destination_ = target.empty() ? state : DestinationState::Skip;

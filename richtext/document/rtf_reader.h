@@ -415,6 +415,8 @@ class TRtRtfReader : public TRtTextReader {
     void LabelFromListTable();
     // The paragraph a section break gave a new page, until the new section says otherwise.
     TParagraph* sectionBreakPar_ = nullptr;
+    // Whether a paragraph outside a table ended in the section read now.
+    bool sectionHasText_ = false;
     bool numberingActive_ = false;
     bool numberingIsSection_ = false;
     int32_t numberingLevel_ = 0;

@@ -847,8 +847,15 @@ bool TRtRtfReader::ApplyNumberingWord(RtfAction action, int32_t value) {
 
 void TRtRtfReader::StartSection() {
     if (inStyleSheet_) return;
+    // A section that holds nothing but a table ends with the empty paragraph after it.
+    if (!sectionHasText_ && !inTable_ && destination_ == DestinationState::Body &&
+        CurrentPar != nullptr && !CurrentPar->IsTableCell() && CurrentPar->Prev() != nullptr &&
+        CurrentPar->Prev()->IsTableCell() && CurrentLine == CurrentPar->FirstLine().get() &&
+        CurrentLine->Length() == 0)
+        EndParagraph(RtfAction::Par);
     const bool hadBreak = CurrentPar != nullptr && CurrentPar->HasFlag(kParPageBreak);
     EndParagraph(RtfAction::Page);
+    sectionHasText_ = false;
     sectionBreakPar_ =
         !inTable_ && !hadBreak && CurrentPar != nullptr && CurrentPar->HasFlag(kParPageBreak)
             ? CurrentPar
@@ -1063,8 +1070,13 @@ void TRtRtfReader::EndParagraph(RtfAction action) {
     if (destination_ != DestinationState::Body && destination_ != DestinationState::HeaderText &&
         destination_ != DestinationState::FooterText)
         return;
+    // A page or section break in an empty paragraph that brings no label of its own only
+    // breaks: it is no item of the list whose properties it still carries.
+    const bool bareBreak = action == RtfAction::Page && !listTextPending_ &&
+                           CurrentLine == CurrentPar->FirstLine().get() &&
+                           CurrentLine->Length() == 0;
     // An empty item has no number: its label stays as it was written, and it counts.
-    if (!listTextPending_) LabelFromListTable();
+    if (!listTextPending_ && !bareBreak) LabelFromListTable();
     if (listTextPending_) FlushListText(false);
     if (CurrentPar->NumberStyle() == 0 && CurrentPar->OutlineLevel() == 0)
         listLevels_[static_cast<std::size_t>(lastListLevel_)].Key = 0;  // ends the list's run
@@ -1093,6 +1105,7 @@ void TRtRtfReader::EndParagraph(RtfAction action) {
             return;
         }
     }
+    if (destination_ == DestinationState::Body && !inTable_) sectionHasText_ = true;
     CopyTemplateInto(*CurrentPar);
     StartNextParagraph();
     if (action == RtfAction::Page) {

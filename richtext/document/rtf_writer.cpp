@@ -504,13 +504,13 @@ int TRtRtfWriter::WriteChain(const TParagraph* first, const TParagraph* rangeEnd
 
 void TRtRtfWriter::BeginParagraph(const TParagraph& par) {
     CloseMergeRun();
-    // After a table row other readers take "\\page" for the row; the paragraph's own word
-    // breaks the page there.
-    const bool afterRow = par.Prev() != nullptr && par.Prev()->IsTableCell() && !par.IsTableCell();
+    // After a table row other readers take "\\page" for the row, and between cells for its
+    // end: there, and in a cell, the paragraph's own word breaks the page.
+    const bool ownWord = par.IsTableCell() || (par.Prev() != nullptr && par.Prev()->IsTableCell());
     const bool pageBreak = par.HasFlag(kParPageBreak) && par.Prev() != nullptr;
-    if (pageBreak && !afterRow) buffer_ += "\\page\r\n";
+    if (pageBreak && !ownWord) buffer_ += "\\page\r\n";
     buffer_ += "\\pard";
-    if (pageBreak && afterRow) buffer_ += "\\pagebb";
+    if (pageBreak && ownWord) buffer_ += "\\pagebb";
     haveAttr_ = false;
     inTableCell_ = par.IsTableCell();
     if (par.IsTableCell()) {

@@ -4,6 +4,7 @@
 
 #include "platform/utf16.h"
 #include "richtext/document/rtf_text.h"
+#include "richtext/document/rtf_text_io.h"
 #include "richtext/document/text_fields.h"
 
 namespace lks::richtext {
@@ -67,6 +68,10 @@ int TRtTextWriter::EndParagraph(bool hasNext) {
 
 int TRtTextWriter::WriteBody(std::ostream& stream) {
     Output = &stream;
+    // The list labels are written as the text numbers them now, whether or not it was laid
+    // out since it was read or last changed.
+    if (auto* io = dynamic_cast<const TRtRTFTextIo*>(Source()))
+        const_cast<TRtRTFTextIo*>(io)->UpdateNumbering();
     const TParagraph* first = RangeStart().Par != nullptr ? RangeStart().Par
                               : FirstPar() != nullptr     ? FirstPar()
                               : Source() != nullptr       ? Source()->FirstPar()

@@ -171,6 +171,35 @@ std::vector<CorpusSource> OfficeCorpus() {
                                P("Bullet") + "</text:list-item><text:list-item>" + P("Another") +
                                "</text:list-item></text:list>" + P("After.")),
                     ""});
+    // A list that ends its section: the section's break after the last item is no item.
+    docs.push_back({"list_section.fodt",
+                    Office("<text:list-style style:name=\"L2\"><text:list-level-style-bullet "
+                           "text:level=\"1\" text:bullet-char=\"•\"/></text:list-style>"
+                           "<style:style style:name=\"S1\" style:family=\"section\"><style:section-"
+                           "properties style:editable=\"false\"/></style:style>",
+                           P("Before.") +
+                               "<text:section text:name=\"S1\" text:style-name=\"S1\">"
+                               "<text:list text:style-name=\"L2\"><text:list-item>" +
+                               P("Bullet") + "</text:list-item><text:list-item>" + P("Another") +
+                               "</text:list-item></text:list></text:section>" + P("After.")),
+                    ""});
+    // Sections that hold nothing but a table each, as form templates are made.
+    const auto table = [](const std::string& name, const std::string& a, const std::string& b) {
+        return "<table:table table:name=\"" + name +
+               "\"><table:table-column table:number-columns-repeated=\"2\"/><table:table-row>"
+               "<table:table-cell>" +
+               P(a) + "</table:table-cell><table:table-cell>" + P(b) +
+               "</table:table-cell></table:table-row></table:table>";
+    };
+    docs.push_back(
+        {"table_sections.fodt",
+         Office("<style:style style:name=\"S1\" style:family=\"section\"><style:section-"
+                "properties style:editable=\"false\"/></style:style>",
+                "<text:section text:name=\"S1\" text:style-name=\"S1\">" +
+                    table("T1", "Name", "Ann") +
+                    "</text:section><text:section text:name=\"S2\" text:style-name=\"S1\">" +
+                    table("T2", "Town", "Springfield") + "</text:section>" + P("After.")),
+         ""});
     // Lists inside lists, in numbers, letters, roman numbers and bullets of each level.
     const std::string levels =
         "<text:list-style style:name=\"L3\"><text:list-level-style-number text:level=\"1\" "
@@ -283,6 +312,20 @@ std::vector<CorpusSource> OfficeCorpus() {
                                P("In a section on the same page.") + "</text:section>" +
                                P("After.") + P("On a new page.", "PB")),
                     ""});
+    // A text box beside a paragraph, with a field and a bookmark in its text: the box's text
+    // is the box's own, none of the paragraph's.
+    docs.push_back(
+        {"text_box.fodt",
+         Office("", P("Before the box.") +
+                        P("<draw:frame draw:name=\"Box\" text:anchor-type=\"paragraph\" "
+                          "svg:x=\"2in\" svg:y=\"0in\" svg:width=\"2in\" "
+                          "svg:height=\"0.5in\"><draw:text-box>" +
+                          P("Boxed <text:author-name text:fixed=\"true\">Ann Smith"
+                            "</text:author-name> <text:bookmark text:name=\"inbox\"/>note") +
+                          "</draw:text-box></draw:frame>Dated <text:date text:fixed=\"true\" "
+                          "text:date-value=\"2024-05-01\">05/01/24</text:date>") +
+                        P("After the box.")),
+         "a text box's text is not laid out"});
     docs.push_back({"unicode.fodt",
                     Office("", P("Ελληνικά γράμματα, русский текст, עברית, 日本語の文章, "
                                  "Ünïcödé Æsir, € and £.") +

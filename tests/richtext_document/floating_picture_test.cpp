@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -219,6 +220,24 @@ TEST(FloatingPicture, AShapeWithoutAPictureKeepsItsResult) {
     EXPECT_FALSE(ReadRtf(text, rtf).Partial);
     EXPECT_EQ(testing::Paragraphs(text), "ABC");
     EXPECT_TRUE(text.TextObjects().empty());
+}
+
+// A text box's own text ("\shptxt") is none of the paragraph's: neither its plain words nor a
+// field's result nor a bookmark in it come into the body, as another word processor's text
+// export shows it.
+TEST(FloatingPicture, ATextBoxLeavesItsTextOutOfTheBody) {
+    const std::string rtf =
+        "{\\rtf1\\ansi\\pard Before\\par{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright900"
+        "\\shpbottom300{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt\\pard Boxed "
+        "{\\*\\bkmkstart mark}{\\field\\fldlock{\\*\\fldinst DOCVARIABLE Kind}{\\fldrslt "
+        "Important!}}{\\*\\bkmkend mark}\\par\\pard}}}{\\field{\\*\\fldinst DATE}{\\fldrslt "
+        "12/16/26}}\\par After}";
+    TRtRTFTextIo text;
+    EXPECT_FALSE(ReadRtf(text, rtf).Partial);
+    EXPECT_EQ(testing::Paragraphs(text), "Before|\x01|After");  // the date field alone
+    EXPECT_TRUE(text.Bookmarks().empty() ||
+                std::all_of(text.Bookmarks().begin(), text.Bookmarks().end(),
+                            [](const auto& name) { return name.empty(); }));
 }
 
 // Beside a table cell, and after a table: the picture keeps its paragraph.

@@ -279,6 +279,17 @@ TEST(RtfRoundTrip, ListLabelsTheEngineWritesAlikeBecomeItsNumberingAndStaySo) {
     EXPECT_EQ(WritePlain(again), WritePlain(text)) << written;
 }
 
+// Written as plain text straight after reading, with no layout in between: the labels are
+// there, as the RTF writer writes them.
+TEST(RtfRoundTrip, PlainTextWrittenStraightAfterReadingHasTheListLabels) {
+    TRtRTFTextIo text;
+    EXPECT_FALSE(ReadRtf(text, Rtf("{\\listtext\\pard\\plain  1.\\tab}\\ls1 One\\par"
+                                   "{\\listtext\\pard\\plain  2.\\tab}\\ls1 Two\\par"
+                                   "{\\listtext\\pard\\plain  \\u8226\\'95\\tab}\\ls2 Dot"))
+                     .Partial);
+    EXPECT_EQ(WritePlain(text), "    1. One\r\n    2. Two\r\n    \u2022 Dot");
+}
+
 // The body's plain text, lines joined by "|", is `plain`, and the RTF written from it reads
 // back to the same plain text.
 void ExpectListPlainTextAndRoundTrip(const std::string& body, const std::string& plain) {
@@ -371,6 +382,11 @@ TEST(RtfRoundTrip, ListsOfTheListTableShowTheirLabelsWhereTheFileGivesNone) {
         {"a list the table lacks has no label", "\\pard\\ls9 None\\par", "None|"},
         // LibreOffice shows "    1. " and "    2. Next": the empty item counts.
         {"an item with nothing in it", "\\pard\\s21\\par\\pard\\s21 Next\\par", "1.\t|2.\tNext|"},
+        // A section or page break after a list's last item is no item of its own.
+        {"a section break after the last item",
+         "\\pard\\ls1 Dot\\par\\sect\\sectd\\pard After\\par", "    \u2022 Dot|After|"},
+        {"a page break after the last item", "\\pard\\ls2 One\\par\\page\\pard After\\par",
+         "    1. One|After|"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -433,6 +449,54 @@ TEST(RtfRoundTrip, ASectionThatGoesOnOnTheSamePageStartsNoPage) {
     EXPECT_FALSE(text.ParagraphAt(1)->HasFlag(kParPageBreak));
     EXPECT_TRUE(text.ParagraphAt(2)->HasFlag(kParPageBreak));
     EXPECT_TRUE(text.ParagraphAt(3)->HasFlag(kParPageBreak));
+}
+
+// A section that holds nothing but a table ends with an empty paragraph after the table, as
+// other readers keep it; a section with text before its table has no such paragraph.
+TEST(RtfRoundTrip, ASectionOfATableAloneKeepsTheParagraphThatEndsIt) {
+    const std::string row =
+        "\\trowd\\cellx2000\\cellx4000\\pard\\intbl A\\cell\\pard\\intbl B\\cell\\row";
+    const struct {
+        const char* name;
+        std::string rtf;
+        std::string paragraphs;
+    } cases[] = {
+        {"tables alone",
+         "\\sectd\\sbknone" + row + "\\pard\\sect\\sectd\\sbknone" + row +
+             "\\pard\\sect\\sectd\\sbknone\\pard End",
+         "A|B||A|B||End"},
+        {"text before the table", "\\pard Top\\par" + row + "\\pard\\sect\\sectd\\pard End",
+         "Top|A|B|End"},
+        {"a table after the section's text",
+         "\\pard Top\\par\\sect\\sectd\\sbknone" + row + "\\pard\\sect\\sectd\\pard End",
+         "Top|A|B||End"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRtRTFText first, again;
+        std::string written;
+        RoundTrip(Rtf(c.rtf), first, again, written);
+        EXPECT_EQ(Paragraphs(first), c.paragraphs);
+        EXPECT_EQ(Paragraphs(again), c.paragraphs) << written;
+    }
+}
+
+// A row that starts a new page: its cells keep their own word for it, with no page break
+// written between them, which other readers take for the end of the row.
+TEST(RtfRoundTrip, ARowThatStartsAPageKeepsItsBreakInItsCells) {
+    TRtRTFText first, again;
+    std::string written;
+    RoundTrip(Rtf("Before\\par\\trowd\\cellx2000\\cellx4000\\pard\\intbl\\pagebb A\\cell"
+                  "\\pard\\intbl\\pagebb B\\cell\\row\\pard After"),
+              first, again, written);
+    EXPECT_EQ(written.find("\\page\r\n"), std::string::npos) << written;
+    EXPECT_EQ(Paragraphs(again), Paragraphs(first)) << written;
+    ASSERT_EQ(again.GetParagraphCount(), 4) << written;
+    for (int i : {1, 2}) {
+        EXPECT_TRUE(again.ParagraphAt(i)->IsTableCell()) << i;
+        EXPECT_TRUE(again.ParagraphAt(i)->HasFlag(kParPageBreak)) << i;
+    }
+    EXPECT_FALSE(again.ParagraphAt(3)->HasFlag(kParPageBreak));
 }
 
 TEST(RtfRoundTrip, ColoursOutsideTheStandardSixteenSurviveASave) {
