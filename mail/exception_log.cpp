@@ -109,14 +109,15 @@ TmyExceptionLog::TmyExceptionLog(std::string folder)
       log_file_(folder_ + "errorlog.log"),
       formats_(Bit(TXLogFormat::lfDate) | Bit(TXLogFormat::lfTime) |
                Bit(TXLogFormat::lfPhysAddress) | Bit(TXLogFormat::lfMessage) |
-               Bit(TXLogFormat::lfSeparator)) {
-    previous_ = platform::SetApplicationExceptionHandler(
-        [this](const std::exception_ptr& error) { HandleException(error); });
-}
+               Bit(TXLogFormat::lfSeparator)),
+      layer_([this](const std::exception_ptr& error,
+                    const platform::ApplicationExceptionHandler& below) {
+          below_ = &below;
+          const platform::Finally forget([this] { below_ = nullptr; });
+          HandleException(error);
+      }) {}
 
-TmyExceptionLog::~TmyExceptionLog() {
-    platform::SetApplicationExceptionHandler(previous_);
-}
+TmyExceptionLog::~TmyExceptionLog() = default;
 
 void TmyExceptionLog::SetLogFile(std::string_view path) {
     const std::string name = std::filesystem::path(path).filename().string();
@@ -164,7 +165,7 @@ void TmyExceptionLog::HandleException(const std::exception_ptr& error) {
     handling_ = true;
     // Whatever fails below, the next exception is handled again.
     platform::Finally clear_guard([this] { handling_ = false; });
-    if (previous_) previous_(error);
+    if (below_ != nullptr && *below_) (*below_)(error);
     if (OnException) OnException(error);
     if (!Active) {
         show(ExceptionMessage(error));

@@ -70,7 +70,9 @@ class TmyExceptionLog {
     std::string log_file_;
     unsigned formats_;
     bool handling_ = false;
-    platform::ApplicationExceptionHandler previous_;
+    // The handler beneath the log's own, while an exception passes through it.
+    const platform::ApplicationExceptionHandler* below_ = nullptr;
+    platform::ApplicationExceptionLayer layer_;
 };
 
 // The message of an exception and its class name ("std::runtime_error").

@@ -175,28 +175,25 @@ std::unique_ptr<platform::PrinterDevice> MakePrinter(const ProgramPlaces& places
 }
 
 // A printer that is missing or fails is said as such, never offered as a program fault to log
-// and report; any other exception goes on to the handler before.
+// and report; any other exception goes on to the handler beneath.
 class PrinterErrorsSaid {
   public:
     PrinterErrorsSaid(platform::Dialogs& dialogs, platform::PrinterDevice& printer)
-        : previous_(platform::SetApplicationExceptionHandler(
-              [this, &dialogs, &printer](const std::exception_ptr& error) {
-                  try {
-                      std::rethrow_exception(error);
-                  } catch (const platform::PrinterIoError& failure) {
-                      if (printer.Printing()) printer.Abort();
-                      dialogs.ShowMessage(
-                          {platform::MessageKind::Error, platform::Buttons::Ok, failure.what()});
-                  } catch (...) {
-                      if (previous_) previous_(error);
-                  }
-              })) {}
-    ~PrinterErrorsSaid() { platform::SetApplicationExceptionHandler(previous_); }
-    PrinterErrorsSaid(const PrinterErrorsSaid&) = delete;
-    PrinterErrorsSaid& operator=(const PrinterErrorsSaid&) = delete;
+        : layer_([&dialogs, &printer](const std::exception_ptr& error,
+                                      const platform::ApplicationExceptionHandler& below) {
+              try {
+                  std::rethrow_exception(error);
+              } catch (const platform::PrinterIoError& failure) {
+                  if (printer.Printing()) printer.Abort();
+                  dialogs.ShowMessage(
+                      {platform::MessageKind::Error, platform::Buttons::Ok, failure.what()});
+              } catch (...) {
+                  if (below) below(error);
+              }
+          }) {}
 
   private:
-    platform::ApplicationExceptionHandler previous_;
+    platform::ApplicationExceptionLayer layer_;
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/application_exception.h"
 #include "platform/dialogs.h"
 #include "platform/printer_device.h"
 #include "shell/labels/label_sheet_form.h"
@@ -218,6 +219,38 @@ TEST_F(NoPrinterTest, APrinterThatWillNotStartIsNamedAndNoFaultIsReported) {
     for (const std::string& text : dialogs.texts)
         EXPECT_EQ(text.find("An error has occured"), std::string::npos) << text;
     EXPECT_FALSE(printer->printing);
+}
+
+
+// Tests and a second copy's window may end in the order they began: the handler that was there
+// before them must then still get what reaches the application, and nothing of an ended
+// window may be touched.
+TEST(ProgramWindowsEndingInTheOrderTheyBegan, LeaveTheHandlerBeforeThemWorking) {
+    testing::EnsureQtApp();
+    std::vector<std::string> passedOn;
+    const platform::ApplicationExceptionHandler before = platform::SetApplicationExceptionHandler(
+        [&passedOn](const std::exception_ptr& error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+                passedOn.push_back(e.what());
+            }
+        });
+    {
+        lks::testing::ScratchFolder firstFolder, secondFolder;
+        GoOnDialogs firstDialogs, secondDialogs;
+        const ProgramPlaces firstPlaces = testing::ScratchProgramPlaces(firstFolder.path());
+        const ProgramPlaces secondPlaces = testing::ScratchProgramPlaces(secondFolder.path());
+        auto first = testing::StartProgram(firstPlaces, firstDialogs);
+        auto second = testing::StartProgram(secondPlaces, secondDialogs);
+        first.reset();
+        second.reset();
+    }
+    platform::HandleApplicationException(
+        std::make_exception_ptr(platform::PrinterIoError("paper jam")));
+    platform::HandleApplicationException(std::make_exception_ptr(std::runtime_error("other")));
+    EXPECT_EQ(passedOn, (std::vector<std::string>{"paper jam", "other"}));
+    platform::SetApplicationExceptionHandler(before);
 }
 
 }  // namespace
