@@ -297,7 +297,6 @@ TEST(CursorNumbersTest, NumbersMapToShapes) {
 class CursorTest : public ::testing::Test {
   protected:
     CursorTest() {
-        lks::testing::TestApplication();
         // A child window: a top-level window never drops its own cursor mark.
         window.resize(600, 400);
         edit = std::make_unique<TRtCustomRtfEdit>(&window);
@@ -341,6 +340,8 @@ class CursorTest : public ::testing::Test {
         if (!edit->testAttribute(Qt::WA_SetCursor)) return std::nullopt;
         return edit->cursor().shape();
     }
+    // Made before the window: a widget needs the application.
+    QApplication& application = lks::testing::TestApplication();
     QWidget window;
     std::unique_ptr<TRtCustomRtfEdit> edit;
 };
