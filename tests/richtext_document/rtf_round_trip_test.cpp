@@ -202,7 +202,8 @@ TEST(RtfRoundTrip, ATableInsideACellKeepsItsRows) {
                   nestedRow + "\\pard\\intbl tail\\cell\\pard\\intbl right\\cell\\row"),
               first, again, written);
     for (const TRtRTFText* t : {&first, &again}) {
-        EXPECT_EQ(Paragraphs(*t), "Outer\na\nb\nc\nd\ntail|right|") << written;
+        // The letter ends in the table: no paragraph follows its last row.
+        EXPECT_EQ(Paragraphs(*t), "Outer\na\nb\nc\nd\ntail|right") << written;
         std::vector<std::vector<int32_t>> rows;
         int cells = 0;
         const TLine& line = *t->FirstPar()->FirstLine();
