@@ -197,8 +197,10 @@ void TCoverPgForm::SetUpPage() {
 
 void TCoverPgForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    // The page opens at its top.
+    // The page opens at its top, ready for typing: a key meant for the page must not press
+    // the first button.
     editor_->VerticalBar().setValue(editor_->VerticalBar().minimum());
+    editor_->setFocus();
 }
 
 void TCoverPgForm::ShowCaption() {

@@ -177,6 +177,8 @@ TEST_F(CoverPageEditorProgramTest, APageFormattedWithThePanelsIsSavedReopenedAnd
         EXPECT_EQ(editor.findChild<QLineEdit*>("Memo2")->text(), "Leave room for Note Area");
 
         richtext::TRtCustomRtfEdit& text = editor.Editor();
+        // Typing goes to the page from the start.
+        EXPECT_EQ(editor.focusWidget(), &text);
         text.setFocus();
         QTest::keyClicks(&text, title);
         Click(editor, "RTI_SelAll");
