@@ -556,7 +556,12 @@ int TRtRTFTextInput::NewParagraph(bool pageBreak) {
     cur.Pos = std::clamp(cur.Pos, 0, cur.Line->Length());
     if (IsNumbered(*par)) renumberNeeded_ = true;
     const bool atStart = AtTextStart();
-    if (atStart) par->SetEndAttr(CurrentAttr());
+    if (atStart) {
+        // The first paragraph takes the typed attribute as its end (and a page break); undo
+        // brings back its own.
+        SaveUndo(par, usParagraph, ukInput);
+        par->SetEndAttr(CurrentAttr());
+    }
     if (par->IsTableCell() && !atStart) return std::max(level, InputChar(kLineFeedChar, true));
 
     const bool band = IsBandParagraph(*par);

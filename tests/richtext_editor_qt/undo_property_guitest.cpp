@@ -436,6 +436,55 @@ TEST_F(UndoPropertyTest, DeletedParagraphsBringBackTheirPicturesOnUndo) {
     EXPECT_EQ(edit.RtfText().TextObjects().front().ObjAnchor, 1);
 }
 
+// Enter or a page break at the very start of the letter puts a paragraph before the first one
+// and gives the first one the attribute being typed with (here the editor's default font, not
+// the letter's 10 pt); undo takes back both, so the first paragraph ends as it did.
+TEST_F(UndoPropertyTest, EnterAtTheStartOfTheLetterIsUndoneWithTheFirstParagraphsEnd) {
+    struct Case {
+        const char* name;
+        const char* body;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Case cases[] = {
+        {"Enter before a table",
+         "\\trowd\\cellx2400\\cellx4800\\pard\\intbl Ann\\cell table\\cell"
+         "\\row \\pard Yours truly.\\par ",
+         Qt::NoModifier},
+        {"Enter before a paragraph", "\\pard Dear Ann,\\par Yours truly.\\par ", Qt::NoModifier},
+        {"page break before a paragraph", "\\pard Dear Ann,\\par Yours truly.\\par ",
+         Qt::ControlModifier},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRtRichText edit;
+        edit.SetDialogs(dialogs);
+        edit.resize(700, 500);
+        edit.show();
+        edit.SetText(
+            std::string("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 ") +
+            c.body + "}");
+        edit.RtfText().Options().TextSaveFormat = "RTF";
+        edit.RtfText().Options().EditOptions.Include(TRtEditOption::rtActivateRedo);
+        edit.RtfText().FreeUndoSteps();
+        const auto rtf = [&] {
+            std::ostringstream out;
+            edit.SaveToStream(out);
+            return out.str();
+        };
+        const std::string before = rtf();
+        const int paragraphs = edit.RtfText().GetParagraphCount();
+
+        edit.SetCaretPos(0);
+        QTest::keyClick(&edit, Qt::Key_Return, c.modifiers);
+        ASSERT_GT(edit.RtfText().GetParagraphCount(), paragraphs);
+        const std::string after = rtf();
+        edit.Undo();
+        EXPECT_TRUE(rtf() == before) << "undo" << FirstDifference(before, rtf());
+        edit.Redo();
+        EXPECT_TRUE(rtf() == after) << "redo" << FirstDifference(after, rtf());
+    }
+}
+
 // A picture cut with its text comes back on undo even after a redo reloaded the letter
 // meanwhile (which keeps only the objects the text shows).
 TEST_F(UndoPropertyTest, ACutPictureComesBackAfterARedoReloadedTheLetter) {
