@@ -6,6 +6,7 @@
 #include "platform/ini_file.h"
 #include "platform/settings_store.h"
 #include "richtext/document/attr.h"
+#include "richtext/editor/editor_font.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 
 namespace lks::letters {
@@ -85,6 +86,18 @@ int FontColorToIndex(platform::Color color) {
         }
     }
     return best;
+}
+
+void SetDefaultFontFromRecord(richtext::TRtCustomRtfEdit& editor, const FontSettingsRecord& font) {
+    richtext::TRtFont defaultFont;
+    if (!font.Name.empty()) defaultFont.SetName(font.Name);
+    if (font.Size > 0) defaultFont.SetSize(font.Size);
+    defaultFont.SetColor(FontColorFromIndex(font.Color));
+    richtext::TWrtStyle styles;
+    for (const auto& [member, style] : kStyles)
+        if (font.*member) styles.Include(style);
+    defaultFont.SetStyle(styles);
+    editor.SetDefaultFont(defaultFont);
 }
 
 void ApplyFontSettings(richtext::TRtCustomRtfEdit& editor, const FontSettingsRecord& font) {

@@ -52,6 +52,9 @@ int FontColorToIndex(platform::Color color);
 
 // Sets the record's name, size, colour and styles on the editor's insert attribute.
 void ApplyFontSettings(richtext::TRtCustomRtfEdit& editor, const FontSettingsRecord& font);
+// The editor's default font (what a cleared text and text without a font of its own, such as a
+// plain-text file, are written in) takes the record's name, size, colour and styles.
+void SetDefaultFontFromRecord(richtext::TRtCustomRtfEdit& editor, const FontSettingsRecord& font);
 // The editor's insert attribute as a record.
 FontSettingsRecord GetEditorFontSettings(const richtext::TRtCustomRtfEdit& editor);
 

@@ -419,6 +419,8 @@ bool TMemoForm::MRUitemClick(int index) {
 bool TMemoForm::LoadFile(const std::string& file) {
     std::string failure;
     try {
+        // Text without a font of its own (a plain-text file) comes in the start-up font.
+        SetDefaultFontFromRecord(*editor_, StartupFont());
         // Read into a spare text first: a file that fails leaves the document as it is.
         richText_->LoadFromFile(file);
     } catch (const std::exception& error) {

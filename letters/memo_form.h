@@ -218,6 +218,8 @@ class TMemoForm final : public QWidget, public DocumentWindow {
     void StepZoom(bool up);
     // The start-up font (settings section "STARTUP FONT") on the insert attribute.
     void ApplyStartupFont();
+    // The start-up font as the settings give it (the built-in one when they cannot be read).
+    FontSettingsRecord StartupFont() const;
     // The page-number settings the last print read.
     const TPgNumInfo& PageNumbers() const { return pageNumbers_; }
     // With the international character set in use, the font at the caret is tagged with it

@@ -40,14 +40,19 @@ bool TMemoForm::HandleEditorKey(const QKeyEvent& key) {
     return frame_->HandleEditorKey(key);
 }
 
-void TMemoForm::ApplyStartupFont() {
-    FontSettingsRecord font = DefaultStartupFont();
+FontSettingsRecord TMemoForm::StartupFont() const {
     try {
-        font = ReadFontSettings(services_.settings.Store(), font, kStartupFontSection);
+        return ReadFontSettings(services_.settings.Store(), DefaultStartupFont(),
+                                kStartupFontSection);
     } catch (const std::exception&) {
-        // Unreadable settings: the built-in start-up font.
+        return DefaultStartupFont();  // unreadable settings: the built-in start-up font
     }
+}
+
+void TMemoForm::ApplyStartupFont() {
+    const FontSettingsRecord font = StartupFont();
     const bool modified = editor_->Modified();
+    SetDefaultFontFromRecord(*editor_, font);
     ApplyFontSettings(*editor_, font);
     editor_->SetModified(modified);
 }

@@ -1032,6 +1032,17 @@ TEST_F(DocumentTabTest, ANewLetterTakesTheStartUpFontAndALetterForTheRecordThePa
     Memo().Editor().InputText(u"Typed");
     EXPECT_EQ(letters::GetEditorFontSettings(Memo().Editor()), font);
 
+    // A plain-text file has no font of its own: it opens in the start-up font.
+    const fs::path plain = Data() / "note.txt";
+    std::ofstream(plain) << "Plain words\n";
+    Memo().Editor().SetModified(false);
+    ASSERT_TRUE(Memo().LoadDocumentFile(plain.string()));
+    Memo().Editor().SetCaretPos(3);
+    const letters::FontSettingsRecord opened = letters::GetEditorFontSettings(Memo().Editor());
+    EXPECT_EQ(opened.Name, "Courier New");
+    EXPECT_EQ(opened.Size, 14);
+    EXPECT_TRUE(opened.Bold);
+
     Memo().Editor().SetModified(false);
     dialogs.Answer("OK");  // "No address is activated." in an empty table
     Form().RunCommand("WriteLetterforCurrentRecord1Click");
