@@ -18,6 +18,7 @@
 #include <limits>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 #include "letters/editor_frame.h"
 #include "letters/file_insertion.h"
@@ -46,6 +47,14 @@ namespace lks::letters {
 namespace fs = std::filesystem;
 
 namespace {
+
+// Whether the file begins as an RTF document does.
+bool IsRtfFile(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    char start[5] = {};
+    in.read(start, sizeof start);
+    return in.gcount() == 5 && std::string_view(start, 5) == "{\\rtf";
+}
 
 constexpr const char* kCaption = "Wrenfield for Windows 95 and NT          ";
 constexpr int kCaptionPathLength = 40;
@@ -419,8 +428,9 @@ bool TMemoForm::MRUitemClick(int index) {
 bool TMemoForm::LoadFile(const std::string& file) {
     std::string failure;
     try {
-        // Text without a font of its own (a plain-text file) comes in the start-up font.
-        SetDefaultFontFromRecord(*editor_, StartupFont());
+        // Text without a font of its own (a plain-text file) comes in the start-up font; an
+        // RTF file names its own.
+        if (!IsRtfFile(file)) SetDefaultFontFromRecord(*editor_, StartupFont());
         // Read into a spare text first: a file that fails leaves the document as it is.
         richText_->LoadFromFile(file);
     } catch (const std::exception& error) {
