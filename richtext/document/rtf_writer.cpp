@@ -320,7 +320,9 @@ void TRtRtfWriter::WriteListTable() {
 
 void TRtRtfWriter::WriteNumbering(const TParagraph& par) {
     if (par.NumberStyle() == 0 && (par.OutlineLevel() & 0x0F) == 0) return;
-    if (par.FirstLine() == nullptr || par.FirstLine()->Length() == 0) return;
+    // An empty numbered paragraph is written numbered too: it stays in its list, so the
+    // paragraphs after it keep their numbers when the letter is read back.
+    if (par.FirstLine() == nullptr) return;
     auto& text = const_cast<TRtRTFText&>(*Source());
     auto& paragraph = const_cast<TParagraph&>(par);
     const NumberStyleRec& style = text.GetParNumberStyle(par);

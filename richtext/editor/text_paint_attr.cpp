@@ -88,8 +88,12 @@ void TRtRTFTextPaint::ApplyAttr(const TAttr& attr, uint32_t mask) {
 
     ApplyAttrChange(nullptr, CurrentAttr(), mask, attr, 0);
     TParagraph* cursorPar = Cursor().Par;
-    if (cursorPar != nullptr && ParagraphTextLength(*cursorPar) == 0)
+    if (cursorPar != nullptr && ParagraphTextLength(*cursorPar) == 0 &&
+        !(cursorPar->EndAttr() == CurrentAttr())) {
+        // The empty paragraph's end takes the look; the letter keeps it, so it can be undone.
+        SaveUndo(cursorPar, usParagraphText, ukAttributeModification);
         cursorPar->SetEndAttr(CurrentAttr());
+    }
     if (locked) return;
     SkipZeroWidth();
     SelectFont(CurrentAttr());

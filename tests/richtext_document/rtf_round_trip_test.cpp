@@ -781,6 +781,31 @@ TEST(RtfRoundTrip, NumberLabelsAreWrittenAsTheTextNumbersThemNow) {
     EXPECT_EQ(after.find("{\\pntext\\f0 3.\\tab}"), std::string::npos) << after;
 }
 
+// An empty numbered paragraph keeps its number (other programs show its label too), so the
+// paragraphs after it keep theirs when the letter is read back.
+TEST(RtfRoundTrip, AnEmptyNumberedParagraphStaysNumbered) {
+    TRtRTFTextIo text;
+    const std::string pn =
+        "{\\*\\pn\\pnlvlbody\\pndec\\pnstart1\\pnhang\\pnindent360{\\pntxta{.}}}";
+    std::istringstream in(Rtf("\\pard" + pn + "a\\par\\pard" + pn + "\\par\\pard" + pn + "c"));
+    text.LoadFromStream(in);
+    ASSERT_EQ(text.LastIOResult(), 0);
+    ASSERT_NE(text.ParagraphAt(1)->NumberStyle(), 0);
+    const std::string written = WriteRtf(text);
+    EXPECT_NE(written.find("{\\pntext\\f0 2.\\tab}{\\*\\pn "
+                           "\\pnlvlbody\\pndec\\pnstart1\\pnhang\\pnindent360{\\pntxta{.}}}"
+                           "\\ql\\li0\\fi0\\ri0\\sb0\\sl\\sa0 \\plain\\f0\\fs20\\cf0 c"),
+              std::string::npos)
+        << written;
+    TRtRTFTextIo again;
+    std::istringstream back(written);
+    again.LoadFromStream(back);
+    ASSERT_EQ(again.LastIOResult(), 0);
+    EXPECT_EQ(Paragraphs(again), "a||c");
+    EXPECT_NE(again.ParagraphAt(1)->NumberStyle(), 0) << written;
+    EXPECT_EQ(WriteRtf(again), written);
+}
+
 TEST(RtfRoundTrip, PngAndJpegPicturesAreKeptAndWrittenBack) {
     // LibreOffice's form: the PNG in "\shppict", a metafile stand-in in "\nonshppict".
     const std::string rtf = Rtf(

@@ -124,10 +124,11 @@ TEST(RtfWriterGroups, NumberingLabelIsWrittenForOtherReaders) {
     EXPECT_TRUE(Contains(rtf, "{\\pntext\\f0 b)\\tab}")) << rtf;
 }
 
-TEST(RtfWriterGroups, EmptyNumberedParagraphHasNoNumbering) {
+// An empty numbered paragraph counts in its list, so it keeps its numbering group.
+TEST(RtfWriterGroups, EmptyNumberedParagraphKeepsItsNumbering) {
     TRtRTFText text;
     ReadRtf(text, Rtf("\\pard{\\*\\pn\\pnlvl1\\pndec}\\par\\pard x"));
-    EXPECT_FALSE(Contains(Write(text), "{\\*\\pn "));
+    EXPECT_TRUE(Contains(Write(text), "{\\*\\pn \\pnlvl1")) << Write(text);
 }
 
 // ------------------------------------------------------------------ stored line breaks

@@ -1,12 +1,13 @@
 // Undo and redo take every change back exactly: random sequences of edits on generated
 // letters, each undone and redone at once (every other one) and at the end all undone and all
 // redone, with the document's RTF compared byte for byte. By default seeds 1 to kSeedCount
-// run but those of kStillFailing; LKS_UNDO_SEED (the first seed) and LKS_UNDO_SEQUENCES (how
-// many, default 1) run a range instead. A failure names the seed and the edit and shows where
-// the two texts part. To study a seed: LKS_UNDO_EDITS runs only its first edits,
-// LKS_UNDO_EVERY undoes and redoes every edit at once, LKS_UNDO_TRACE lists the edits and
-// LKS_UNDO_DUMP (a folder) writes the states and the undone texts there, and the texts before,
-// after and redone of a redo that was not exact. The trace names the state each edit gave.
+// run; LKS_UNDO_SEED (the first seed) and LKS_UNDO_SEQUENCES (how many, default 1) run a range
+// instead. A failure names the seed and the edit and shows where the two texts part. To study
+// a seed: LKS_UNDO_EDITS runs only its first edits, LKS_UNDO_EVERY undoes and redoes every edit
+// at once, LKS_UNDO_TRACE lists the edits (and the tool buttons) and LKS_UNDO_DUMP (a folder)
+// writes the states and the undone texts there, the texts before and undone of an undo that
+// was not exact, and the texts before, after and redone of a redo that was not exact. The
+// trace names the state each edit gave.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -345,6 +346,8 @@ class Session {
         else
             Caret();
         uint8_t kind = b.up ? kButtonUp : kButtonDown;
+        if (std::getenv("LKS_UNDO_TRACE"))
+            std::cerr << "  button " << b.group << "/" << b.number << (b.up ? " up" : "") << "\n";
         edit_->ExecuteToolCommand(nullptr, kind, "", b.group, b.number, 0);
     }
     void TableCommand() {
@@ -680,17 +683,42 @@ TEST_F(UndoPropertyTest, TwoPicturesOfADeletedParagraphComeBackEachAsItself) {
     EXPECT_TRUE(rtf() == before) << FirstDifference(before, rtf());
 }
 
+// A character style given at the caret in an empty paragraph becomes the paragraph's end
+// look, which the letter keeps: it is an undo step of its own.
+TEST_F(UndoPropertyTest, AStyleGivenInAnEmptyParagraphIsUndoneByItself) {
+    TRtRichText edit;
+    edit.SetDialogs(dialogs);
+    edit.resize(700, 500);
+    edit.show();
+    edit.SetText(
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 First\\par\\par "
+        "Last\\par}");
+    edit.RtfText().Options().TextSaveFormat = "RTF";
+    edit.RtfText().Options().EditOptions.Include(TRtEditOption::rtActivateRedo);
+    const auto rtf = [&] {
+        std::ostringstream out;
+        edit.SaveToStream(out);
+        return out.str();
+    };
+    edit.SetCaretPos(edit.CharacterCount() - 1);
+    QTest::keyClicks(&edit, "x");
+    const std::string typed = rtf();
+    edit.SetCaretPos(6);  // in the empty paragraph
+    ASSERT_EQ(edit.RtfText().Cursor().Par->FirstLine()->Length(), 0);
+    uint8_t kind = kButtonDown;
+    edit.ExecuteToolCommand(nullptr, kind, "", kToolStyle, 7, 0);
+    const std::string raised = rtf();
+    ASSERT_NE(raised, typed);
+    edit.Undo();
+    EXPECT_TRUE(rtf() == typed) << FirstDifference(typed, rtf());
+    edit.Redo();
+    EXPECT_TRUE(rtf() == raised) << FirstDifference(raised, rtf());
+}
+
 TEST_F(UndoPropertyTest, EveryEditIsUndoneAndRedoneExactly) {
-    // Still failing: in 72 a numbering tool command numbers empty cells, whose numbering a
-    // redo's reload does not keep (no label is written for an empty paragraph), so the next
-    // number differs.
-    static constexpr int kStillFailing[] = {72};
     constexpr int kSeedCount = 300;
     std::vector<int> seeds;
-    for (int seed = 1; seed <= kSeedCount; ++seed)
-        if (std::find(std::begin(kStillFailing), std::end(kStillFailing), seed) ==
-            std::end(kStillFailing))
-            seeds.push_back(seed);
+    for (int seed = 1; seed <= kSeedCount; ++seed) seeds.push_back(seed);
     if (const int first = EnvNumber("LKS_UNDO_SEED", 0); first > 0) {
         seeds.clear();
         for (int i = 0; i < EnvNumber("LKS_UNDO_SEQUENCES", 1); ++i) seeds.push_back(first + i);
@@ -718,6 +746,11 @@ TEST_F(UndoPropertyTest, EveryEditIsUndoneAndRedoneExactly) {
                 "seed " + std::to_string(seed) + ", edit " + std::to_string(i) + " (" + edit + ")";
             session.Edit().Undo();
             const std::string undone = session.Rtf();
+            if (const char* dir = std::getenv("LKS_UNDO_DUMP");
+                dir != nullptr && undone != before) {
+                std::ofstream(std::string(dir) + "/before.rtf") << before;
+                std::ofstream(std::string(dir) + "/undone.rtf") << undone;
+            }
             ASSERT_TRUE(undone == before)
                 << "undo after " << where << FirstDifference(before, undone);
             session.Edit().Redo();
