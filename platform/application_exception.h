@@ -18,8 +18,8 @@ ApplicationExceptionHandler SetApplicationExceptionHandler(ApplicationExceptionH
 // only itself, so a window that ends while a later one lives leaves nothing of it behind.
 class ApplicationExceptionLayer {
   public:
-    using Handler =
-        std::function<void(const std::exception_ptr& error, const ApplicationExceptionHandler& below)>;
+    using Handler = std::function<void(const std::exception_ptr& error,
+                                       const ApplicationExceptionHandler& below)>;
     explicit ApplicationExceptionLayer(Handler handler);
     ~ApplicationExceptionLayer();
     ApplicationExceptionLayer(const ApplicationExceptionLayer&) = delete;

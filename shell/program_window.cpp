@@ -464,39 +464,38 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
                                                           dialogs, p.shellDialogs, p.printer);
     p.documentTab->SetLetterPrinter(
         [&p] { return std::make_unique<letters::DeviceLetterPrinter>(p.printer); });
-    RegisterSendFaxCommand({.form = *p.mainWindow,
-                            .globals = p.globals,
-                            .settings = p.settings,
-                            .dialogs = dialogs,
-                            .shellDialogs = p.shellDialogs,
-                            .programDir = places.dataDir,
-                            .runtimeDir = places.runtimeDir,
-                            .serialDevices = places.serialDevices,
-                            .programFile = places.programFile,
-                            .searchPath = places.searchPath,
-                            .addressTable = [&p] { return p.addressTable; },
-                            .documentText = [&p] { return p.documentWindow->RichText(); },
-                            .printDocument =
-                                [&p](platform::PrinterDevice& printer) {
-                                    return p.documentWindow->PrintDocumentOn(printer);
-                                },
-                            .printer = &p.printer,
-                            .chooseLetterhead =
-                                [&p] { return p.documentTab->ChooseLetterheadFile(); },
-                            .spellCheck =
-                                [&p](richtext::TRtCustomRtfEdit& editor) {
-                                    return p.documentWindow->SpellCheck(editor);
-                                },
-                            .thesaurus =
-                                [&p](richtext::TRtCustomRtfEdit& editor) {
-                                    return p.documentWindow->RunThesaurus(editor);
-                                },
-                            .pictureFolder =
-                                [&p] { return p.documentWindow->Frame().PictureFolder(); },
-                            .setPictureFolder =
-                                [&p](const std::string& folder) {
-                                    p.documentWindow->Frame().SetPictureFolder(folder);
-                                }});
+    RegisterSendFaxCommand(
+        {.form = *p.mainWindow,
+         .globals = p.globals,
+         .settings = p.settings,
+         .dialogs = dialogs,
+         .shellDialogs = p.shellDialogs,
+         .programDir = places.dataDir,
+         .runtimeDir = places.runtimeDir,
+         .serialDevices = places.serialDevices,
+         .programFile = places.programFile,
+         .searchPath = places.searchPath,
+         .addressTable = [&p] { return p.addressTable; },
+         .documentText = [&p] { return p.documentWindow->RichText(); },
+         .printDocument =
+             [&p](platform::PrinterDevice& printer) {
+                 return p.documentWindow->PrintDocumentOn(printer);
+             },
+         .printer = &p.printer,
+         .chooseLetterhead = [&p] { return p.documentTab->ChooseLetterheadFile(); },
+         .spellCheck =
+             [&p](richtext::TRtCustomRtfEdit& editor) {
+                 return p.documentWindow->SpellCheck(editor);
+             },
+         .thesaurus =
+             [&p](richtext::TRtCustomRtfEdit& editor) {
+                 return p.documentWindow->RunThesaurus(editor);
+             },
+         .pictureFolder = [&p] { return p.documentWindow->Frame().PictureFolder(); },
+         .setPictureFolder =
+             [&p](const std::string& folder) {
+                 p.documentWindow->Frame().SetPictureFolder(folder);
+             }});
     p.mainWindow->SetCommand("UninstallLarkspur1Click", [&p, &dialogs, places](QAction*) {
         const QString program = QString::fromStdString(places.programFile);
         // A copy installed by the package manager is removed by it.

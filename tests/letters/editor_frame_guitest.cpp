@@ -30,7 +30,6 @@ namespace fs = std::filesystem;
 
 class EditorFrameTest : public ::testing::Test {
   protected:
-
     EditorFrame& Make(EditorFrameSetup setup) {
         frame_ = new EditorFrame(window_, dialogs, setup);
         frame_->AddTools(EditorPanel::Format, {"RTI_BOLD", "RTI_CENTER", "cmboZoom"});

@@ -227,10 +227,10 @@ TEST_F(ReportWindowsTest, TheFormatPanelGivesTheReportTextItsFontColoursAndBulle
         auto* panel = window.findChild<QWidget*>("pnlFormat");
         ASSERT_NE(panel, nullptr);
         EXPECT_TRUE(panel->isVisible());
-        for (const char* tool : {"RTI_LEFT", "RTI_CENTER", "RTI_RIGHT", "RTI_SUB", "RTI_SUPER",
-                                 "RTI_BOLD", "RTI_ITALIC", "RTI_UNDER", "RTI_STRIKEOUT",
-                                 "RTI_BULLETS", "RTI_NUMBERS", "cmboFontName", "cmboFontSize",
-                                 "cmboFontColor", "cmboFontBkColor", "cmboZoom"})
+        for (const char* tool :
+             {"RTI_LEFT", "RTI_CENTER", "RTI_RIGHT", "RTI_SUB", "RTI_SUPER", "RTI_BOLD",
+              "RTI_ITALIC", "RTI_UNDER", "RTI_STRIKEOUT", "RTI_BULLETS", "RTI_NUMBERS",
+              "cmboFontName", "cmboFontSize", "cmboFontColor", "cmboFontBkColor", "cmboZoom"})
             EXPECT_NE(panel->findChild<QWidget*>(tool), nullptr) << tool;
         richtext::TRtRichText& editor = window.Editor();
         editor.setFocus();
@@ -253,8 +253,7 @@ TEST_F(ReportWindowsTest, TheFormatPanelGivesTheReportTextItsFontColoursAndBulle
         std::string text;
         for (const richtext::TParagraph* p = editor.RtfText().FirstPar(); p != nullptr;
              p = p->Next().get())
-            for (const richtext::TLine* l = p->FirstLine().get(); l != nullptr;
-                 l = l->Next().get())
+            for (const richtext::TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get())
                 for (int32_t i = 0; l->HasAttrs() && i < l->Length(); ++i) {
                     const richtext::TAttr& attr = l->Attrs()[i];
                     text += static_cast<char>(l->Chars()[i]);

@@ -221,15 +221,14 @@ TEST_F(NoPrinterTest, APrinterThatWillNotStartIsNamedAndNoFaultIsReported) {
     EXPECT_FALSE(printer->printing);
 }
 
-
 // Tests and a second copy's window may end in the order they began: the handler that was there
 // before them must then still get what reaches the application, and nothing of an ended
 // window may be touched.
 TEST(ProgramWindowsEndingInTheOrderTheyBegan, LeaveTheHandlerBeforeThemWorking) {
     testing::EnsureQtApp();
     std::vector<std::string> passedOn;
-    const platform::ApplicationExceptionHandler before = platform::SetApplicationExceptionHandler(
-        [&passedOn](const std::exception_ptr& error) {
+    const platform::ApplicationExceptionHandler before =
+        platform::SetApplicationExceptionHandler([&passedOn](const std::exception_ptr& error) {
             try {
                 std::rethrow_exception(error);
             } catch (const std::exception& e) {

@@ -15,8 +15,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <utility>
 #include <sstream>
+#include <utility>
 
 #include "address_module_support.h"
 #include "platform/scripted_dialogs.h"
@@ -24,10 +24,10 @@
 #include "transfer/dbase_writer.h"
 #include "transfer/export_formats.h"
 #include "transfer/export_table.h"
-#include "transfer/paradox_table.h"
 #include "transfer/forms/export_wizard_form.h"
 #include "transfer/forms/import_wizard_form.h"
 #include "transfer/forms/spreadsheet_forms.h"
+#include "transfer/paradox_table.h"
 
 namespace lks::transfer {
 namespace {
@@ -475,9 +475,8 @@ TEST_F(WizardPeer, TheImportWizardReadsParadoxXmlHtmlLotusAndQuattroFiles) {
              office.start("soffice",
                           {"-env:UserInstallation=file://" +
                                QString::fromStdString((scratch.path() / "profile").string()),
-                           "--headless", "--norestore", "--infilter=CSV:44,34,76,1",
-                           "--convert-to", "html", "--outdir",
-                           QString::fromStdString(file.parent_path().string()),
+                           "--headless", "--norestore", "--infilter=CSV:44,34,76,1", "--convert-to",
+                           "html", "--outdir", QString::fromStdString(file.parent_path().string()),
                            QString::fromStdString(csv.string())});
              office.waitForFinished(180000);
          },
@@ -499,8 +498,8 @@ TEST_F(WizardPeer, TheImportWizardReadsParadoxXmlHtmlLotusAndQuattroFiles) {
         f.Dbi().OpenAddressTable(f.File("people.dat"), false);
         c.make(c.file);
         ASSERT_TRUE(fs::exists(c.file));
-        const std::string back = f.File(c.file.stem().string() + "-" +
-                                        c.file.extension().string().substr(1) + ".dat");
+        const std::string back =
+            f.File(c.file.stem().string() + "-" + c.file.extension().string().substr(1) + ".dat");
         f.MakeTable(back, {});
         f.Dbi().OpenAddressTable(back, false);
         FieldTitles titles;

@@ -183,23 +183,44 @@ TEST_F(TextTransferTest, BadInputGivesItsMessageOrItsRightRecordsAndKeepsTheTabl
     };
     const std::string big(10u << 20, 'x');
     const std::vector<Case> cases = {
-        {"an unclosed quote", "Last,First\r\nJones,Ann\r\n\"Brown,Bob\r\nGreen,Cy\r\nWhite,Di\r\n",
-         true, {"Jones", "Smith"},
+        {"an unclosed quote",
+         "Last,First\r\nJones,Ann\r\n\"Brown,Bob\r\nGreen,Cy\r\nWhite,Di\r\n",
+         true,
+         {"Jones", "Smith"},
          "Line 3: a quoted field that starts on this line is not closed before the end of the "
          "file, so the record and everything after it was not imported.\r\n\r\n1 records "
          "imported\r\n4 lines were skipped"},
-        {"UTF-16 LE with its mark", Utf16(u"Last,First\r\nM\u00FCller,Zo\u00EB\r\n", false), true,
-         {"M\u00FCller", "Smith"}, "1 records imported\r\n1 line was skipped"},
-        {"UTF-16 BE with its mark", Utf16(u"Last,First\r\n\u00C5berg,Ann\r\nLee,Bo\r\n", true),
-         true, {"Lee", "Smith", "\u00C5berg"}, "2 records imported\r\n1 line was skipped"},
-        {"UTF-8 with its mark", "\xEF\xBB\xBF" "Adams,Al\r\nBaker,Bea\r\n", false,
-         {"Adams", "Baker", "Smith"}, "2 records imported"},
-        {"a NUL byte", std::string("Last,First\r\nNu\0ll,Ann\r\n", 23), true, {"Null", "Smith"},
+        {"UTF-16 LE with its mark",
+         Utf16(u"Last,First\r\nM\u00FCller,Zo\u00EB\r\n", false),
+         true,
+         {"M\u00FCller", "Smith"},
          "1 records imported\r\n1 line was skipped"},
-        {"a 10 MB field", "Last,First\r\nBig," + big + "\r\nAfter,Bo\r\n", true,
-         {"After", "Big", "Smith"}, "2 records imported\r\n1 line was skipped"},
-        {"mixed line ends", "Last,First\r\nA,1\nB,2\rC,3\r\nD,4", true,
-         {"A", "B", "C", "D", "Smith"}, "4 records imported\r\n1 line was skipped"},
+        {"UTF-16 BE with its mark",
+         Utf16(u"Last,First\r\n\u00C5berg,Ann\r\nLee,Bo\r\n", true),
+         true,
+         {"Lee", "Smith", "\u00C5berg"},
+         "2 records imported\r\n1 line was skipped"},
+        {"UTF-8 with its mark",
+         "\xEF\xBB\xBF"
+         "Adams,Al\r\nBaker,Bea\r\n",
+         false,
+         {"Adams", "Baker", "Smith"},
+         "2 records imported"},
+        {"a NUL byte",
+         std::string("Last,First\r\nNu\0ll,Ann\r\n", 23),
+         true,
+         {"Null", "Smith"},
+         "1 records imported\r\n1 line was skipped"},
+        {"a 10 MB field",
+         "Last,First\r\nBig," + big + "\r\nAfter,Bo\r\n",
+         true,
+         {"After", "Big", "Smith"},
+         "2 records imported\r\n1 line was skipped"},
+        {"mixed line ends",
+         "Last,First\r\nA,1\nB,2\rC,3\r\nD,4",
+         true,
+         {"A", "B", "C", "D", "Smith"},
+         "4 records imported\r\n1 line was skipped"},
     };
     TMainForm& form = Start();
     for (const Case& c : cases) {
@@ -305,7 +326,8 @@ TEST_F(TextTransferTest, TheViewerShowsTheFirstLinesOfASourceTooLargeToLoad) {
         std::ofstream out(source, std::ios::binary);
         out << "Last,First\r\n";
         const std::string filler(200, 'x');
-        for (int i = 0; out.tellp() < (17 << 20); ++i) out << "Name" << i << "," << filler << "\r\n";
+        for (int i = 0; out.tellp() < (17 << 20); ++i)
+            out << "Name" << i << "," << filler << "\r\n";
     }
     TMainForm& form = Start();
     bool viewed = false;
@@ -675,10 +697,8 @@ std::string QuattroNotebook(const std::vector<std::vector<std::string>>& rows) {
 TEST_F(TextTransferTest, AQuattroProNotebookIsImportedIntoTheTable) {
     if (transfer::SpreadsheetApplication().empty()) GTEST_SKIP() << "soffice is not installed";
     const fs::path notebook = scratch.path() / "people.wb2";
-    std::ofstream(notebook, std::ios::binary)
-        << QuattroNotebook({{"LAST", "FIRST", "CITY"},
-                            {"No\x89l", "Zo\x89", "Lyon"},
-                            {"Brown", "Ann", "Leeds"}});
+    std::ofstream(notebook, std::ios::binary) << QuattroNotebook(
+        {{"LAST", "FIRST", "CITY"}, {"No\x89l", "Zo\x89", "Lyon"}, {"Brown", "Ann", "Leeds"}});
     TMainForm& form = Start();
     OnModal<TDlgForm>([&](TDlgForm& question) {
         OnModal<transfer::TImportWizardForm>([&](transfer::TImportWizardForm& wizard) {
