@@ -30,6 +30,8 @@ struct NumberStyleRec {
     // A TRtNumberStyle; a missing key's stand-in record may carry 7..9.
     uint8_t Kind = 0;
     int16_t Indent = 0;  // twips
+    // What other word processors' lists put after the label: 0 a tab, 1 a blank, 2 nothing.
+    uint8_t Follow = 0;
 
     bool operator==(const NumberStyleRec&) const = default;
 };

@@ -57,6 +57,9 @@ void RtfListTable::Word(std::string_view name, int32_t value, bool hasNumber) {
         }
     } else if (name == "levelnfc" || name == "levelnfcn") {
         if (Level* level = CurrentLevel(); level != nullptr && hasNumber) level->Format = value;
+    } else if (name == "levelfollow") {
+        if (Level* level = CurrentLevel(); level != nullptr && hasNumber)
+            level->Follow = std::clamp(value, 0, 2);
     } else if (name == "levelstartat") {
         if (Level* level = CurrentLevel(); level != nullptr && hasNumber)
             level->StartAt = std::clamp(value, 0, kMaxNumber);
@@ -104,6 +107,16 @@ std::optional<std::size_t> RtfListTable::FindList(int32_t ls) const {
 
 bool RtfListTable::Knows(int32_t ls) const {
     return FindList(ls).has_value();
+}
+
+std::optional<uint8_t> RtfListTable::UnlabelledFollow(int32_t ls, int level) const {
+    const std::optional<std::size_t> index = FindList(ls);
+    if (!index) return std::nullopt;
+    const List& list = lists_[*index];
+    if (level < 0 || level >= static_cast<int>(list.Levels.size())) return std::nullopt;
+    const Level& def = list.Levels[static_cast<std::size_t>(level)];
+    if (def.Format != kFormatNone && !def.Text.empty()) return std::nullopt;
+    return static_cast<uint8_t>(def.Follow);
 }
 
 std::optional<std::u16string> RtfListTable::NextLabel(int32_t ls, int level) {

@@ -26,6 +26,9 @@ class RtfListTable {
     // The label of the next paragraph of list ls at level (0-based), counting it; nothing
     // for a list the table lacks, or a level that shows no label.
     std::optional<std::u16string> NextLabel(int32_t ls, int level);
+    // For a level of list ls that shows no label, what follows its empty label ("\\levelfollow":
+    // 0 a tab, 1 a blank, 2 nothing); nothing for a level with a label or a list the table lacks.
+    std::optional<uint8_t> UnlabelledFollow(int32_t ls, int level) const;
 
   private:
     struct Level {
@@ -34,6 +37,7 @@ class RtfListTable {
         int32_t StartAt = 1;
         std::u16string Text;  // the level text without its length: characters 0..8 stand for levels
         bool TextDone = false;
+        int32_t Follow = 0;
     };
     struct List {
         int32_t Id = 0;

@@ -986,6 +986,7 @@ int TRtRtfReader::AddTextChar(char16_t c) {
     objectJustRead_ = false;
     if (!listTextPending_) LabelFromListTable();
     if (listTextPending_) FlushListText();
+    KeepUnlabelledListLevel();
     InsertCharacter(c);
     return kContinue;
 }
@@ -1065,6 +1066,7 @@ bool TRtRtfReader::NumberFromListText() {
     // A list that starts again under the same key would go on counting.
     if (number == 1 && state.Key == key) return false;
     listTextKey_ = key;  // kept when the paragraph ends, whatever groups closed since
+    listTextOutline_ = static_cast<uint8_t>(level + 1);
     CurrentPar->SetNumberStyle(key);
     CurrentPar->SetOutlineLevel(static_cast<uint8_t>(level + 1));
     state = ListLevelState{listId_, key, number};
@@ -1093,6 +1095,29 @@ void TRtRtfReader::LabelFromListTable() {
     listText_ = label->substr(0, kNumberAffixMax - 1) + u"\t";
     listTextAttr_ = CurrentAttr;
     listTextPending_ = true;
+}
+
+void TRtRtfReader::KeepUnlabelledListLevel() {
+    // At the start of a paragraph of a list whose level shows no label (a heading of an
+    // outline without numbers): it stays in the list at its level, with an empty label.
+    if (listTextPending_ || destination_ != DestinationState::Body || CurrentPar == nullptr ||
+        inTable_ || CurrentLine != CurrentPar->FirstLine().get() || CurrentLine->Length() != 0)
+        return;
+    if (ParTemplate.NumberStyle() != 0 || CurrentPar->NumberStyle() != 0) return;
+    const bool own = listId_ > 0;
+    const int32_t list = own ? listId_ : styleListNr_;
+    if (list <= 0) return;
+    const int level = listLevel_ >= 0 ? listLevel_ : own ? 0 : styleListLevel_;
+    const std::optional<uint8_t> follow = listTable_.UnlabelledFollow(list, level);
+    if (!follow) return;
+    NumberStyleRec record = MakeNumberStyle(TRtNumberStyle::wp_none, u"", u"", 0);
+    record.Follow = *follow;
+    const uint8_t key = Text()->NumberStyles().FindOrAddStyle(record);
+    if (key == 0) return;
+    listTextKey_ = key;
+    listTextOutline_ = static_cast<uint8_t>(level + 1);
+    CurrentPar->SetNumberStyle(key);
+    CurrentPar->SetOutlineLevel(listTextOutline_);
 }
 
 void TRtRtfReader::FlushListText(bool numberable) {
@@ -1159,6 +1184,7 @@ void TRtRtfReader::InsertCharacter(char16_t c) {
 void TRtRtfReader::InsertObjectChar(uint16_t id) {
     if (!listTextPending_) LabelFromListTable();
     if (listTextPending_) FlushListText();
+    KeepUnlabelledListLevel();
     TAttr saved = CurrentAttr;
     CurrentAttr.Tag = id;
     CurrentAttr.Style.Exclude(TOneWrtStyle::afsIsInsertpoint);

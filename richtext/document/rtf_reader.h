@@ -405,7 +405,8 @@ class TRtRtfReader : public TRtTextReader {
     };
     std::array<ListLevelState, kOutlineLevels> listLevels_{};
     int32_t lastListLevel_ = 0;
-    uint8_t listTextKey_ = 0;  // the number style the current paragraph took from its label
+    uint8_t listTextKey_ = 0;      // the number style the current paragraph took from its label
+    uint8_t listTextOutline_ = 0;  // and its level in the list, 1-based
     // The file's list table, for paragraphs of a list that come without a label of their own;
     // whether the current paragraph brought its label; the list its style numbers in.
     RtfListTable listTable_;
@@ -413,6 +414,7 @@ class TRtRtfReader : public TRtTextReader {
     int32_t styleListNr_ = -1;
     int32_t styleListLevel_ = 0;
     void LabelFromListTable();
+    void KeepUnlabelledListLevel();
     // The paragraph a section break gave a new page, until the new section says otherwise.
     TParagraph* sectionBreakPar_ = nullptr;
     // Whether a paragraph outside a table ended in the section read now.

@@ -312,6 +312,8 @@ bool TRtRtfReader::ApplyParagraphWord(RtfAction action, int32_t value) {
     const auto both = [&](auto fn) { ApplyToBoth(ParTemplate, par, fn); };
     switch (action) {
         case RtfAction::Pard:
+            // A label's group ("\\listtext") resets its own text, not the paragraph's list.
+            if (destination_ == DestinationState::ListText) return true;
             rowJustEnded_ = false;
             ResetParagraphProperties();
             return true;
@@ -1055,7 +1057,7 @@ void TRtRtfReader::CopyTemplateInto(TParagraph& p) {
     p.SetOutlineLevel(t.OutlineLevel());
     if (listTextKey_ != 0 && &p == CurrentPar) {
         p.SetNumberStyle(listTextKey_);
-        p.SetOutlineLevel(static_cast<uint8_t>(lastListLevel_ + 1));
+        p.SetOutlineLevel(listTextOutline_);
     }
     if (!inTable_) p.SetIndentRight(t.IndentRight());
     p.SetTabSet(t.TabSet());

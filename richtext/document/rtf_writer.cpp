@@ -295,6 +295,12 @@ void TRtRtfWriter::WriteListTable() {
             if (style == nullptr) style = last;
             last = style;
             const TRtNumberStyle kind = style != nullptr ? StyleKind(*style) : TRtNumberStyle::wp_1;
+            if (kind == TRtNumberStyle::wp_none) {
+                // A level that shows no label: only what follows it.
+                buffer_ += "{\\listlevel\\levelnfc255\\leveljc0\\levelfollow" + Num(style->Follow) +
+                           "\\levelstartat1{\\leveltext\\'00;}{\\levelnumbers;}\\fi0\\li0}";
+                continue;
+            }
             buffer_ += "{\\listlevel\\levelnfc" + Num(LevelFormat(kind)) +
                        "\\leveljc0\\levelfollow0\\levelstartat1{\\leveltext";
             const std::u16string before = style != nullptr ? style->TextBefore : u"";
@@ -327,6 +333,14 @@ void TRtRtfWriter::WriteNumbering(const TParagraph& par) {
     auto& paragraph = const_cast<TParagraph&>(par);
     const NumberStyleRec& style = text.GetParNumberStyle(par);
     const TStoreOptions options = Source()->Header().StoreOptions();
+    const int level = par.OutlineLevel() & 0x0F;
+    if (StyleKind(style) == TRtNumberStyle::wp_none) {
+        // No label to write: the list and the level alone.
+        const auto list = listOf_.find(&par);
+        if (list == listOf_.end() || level < 1) return;
+        buffer_ += "\\ls" + Num(list->second) + "\\ilvl" + Num(level - 1) + " ";
+        return;
+    }
     const bool onlyCompatibility = options.Contains(TOneStoreOption::soOnlyNumberCompatibilityText);
     if (!options.Contains(TOneStoreOption::soNoNumberCompatibilityText) || onlyCompatibility) {
         const bool bullet = StyleKind(style) == TRtNumberStyle::wp_bullet;
@@ -339,7 +353,6 @@ void TRtRtfWriter::WriteNumbering(const TParagraph& par) {
     if (onlyCompatibility) return;
     // Every paragraph starts with "\\pard", which ends the numbering: each numbered
     // paragraph carries its own group.
-    const int level = par.OutlineLevel() & 0x0F;
     // A list of its own style nested in another keeps its own labels: numbered as the body,
     // its depth given as the list level.
     const bool ownStyle = par.NumberStyle() != 0;

@@ -86,15 +86,21 @@ int TRtTextWriter::WriteBody(std::ostream& stream) {
                                      : p->FirstLine().get();
         const bool endPar = p == RangeEnd().Par;
         // A numbered paragraph written from its start begins with its label, as text files of
-        // lists are written: four blanks a level, the label and one blank.
+        // lists are written: four blanks a level, the label and one blank. A level that shows
+        // no label gives its blanks alone, two more where nothing follows the empty label.
         if (startLine == p->FirstLine().get() && (p != RangeStart().Par || RangeStart().Pos == 0) &&
             (p->NumberStyle() != 0 || (p->OutlineLevel() & 0x0F) != 0)) {
             const std::u16string label =
                 const_cast<TRtRTFText*>(Source())->GetNumberingText(const_cast<TParagraph&>(*p));
             const int level = std::max(p->OutlineLevel() & 0x0F, 1);
+            const NumberStyleRec& style =
+                const_cast<TRtRTFText*>(Source())->GetParNumberStyle(const_cast<TParagraph&>(*p));
             if (!label.empty())
                 result = Put(std::string(static_cast<std::size_t>(4 * level), ' ') +
                              platform::Utf16ToUtf8(label) + " ");
+            else if (p->NumberStyle() != 0 && StyleKind(style) == TRtNumberStyle::wp_none)
+                result = Put(std::string(
+                    static_cast<std::size_t>(4 * level + (style.Follow == 2 ? 3 : 1)), ' '));
         }
         for (const TLine* l = startLine; l != nullptr && result == kWriteOk; l = l->Next().get()) {
             const int32_t from = l == RangeStart().Line ? RangeStart().Pos : 0;

@@ -395,6 +395,54 @@ TEST(RtfRoundTrip, ListsOfTheListTableShowTheirLabelsWhereTheFileGivesNone) {
     }
 }
 
+// Headings in a list whose levels show no number (LibreOffice's outline): each keeps its
+// list and level, written back so that other readers place it alike, and its plain text is
+// indented as LibreOffice's text export indents it: four blanks a level, then one blank, or
+// three where the level has nothing after its empty label.
+TEST(RtfRoundTrip, ListLevelsWithoutANumberKeepTheirListAndLevel) {
+    std::string table = "{\\*\\listtable";
+    for (int follow : {0, 2}) {
+        table += "{\\list\\listtemplateid" + std::to_string(follow + 1);
+        for (int l = 0; l < 9; ++l)
+            table += "{\\listlevel\\levelnfc255\\leveljc0\\levelstartat1\\levelfollow" +
+                     std::to_string(follow) + "{\\leveltext \\'00;}{\\levelnumbers;}\\fi0\\li0}";
+        table += "\\listid" + std::to_string(follow + 1) + "}";
+    }
+    table +=
+        "}{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}"
+        "{\\listoverride\\listid3\\listoverridecount0\\ls3}}";
+    const auto heading = [](int list, int level, const char* body) {
+        return "\\pard\\plain\\ilvl" + std::to_string(level) +
+               "{\\listtext\\pard\\plain \\tab}\\ls" + std::to_string(list) + " " + body + "\\par";
+    };
+    const struct {
+        const char* name;
+        std::string rtf;
+        std::string plain;
+    } cases[] = {
+        {"a tab after the empty label",
+         heading(1, 0, "Name") + heading(1, 2, "Education") + "\\pard\\plain Text\\par",
+         "     Name|             Education|Text|"},
+        {"nothing after the empty label",
+         heading(3, 0, "Name") + heading(3, 1, "Skills") + "\\pard\\plain Text\\par",
+         "       Name|           Skills|Text|"},
+        {"no label text in the file", "\\pard\\plain\\ilvl1\\ls1 Sub\\par", "         Sub|"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectListPlainTextAndRoundTrip(table + c.rtf, c.plain);
+    }
+    // The paragraph is in the list at its level, with no label and no indent of its own.
+    TRtRTFTextIo text;
+    EXPECT_FALSE(ReadRtf(text, Rtf(table + heading(1, 2, "Education"))).Partial);
+    const TParagraph* par = text.ParagraphAt(0);
+    ASSERT_NE(par, nullptr);
+    EXPECT_NE(par->NumberStyle(), 0);
+    EXPECT_EQ(par->OutlineLevel() & 0x0F, 3);
+    EXPECT_EQ(text.GetNumberingText(const_cast<TParagraph&>(*par)), u"");
+    EXPECT_EQ(text.GetParNumberStyle(*par).Indent, 0);
+}
+
 // Widow and orphan control is the paragraph's own, and other readers paginate by it.
 TEST(RtfRoundTrip, WidowControlStaysWithItsParagraphs) {
     TRtRTFTextIo text, again;

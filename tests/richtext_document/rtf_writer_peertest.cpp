@@ -17,6 +17,7 @@
 #include "richtext/document/rtf_text_io.h"
 #include "richtext/document/rtf_writer.h"
 #include "richtext/document/shape_object.h"
+#include "richtext/document/text_writer.h"
 #include "tests/richtext_document/libreoffice_support.h"
 #include "tests/richtext_document/rtf_read_support.h"
 
@@ -351,6 +352,44 @@ TEST(RtfWriterLibreOffice, ATableInsideACellIsWrittenBackAsATable) {
         Lines(ReadFile(office.Folder() / "theirs" / "nested.txt"));
     EXPECT_EQ(ModelLines(text), expected);
     EXPECT_EQ(Lines(ReadFile(office.Folder() / "txt" / "nested.txt")), expected);
+}
+
+// Headings of LibreOffice's outline, whose levels show no number: our plain text indents them
+// as LibreOffice's text export does, and LibreOffice reads them back from our RTF the same.
+TEST(RtfWriterLibreOffice, HeadingsOfAnOutlineWithoutNumbersKeepTheirIndentation) {
+    const testing::LibreOffice office;
+    const fs::path source = office.Folder() / "headings.fodt";
+    std::ofstream(source)
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document"
+           " xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\""
+           " xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.3\""
+           " office:mimetype=\"application/vnd.oasis.opendocument.text\"><office:body>"
+           "<office:text><text:h text:outline-level=\"1\">Your Name</text:h>"
+           "<text:p>Address</text:p><text:h text:outline-level=\"3\">Education</text:h>"
+           "<text:p>School</text:p><text:h text:outline-level=\"2\">Skills</text:h>"
+           "<text:p>End</text:p></office:text></office:body></office:document>";
+    ASSERT_EQ(office.Convert({source}, "rtf:Rich Text Format", office.Folder() / "theirs"), 0);
+    const fs::path theirs = office.Folder() / "theirs" / "headings.rtf";
+    TRtRTFTextIo text;
+    testing::ReadRtf(text, ReadFile(theirs));
+    TRtTextWriter plain;
+    plain.SetSource(&text);
+    plain.SetFlags(kWriterOmitNul);
+    std::ostringstream shown;
+    ASSERT_EQ(plain.Execute(shown), kWriteOk);
+
+    const fs::path ours = office.Folder() / "ours" / "headings.rtf";
+    fs::create_directories(ours.parent_path());
+    WriteRtfFile(text, ours);
+    ASSERT_EQ(office.Convert({theirs}, "txt:Text (encoded):UTF8", office.Folder() / "theirs"), 0);
+    ASSERT_EQ(office.Convert({ours}, "txt:Text (encoded):UTF8", office.Folder() / "txt"), 0);
+    const std::vector<std::string> expected =
+        Lines(ReadFile(office.Folder() / "theirs" / "headings.txt"));
+    ASSERT_EQ(expected.size(), 6u);
+    EXPECT_EQ(expected[2], std::string(15, ' ') + "Education");
+    EXPECT_EQ(Lines(shown.str()), expected);
+    EXPECT_EQ(Lines(ReadFile(office.Folder() / "txt" / "headings.txt")), expected)
+        << ReadFile(ours);
 }
 
 }  // namespace
