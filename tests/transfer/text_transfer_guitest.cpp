@@ -13,11 +13,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QDropEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -44,6 +49,7 @@
 #include "transfer/forms/book_forms.h"
 #include "transfer/forms/contact_forms.h"
 #include "transfer/forms/export_wizard_form.h"
+#include "transfer/forms/import_mapping_drops.h"
 #include "transfer/forms/import_wizard_form.h"
 #include "transfer/forms/spreadsheet_forms.h"
 #include "transfer/forms/text_export_form.h"
@@ -160,6 +166,112 @@ TEST_F(TextTransferTest, ImportFromTextFileMergesMappedRecordsAndExportWritesThe
     EXPECT_EQ(ReadAll(config / "txtexprt.cfg"), "LAST\r\nNOTE\r\n");
 }
 
+// Drags the data over the widget and lets it go there; whether the widget took it.
+bool DropOn(QWidget* onto, const QMimeData* data) {
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(QPoint(2, 2), actions, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(onto, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(QPointF(2, 2), actions, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(onto, &drop);
+    return drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
+}
+
+TEST_F(TextTransferTest, SourceFieldsDraggedOntoTheTargetsMapThem) {
+    const fs::path source = scratch.path() / "people.csv";
+    std::ofstream(source, std::ios::binary) << "Last,First,Note\r\nJones,Ann,met in Troy\r\n";
+    TMainForm& form = Start();
+    bool sawMapping = false;
+    OnModal<TDlgForm>([&](TDlgForm& question) {
+        OnModal<transfer::TGetImportFieldsForm>([&](transfer::TGetImportFieldsForm& wizard) {
+            wizard.SetSourceFile(QString::fromStdString(source.string()));
+            OnModal<transfer::TImportMemForm>([&](transfer::TImportMemForm& mapping) {
+                sawMapping = true;
+                auto* list = mapping.findChild<QListWidget*>("lbSource");
+                ASSERT_NE(list, nullptr);
+                ASSERT_EQ(list->count(), 3);
+                EXPECT_EQ(mapping.findChild<QLabel*>("lCity")->text(), "City");
+                const auto target = [&](const char* name) {
+                    auto* box = mapping.findChild<QComboBox*>(name);
+                    EXPECT_NE(box, nullptr) << name;
+                    return box;
+                };
+                // What dragging the source list's item carries.
+                const auto field = [&](int row) {
+                    return std::unique_ptr<QMimeData>(
+                        list->model()->mimeData({list->model()->index(row, 0)}));
+                };
+                const auto dragged = [](QComboBox* box) {
+                    return std::unique_ptr<QMimeData>(
+                        transfer::ImportMappingDrops::TargetDragData(*box));
+                };
+                EXPECT_TRUE(DropOn(target("lblLast"), field(0).get()));
+                EXPECT_TRUE(DropOn(target("lblOrg"), field(1).get()));
+                EXPECT_TRUE(DropOn(target("lblNote"), field(2).get()));
+                EXPECT_TRUE(DropOn(target("lblCity"), field(2).get()));  // a field twice
+                EXPECT_EQ(target("lblOrg")->currentText(), "First");
+                EXPECT_EQ(target("lblCity")->currentText(), "Note");
+                // One target onto another moves the field; a target onto the list empties it.
+                EXPECT_TRUE(DropOn(target("lblFirst"), dragged(target("lblOrg")).get()));
+                EXPECT_TRUE(DropOn(list->viewport(), dragged(target("lblCity")).get()));
+                // A source field is not dropped back onto its own list, nor lost from it.
+                EXPECT_FALSE(DropOn(list->viewport(), field(0).get()));
+                EXPECT_EQ(list->count(), 3);
+                EXPECT_EQ(target("lblFirst")->currentText(), "First");
+                EXPECT_EQ(target("lblOrg")->currentText(), "");
+                EXPECT_EQ(target("lblCity")->currentText(), "");
+                // A click on a target opens its list once the button is let go.
+                QComboBox* zip = target("lblZip");
+                for (const QEvent::Type type :
+                     {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                    EXPECT_FALSE(zip->view()->isVisible());
+                    QMouseEvent event(type, QPointF(4, 4), zip->mapToGlobal(QPointF(4, 4)),
+                                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+                    QApplication::sendEvent(zip, &event);
+                }
+                EXPECT_TRUE(zip->view()->isVisible());
+                zip->hidePopup();
+                // The choice from a target's list maps as a drop does.
+                target("lblData1")->setCurrentIndex(3);
+                const transfer::ImportMapping chosen = mapping.CollectMapping();
+                std::vector<int> columns(chosen.columns.begin(), chosen.columns.end());
+                std::vector<int> expected(columns.size(), -1);
+                const auto at = [](std::string_view name) {
+                    return std::find(transfer::kImportTargets.begin(),
+                                     transfer::kImportTargets.end(), name) -
+                           transfer::kImportTargets.begin();
+                };
+                expected[at("LAST")] = 0;
+                expected[at("FIRST")] = 1;
+                expected[at("NOTE")] = 2;
+                expected[at("DATA1")] = 2;
+                EXPECT_EQ(columns, expected);
+                mapping.SetSkipHeader(true);
+                EXPECT_TRUE(mapping.RunImport());
+                mapping.accept();
+            });
+            wizard.Next();
+            wizard.Next();
+        });
+        question.done(mrNo);  // "Merge with Current File?"
+    });
+    dialogs.Answer("OK");  // the closing count
+    form.RunCommand("ImportFromTextFile1Click");
+    ASSERT_TRUE(sawMapping);
+    tabledb::TLksTable& table = Table();
+    bool found = false;
+    for (table.First(); !table.Eof(); table.Next()) {
+        if (table.FieldByName("LAST").AsString() != "Jones") continue;
+        found = true;
+        EXPECT_EQ(table.FieldByName("FIRST").AsString(), "Ann");
+        EXPECT_EQ(table.FieldByName("ORG").AsString(), "");
+        EXPECT_EQ(table.FieldByName("NOTE").AsString(), "met in Troy");
+        EXPECT_EQ(table.FieldByName("DATA1").AsString(), "met in Troy");
+        EXPECT_EQ(table.FieldByName("CITY").AsString(), "");
+    }
+    EXPECT_TRUE(found);
+}
+
 std::string Utf16(std::u16string_view text, bool bigEndian) {
     std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
     for (const char16_t unit : text) {
@@ -183,23 +295,44 @@ TEST_F(TextTransferTest, BadInputGivesItsMessageOrItsRightRecordsAndKeepsTheTabl
     };
     const std::string big(10u << 20, 'x');
     const std::vector<Case> cases = {
-        {"an unclosed quote", "Last,First\r\nJones,Ann\r\n\"Brown,Bob\r\nGreen,Cy\r\nWhite,Di\r\n",
-         true, {"Jones", "Smith"},
+        {"an unclosed quote",
+         "Last,First\r\nJones,Ann\r\n\"Brown,Bob\r\nGreen,Cy\r\nWhite,Di\r\n",
+         true,
+         {"Jones", "Smith"},
          "Line 3: a quoted field that starts on this line is not closed before the end of the "
          "file, so the record and everything after it was not imported.\r\n\r\n1 records "
          "imported\r\n4 lines were skipped"},
-        {"UTF-16 LE with its mark", Utf16(u"Last,First\r\nM\u00FCller,Zo\u00EB\r\n", false), true,
-         {"M\u00FCller", "Smith"}, "1 records imported\r\n1 line was skipped"},
-        {"UTF-16 BE with its mark", Utf16(u"Last,First\r\n\u00C5berg,Ann\r\nLee,Bo\r\n", true),
-         true, {"Lee", "Smith", "\u00C5berg"}, "2 records imported\r\n1 line was skipped"},
-        {"UTF-8 with its mark", "\xEF\xBB\xBF" "Adams,Al\r\nBaker,Bea\r\n", false,
-         {"Adams", "Baker", "Smith"}, "2 records imported"},
-        {"a NUL byte", std::string("Last,First\r\nNu\0ll,Ann\r\n", 23), true, {"Null", "Smith"},
+        {"UTF-16 LE with its mark",
+         Utf16(u"Last,First\r\nM\u00FCller,Zo\u00EB\r\n", false),
+         true,
+         {"M\u00FCller", "Smith"},
          "1 records imported\r\n1 line was skipped"},
-        {"a 10 MB field", "Last,First\r\nBig," + big + "\r\nAfter,Bo\r\n", true,
-         {"After", "Big", "Smith"}, "2 records imported\r\n1 line was skipped"},
-        {"mixed line ends", "Last,First\r\nA,1\nB,2\rC,3\r\nD,4", true,
-         {"A", "B", "C", "D", "Smith"}, "4 records imported\r\n1 line was skipped"},
+        {"UTF-16 BE with its mark",
+         Utf16(u"Last,First\r\n\u00C5berg,Ann\r\nLee,Bo\r\n", true),
+         true,
+         {"Lee", "Smith", "\u00C5berg"},
+         "2 records imported\r\n1 line was skipped"},
+        {"UTF-8 with its mark",
+         "\xEF\xBB\xBF"
+         "Adams,Al\r\nBaker,Bea\r\n",
+         false,
+         {"Adams", "Baker", "Smith"},
+         "2 records imported"},
+        {"a NUL byte",
+         std::string("Last,First\r\nNu\0ll,Ann\r\n", 23),
+         true,
+         {"Null", "Smith"},
+         "1 records imported\r\n1 line was skipped"},
+        {"a 10 MB field",
+         "Last,First\r\nBig," + big + "\r\nAfter,Bo\r\n",
+         true,
+         {"After", "Big", "Smith"},
+         "2 records imported\r\n1 line was skipped"},
+        {"mixed line ends",
+         "Last,First\r\nA,1\nB,2\rC,3\r\nD,4",
+         true,
+         {"A", "B", "C", "D", "Smith"},
+         "4 records imported\r\n1 line was skipped"},
     };
     TMainForm& form = Start();
     for (const Case& c : cases) {
@@ -305,7 +438,8 @@ TEST_F(TextTransferTest, TheViewerShowsTheFirstLinesOfASourceTooLargeToLoad) {
         std::ofstream out(source, std::ios::binary);
         out << "Last,First\r\n";
         const std::string filler(200, 'x');
-        for (int i = 0; out.tellp() < (17 << 20); ++i) out << "Name" << i << "," << filler << "\r\n";
+        for (int i = 0; out.tellp() < (17 << 20); ++i)
+            out << "Name" << i << "," << filler << "\r\n";
     }
     TMainForm& form = Start();
     bool viewed = false;
@@ -675,10 +809,8 @@ std::string QuattroNotebook(const std::vector<std::vector<std::string>>& rows) {
 TEST_F(TextTransferTest, AQuattroProNotebookIsImportedIntoTheTable) {
     if (transfer::SpreadsheetApplication().empty()) GTEST_SKIP() << "soffice is not installed";
     const fs::path notebook = scratch.path() / "people.wb2";
-    std::ofstream(notebook, std::ios::binary)
-        << QuattroNotebook({{"LAST", "FIRST", "CITY"},
-                            {"No\x89l", "Zo\x89", "Lyon"},
-                            {"Brown", "Ann", "Leeds"}});
+    std::ofstream(notebook, std::ios::binary) << QuattroNotebook(
+        {{"LAST", "FIRST", "CITY"}, {"No\x89l", "Zo\x89", "Lyon"}, {"Brown", "Ann", "Leeds"}});
     TMainForm& form = Start();
     OnModal<TDlgForm>([&](TDlgForm& question) {
         OnModal<transfer::TImportWizardForm>([&](transfer::TImportWizardForm& wizard) {
