@@ -7,6 +7,8 @@
 #include "addresses/address_table.h"
 #include "addresses/address_table_files.h"
 #include "addresses/field_names.h"
+#include "addresses/import_header.h"
+#include "dataset/field_type.h"
 #include "platform/dialogs.h"
 #include "platform/file_case.h"
 #include "platform/private_folder.h"
@@ -282,14 +284,41 @@ void tAddDbi::ReimportTable(const std::string& fileName) {
         }
         const platform::Finally closeSource([&source] { source.Close(); });
         std::vector<std::pair<dataset::TField*, dataset::TField*>> mappings;
+        std::vector<std::string> names;
         for (const AddressFieldSpec& field : AddressRecordFields()) {
             dataset::TField* from = source.FindField(field.name);
             dataset::TField* to = spare.FindField(field.name);
-            if (from != nullptr && to != nullptr) mappings.emplace_back(from, to);
+            if (from != nullptr && to != nullptr) {
+                mappings.emplace_back(from, to);
+                names.emplace_back(field.name);
+            }
         }
+        // A table once filled from a file with a title row may start with a record that only
+        // names its fields; it is left behind. Later records keep such values as data.
+        ImportHeaderFilter header;
+        bool headerChecked = false;
+        const auto textValues = [&mappings] {
+            std::vector<std::string> values;
+            values.reserve(mappings.size());
+            for (auto [from, to] : mappings) {
+                std::string text;
+                try {
+                    if (dataset::IsTextType(from->DataType()) && !from->IsNull())
+                        text = from->AsString();
+                } catch (...) {
+                    // An unreadable value names nothing.
+                }
+                values.push_back(std::move(text));
+            }
+            return values;
+        };
         spare.DisableControls();
         const platform::Finally enable([&spare] { spare.EnableControls(); });
         for (source.First(); !source.Eof(); source.Next()) {
+            if (!headerChecked) {
+                headerChecked = true;
+                if (!header.Accept(names, textValues())) continue;
+            }
             spare.Append();
             for (auto [from, to] : mappings) {
                 try {

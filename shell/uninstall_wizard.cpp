@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "platform/dialogs.h"
+#include "shell/folder_row_delegate.h"
 
 namespace lks::shell {
 
@@ -71,6 +72,8 @@ TUninstWizForm::TUninstWizForm(updates::UninstallPlaces places, platform::Dialog
     setWindowTitle("Larkspur Uninstall Wizard");
     Nbook1->setObjectName("Nbook1");
     lbDirs->setObjectName("lbDirs");
+    lbDirs->setItemDelegate(new FolderRowDelegate(lbDirs));
+    lbDirs->setUniformItemSizes(true);
     lbFiles->setObjectName("lbFiles");
     lbKept->setObjectName("lbKept");
     lblLastWarning->setObjectName("lblLastWarning");
@@ -124,7 +127,7 @@ TUninstWizForm::TUninstWizForm(updates::UninstallPlaces places, platform::Dialog
     info->addWidget(new QLabel(kNextLine));
 
     auto* files = new QVBoxLayout(AddPage(Nbook1, "pgShowFiles"));
-    files->addWidget(new QLabel("These are the files that will be removed from your system"));
+    files->addWidget(new QLabel("These are the files that will be removed rom your system"));
     auto* lists = new QHBoxLayout;
     auto* dirs = new QVBoxLayout;
     dirs->addWidget(new QLabel("Folders to Remove"));

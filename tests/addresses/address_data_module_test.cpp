@@ -259,6 +259,20 @@ TEST_F(DataModuleTest, AMissingBlobFileIsReimportedAndTheOriginalsSetAside) {
     EXPECT_FALSE(fs::exists(File("Blank0.dat")));  // the stepping stone is gone
 }
 
+TEST_F(DataModuleTest, AReimportLeavesATitleRecordBehindAndKeepsValuesThatNameTheirField) {
+    const std::string file = File("Data/Titled.dat");
+    MakeTable(file, {{{"LAST", "Last"}, {"CITY", "CITY"}, {"STATE", "state"}},
+                     {{"LAST", "Smith"}, {"CITY", "City"}},
+                     {{"LAST", "LAST"}, {"STATE", "State"}}});
+    fs::remove(CompanionFile(file, ".blb"));
+    AddressFileName = file;
+    Module().OpenLastDatabase();
+    ASSERT_TRUE(Table().Active());
+    EXPECT_EQ(Column("LAST"), (std::vector<std::string>{"LAST", "Smith"}));
+    EXPECT_EQ(Column("CITY"), (std::vector<std::string>{"", "City"}));
+    EXPECT_EQ(Column("STATE"), (std::vector<std::string>{"State", ""}));
+}
+
 TEST_F(DataModuleTest, AReimportKeepsTheNotesOfABlobFileThatOpensAndDropsOneThatDoesNot) {
     struct Case {
         const char* name;

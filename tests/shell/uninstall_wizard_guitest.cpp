@@ -3,6 +3,7 @@
 // what is gone once the program has ended.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include "platform/data_folder_marker.h"
 #include "platform/scripted_dialogs.h"
+#include "shell/folder_row_delegate.h"
 #include "shell/main_form.h"
 #include "shell/program_window.h"
 #include "shell/uninstall_wizard.h"
@@ -97,6 +99,45 @@ class UninstallWizardTest : public ::testing::Test {
     std::unique_ptr<ProgramWindow> program;
 };
 
+// The file page's caption, and the folder rows: 20 pixels high, the folder picture drawn
+// 2 pixels in from the row's corner, the name beside it.
+void ExpectFolderRows(TUninstWizForm& wizard) {
+    bool caption = false;
+    for (const QLabel* label : wizard.findChildren<QLabel*>())
+        caption =
+            caption || label->text() == "These are the files that will be removed rom your system";
+    EXPECT_TRUE(caption);
+    const auto* rows = dynamic_cast<FolderRowDelegate*>(wizard.lbDirs->itemDelegate());
+    ASSERT_NE(rows, nullptr);
+    ASSERT_FALSE(rows->Picture().isNull());
+    EXPECT_EQ(wizard.lbDirs->sizeHintForRow(0), 20);
+    wizard.lbDirs->clearSelection();
+    wizard.lbDirs->setCurrentRow(-1);
+    const QImage shot = wizard.lbDirs->viewport()->grab().toImage();
+    const QRect row = wizard.lbDirs->visualRect(wizard.lbDirs->model()->index(1, 0));
+    EXPECT_EQ(row.height(), 20);
+    const QColor base = shot.pixelColor(row.left(), row.top());
+    // The picture: its square holds colours other than the list's background, and the
+    // margin before it none.
+    int drawn = 0;
+    for (int y = 2; y < 2 + rows->Picture().height(); ++y)
+        for (int x = 2; x < 2 + rows->Picture().width(); ++x)
+            drawn += shot.pixelColor(row.left() + x, row.top() + y) != base ? 1 : 0;
+    EXPECT_GT(drawn, 10);
+    for (int y = 0; y < 20; ++y)
+        EXPECT_EQ(shot.pixelColor(row.left() + 1, row.top() + y), base) << y;
+    // The text: nothing between the picture and the text's start, something after it.
+    int text = 0;
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 2 + rows->Picture().width(); x < rows->TextLeft(); ++x)
+            EXPECT_EQ(shot.pixelColor(row.left() + x, row.top() + y), base);
+        for (int x = rows->TextLeft(); x < rows->TextLeft() + 20; ++x)
+            text += shot.pixelColor(row.left() + x, row.top() + y) != base ? 1 : 0;
+    }
+    EXPECT_GT(text, 0);
+    wizard.lbDirs->setCurrentRow(0);
+}
+
 TEST_F(UninstallWizardTest, RemovingAllFilesListsTheFoldersFirstAndLeavesEveryDecoy) {
     TMainForm& form = Start();
     bool shown = false;
@@ -112,6 +153,7 @@ TEST_F(UninstallWizardTest, RemovingAllFilesListsTheFoldersFirstAndLeavesEveryDe
         ASSERT_GT(wizard.lbDirs->count(), 0);
         EXPECT_EQ(wizard.lbDirs->item(0)->text().toStdString(), (Home() / "Larkspur").string());
         EXPECT_EQ(wizard.lbDirs->findItems("/Data", Qt::MatchExactly).size(), 1);
+        ExpectFolderRows(wizard);
         wizard.NextCMDClick();
         EXPECT_EQ(wizard.CurrentPage(), TUninstWizForm::pgUninstall);
         EXPECT_TRUE(wizard.lblLastWarning->text().contains("all Larkspur files"));

@@ -13,11 +13,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QDropEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -44,6 +49,7 @@
 #include "transfer/forms/book_forms.h"
 #include "transfer/forms/contact_forms.h"
 #include "transfer/forms/export_wizard_form.h"
+#include "transfer/forms/import_mapping_drops.h"
 #include "transfer/forms/import_wizard_form.h"
 #include "transfer/forms/spreadsheet_forms.h"
 #include "transfer/forms/text_export_form.h"
@@ -158,6 +164,112 @@ TEST_F(TextTransferTest, ImportFromTextFileMergesMappedRecordsAndExportWritesThe
     EXPECT_NE(text.find("\"O\"\"Hara\",\"\"\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\"Jones\",\"two\r\nlines\"\r\n"), std::string::npos) << text;
     EXPECT_EQ(ReadAll(config / "txtexprt.cfg"), "LAST\r\nNOTE\r\n");
+}
+
+// Drags the data over the widget and lets it go there; whether the widget took it.
+bool DropOn(QWidget* onto, const QMimeData* data) {
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(QPoint(2, 2), actions, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(onto, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(QPointF(2, 2), actions, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(onto, &drop);
+    return drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
+}
+
+TEST_F(TextTransferTest, SourceFieldsDraggedOntoTheTargetsMapThem) {
+    const fs::path source = scratch.path() / "people.csv";
+    std::ofstream(source, std::ios::binary) << "Last,First,Note\r\nJones,Ann,met in Troy\r\n";
+    TMainForm& form = Start();
+    bool sawMapping = false;
+    OnModal<TDlgForm>([&](TDlgForm& question) {
+        OnModal<transfer::TGetImportFieldsForm>([&](transfer::TGetImportFieldsForm& wizard) {
+            wizard.SetSourceFile(QString::fromStdString(source.string()));
+            OnModal<transfer::TImportMemForm>([&](transfer::TImportMemForm& mapping) {
+                sawMapping = true;
+                auto* list = mapping.findChild<QListWidget*>("lbSource");
+                ASSERT_NE(list, nullptr);
+                ASSERT_EQ(list->count(), 3);
+                EXPECT_EQ(mapping.findChild<QLabel*>("lCity")->text(), "City");
+                const auto target = [&](const char* name) {
+                    auto* box = mapping.findChild<QComboBox*>(name);
+                    EXPECT_NE(box, nullptr) << name;
+                    return box;
+                };
+                // What dragging the source list's item carries.
+                const auto field = [&](int row) {
+                    return std::unique_ptr<QMimeData>(
+                        list->model()->mimeData({list->model()->index(row, 0)}));
+                };
+                const auto dragged = [](QComboBox* box) {
+                    return std::unique_ptr<QMimeData>(
+                        transfer::ImportMappingDrops::TargetDragData(*box));
+                };
+                EXPECT_TRUE(DropOn(target("lblLast"), field(0).get()));
+                EXPECT_TRUE(DropOn(target("lblOrg"), field(1).get()));
+                EXPECT_TRUE(DropOn(target("lblNote"), field(2).get()));
+                EXPECT_TRUE(DropOn(target("lblCity"), field(2).get()));  // a field twice
+                EXPECT_EQ(target("lblOrg")->currentText(), "First");
+                EXPECT_EQ(target("lblCity")->currentText(), "Note");
+                // One target onto another moves the field; a target onto the list empties it.
+                EXPECT_TRUE(DropOn(target("lblFirst"), dragged(target("lblOrg")).get()));
+                EXPECT_TRUE(DropOn(list->viewport(), dragged(target("lblCity")).get()));
+                // A source field is not dropped back onto its own list, nor lost from it.
+                EXPECT_FALSE(DropOn(list->viewport(), field(0).get()));
+                EXPECT_EQ(list->count(), 3);
+                EXPECT_EQ(target("lblFirst")->currentText(), "First");
+                EXPECT_EQ(target("lblOrg")->currentText(), "");
+                EXPECT_EQ(target("lblCity")->currentText(), "");
+                // A click on a target opens its list once the button is let go.
+                QComboBox* zip = target("lblZip");
+                for (const QEvent::Type type :
+                     {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                    EXPECT_FALSE(zip->view()->isVisible());
+                    QMouseEvent event(type, QPointF(4, 4), zip->mapToGlobal(QPointF(4, 4)),
+                                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+                    QApplication::sendEvent(zip, &event);
+                }
+                EXPECT_TRUE(zip->view()->isVisible());
+                zip->hidePopup();
+                // The choice from a target's list maps as a drop does.
+                target("lblData1")->setCurrentIndex(3);
+                const transfer::ImportMapping chosen = mapping.CollectMapping();
+                std::vector<int> columns(chosen.columns.begin(), chosen.columns.end());
+                std::vector<int> expected(columns.size(), -1);
+                const auto at = [](std::string_view name) {
+                    return std::find(transfer::kImportTargets.begin(),
+                                     transfer::kImportTargets.end(), name) -
+                           transfer::kImportTargets.begin();
+                };
+                expected[at("LAST")] = 0;
+                expected[at("FIRST")] = 1;
+                expected[at("NOTE")] = 2;
+                expected[at("DATA1")] = 2;
+                EXPECT_EQ(columns, expected);
+                mapping.SetSkipHeader(true);
+                EXPECT_TRUE(mapping.RunImport());
+                mapping.accept();
+            });
+            wizard.Next();
+            wizard.Next();
+        });
+        question.done(mrNo);  // "Merge with Current File?"
+    });
+    dialogs.Answer("OK");  // the closing count
+    form.RunCommand("ImportFromTextFile1Click");
+    ASSERT_TRUE(sawMapping);
+    tabledb::TLksTable& table = Table();
+    bool found = false;
+    for (table.First(); !table.Eof(); table.Next()) {
+        if (table.FieldByName("LAST").AsString() != "Jones") continue;
+        found = true;
+        EXPECT_EQ(table.FieldByName("FIRST").AsString(), "Ann");
+        EXPECT_EQ(table.FieldByName("ORG").AsString(), "");
+        EXPECT_EQ(table.FieldByName("NOTE").AsString(), "met in Troy");
+        EXPECT_EQ(table.FieldByName("DATA1").AsString(), "met in Troy");
+        EXPECT_EQ(table.FieldByName("CITY").AsString(), "");
+    }
+    EXPECT_TRUE(found);
 }
 
 std::string Utf16(std::u16string_view text, bool bigEndian) {

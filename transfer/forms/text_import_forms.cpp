@@ -1,4 +1,5 @@
 #include "transfer/forms/text_import_forms.h"
+#include "transfer/forms/import_mapping_drops.h"
 
 #include <QAction>
 #include <QApplication>
@@ -475,7 +476,7 @@ TImportMemForm::TImportMemForm(Context context, const TGetImportFieldsForm& layo
 
     auto* layout = new QGridLayout(this);
     layout->setMenuBar(menus);
-    source_ = new QListWidget(this);
+    source_ = new SourceFieldList(this);
     source_->setObjectName("lbSource");
     int empties = 0;
     for (const std::string& field : layoutForm.FieldList())
@@ -485,6 +486,7 @@ TImportMemForm::TImportMemForm(Context context, const TGetImportFieldsForm& layo
         const std::string_view field = kImportTargets[i];
         std::string shown = context_.names != nullptr ? context_.names->GetDisplayName(field) : "";
         auto* caption = new QLabel(Q(shown.empty() ? field : shown), this);
+        caption->setObjectName("l" + DropLabelName(field).mid(3));
         auto* box = new QComboBox(this);
         box->setObjectName(DropLabelName(field));
         box->setMinimumContentsLength(14);
@@ -497,6 +499,7 @@ TImportMemForm::TImportMemForm(Context context, const TGetImportFieldsForm& layo
         layout->addWidget(caption, row, column);
         layout->addWidget(box, row, column + 1);
     }
+    new ImportMappingDrops(*source_, targets_, this);
     skipHeader_ = new QCheckBox("Skip Header Line", this);
     skipHeader_->setObjectName("cbSkipHeader");
     skipBlank_ = new QCheckBox("Skip Blank Lines", this);
