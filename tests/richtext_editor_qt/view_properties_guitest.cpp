@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
 #include <QPalette>
 #include <QTest>
 #include <QWidget>
@@ -11,6 +12,9 @@
 #include <memory>
 #include <string>
 
+#include "platform/qt/qt_canvas.h"
+#include "richtext/document/engine_error.h"
+#include "richtext/editor/printer_engine.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "tests/qt_test_application.h"
 
@@ -28,6 +32,10 @@ int Count(const QImage& image, const std::function<bool(QColor)>& match) {
 
 bool Red(QColor c) {
     return c.red() > 200 && c.green() < 60 && c.blue() < 60;
+}
+
+bool Green(QColor c) {
+    return c.green() > 150 && c.red() < 60 && c.blue() < 60;
 }
 
 class ViewPropertiesTest : public ::testing::Test {
@@ -155,6 +163,55 @@ TEST_F(ViewPropertiesTest, ResizingScalesTheTextsFontHeights) {
     }
     edit->SetResizing(100);
     EXPECT_EQ(lineHeight(), normal);
+}
+
+// A page rendered onto the editor's own window: the canvas given stays untouched, the page
+// shows on the window at its next repaint and is gone with the repaint after that.
+TEST_F(ViewPropertiesTest, APageRenderedOnTheOwnWindowShowsThereUntilTheWindowRepaints) {
+    constexpr int kFlags = kRenderWholePage | kRenderHeaderEvents | kRenderOnOwnWindow;
+    int headers = 0;
+    // The header band is painted green, which nothing else in the editor is.
+    edit->PrinterEngine().SetPrintHeader(
+        [&](platform::Canvas& canvas, int x, int y, int w, int h, int, int) {
+            ++headers;
+            canvas.FillRect({x, y, x + w, y + h}, platform::Color::Rgb(0, 200, 0));
+        });
+    QImage given(300, 260, QImage::Format_RGB32);
+    given.fill(Qt::white);
+    QPainter painter(&given);
+    platform::QtCanvas canvas(painter);
+
+    // The page needs the twips layout, as every page rendering does.
+    try {
+        edit->PrintPageOnCanvas(canvas, {0, 0, 300, 260}, 0, kFlags, 0);
+        ADD_FAILURE() << "rendered without the twips layout";
+    } catch (const ERtEngineError& e) {
+        EXPECT_STREQ(e.what(), "Wrong setting for property ScreenResMode");
+    }
+    edit->SetScreenResMode(TRtScreenResMode::rm1440);
+    ASSERT_EQ(Count(EditorArea(), Green), 0);
+
+    EXPECT_FALSE(edit->PrintPageOnCanvas(canvas, {0, 0, 300, 260}, 0, kFlags, 0))
+        << "a one-page letter has nothing after its first page";
+    painter.end();
+    EXPECT_EQ(Count(given, Green), 0) << "the canvas given is left alone";
+    EXPECT_EQ(headers, 0) << "nothing is drawn before the window repaints";
+    const QImage shown = EditorArea();
+    EXPECT_EQ(headers, 1);
+    // The header band runs across the text width, a top margin high, at the screen's metrics.
+    EXPECT_GT(Count(shown, Green), 100 * 40);
+    EXPECT_EQ(Count(EditorArea(), Green), 0) << "the next repaint shows the text again";
+    EXPECT_EQ(headers, 1);
+
+    // Without the flag the page goes onto the canvas given.
+    QImage other(300, 260, QImage::Format_RGB32);
+    other.fill(Qt::white);
+    QPainter otherPainter(&other);
+    platform::QtCanvas otherCanvas(otherPainter);
+    edit->PrintPageOnCanvas(otherCanvas, {0, 0, 300, 260}, 0, kFlags & ~kRenderOnOwnWindow, 0);
+    otherPainter.end();
+    EXPECT_GT(Count(other, Green), 100 * 40);
+    EXPECT_EQ(Count(EditorArea(), Green), 0);
 }
 
 }  // namespace

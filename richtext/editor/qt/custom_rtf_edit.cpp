@@ -853,7 +853,18 @@ bool TRtCustomRtfEdit::PrintPageOnCanvas(platform::Canvas& canvas, int page) {
 
 bool TRtCustomRtfEdit::PrintPageOnCanvas(platform::Canvas& canvas, const platform::PixelRect& rect,
                                          int zoom, uint32_t printMode, int page) {
-    return printerEngine_->RenderPage(canvas, rect, zoom, static_cast<int>(printMode), page);
+    const int flags = static_cast<int>(printMode);
+    if ((flags & kRenderOnOwnWindow) == 0)
+        return printerEngine_->RenderPage(canvas, rect, zoom, flags, page);
+    // Onto this window instead, at the screen's metrics; the window shows the page until it
+    // repaints.
+    if (input_.SuspendFormatting()) return false;
+    if (input_.ResolutionMode() != TRtScreenResMode::rm1440)
+        throw ERtEngineError("Wrong setting for property ScreenResMode");
+    PaintOnceOverText([this, rect, zoom, flags, page](platform::Canvas& screen) {
+        printerEngine_->RenderPage(screen, rect, zoom, flags & ~kRenderOnOwnWindow, page);
+    });
+    return printerEngine_->MoreAfterPage(page);
 }
 
 // ------------------------------------------------------------------ text objects

@@ -70,6 +70,16 @@ void TextPaintView::paintEvent(QPaintEvent* event) {
     const QRect r = event->rect();
     engine_.PaintRect(r.x(), r.y(), r.height(), r.width());
     engine_.SetCanvas(previous);
+    if (!paintOnce_.empty()) {
+        const auto drawings = std::move(paintOnce_);
+        paintOnce_.clear();
+        painter.save();
+        painter.resetTransform();
+        painter.setClipping(false);
+        platform::QtCanvas screen(painter);
+        for (const auto& draw : drawings) draw(screen);
+        painter.restore();
+    }
     if (hasFocus() && engine_.Caret().Shown && !caretDisabled_) {
         const CaretBox& c = engine_.Caret();
         auto screen = [&](int32_t v) { return engine_.LayoutToScreen(v); };
@@ -77,6 +87,11 @@ void TextPaintView::paintEvent(QPaintEvent* event) {
             QRect(screen(c.X), screen(c.Y), std::max(screen(c.Width), 1), screen(c.Height)),
             Qt::black);
     }
+}
+
+void TextPaintView::PaintOnceOverText(std::function<void(platform::Canvas&)> draw) {
+    paintOnce_.push_back(std::move(draw));
+    update();
 }
 
 void TextPaintView::SetCaretDisabled(bool value) {

@@ -3,7 +3,9 @@
 #include <QEvent>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "richtext/editor/editor_window.h"
 #include "richtext/editor/qt/form_control_host.h"
@@ -42,6 +44,10 @@ class TextPaintView : public QWidget, public EditorWindow {
     // The caret is not drawn while disabled.
     bool CaretDisabled() const { return caretDisabled_; }
     void SetCaretDisabled(bool value);
+    // Lets draw paint over the text at the next repaint only, in the window's own pixels,
+    // as a picture drawn straight onto the window lasts until the window repaints. Drawings
+    // asked for before that repaint are made in turn.
+    void PaintOnceOverText(std::function<void(platform::Canvas&)> draw);
     // The host of the live form controls over the view.
     FormControlHost* Controls() override { return controls_.get(); }
 
@@ -62,6 +68,7 @@ class TextPaintView : public QWidget, public EditorWindow {
     std::unique_ptr<FormControlHost> controls_;
     int handledUpdates_ = 0;
     bool caretDisabled_ = false;
+    std::vector<std::function<void(platform::Canvas&)>> paintOnce_;
     int validations_ = 0;
 };
 
