@@ -165,6 +165,56 @@ TEST_F(ViewPropertiesTest, ResizingScalesTheTextsFontHeights) {
     EXPECT_EQ(lineHeight(), normal);
 }
 
+// The editor's window border: all around the editor and its scroll bars by default, gone with
+// bsNone; the text keeps its place under it and a click reaches the same character.
+TEST_F(ViewPropertiesTest, TheSingleBorderFramesTheEditorWithoutMovingTheText) {
+    const auto black = [](QColor c) { return c.red() < 30 && c.green() < 30 && c.blue() < 30; };
+    const auto edgesBlack = [&](const QImage& image) {
+        int n = 0;
+        for (int x = 0; x < image.width(); ++x)
+            n += (black(image.pixelColor(x, 0)) ? 1 : 0) +
+                 (black(image.pixelColor(x, image.height() - 1)) ? 1 : 0);
+        for (int y = 0; y < image.height(); ++y)
+            n += (black(image.pixelColor(0, y)) ? 1 : 0) +
+                 (black(image.pixelColor(image.width() - 1, y)) ? 1 : 0);
+        return n == 2 * (image.width() + image.height());
+    };
+    const QPoint inWord(30, 12);
+    const auto clickAt = [&](QPoint p) {
+        QTest::mouseClick(edit, Qt::LeftButton, {}, p);
+        return edit->GetSelStart();
+    };
+    EXPECT_EQ(edit->BorderStyle(), TBorderStyle::bsSingle);
+    const struct {
+        TScrollStyle bars;
+        int barsWidth;
+    } cases[] = {{TScrollStyle::ssNone, 0}, {TScrollStyle::ssBoth, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.bars));
+        edit->SetScrollBars(c.bars);
+        edit->SetBorderStyle(TBorderStyle::bsSingle);
+        const int32_t framedHit = clickAt(inWord);
+        const QImage framed = EditorArea();
+        EXPECT_TRUE(edgesBlack(framed)) << "the border runs round the bars too";
+        const int widthFramed = edit->Engine().ClientWidth();
+        const int heightFramed = edit->Engine().ClientHeight();
+
+        edit->SetBorderStyle(TBorderStyle::bsNone);
+        EXPECT_EQ(clickAt(inWord), framedHit) << "the same character under the mouse";
+        const QImage bare = EditorArea();
+        EXPECT_FALSE(edgesBlack(bare));
+        EXPECT_EQ(edit->Engine().ClientWidth(), widthFramed + 1);
+        EXPECT_EQ(edit->Engine().ClientHeight(), heightFramed + 1);
+        // Inside the border the text is drawn where it was.
+        const QRect inside(1, 1, framed.width() / 2, framed.height() / 2);
+        EXPECT_EQ(framed.copy(inside), bare.copy(inside));
+        if (c.barsWidth > 0) {
+            EXPECT_LT(widthFramed, framed.width() - 10) << "room for the bar";
+        }
+    }
+    edit->SetBorderStyle(TBorderStyle::bsSingle);
+}
+
 // A page rendered onto the editor's own window: the canvas given stays untouched, the page
 // shows on the window at its next repaint and is gone with the repaint after that.
 TEST_F(ViewPropertiesTest, APageRenderedOnTheOwnWindowShowsThereUntilTheWindowRepaints) {

@@ -582,6 +582,8 @@ class TRtCustomRtfEdit : public TextPaintView {
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Places the bars and sizes the text to the area the border and bars leave.
+    void BorderChanged() override;
     void paintEvent(QPaintEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     // Brings the caret into view and reports the edit state.

@@ -47,7 +47,23 @@ bool TextPaintView::PostUpdateMessage() {
 }
 
 void TextPaintView::ScrollContent(int dx, int dy, const platform::PixelRect& clip) {
-    scroll(dx, dy, QRect(clip.left, clip.top, clip.Width(), clip.Height()));
+    // The border stays where it is.
+    const int b = BorderWidth();
+    scroll(dx, dy,
+           QRect(clip.left, clip.top, clip.Width(), clip.Height())
+               .intersected(rect().adjusted(b, b, -b, -b)));
+}
+
+void TextPaintView::SetBorderStyle(TBorderStyle style) {
+    if (style == borderStyle_) return;
+    borderStyle_ = style;
+    BorderChanged();
+    update();
+}
+
+void TextPaintView::BorderChanged() {
+    const int b = BorderWidth();
+    engine_.SetClientSize(std::max(1, width() - b), std::max(1, height() - b));
 }
 
 bool TextPaintView::event(QEvent* event) {
@@ -87,6 +103,13 @@ void TextPaintView::paintEvent(QPaintEvent* event) {
             QRect(screen(c.X), screen(c.Y), std::max(screen(c.Width), 1), screen(c.Height)),
             Qt::black);
     }
+    if (borderStyle_ == TBorderStyle::bsSingle) {
+        painter.resetTransform();
+        painter.setClipRegion(event->region());
+        painter.setPen(QPen(Qt::black, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
 }
 
 void TextPaintView::PaintOnceOverText(std::function<void(platform::Canvas&)> draw) {
@@ -102,7 +125,7 @@ void TextPaintView::SetCaretDisabled(bool value) {
 
 void TextPaintView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    engine_.SetClientSize(width(), height());
+    BorderChanged();
 }
 
 void TextPaintView::mousePressEvent(QMouseEvent* event) {
