@@ -157,10 +157,7 @@ std::string TRtPrinterEngine::JobTitle() {
 }
 
 bool TRtPrinterEngine::RenderPage(platform::Canvas& canvas, int page, bool mirror) {
-    bool more = false;
-    for (const TParagraph* p = text_.FirstPar(); p != nullptr && !more; p = p->Next().get())
-        for (const TLine* l = p->FirstLine().get(); l != nullptr && !more; l = l->Next().get())
-            more = l->PageNumber() > page;
+    const bool more = MoreAfterPage(page);
     // The header and footer bands get the program's own drawing (page numbers) as a printed
     // page does, measured in the canvas's pixels.
     const TTextHeader& h = text_.Header();
@@ -177,6 +174,13 @@ bool TRtPrinterEngine::RenderPage(platform::Canvas& canvas, int page, bool mirro
         printFooter_(canvas, x, px(h.PageHeight() - h.BottomMargin(), canvas.DpiY()), width,
                      px(h.BottomMargin(), canvas.DpiY()), page + 1, 0);
     return more;
+}
+
+bool TRtPrinterEngine::MoreAfterPage(int page) const {
+    for (const TParagraph* p = text_.FirstPar(); p != nullptr; p = p->Next().get())
+        for (const TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get())
+            if (l->PageNumber() > page) return true;
+    return false;
 }
 
 int TRtPrinterEngine::RenderZoom(const platform::PixelRect& rect, int zoom, int flags) const {
@@ -238,10 +242,7 @@ bool TRtPrinterEngine::RenderPage(platform::Canvas& canvas, const platform::Pixe
     } else {
         text_.SetMinimumTextHeight(0);
     }
-    bool more = false;
-    for (const TParagraph* p = text_.FirstPar(); p != nullptr && !more; p = p->Next().get())
-        for (const TLine* l = p->FirstLine().get(); l != nullptr && !more; l = l->Next().get())
-            more = l->PageNumber() > page;
+    const bool more = MoreAfterPage(page);
     const int textLeft = originX + px(leftMargin);
     const int textTop = originY + px(h.TopMargin());
     const int textWidth = px(h.OrientedWidth() - h.LeftMargin() - h.RightMargin());

@@ -61,6 +61,7 @@ inline constexpr int kRenderFitHeight = 0x8;       // zoom to the rectangle's he
 inline constexpr int kRenderNoSelection = 0x10;    // the selection is not shown
 inline constexpr int kRenderSmallAsBlocks = 0x20;  // unreadably small text as grey blocks
 inline constexpr int kRenderHeaderEvents = 0x40;   // PrintHeader and PrintFooter are called
+inline constexpr int kRenderOnOwnWindow = 0x80;    // drawn on the editor's own window instead
 
 // (canvas, x, y, w, h in printer pixels, page number, line number)
 using TRtPrintEvent =
@@ -148,6 +149,8 @@ class TRtPrinterEngine {
     // formatting is suspended.
     bool RenderPage(platform::Canvas& canvas, const platform::PixelRect& rect, int zoom, int flags,
                     int page);
+    // Whether any text follows page (0-based).
+    bool MoreAfterPage(int page) const;
     // The zoom RenderPage uses for rect with these flags.
     int RenderZoom(const platform::PixelRect& rect, int zoom, int flags) const;
     // The sheets of the last run.

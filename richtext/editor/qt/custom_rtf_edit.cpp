@@ -134,6 +134,8 @@ TRtCustomRtfEdit::TRtCustomRtfEdit(QWidget* parent)
         update();
     });
     input_.Clear();
+    // An editor has a single border unless told otherwise.
+    SetBorderStyle(TBorderStyle::bsSingle);
 }
 
 TRtCustomRtfEdit::~TRtCustomRtfEdit() {
@@ -853,7 +855,18 @@ bool TRtCustomRtfEdit::PrintPageOnCanvas(platform::Canvas& canvas, int page) {
 
 bool TRtCustomRtfEdit::PrintPageOnCanvas(platform::Canvas& canvas, const platform::PixelRect& rect,
                                          int zoom, uint32_t printMode, int page) {
-    return printerEngine_->RenderPage(canvas, rect, zoom, static_cast<int>(printMode), page);
+    const int flags = static_cast<int>(printMode);
+    if ((flags & kRenderOnOwnWindow) == 0)
+        return printerEngine_->RenderPage(canvas, rect, zoom, flags, page);
+    // Onto this window instead, at the screen's metrics; the window shows the page until it
+    // repaints.
+    if (input_.SuspendFormatting()) return false;
+    if (input_.ResolutionMode() != TRtScreenResMode::rm1440)
+        throw ERtEngineError("Wrong setting for property ScreenResMode");
+    PaintOnceOverText([this, rect, zoom, flags, page](platform::Canvas& screen) {
+        printerEngine_->RenderPage(screen, rect, zoom, flags & ~kRenderOnOwnWindow, page);
+    });
+    return printerEngine_->MoreAfterPage(page);
 }
 
 // ------------------------------------------------------------------ text objects
@@ -937,11 +950,13 @@ void TRtCustomRtfEdit::PlaceScrollBars() {
         scrollBars_ == TScrollStyle::ssHorizontal || scrollBars_ == TScrollStyle::ssBoth;
     const int vw = vert ? vertBar_->sizeHint().width() : 0;
     const int hh = horz ? horzBar_->sizeHint().height() : 0;
-    vertBar_->setGeometry(width() - vw, 0, vw, height() - hh);
-    horzBar_->setGeometry(0, height() - hh, width() - vw, hh);
+    // Inside the border, which runs around the bars too.
+    const int b = BorderWidth();
+    vertBar_->setGeometry(width() - b - vw, b, vw, height() - 2 * b - hh);
+    horzBar_->setGeometry(b, height() - b - hh, width() - 2 * b - vw, hh);
     vertBar_->setVisible(vert);
     horzBar_->setVisible(horz);
-    input_.SetClientSize(std::max(1, width() - vw), std::max(1, height() - hh));
+    input_.SetClientSize(std::max(1, width() - b - vw), std::max(1, height() - b - hh));
 }
 
 void TRtCustomRtfEdit::UpdateVertScrollBar() {
@@ -995,6 +1010,10 @@ bool TRtCustomRtfEdit::event(QEvent* event) {
 void TRtCustomRtfEdit::resizeEvent(QResizeEvent* event) {
     // Not the view's handler: that one sizes the text without room for the scroll bars.
     QWidget::resizeEvent(event);  // NOLINT(bugprone-parent-virtual-call)
+    BorderChanged();
+}
+
+void TRtCustomRtfEdit::BorderChanged() {
     if (autoZoom_ == TRtAutoZoom::rtAutoZoomOff || input_.WrapToWindow()) {
         AdjustToClientArea();
     } else {

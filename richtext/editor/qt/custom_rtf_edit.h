@@ -249,7 +249,8 @@ class TRtCustomRtfEdit : public TextPaintView {
     bool PrintPageOnCanvas(platform::Canvas& canvas, int page);
     // Draws page (0-based) into rect of canvas at zoom percent under a preview's print mode
     // (its bits are the printer engine's render flags); true when more pages follow. The
-    // text must be laid out in twips.
+    // text must be laid out in twips. With kRenderOnOwnWindow the page goes onto this editor's
+    // window at its next repaint, not onto canvas.
     bool PrintPageOnCanvas(platform::Canvas& canvas, const platform::PixelRect& rect, int zoom,
                            uint32_t printMode, int page);
 
@@ -581,6 +582,8 @@ class TRtCustomRtfEdit : public TextPaintView {
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Places the bars and sizes the text to the area the border and bars leave.
+    void BorderChanged() override;
     void paintEvent(QPaintEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     // Brings the caret into view and reports the edit state.

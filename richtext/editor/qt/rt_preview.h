@@ -13,6 +13,7 @@
 #include <functional>
 #include <utility>
 
+#include "richtext/editor/qt/border_style.h"
 #include "richtext/editor/tool_control.h"
 
 class QPainter;
@@ -35,7 +36,6 @@ enum TRtPrintModeBit : uint32_t {
 inline constexpr uint32_t kDefaultPreviewPrintMode = 63;
 
 // A window without or with a one-pixel border.
-enum class TBorderStyle : uint8_t { bsNone, bsSingle };
 
 // The tool-command groups the preview follows.
 inline constexpr int kViewPrintGroup = kToolView;

@@ -47,7 +47,23 @@ bool TextPaintView::PostUpdateMessage() {
 }
 
 void TextPaintView::ScrollContent(int dx, int dy, const platform::PixelRect& clip) {
-    scroll(dx, dy, QRect(clip.left, clip.top, clip.Width(), clip.Height()));
+    // The border stays where it is.
+    const int b = BorderWidth();
+    scroll(dx, dy,
+           QRect(clip.left, clip.top, clip.Width(), clip.Height())
+               .intersected(rect().adjusted(b, b, -b, -b)));
+}
+
+void TextPaintView::SetBorderStyle(TBorderStyle style) {
+    if (style == borderStyle_) return;
+    borderStyle_ = style;
+    BorderChanged();
+    update();
+}
+
+void TextPaintView::BorderChanged() {
+    const int b = BorderWidth();
+    engine_.SetClientSize(std::max(1, width() - b), std::max(1, height() - b));
 }
 
 bool TextPaintView::event(QEvent* event) {
@@ -70,6 +86,16 @@ void TextPaintView::paintEvent(QPaintEvent* event) {
     const QRect r = event->rect();
     engine_.PaintRect(r.x(), r.y(), r.height(), r.width());
     engine_.SetCanvas(previous);
+    if (!paintOnce_.empty()) {
+        const auto drawings = std::move(paintOnce_);
+        paintOnce_.clear();
+        painter.save();
+        painter.resetTransform();
+        painter.setClipping(false);
+        platform::QtCanvas screen(painter);
+        for (const auto& draw : drawings) draw(screen);
+        painter.restore();
+    }
     if (hasFocus() && engine_.Caret().Shown && !caretDisabled_) {
         const CaretBox& c = engine_.Caret();
         auto screen = [&](int32_t v) { return engine_.LayoutToScreen(v); };
@@ -77,6 +103,18 @@ void TextPaintView::paintEvent(QPaintEvent* event) {
             QRect(screen(c.X), screen(c.Y), std::max(screen(c.Width), 1), screen(c.Height)),
             Qt::black);
     }
+    if (borderStyle_ == TBorderStyle::bsSingle) {
+        painter.resetTransform();
+        painter.setClipRegion(event->region());
+        painter.setPen(QPen(Qt::black, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+}
+
+void TextPaintView::PaintOnceOverText(std::function<void(platform::Canvas&)> draw) {
+    paintOnce_.push_back(std::move(draw));
+    update();
 }
 
 void TextPaintView::SetCaretDisabled(bool value) {
@@ -87,7 +125,7 @@ void TextPaintView::SetCaretDisabled(bool value) {
 
 void TextPaintView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    engine_.SetClientSize(width(), height());
+    BorderChanged();
 }
 
 void TextPaintView::mousePressEvent(QMouseEvent* event) {

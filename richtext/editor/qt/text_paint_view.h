@@ -3,9 +3,12 @@
 #include <QEvent>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "richtext/editor/editor_window.h"
+#include "richtext/editor/qt/border_style.h"
 #include "richtext/editor/qt/form_control_host.h"
 
 namespace lks::richtext {
@@ -42,6 +45,16 @@ class TextPaintView : public QWidget, public EditorWindow {
     // The caret is not drawn while disabled.
     bool CaretDisabled() const { return caretDisabled_; }
     void SetCaretDisabled(bool value);
+    // bsSingle draws a one-pixel line along the window's edges (a bare view has none). The
+    // text keeps its coordinates: the line lies over the client area's first column and row,
+    // and the client size leaves out the last ones.
+    TBorderStyle BorderStyle() const { return borderStyle_; }
+    void SetBorderStyle(TBorderStyle style);
+    int BorderWidth() const { return borderStyle_ == TBorderStyle::bsSingle ? 1 : 0; }
+    // Lets draw paint over the text at the next repaint only, in the window's own pixels,
+    // as a picture drawn straight onto the window lasts until the window repaints. Drawings
+    // asked for before that repaint are made in turn.
+    void PaintOnceOverText(std::function<void(platform::Canvas&)> draw);
     // The host of the live form controls over the view.
     FormControlHost* Controls() override { return controls_.get(); }
 
@@ -56,12 +69,17 @@ class TextPaintView : public QWidget, public EditorWindow {
     void mousePressEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
+    // The client area changed with the border; the view sizes the text to what lies inside.
+    virtual void BorderChanged();
+
   private:
     std::unique_ptr<TRtRTFTextPaint> ownedEngine_;
     TRtRTFTextPaint& engine_;
     std::unique_ptr<FormControlHost> controls_;
     int handledUpdates_ = 0;
     bool caretDisabled_ = false;
+    TBorderStyle borderStyle_ = TBorderStyle::bsNone;
+    std::vector<std::function<void(platform::Canvas&)>> paintOnce_;
     int validations_ = 0;
 };
 
