@@ -31,6 +31,7 @@
 #include "letters/font_settings.h"
 #include "platform/color.h"
 #include "platform/dialogs.h"
+#include "platform/qt/glyph_buttons.h"
 #include "platform/qt/qt_color.h"
 #include "richtext/document/text_object.h"
 #include "richtext/editor/object_env.h"
@@ -138,12 +139,6 @@ constexpr ComboTool kComboTools[] = {
     {"cmboZoom", TRtComboBoxStyle::cbsStandard, 64},
 };
 
-QIcon ThemeIcon(const char* name) {
-    QIcon icon = QIcon::fromTheme(QString(name) + "-symbolic");
-    if (icon.isNull()) icon = QIcon::fromTheme(name);
-    return icon;
-}
-
 QIcon LetterIcon(const QString& letters) {
     QPixmap pixmap(32, 32);
     pixmap.fill(Qt::transparent);
@@ -162,7 +157,7 @@ void GivePicture(QToolButton& button) {
     const QString name = button.objectName();
     for (const ButtonPicture& picture : kButtonPictures) {
         if (name != picture.button) continue;
-        const QIcon icon = picture.theme != nullptr ? ThemeIcon(picture.theme)
+        const QIcon icon = picture.theme != nullptr ? platform::ThemeIcon(picture.theme)
                                                     : LetterIcon(QString(picture.letters));
         if (icon.isNull()) return;
         button.setIcon(icon);

@@ -63,6 +63,21 @@ std::optional<QString> FormatFixed(long double value, int decimals, QChar separa
     return result;
 }
 
+std::optional<QString> FormatOptionalDigits(long double value, int decimals, QChar separator) {
+    std::optional<QString> text = FormatFixed(value, decimals, separator);
+    if (!text) return text;
+    if (text->contains(separator)) {
+        while (text->endsWith('0')) text->chop(1);
+        if (text->endsWith(separator)) text->chop(1);
+    }
+    if (text->startsWith(QString('0') + separator))
+        text->remove(0, 1);
+    else if (text->startsWith(QString("-0") + separator))
+        text->remove(1, 1);
+    if (text->isEmpty() || *text == "-") *text = QStringLiteral("0");
+    return text;
+}
+
 std::optional<long double> ParseNumber(const QString& text, QChar separator) {
     const QString sep = QRegularExpression::escape(QString(separator));
     const QRegularExpression pattern("^\\s*([+-]?)((?:\\d+(?:" + sep + "\\d*)?|" + sep +

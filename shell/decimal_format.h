@@ -15,6 +15,13 @@ QChar DecimalSeparator();
 std::optional<QString> FormatFixed(long double value, int decimals,
                                    QChar separator = DecimalSeparator());
 
+// value with at most `decimals` digits after the separator, like the format "###.##": rounded
+// as FormatFixed, trailing zeros after the separator and a lone zero before it left off (2.50
+// is "2.5", 1.00 is "1", 0.25 is ".25"); a value that rounds to nothing is "0". nullopt for a
+// value that is not finite.
+std::optional<QString> FormatOptionalDigits(long double value, int decimals,
+                                            QChar separator = DecimalSeparator());
+
 // A number as the user types it: optional blanks, sign, digits with the separator, an
 // optional exponent; nullopt for anything else.
 std::optional<long double> ParseNumber(const QString& text, QChar separator = DecimalSeparator());

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QToolButton>
 
+#include "platform/qt/glyph_buttons.h"
 #include "shell/bitmap_resources.h"
 #include "shell/unit_conversions.h"
 
@@ -41,11 +42,8 @@ void SetButtonGlyphOnly(QToolButton& button, const BitmapResources& bitmaps,
 void SetButtonGlyphAndCaption(QToolButton& button, const BitmapResources& bitmaps,
                               const QString& resourceName, const QString& caption, int height,
                               bool flat) {
-    button.setIcon(bitmaps.Bitmap(resourceName));
-    button.setText(caption);
-    button.setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    button.setFixedHeight(ScaleForScreen(height));
-    button.setAutoRaise(flat);
+    platform::SetButtonGlyphAndCaption(button, QIcon(bitmaps.Bitmap(resourceName)), caption, height,
+                                       flat);
 }
 
 }  // namespace lks::shell

@@ -1,9 +1,5 @@
 #include "shell/unit_conversions.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-
-#include "shell/core/mul_div.h"
 #include "shell/decimal_format.h"
 
 namespace lks::shell {
@@ -38,19 +34,19 @@ QString FormatLengthInUnit(bool inMillimetres, double inches) {
     return FormatFixed(value, 2).value_or(QStringLiteral("0"));
 }
 
+QString LabelDimensionsText(double heightInches, double widthInches, bool inMillimetres) {
+    const long double factor = inMillimetres ? kMillimetresPerInch : 1;
+    const int decimals = inMillimetres ? 1 : 2;
+    const QString unit = inMillimetres ? QStringLiteral("mm") : QStringLiteral("\"");
+    const auto measure = [&](double inches) {
+        return FormatOptionalDigits(inches * factor, decimals).value_or(QStringLiteral("0"));
+    };
+    return measure(heightInches) + unit + " High x " + measure(widthInches) + unit + " Wide";
+}
+
 double PixelsToEnvelopeInches(int pixels, int scale) {
     if (scale == 0) return 0;
     return static_cast<double>(pixels) / scale;
-}
-
-int ScaleForScreen(int designPixels, int screenPpi) {
-    return MulDivRound(designPixels, screenPpi, 96);
-}
-
-int ScaleForScreen(int designPixels) {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const int ppi = screen ? qRound(screen->logicalDotsPerInch()) : 96;
-    return ScaleForScreen(designPixels, ppi);
 }
 
 }  // namespace lks::shell

@@ -3,6 +3,8 @@
 #include <QString>
 #include <optional>
 
+#include "platform/qt/glyph_buttons.h"
+
 namespace lks::shell {
 
 // Display units of label and envelope measures (stored in inches).
@@ -26,13 +28,14 @@ QString ConvertUnitText(const QString& text, bool toMillimetres);
 // Inches shown in millimetres (inMillimetres) or inches, as "0.00".
 QString FormatLengthInUnit(bool inMillimetres, double inches);
 
+// A label's size: in inches "2.5\" High x 1\" Wide" (up to two decimals, as "###.##"), in
+// millimetres "63.5mm High x 25.4mm Wide" (up to one decimal, as "###.#").
+QString LabelDimensionsText(double heightInches, double widthInches, bool inMillimetres);
+
 // Preview pixels in inches at `scale` pixels per inch; 0 when the scale is 0.
 double PixelsToEnvelopeInches(int pixels, int scale);
 
-// Design pixels at 96 pixels per inch scaled to a screen of screenPpi, to the nearest whole
-// number (halves away from zero).
-int ScaleForScreen(int designPixels, int screenPpi);
-// The same for the primary screen.
-int ScaleForScreen(int designPixels);
+// Design pixels scaled to the screen (both forms).
+using platform::ScaleForScreen;
 
 }  // namespace lks::shell

@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPushButton>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -19,6 +19,7 @@
 #include "letters/page_settings.h"
 #include "platform/dialogs.h"
 #include "platform/printer_device.h"
+#include "platform/qt/glyph_buttons.h"
 #include "platform/qt/help_request.h"
 #include "richtext/document/rtf_text_io.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
@@ -35,6 +36,34 @@ bool Untitled(const fs::path& file) {
     return file.empty() || file == "Untitled";
 }
 
+// The page's own buttons: the desktop theme's picture, or the style's when the theme has none.
+struct PageButton {
+    const char* name;
+    const char* caption;
+    const char* theme;
+    QStyle::StandardPixmap fallback;
+};
+constexpr PageButton kPageButtons[] = {
+    {"CloseCMD", "Close", "application-exit", QStyle::SP_DialogCloseButton},
+    {"NewCMD", "New Cover", "document-new", QStyle::SP_FileIcon},
+    {"OpenCMD", "Open Cover", "document-open", QStyle::SP_DialogOpenButton},
+    {"SaveCMD", "Save Cover", "document-save", QStyle::SP_DialogSaveButton},
+    {"InsertCMD", "Insert Field", "insert-text", QStyle::SP_FileDialogDetailedView},
+    {"LHeadCMD", "Letterhead", "x-office-document", QStyle::SP_FileDialogContentsView},
+};
+constexpr PageButton kContinueButton = {"ContinueCMD", " &Continue ", "go-next",
+                                        QStyle::SP_DialogOkButton};
+constexpr int kPageButtonHeight = 42;
+
+QToolButton* MakePageButton(const PageButton& kind, QWidget& parent, bool flat) {
+    auto* button = new QToolButton(&parent);
+    button->setObjectName(kind.name);
+    QIcon glyph = platform::ThemeIcon(kind.theme);
+    if (glyph.isNull()) glyph = parent.style()->standardIcon(kind.fallback);
+    platform::SetButtonGlyphAndCaption(*button, glyph, kind.caption, kPageButtonHeight, flat);
+    return button;
+}
+
 }  // namespace
 
 TCoverPgForm::TCoverPgForm(CoverPageFormServices services, QWidget* parent)
@@ -45,18 +74,14 @@ TCoverPgForm::TCoverPgForm(CoverPageFormServices services, QWidget* parent)
     toolbar->setObjectName("pnlToolbar");
     auto* tools = new QHBoxLayout(toolbar);
     tools->setContentsMargins(0, 0, 0, 0);
-    const std::pair<const char*, const char*> buttons[] = {
-        {"CloseCMD", "Close"},     {"NewCMD", "New Cover"},       {"OpenCMD", "Open Cover"},
-        {"SaveCMD", "Save Cover"}, {"InsertCMD", "Insert Field"}, {"LHeadCMD", "Letterhead"}};
-    std::vector<QPushButton*> made;
-    for (const auto& [name, caption] : buttons) {
-        auto* button = new QPushButton(caption, toolbar);
-        button->setObjectName(name);
-        tools->addWidget(button);
-        made.push_back(button);
+    std::vector<QToolButton*> made;
+    for (const PageButton& kind : kPageButtons) {
+        made.push_back(MakePageButton(kind, *toolbar, services_.flatButtons));
+        tools->addWidget(made.back());
     }
     tools->addStretch(1);
     toolbar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    toolbar->setFixedHeight(platform::ScaleForScreen(46));
     layout->addWidget(toolbar);
 
     letters::EditorFrameSetup setup;
@@ -87,15 +112,14 @@ TCoverPgForm::TCoverPgForm(CoverPageFormServices services, QWidget* parent)
     pnlAddNote_ = new QWidget(this);
     pnlAddNote_->setObjectName("pnlAddNote");
     auto* note = new QHBoxLayout(pnlAddNote_);
-    auto* continueButton = new QPushButton(" &Continue ", pnlAddNote_);
-    continueButton->setObjectName("ContinueCMD");
+    QToolButton* continueButton = MakePageButton(kContinueButton, *pnlAddNote_, false);
     note->addStretch(1);
     note->addWidget(continueButton);
     note->addStretch(1);
     pnlAddNote_->setVisible(false);
     layout->addWidget(pnlAddNote_);
     layout->addStretch(1);
-    connect(continueButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(continueButton, &QToolButton::clicked, this, &QDialog::accept);
 
     mnuInsert_ = new QMenu(this);
     mnuInsert_->setObjectName("mnuInsert");
@@ -103,12 +127,12 @@ TCoverPgForm::TCoverPgForm(CoverPageFormServices services, QWidget* parent)
         const QString placeholder = field;
         mnuInsert_->addAction(placeholder, this, [this, placeholder] { InsertClick(placeholder); });
     }
-    connect(made[0], &QPushButton::clicked, this, &QDialog::reject);
-    connect(made[1], &QPushButton::clicked, this, &TCoverPgForm::NewCMDClick);
-    connect(made[2], &QPushButton::clicked, this, &TCoverPgForm::OpenCMDClick);
-    connect(made[3], &QPushButton::clicked, this, &TCoverPgForm::SaveCoverSheet1Click);
-    connect(made[4], &QPushButton::clicked, this, &TCoverPgForm::InsertCMDClick);
-    connect(made[5], &QPushButton::clicked, this, &TCoverPgForm::LHeadCMDClick);
+    connect(made[0], &QToolButton::clicked, this, &QDialog::reject);
+    connect(made[1], &QToolButton::clicked, this, &TCoverPgForm::NewCMDClick);
+    connect(made[2], &QToolButton::clicked, this, &TCoverPgForm::OpenCMDClick);
+    connect(made[3], &QToolButton::clicked, this, &TCoverPgForm::SaveCoverSheet1Click);
+    connect(made[4], &QToolButton::clicked, this, &TCoverPgForm::InsertCMDClick);
+    connect(made[5], &QToolButton::clicked, this, &TCoverPgForm::LHeadCMDClick);
     editor_->Clear();
     SetUpPage();
     ShowCaption();
@@ -320,7 +344,7 @@ void TCoverPgForm::InsertClick(const QString& placeholder) {
 }
 
 void TCoverPgForm::InsertCMDClick() {
-    auto* button = findChild<QPushButton*>("InsertCMD");
+    auto* button = findChild<QToolButton*>("InsertCMD");
     mnuInsert_->popup(button != nullptr ? button->mapToGlobal(QPoint(0, 0)) : QCursor::pos());
 }
 

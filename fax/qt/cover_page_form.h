@@ -48,6 +48,8 @@ struct CoverPageFormServices {
     std::function<void(const std::string& folder)> setPictureFolder = {};
     // The program's printer setup; true when confirmed.
     std::function<bool(platform::PrinterDevice& printer, QWidget* parent)> printerSetup = {};
+    // The toolbar's buttons are flat (VIEW OPTIONS "Tool Bar Appearance").
+    bool flatButtons = true;
 };
 
 // The cover-page editor " Create Fax Cover Page": a rich-text page with placeholders that

@@ -97,6 +97,7 @@ std::optional<std::string> AskBookName(ShellDialogs& dialogs, const std::string&
 void ShowCoverPageEditor(const SendFaxCommandParts& parts, const std::filesystem::path& file) {
     fax::CoverPageFormServices services{parts.dialogs, parts.globals.FaxBooksDir, {}, {}};
     services.printer = parts.printer;
+    services.flatButtons = parts.globals.ToolBarAppearance;
     services.chooseLetterhead = parts.chooseLetterhead;
     services.spellCheck = parts.spellCheck;
     services.thesaurus = parts.thesaurus;

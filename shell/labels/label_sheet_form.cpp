@@ -43,6 +43,7 @@
 #include "shell/labels/label_print_progress.h"
 #include "shell/logo_picker.h"
 #include "shell/my_stretch_move.h"
+#include "shell/unit_conversions.h"
 
 namespace lks::shell {
 
@@ -631,12 +632,7 @@ void TNewLabelForm::ShowLabelSize() {
     const bool metric = parts_.globals.MetricMode;
     lblLabel_->setText(LengthText(record.height, metric) + " h  x  " +
                        LengthText(record.width, metric) + " w");
-    if (metric)
-        lblDimensions_->setText(QString::number(record.height * 25.4000508, 'f', 1) + "mm High x " +
-                                QString::number(record.width * 25.4000508, 'f', 1) + "mm Wide");
-    else
-        lblDimensions_->setText(QString::number(record.height, 'f', 2) + "\" High x " +
-                                QString::number(record.width, 'f', 2) + "\" Wide");
+    lblDimensions_->setText(LabelDimensionsText(record.height, record.width, metric));
 }
 
 void TNewLabelForm::LayoutPreview() {

@@ -42,6 +42,7 @@
 #include "shell/labels/office_label_forms.h"
 #include "shell/shell_dialogs.h"
 #include "shell/text_routines.h"
+#include "shell/unit_conversions.h"
 
 namespace lks::shell {
 
@@ -426,13 +427,7 @@ void TUtilLabelForm::ApplyLabelPage() {
 void TUtilLabelForm::ShowDimensions() {
     const bool metric = parts_.globals.MetricMode;
     lblLabel_->setText(Measure(record_.height, metric) + " x " + Measure(record_.width, metric));
-    if (metric)
-        lblDimensions_->setText(
-            QString::number(record_.height * 25.4000508001016, 'f', 1) + "mm High x " +
-            QString::number(record_.width * 25.4000508001016, 'f', 1) + "mm Wide");
-    else
-        lblDimensions_->setText(QString::number(record_.height, 'f', 2) + "\" High x " +
-                                QString::number(record_.width, 'f', 2) + "\" Wide");
+    lblDimensions_->setText(LabelDimensionsText(record_.height, record_.width, metric));
 }
 
 void TUtilLabelForm::BuildSheetMap() {

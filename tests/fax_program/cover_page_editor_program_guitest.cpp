@@ -169,6 +169,12 @@ TEST_F(CoverPageEditorProgramTest, APageFormattedWithThePanelsIsSavedReopenedAnd
               "RTI_JUSTIFIED", "RTI_RIGHT",   "RTI_SUB",        "RTI_SUPER",    "RTI_BOLD",
               "RTI_ITALIC",    "RTI_UNDER",   "RTI_STRIKEOUT"})
             EXPECT_NE(editor.findChild<QToolButton*>(tool), nullptr) << tool;
+        // The page's own buttons: a picture above the caption, flat as the program's toolbars.
+        const auto* open = editor.findChild<QToolButton*>("OpenCMD");
+        ASSERT_NE(open, nullptr);
+        EXPECT_FALSE(open->icon().isNull());
+        EXPECT_EQ(open->text(), "Open Cover");
+        EXPECT_EQ(open->autoRaise(), Form().Environment().globals.ToolBarAppearance);
         EXPECT_NE(editor.findChild<QWidget*>("RtRuler1"), nullptr);
         EXPECT_NE(editor.findChild<QWidget*>("RtVertRuler1"), nullptr);
         EXPECT_EQ(editor.findChild<QComboBox*>("cmboZoom")->currentText(), "100");

@@ -14,10 +14,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <filesystem>
 #include <fstream>
@@ -106,7 +106,7 @@ TEST(FaxBookCoverProgramTest, AFaxToAPhoneBookEntryGoesWithItsCoverPageAndTheDia
             noteTimer->stop();
             noteCaption = note->windowTitle();
             note->Editor().InputText(u"Please call me back.");
-            note->findChild<QPushButton*>("ContinueCMD")->click();
+            note->findChild<QToolButton*>("ContinueCMD")->click();
         });
         noteTimer->start(20);
         sendFax->SendCMDClick();

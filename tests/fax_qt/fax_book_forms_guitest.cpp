@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QPushButton>
+#include <QToolButton>
 
 #include <filesystem>
 #include <fstream>
@@ -18,6 +18,7 @@
 #include "fax/qt/fax_book_panel.h"
 #include "fax/qt/fax_settings_forms.h"
 #include "letters/editor_frame.h"
+#include "platform/qt/glyph_buttons.h"
 #include "platform/scripted_dialogs.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "richtext/editor/qt/ruler.h"
@@ -242,6 +243,33 @@ TEST(CoverPageFormTest, ANewPageIsALetterPageWithTheCoverMarginsInAnEditor45Inch
                            "[Recipient Company]", "[Sender]", "[Sender Phone]", "[Title]"}));
 }
 
+TEST(CoverPageFormTest, ThePagesOwnButtonsShowAPictureAboveTheirCaption) {
+    lks::testing::TestApplication();
+    platform::ScriptedDialogs dialogs;
+    for (const bool flat : {true, false}) {
+        fax::CoverPageFormServices services{dialogs, "/nonexistent", {}, {}};
+        services.flatButtons = flat;
+        TCoverPgForm editor(std::move(services));
+        const std::pair<const char*, const char*> buttons[] = {
+            {"CloseCMD", "Close"},         {"NewCMD", "New Cover"},
+            {"OpenCMD", "Open Cover"},     {"SaveCMD", "Save Cover"},
+            {"InsertCMD", "Insert Field"}, {"LHeadCMD", "Letterhead"},
+            {"ContinueCMD", " &Continue "}};
+        for (const auto& [name, caption] : buttons) {
+            SCOPED_TRACE(name);
+            const auto* button = editor.findChild<QToolButton*>(name);
+            ASSERT_NE(button, nullptr);
+            EXPECT_EQ(button->text(), caption);
+            EXPECT_FALSE(button->icon().isNull());
+            EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+            EXPECT_EQ(button->height(), platform::ScaleForScreen(42));
+            // The note's Continue stands alone under the page and is never flat.
+            EXPECT_EQ(button->autoRaise(), flat && QString(name) != "ContinueCMD");
+        }
+        EXPECT_EQ(editor.findChild<QWidget*>("pnlToolbar")->height(), platform::ScaleForScreen(46));
+    }
+}
+
 TEST(CoverPageFormTest, ClosingAModifiedPageAsksToSaveExceptInNoteMode) {
     lks::testing::TestApplication();
     platform::ScriptedDialogs dialogs;
@@ -249,7 +277,7 @@ TEST(CoverPageFormTest, ClosingAModifiedPageAsksToSaveExceptInNoteMode) {
         TCoverPgForm editor({dialogs, "/nonexistent", {}, {}});
         editor.InsertClick("[Sender]");
         dialogs.Answer("No");
-        editor.findChild<QPushButton*>("CloseCMD")->click();
+        editor.findChild<QToolButton*>("CloseCMD")->click();
         ASSERT_EQ(dialogs.Messages().size(), 1u);
         EXPECT_EQ(dialogs.Messages()[0].text, "Do you want to save Untitled first?");
     }
@@ -260,7 +288,7 @@ TEST(CoverPageFormTest, ClosingAModifiedPageAsksToSaveExceptInNoteMode) {
     EXPECT_TRUE(note.findChild<QLineEdit*>("Memo2")->isHidden());
     EXPECT_FALSE(note.findChild<QWidget*>("pnlAddNote")->isHidden());
     note.Editor().InputText(u"Call me");
-    note.findChild<QPushButton*>("ContinueCMD")->click();
+    note.findChild<QToolButton*>("ContinueCMD")->click();
     EXPECT_EQ(dialogs.Messages().size(), 1u);
     EXPECT_NE(note.Rtf().find("Call me"), std::string::npos);
 }

@@ -293,8 +293,11 @@ TEST_F(LabelSheetFormTest, MetricSizesHideTheMiniSheetsAndTheWindowShowsMillimet
     EXPECT_FALSE(form->findChild<QWidget*>("grpMiniLabels")->isVisible());
     EXPECT_TRUE(form->MenuAction("MetricSizes2")->isChecked());
     TNewLabelForm& window = OpenSheet("Label5160CMD");
-    EXPECT_TRUE(window.findChild<QLabel*>("lblDimensions")->text().contains("mm High x "));
+    EXPECT_EQ(window.findChild<QLabel*>("lblDimensions")->text(), "38.1mm High x 63.5mm Wide");
     form->RunCommand("USASizes1Click");
+    // Inches without trailing zeros.
+    EXPECT_EQ(OpenSheet("Label5160CMD").findChild<QLabel*>("lblDimensions")->text(),
+              "1\" High x 2.63\" Wide");
     EXPECT_FALSE(form->Environment().globals.MetricMode);
     EXPECT_TRUE(form->findChild<QWidget*>("grpMiniLabels")->isVisible());
 }

@@ -3,6 +3,7 @@
 #include "qt_printers.h"
 
 #include <QLocale>
+#include <limits>
 
 #include "shell/decimal_format.h"
 #include "shell/glyph_names.h"
@@ -204,6 +205,44 @@ TEST(DecimalFormatTest, RoundsAtEighteenDigits) {
     EXPECT_EQ(FormatFixed(0.0004L, 2, '.'), "0.00");
     EXPECT_EQ(FormatFixed(-2.5L, 0, '.'), "-3");
     EXPECT_EQ(FormatFixed(1e20L, 2, '.'), "100000000000000000000.00");
+}
+
+TEST(DecimalFormatTest, OptionalDigitsDropTrailingZerosAndALoneLeadingZero) {
+    const struct {
+        long double value;
+        int decimals;
+        QChar separator;
+        const char* text;
+    } cases[] = {
+        {1.0L, 2, '.', "1"},        {2.5L, 2, '.', "2.5"},    {2.75L, 2, '.', "2.75"},
+        {0.5L, 2, '.', ".5"},       {0.995L, 2, '.', "1"},    {2.666L, 2, '.', "2.67"},
+        {10.0L, 2, '.', "10"},      {100.0L, 1, '.', "100"},  {25.4000508L, 1, '.', "25.4"},
+        {63.5001L, 1, '.', "63.5"}, {99.96L, 1, '.', "100"},  {0.0L, 2, '.', "0"},
+        {0.004L, 2, '.', "0"},      {-0.25L, 2, '.', "-.25"}, {2.5L, 2, ',', "2,5"},
+        {1.0L, 0, '.', "1"},        {120.0L, 0, '.', "120"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatOptionalDigits(c.value, c.decimals, c.separator), c.text)
+            << static_cast<double>(c.value) << " " << c.decimals;
+    EXPECT_FALSE(FormatOptionalDigits(std::numeric_limits<long double>::infinity(), 2, '.'));
+}
+
+TEST(UnitConversionsTest, LabelDimensionsShowOnlyTheDigitsThatCount) {
+    QLocale::setDefault(QLocale::c());
+    const struct {
+        double height, width;
+        bool metric;
+        const char* text;
+    } cases[] = {
+        {1.0, 2.625, false, "1\" High x 2.63\" Wide"},
+        {2.5, 4.0, false, "2.5\" High x 4\" Wide"},
+        {0.5, 1.75, false, ".5\" High x 1.75\" Wide"},
+        {2.75, 2.75, false, "2.75\" High x 2.75\" Wide"},
+        {1.0, 2.625, true, "25.4mm High x 66.7mm Wide"},
+        {2.5, 3.937, true, "63.5mm High x 100mm Wide"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LabelDimensionsText(c.height, c.width, c.metric), c.text) << c.text;
 }
 
 }  // namespace

@@ -52,6 +52,24 @@ class UtilLabelFormTest : public ::testing::Test {
     testing::OfficeLabelFixture office;
 };
 
+TEST_F(UtilLabelFormTest, TheSizeShowsOnlyTheDigitsThatCount) {
+    const struct {
+        int kind;
+        bool metric;
+        const char* text;
+    } cases[] = {
+        {0, false, "2.75\" High x 2.75\" Wide"},
+        {1, false, "2\" High x 2.69\" Wide"},
+        {2, false, "1.5\" High x 4\" Wide"},
+        {2, true, "38.1mm High x 101.6mm Wide"},
+    };
+    for (const auto& c : cases) {
+        office.globals.MetricMode = c.metric;
+        TUtilLabelForm& form = office.Open(c.kind);
+        EXPECT_EQ(form.findChild<QLabel*>("lblDimensions")->text(), c.text);
+    }
+}
+
 TEST_F(UtilLabelFormTest, TheMapShowsTheSheetAndClicksAssignAndFreePositions) {
     TUtilLabelForm& form = office.Open(0);
     ASSERT_TRUE(form.Usable());
