@@ -400,7 +400,30 @@ class OkDialogs final : public platform::Dialogs {
 
 class UndoPropertyTest : public ::testing::Test {
   protected:
+    enum class Redo { On, Off };
+    enum class UndoSteps { Freed, Kept };
+
     UndoPropertyTest() { lks::testing::TestApplication(); }
+
+    // The editor shown with the letter, saving RTF, with redo on and nothing to undo yet
+    // (unless a test sets up more before it frees the steps itself).
+    void Open(TRtRichText& edit, const std::string& letter, Redo redo = Redo::On,
+              UndoSteps steps = UndoSteps::Freed) {
+        edit.SetDialogs(dialogs);
+        edit.resize(700, 500);
+        edit.show();
+        edit.SetText(letter);
+        edit.RtfText().Options().TextSaveFormat = "RTF";
+        if (redo == Redo::On)
+            edit.RtfText().Options().EditOptions.Include(TRtEditOption::rtActivateRedo);
+        if (steps == UndoSteps::Freed) edit.RtfText().FreeUndoSteps();
+    }
+    static std::string Rtf(TRtRichText& edit) {
+        std::ostringstream out;
+        edit.SaveToStream(out);
+        return out.str();
+    }
+
     OkDialogs dialogs;
 };
 
@@ -408,25 +431,17 @@ class UndoPropertyTest : public ::testing::Test {
 // undo, where it stood, and the letter is as before byte for byte.
 TEST_F(UndoPropertyTest, DeletedParagraphsBringBackTheirPicturesOnUndo) {
     TRtRichText edit;
-    edit.SetDialogs(dialogs);
-    edit.resize(700, 500);
-    edit.show();
-    edit.SetText(
-        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 "
-        "First line.\\par Second line.\\par Third line.\\par Fourth line.\\par}");
-    edit.RtfText().Options().TextSaveFormat = "RTF";
-    edit.RtfText().FreeUndoSteps();
+    Open(edit,
+         "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 "
+         "First line.\\par Second line.\\par Third line.\\par Fourth line.\\par}",
+         Redo::Off);
     Random rng(7);
     edit.SetCaretPos(30);  // in "Third line.": anchored to the paragraph above
     const uint16_t id = edit.ObjectEnv().InsertObject(SmallPicture(rng));
     ASSERT_NE(id, 0);
     edit.ObjectEnv().SetObjectPosition(edit.RtfText().FindTextObject(id), omParagraph, 1);
     ASSERT_EQ(edit.RtfText().FindTextObject(id)->ObjAnchor, 1);
-    const auto rtf = [&] {
-        std::ostringstream out;
-        edit.SaveToStream(out);
-        return out.str();
-    };
+    const auto rtf = [&] { return Rtf(edit); };
     const std::string before = rtf();
 
     edit.SelectText(5, 35);  // from "First" into "Fourth"
@@ -460,20 +475,9 @@ TEST_F(UndoPropertyTest, EnterAtTheStartOfTheLetterIsUndoneWithTheFirstParagraph
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TRtRichText edit;
-        edit.SetDialogs(dialogs);
-        edit.resize(700, 500);
-        edit.show();
-        edit.SetText(
-            std::string("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 ") +
-            c.body + "}");
-        edit.RtfText().Options().TextSaveFormat = "RTF";
-        edit.RtfText().Options().EditOptions.Include(TRtEditOption::rtActivateRedo);
-        edit.RtfText().FreeUndoSteps();
-        const auto rtf = [&] {
-            std::ostringstream out;
-            edit.SaveToStream(out);
-            return out.str();
-        };
+        Open(edit, std::string("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 ") +
+                       c.body + "}");
+        const auto rtf = [&] { return Rtf(edit); };
         const std::string before = rtf();
         const int paragraphs = edit.RtfText().GetParagraphCount();
 
@@ -492,21 +496,11 @@ TEST_F(UndoPropertyTest, EnterAtTheStartOfTheLetterIsUndoneWithTheFirstParagraph
 // meanwhile (which keeps only the objects the text shows).
 TEST_F(UndoPropertyTest, ACutPictureComesBackAfterARedoReloadedTheLetter) {
     TRtRichText edit;
-    edit.SetDialogs(dialogs);
-    edit.resize(700, 500);
-    edit.show();
-    edit.SetText(
-        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 First "
-        "line.\\par Second " +
-        testing::PictureRtf() + " line.\\par Third line.\\par}");
-    edit.RtfText().Options().TextSaveFormat = "RTF";
-    edit.RtfText().Options().EditOptions.Include(TRtEditOption::rtActivateRedo);
-    edit.RtfText().FreeUndoSteps();
-    const auto rtf = [&] {
-        std::ostringstream out;
-        edit.SaveToStream(out);
-        return out.str();
-    };
+    Open(edit,
+         "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 First "
+         "line.\\par Second " +
+             testing::PictureRtf() + " line.\\par Third line.\\par}");
+    const auto rtf = [&] { return Rtf(edit); };
     const std::string before = rtf();
     ASSERT_EQ(edit.RtfText().TextObjects().size(), 1u);
 
@@ -530,21 +524,11 @@ TEST_F(UndoPropertyTest, ACutPictureComesBackAfterARedoReloadedTheLetter) {
 // after a redo reloaded the letter (which builds the list of tables anew).
 TEST_F(UndoPropertyTest, ADeletedTableComesBackWithItsWidthsAfterARedoReloadedTheLetter) {
     TRtRichText edit;
-    edit.SetDialogs(dialogs);
-    edit.resize(700, 500);
-    edit.show();
-    edit.SetText(
-        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 First "
-        "line.\\par\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row"
-        "\\pard Last line.\\par}");
-    edit.RtfText().Options().TextSaveFormat = "RTF";
-    edit.RtfText().Options().EditOptions.Include(TRtEditOption::rtActivateRedo);
-    edit.RtfText().FreeUndoSteps();
-    const auto rtf = [&] {
-        std::ostringstream out;
-        edit.SaveToStream(out);
-        return out.str();
-    };
+    Open(edit,
+         "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 First "
+         "line.\\par\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row"
+         "\\pard Last line.\\par}");
+    const auto rtf = [&] { return Rtf(edit); };
     const std::string before = rtf();
     ASSERT_NE(before.find("\\cellx4000"), std::string::npos) << before;
 
@@ -567,22 +551,12 @@ TEST_F(UndoPropertyTest, ADeletedTableComesBackWithItsWidthsAfterARedoReloadedTh
 // reloaded the letter (which builds the list of tables anew).
 TEST_F(UndoPropertyTest, TwoDeletedTablesAlikeComeBackAsTwoAfterARedoReloadedTheLetter) {
     TRtRichText edit;
-    edit.SetDialogs(dialogs);
-    edit.resize(700, 500);
-    edit.show();
-    edit.SetText(
-        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 First "
-        "line.\\par\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row"
-        "\\trowd\\cellx2000\\cellx4000\\pard\\intbl c\\cell d\\cell\\row"
-        "\\pard Last line.\\par}");
-    edit.RtfText().Options().TextSaveFormat = "RTF";
-    edit.RtfText().Options().EditOptions.Include(TRtEditOption::rtActivateRedo);
-    edit.RtfText().FreeUndoSteps();
-    const auto rtf = [&] {
-        std::ostringstream out;
-        edit.SaveToStream(out);
-        return out.str();
-    };
+    Open(edit,
+         "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 First "
+         "line.\\par\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row"
+         "\\trowd\\cellx2000\\cellx4000\\pard\\intbl c\\cell d\\cell\\row"
+         "\\pard Last line.\\par}");
+    const auto rtf = [&] { return Rtf(edit); };
     const std::string before = rtf();
     const auto rows = [](const std::string& text) {
         int n = 0;
@@ -611,21 +585,11 @@ TEST_F(UndoPropertyTest, TwoDeletedTablesAlikeComeBackAsTwoAfterARedoReloadedThe
 // reloaded the letter (which builds the list of number styles anew).
 TEST_F(UndoPropertyTest, ADeletedNumberedParagraphKeepsItsNumberingAfterARedoReloadedTheLetter) {
     TRtRichText edit;
-    edit.SetDialogs(dialogs);
-    edit.resize(700, 500);
-    edit.show();
-    edit.SetText(
-        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 First "
-        "line.\\par\\pard{\\*\\pn\\pnlvlbody\\pndec\\pnstart1\\pnhang\\pnindent360{\\pntxta{.}}}"
-        " Numbered line.\\par\\pard Last line.\\par}");
-    edit.RtfText().Options().TextSaveFormat = "RTF";
-    edit.RtfText().Options().EditOptions.Include(TRtEditOption::rtActivateRedo);
-    edit.RtfText().FreeUndoSteps();
-    const auto rtf = [&] {
-        std::ostringstream out;
-        edit.SaveToStream(out);
-        return out.str();
-    };
+    Open(edit,
+         "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 First "
+         "line.\\par\\pard{\\*\\pn\\pnlvlbody\\pndec\\pnstart1\\pnhang\\pnindent360{\\pntxta{.}}}"
+         " Numbered line.\\par\\pard Last line.\\par}");
+    const auto rtf = [&] { return Rtf(edit); };
     const std::string before = rtf();
     ASSERT_NE(before.find("\\pntext"), std::string::npos) << before;
 
@@ -647,14 +611,10 @@ TEST_F(UndoPropertyTest, ADeletedNumberedParagraphKeepsItsNumberingAfterARedoRel
 // meanwhile gave the ids they had to other pictures.
 TEST_F(UndoPropertyTest, TwoPicturesOfADeletedParagraphComeBackEachAsItself) {
     TRtRichText edit;
-    edit.SetDialogs(dialogs);
-    edit.resize(700, 500);
-    edit.show();
-    edit.SetText(
-        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 First "
-        "line.\\par\\pard Two\\par Last line.\\par}");
-    edit.RtfText().Options().TextSaveFormat = "RTF";
-    edit.RtfText().Options().EditOptions.Include(TRtEditOption::rtActivateRedo);
+    Open(edit,
+         "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 First "
+         "line.\\par\\pard Two\\par Last line.\\par}",
+         Redo::On, UndoSteps::Kept);
     Random rng(11);
     edit.SetCaretPos(15);  // after "Two"
     ASSERT_NE(edit.ObjectEnv().InsertObject(SmallPicture(rng)), 0);
@@ -662,11 +622,7 @@ TEST_F(UndoPropertyTest, TwoPicturesOfADeletedParagraphComeBackEachAsItself) {
     edit.SetCaretPos(edit.CharacterCount() - 2);  // in "Last line."
     ASSERT_NE(edit.ObjectEnv().InsertObject(SmallPicture(rng)), 0);
     edit.RtfText().FreeUndoSteps();
-    const auto rtf = [&] {
-        std::ostringstream out;
-        edit.SaveToStream(out);
-        return out.str();
-    };
+    const auto rtf = [&] { return Rtf(edit); };
     const std::string before = rtf();
 
     edit.SelectText(5, 16);  // from "First" over "Two" and its pictures into "Last"
@@ -687,19 +643,11 @@ TEST_F(UndoPropertyTest, TwoPicturesOfADeletedParagraphComeBackEachAsItself) {
 // look, which the letter keeps: it is an undo step of its own.
 TEST_F(UndoPropertyTest, AStyleGivenInAnEmptyParagraphIsUndoneByItself) {
     TRtRichText edit;
-    edit.SetDialogs(dialogs);
-    edit.resize(700, 500);
-    edit.show();
-    edit.SetText(
-        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 First\\par\\par "
-        "Last\\par}");
-    edit.RtfText().Options().TextSaveFormat = "RTF";
-    edit.RtfText().Options().EditOptions.Include(TRtEditOption::rtActivateRedo);
-    const auto rtf = [&] {
-        std::ostringstream out;
-        edit.SaveToStream(out);
-        return out.str();
-    };
+    Open(edit,
+         "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 First\\par\\par "
+         "Last\\par}",
+         Redo::On, UndoSteps::Kept);
+    const auto rtf = [&] { return Rtf(edit); };
     edit.SetCaretPos(edit.CharacterCount() - 1);
     QTest::keyClicks(&edit, "x");
     const std::string typed = rtf();
