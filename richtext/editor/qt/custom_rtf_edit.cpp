@@ -872,21 +872,11 @@ bool TRtCustomRtfEdit::PrintPageOnCanvas(platform::Canvas& canvas, const platfor
 // ------------------------------------------------------------------ text objects
 
 bool TRtCustomRtfEdit::SelectObjectAt(QPoint point) {
-    for (const TRtRTFTextPaint::PaintedObject& painted : input_.PaintedObjects()) {
-        if (painted.Record == nullptr) continue;
-        TTextObj* record = input_.FindTextObject(painted.Record->Id);
-        if (record == nullptr || !record->Object) continue;
-        record->Object->SetTextObj(record);
-        if (!input_.GetObjectScreenRect(*record->Object)) continue;
-        const platform::PixelRect& r = record->Object->ControlRect();
-        if (point.x() < r.left || point.x() >= r.right || point.y() < r.top ||
-            point.y() >= r.bottom)
-            continue;
-        objects_->SelectTextObj(record);
-        ShowObjectFrame();
-        return true;
-    }
-    return false;
+    TTextObj* record = PaintedObjectAt(point);
+    if (record == nullptr) return false;
+    objects_->SelectTextObj(record);
+    ShowObjectFrame();
+    return true;
 }
 
 void TRtCustomRtfEdit::ShowObjectFrame() {

@@ -614,6 +614,9 @@ class TRtCustomRtfEdit : public TextPaintView {
     void StartMouseSelection(QPoint point, Qt::KeyboardModifiers modifiers);
     // The text object painted under a point (client pixels) with its rectangle, or null.
     TTextObj* ObjectAt(QPoint point, QRect& rect);
+    // The painted object whose rectangle holds the point (and that rectangle), whatever the
+    // mouse options say; null when none does.
+    TTextObj* PaintedObjectAt(QPoint point, QRect* rect = nullptr);
     // Fires a text-object mouse event when an object lies under the event's point.
     void FireObjectEvent(const TextObjectMouseEvent& handler, QMouseEvent& event);
     // A press and release on an object: the click, select and edit events.

@@ -154,20 +154,9 @@ TTextObj* TRtCustomRtfEdit::ControlRecord(TRtObject& sender, bool assigned) {
     // The control's corner, one pixel in, in the editor's pixels.
     const platform::PixelRect& bounds = control->Bounds();
     const QPoint corner(bounds.left + 1, bounds.top + 1);
-    for (const TRtRTFTextPaint::PaintedObject& painted : input_.PaintedObjects()) {
-        if (painted.Record == nullptr) continue;
-        TTextObj* record = input_.FindTextObject(painted.Record->Id);
-        if (record == nullptr || !record->Object) continue;
-        record->Object->SetTextObj(record);
-        if (!input_.GetObjectScreenRect(*record->Object)) continue;
-        const platform::PixelRect& r = record->Object->ControlRect();
-        if (corner.x() >= r.left && corner.x() < r.right && corner.y() >= r.top &&
-            corner.y() < r.bottom) {
-            currentObject_ = record->Object;
-            return record;
-        }
-    }
-    return nullptr;
+    TTextObj* record = PaintedObjectAt(corner);
+    if (record != nullptr) currentObject_ = record->Object;
+    return record;
 }
 
 void TRtCustomRtfEdit::DoTextObjectMouseMove(TRtObject& sender, const ControlMouse& mouse) {

@@ -206,6 +206,10 @@ void TRtCustomRtfEdit::RightButtonWord(QMouseEvent& event) {
 
 TTextObj* TRtCustomRtfEdit::ObjectAt(QPoint point, QRect& rect) {
     if (!keyMouseOptions_.Contains(Opt::rtObjectSelecting)) return nullptr;
+    return PaintedObjectAt(point, &rect);
+}
+
+TTextObj* TRtCustomRtfEdit::PaintedObjectAt(QPoint point, QRect* rect) {
     for (const TRtRTFTextPaint::PaintedObject& painted : input_.PaintedObjects()) {
         if (painted.Record == nullptr) continue;
         TTextObj* record = input_.FindTextObject(painted.Record->Id);
@@ -213,8 +217,10 @@ TTextObj* TRtCustomRtfEdit::ObjectAt(QPoint point, QRect& rect) {
         record->Object->SetTextObj(record);
         if (!input_.GetObjectScreenRect(*record->Object)) continue;
         const platform::PixelRect& r = record->Object->ControlRect();
-        rect = QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
-        if (rect.contains(point)) return record;
+        const QRect bounds(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+        if (!bounds.contains(point)) continue;
+        if (rect != nullptr) *rect = bounds;
+        return record;
     }
     return nullptr;
 }
