@@ -548,6 +548,21 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
         int32_t To = 0;
         bool WithEnd = false;
     };
+    // Follows the selection (or the marked cells) line by line in text order.
+    class SelectionWalk {
+      public:
+        SelectionWalk(const TRtRTFTextPaint& text, bool shown);
+        // The selected part of the next line; lines come in text order.
+        LineSelection Next(const TParagraph& par, const TLine& line);
+
+      private:
+        const TRtRTFTextPaint& text_;
+        bool shown_;
+        bool selection_ = false;
+        TextPosition first_;
+        TextPosition last_;
+        bool inside_ = false;
+    };
     void PaintLine(TParagraph& par, TLine& line, const LineSelection& selection);
     // The selected part of every line the selection (or the cell marking) touches.
     std::unordered_map<const TLine*, LineSelection> SelectedLines() const;

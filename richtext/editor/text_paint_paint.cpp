@@ -176,11 +176,7 @@ void TRtRTFTextPaint::PaintRect(int32_t x, int32_t y, int32_t height, int32_t wi
     int painted = 0;
     bool stop = false;
     // The selection, followed line by line in text order.
-    const TextSelection& sel = Selection();
-    const bool selection = SelectionShown() && sel.A.Line != nullptr && sel.B.Line != nullptr;
-    const TextPosition& selFirst = sel.AFirst ? sel.A : sel.B;
-    const TextPosition& selLast = sel.AFirst ? sel.B : sel.A;
-    bool inside = false;
+    SelectionWalk selectionWalk(*this, SelectionShown());
     for (TParagraph* p = FirstPar(); p != nullptr && !stop; p = p->Next().get()) {
         if (p->HasFlag(kParHidden) || !p->FirstLine()) continue;
         const TLine* first = p->FirstLine().get();
@@ -189,25 +185,7 @@ void TRtRTFTextPaint::PaintRect(int32_t x, int32_t y, int32_t height, int32_t wi
             break;
         if ((outputMode_ & kOutOnePageOnly) != 0 && painted > 3 && p->HasFlag(kParPageBreak)) break;
         for (TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get()) {
-            LineSelection lineSel;
-            if (MarkCount() > 0) {
-                if (SelectionShown() && p->HasFlag(kParMarked))
-                    lineSel = {true, 0, l->Length(), true};
-            } else if (selection) {
-                const bool starts = l == selFirst.Line;
-                if (starts) inside = true;
-                if (inside) {
-                    const bool ends = l == selLast.Line;
-                    // An end at the start of the paragraph's next line ends at this line's end.
-                    const bool endsAtLineEnd =
-                        selLast.Par == p && l->Next().get() == selLast.Line && selLast.Pos == 0;
-                    lineSel.From = starts ? selFirst.Pos : 0;
-                    lineSel.To = ends ? selLast.Pos : l->Length();
-                    lineSel.WithEnd = !ends && !endsAtLineEnd;
-                    lineSel.Selected = lineSel.From < lineSel.To || lineSel.WithEnd;
-                    if (ends) inside = false;
-                }
-            }
+            const LineSelection lineSel = selectionWalk.Next(*p, *l);
             if (l->Height() == 0 && l->SpaceBelow() == 0) continue;
             const int32_t top = l->Y() + pageTopOffset_ - scrollY_;
             const int32_t bandTop = top - l->SpaceAbove();
@@ -1101,35 +1079,45 @@ void TRtRTFTextPaint::PaintFloatingObjects(bool cutOut, bool all, int onlyPage) 
     }
 }
 
+TRtRTFTextPaint::SelectionWalk::SelectionWalk(const TRtRTFTextPaint& text, bool shown)
+    : text_(text), shown_(shown) {
+    const TextSelection& sel = text.Selection();
+    selection_ = shown && sel.A.Line != nullptr && sel.B.Line != nullptr;
+    first_ = sel.AFirst ? sel.A : sel.B;
+    last_ = sel.AFirst ? sel.B : sel.A;
+}
+
+TRtRTFTextPaint::LineSelection TRtRTFTextPaint::SelectionWalk::Next(const TParagraph& p,
+                                                                    const TLine& l) {
+    LineSelection lineSel;
+    if (text_.MarkCount() > 0) {
+        if (shown_ && p.HasFlag(kParMarked)) lineSel = {true, 0, l.Length(), true};
+        return lineSel;
+    }
+    if (!selection_) return lineSel;
+    const bool starts = &l == first_.Line;
+    if (starts) inside_ = true;
+    if (!inside_) return lineSel;
+    const bool ends = &l == last_.Line;
+    // An end at the start of the paragraph's next line ends at this line's end.
+    const bool endsAtLineEnd = last_.Par == &p && l.Next().get() == last_.Line && last_.Pos == 0;
+    lineSel.From = starts ? first_.Pos : 0;
+    lineSel.To = ends ? last_.Pos : l.Length();
+    lineSel.WithEnd = !ends && !endsAtLineEnd;
+    lineSel.Selected = lineSel.From < lineSel.To || lineSel.WithEnd;
+    if (ends) inside_ = false;
+    return lineSel;
+}
+
 std::unordered_map<const TLine*, TRtRTFTextPaint::LineSelection> TRtRTFTextPaint::SelectedLines()
     const {
     std::unordered_map<const TLine*, LineSelection> lines;
     // Asked while printing: only a selection the view hides stays out.
     const bool shown = (outputMode_ & kOutNoSelection) == 0 && !view_.HideSelection;
-    const TextSelection& sel = Selection();
-    const bool selection = shown && sel.A.Line != nullptr && sel.B.Line != nullptr;
-    const TextPosition& selFirst = sel.AFirst ? sel.A : sel.B;
-    const TextPosition& selLast = sel.AFirst ? sel.B : sel.A;
-    bool inside = false;
+    SelectionWalk selectionWalk(*this, shown);
     for (const TParagraph* p = FirstPar(); p != nullptr; p = p->Next().get()) {
         for (const TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get()) {
-            LineSelection lineSel;
-            if (MarkCount() > 0) {
-                if (shown && p->HasFlag(kParMarked)) lineSel = {true, 0, l->Length(), true};
-            } else if (selection) {
-                const bool starts = l == selFirst.Line;
-                if (starts) inside = true;
-                if (inside) {
-                    const bool ends = l == selLast.Line;
-                    const bool endsAtLineEnd =
-                        selLast.Par == p && l->Next().get() == selLast.Line && selLast.Pos == 0;
-                    lineSel.From = starts ? selFirst.Pos : 0;
-                    lineSel.To = ends ? selLast.Pos : l->Length();
-                    lineSel.WithEnd = !ends && !endsAtLineEnd;
-                    lineSel.Selected = lineSel.From < lineSel.To || lineSel.WithEnd;
-                    if (ends) inside = false;
-                }
-            }
+            const LineSelection lineSel = selectionWalk.Next(*p, *l);
             if (lineSel.Selected) lines.emplace(l, lineSel);
         }
     }
