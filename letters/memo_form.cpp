@@ -18,7 +18,6 @@
 #include <limits>
 #include <sstream>
 #include <stdexcept>
-#include <string_view>
 
 #include "letters/editor_frame.h"
 #include "letters/file_insertion.h"
@@ -29,6 +28,7 @@
 #include "platform/dialogs.h"
 #include "platform/path_text.h"
 #include "platform/scope_guard.h"
+#include "richtext/document/document_reader.h"
 #include "richtext/document/engine_messages.h"
 #include "richtext/document/mail_merge.h"
 #include "richtext/document/rtf_text_io.h"
@@ -48,12 +48,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Whether the file begins as an RTF document does.
+// Whether the file reads as an RTF document.
 bool IsRtfFile(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
-    char start[5] = {};
-    in.read(start, sizeof start);
-    return in.gcount() == 5 && std::string_view(start, 5) == "{\\rtf";
+    return richtext::SniffFormat(in) == richtext::SniffedFormat::Rtf;
 }
 
 constexpr const char* kCaption = "Wrenfield for Windows 95 and NT          ";
