@@ -212,8 +212,13 @@ void TRtObjectEnv::ReportPositionedPlace(TTextObj& record, int32_t layoutX, int3
 TTextObj* TRtObjectEnv::TextObjectAtPoint(int32_t x, int32_t y) {
     for (const TTextObj& record : text_.TextObjects()) {
         if (x >= record.LayoutX - 1 && x <= record.LayoutX + record.LayoutWidth + 1 &&
-            y >= record.LayoutY - 3 && y <= record.LayoutY + record.LayoutHeight + 3)
-            return text_.FindTextObject(record.Id);
+            y >= record.LayoutY - 3 && y <= record.LayoutY + record.LayoutHeight + 3) {
+            TTextObj* found = text_.FindTextObject(record.Id);
+            // The object learns its placement; what it holds (a form field's entry) stays.
+            if (found != nullptr && dynamic_cast<TRtObject*>(found->Object.get()) != nullptr)
+                found->Object->SetTextObj(found);
+            return found;
+        }
     }
     return nullptr;
 }

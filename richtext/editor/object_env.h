@@ -63,7 +63,8 @@ class TRtObjectEnv {
     void SetObjectMovable(TTextObj* record, uint8_t mode);
     void SetObjectPosition(TTextObj* record, uint8_t mode, uint8_t wrap);
 
-    // The record whose layout rectangle holds the point (layout units), or null.
+    // The record whose layout rectangle holds the point (layout units), or null; its object
+    // is handed the record, its value left as it is.
     TTextObj* TextObjectAtPoint(int32_t x, int32_t y);
 
     TRtObjectBase* GetSelectedObject() const;

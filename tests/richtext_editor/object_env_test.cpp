@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "richtext/document/form_controls.h"
 #include "richtext/document/text_fields.h"
 #include "richtext/editor/frame_geometry.h"
 #include "tests/richtext_editor/text_input_support.h"
@@ -407,6 +408,35 @@ TEST_F(ObjectEnvTest, TheFrameOffersTheHandlesTheObjectAllows) {
         env.HideFrame();
         EXPECT_FALSE(env.Frame().Visible);
     }
+}
+
+// The hit test hands the object its placement and leaves what the user entered in it.
+TEST_F(ObjectEnvTest, TheHitTestFindsTheObjectAndKeepsItsValue) {
+    auto field = std::make_shared<TRtOEdit>();
+    field->SetText("Smith");
+    engine.Place({1, 1});
+    const uint16_t id = env.InsertObject(field);
+    ASSERT_NE(id, 0);
+    engine.text.FormatAll();
+    const TTextObj& record = *Record(id);
+    ASSERT_GT(record.LayoutWidth, 0);
+    field->SetTextObj(nullptr);
+    struct Case {
+        int32_t dx, dy;
+        bool hit;
+    };
+    const Case cases[] = {
+        {1, 1, true},   {record.LayoutWidth + 1, record.LayoutHeight + 3, true},  // the tolerance
+        {-1, -3, true}, {record.LayoutWidth + 2, 0, false},
+        {0, -4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.dx) + "," + std::to_string(c.dy));
+        TTextObj* found = env.TextObjectAtPoint(record.LayoutX + c.dx, record.LayoutY + c.dy);
+        EXPECT_EQ(found, c.hit ? Record(id) : nullptr);
+        EXPECT_EQ(field->GetText(), "Smith");
+    }
+    EXPECT_EQ(field->TextObj(), Record(id));
 }
 
 TEST(FrameGeometryTest, HandlesSitAtTheCornersAndEdgeCentres) {
