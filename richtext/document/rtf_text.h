@@ -79,6 +79,15 @@ enum class TRtObjectWriteRTFModeGlobal : uint8_t {
     wobStandardAndRTF,
 };
 
+// How a writer is asked to write bitmaps: as side files, as Windows bitmaps or as
+// device-independent bitmaps. The RTF writer writes device-independent bitmaps whatever
+// the value; it is kept for the writers that choose.
+enum class TRtWriteBitmapMode : uint8_t {
+    wbmBMPFile,
+    wbmWBitmap,
+    wbmDIBBitmap,
+};
+
 // Paragraph capacities the model uses.
 inline constexpr int32_t kNewTextLineCapacity = 40;
 inline constexpr int32_t kClearedTextLineCapacity = 100;
@@ -115,6 +124,15 @@ struct TextOptions {
     int32_t EightBitCharset = 0;
     // Both forms by default, so other programs see pictures our reader takes from the stream.
     TRtObjectWriteRTFModeGlobal ObjectWriteMode = TRtObjectWriteRTFModeGlobal::wobStandardAndRTF;
+    // Options the writers and readers read from their text, passed on unchanged: the bitmap
+    // form, whether the HTML reader keeps comments and whether the HTML writer makes picture
+    // files.
+    TRtWriteBitmapMode WriteBitmapMode = TRtWriteBitmapMode::wbmDIBBitmap;
+    bool HTMLStoreComment = false;
+    bool HTMLCreateImages = false;
+    // Held for the owner's background picture; nothing in the text reads them.
+    bool BackgroundLoadFromFile = false;
+    bool BackgroundSaveToFile = false;
     bool NoPrinter = false;
     bool ProgressOff = false;
 

@@ -825,6 +825,30 @@ void TRtCustomRtfEdit::SetCurrentAttr(const TAttr& attr) {
     DoChange();
 }
 
+uint32_t TRtCustomRtfEdit::ParserChangeMask(uint8_t changes) {
+    uint32_t mask = 0;
+    if ((changes & 0x01) != 0) mask |= kAttrChangeFont;
+    if ((changes & 0x02) != 0) mask |= kAttrChangeSize;
+    if ((changes & 0x04) != 0) mask |= kAttrChangeColor;
+    if ((changes & 0x08) != 0) mask |= kAttrChangeBackColor;
+    if ((changes & 0x20) != 0)
+        mask |= kAttrChangeAddStyles;
+    else if ((changes & 0x40) != 0)
+        mask |= kAttrChangeRemoveStyles;
+    else if ((changes & 0x10) != 0)
+        mask |= kAttrChangeAllStyles;
+    return mask;
+}
+
+void TRtCustomRtfEdit::ApplyParserAttr(const TAttr& attr, uint8_t changes) {
+    const uint32_t mask = ParserChangeMask(changes);
+    if (mask == 0 || !BeginChange()) return;
+    input_.NextUndoGroup();
+    input_.ApplyAttrTo(attr, mask);
+    Reformat();
+    DoChange();
+}
+
 int32_t TRtCustomRtfEdit::PrintLinesOnCanvas(platform::Canvas& canvas, int32_t x, int32_t lastLine,
                                              int32_t startLine, int32_t heightLimit, int32_t y) {
     if (input_.ResolutionMode() != TRtScreenResMode::rm1440)

@@ -123,6 +123,23 @@ class TRtCustomRtfEdit : public TextPaintView {
     // The text's font heights in percent (0 and below: 100; at least 10).
     int32_t Resizing() const { return resizing_; }
     void SetResizing(int32_t percent);
+    // Settings the engine keeps and its writers and readers read.
+    // Which forms the RTF writer writes for objects (their streams, standard RTF, both, or
+    // what each object asks).
+    TRtObjectWriteRTFModeGlobal WriteObjectMode() const { return input_.Options().ObjectWriteMode; }
+    void SetWriteObjectMode(TRtObjectWriteRTFModeGlobal mode) {
+        input_.Options().ObjectWriteMode = mode;
+    }
+    TRtWriteBitmapMode WriteBitmapMode() const { return input_.Options().WriteBitmapMode; }
+    void SetWriteBitmapMode(TRtWriteBitmapMode mode) { input_.Options().WriteBitmapMode = mode; }
+    bool HTMLStoreComment() const { return input_.Options().HTMLStoreComment; }
+    void SetHTMLStoreComment(bool value) { input_.Options().HTMLStoreComment = value; }
+    bool HTMLCreateImages() const { return input_.Options().HTMLCreateImages; }
+    void SetHTMLCreateImages(bool value) { input_.Options().HTMLCreateImages = value; }
+    bool BackgroundLoadFromFile() const { return input_.Options().BackgroundLoadFromFile; }
+    void SetBackgroundLoadFromFile(bool value) { input_.Options().BackgroundLoadFromFile = value; }
+    bool BackgroundSaveToFile() const { return input_.Options().BackgroundSaveToFile; }
+    void SetBackgroundSaveToFile(bool value) { input_.Options().BackgroundSaveToFile = value; }
     const TRtClipboardOptions& ClipboardOptions() const { return clipboardOptions_; }
     TRtClipboardOptions& ClipboardOptions() { return clipboardOptions_; }
     void SetClipboardOptions(TRtClipboardOptions options) { clipboardOptions_ = options; }
@@ -228,6 +245,13 @@ class TRtCustomRtfEdit : public TextPaintView {
     const TAttr& GetCurrentAttr() const { return input_.CurrentAttr(); }
     // Stored during a text build; else applied to the selection as a change.
     void SetCurrentAttr(const TAttr& attr);
+    // The ApplyAttr mask for the change byte of a text parser: 0x1 font, 0x2 size, 0x4
+    // colour, 0x8 background colour; then 0x20 adds styles, else 0x40 removes them, else 0x10
+    // sets them all.
+    static uint32_t ParserChangeMask(uint8_t changes);
+    // Applies the parts of attr a parser's change byte names to the selection (and the insert
+    // attribute) as one change that undo takes back.
+    void ApplyParserAttr(const TAttr& attr, uint8_t changes);
 
     // ------------------------------------------------------------ printing
     // Draws lines of the twips layout onto any canvas (office labels use the printer's), the
