@@ -1077,9 +1077,9 @@ void TRtRtfReader::EndParagraph(RtfAction action) {
     const bool bareBreak = action == RtfAction::Page && !listTextPending_ &&
                            CurrentLine == CurrentPar->FirstLine().get() &&
                            CurrentLine->Length() == 0;
-    // An empty item has no number: its label stays as it was written, and it counts.
+    // An item with nothing in it is an item all the same: it is numbered and counts.
     if (!listTextPending_ && !bareBreak) LabelFromListTable();
-    if (listTextPending_) FlushListText(false);
+    if (listTextPending_) FlushListText();
     if (CurrentPar->NumberStyle() == 0 && CurrentPar->OutlineLevel() == 0)
         listLevels_[static_cast<std::size_t>(lastListLevel_)].Key = 0;  // ends the list's run
     if (action == RtfAction::Cell && inTable_) {

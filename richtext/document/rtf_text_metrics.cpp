@@ -531,8 +531,8 @@ void TRtRTFTextIo::UpdateNumbering() {
             counters[current] = 0;
         }
         lastStyle[current] = p->NumberStyle();
-        if (ParagraphTextLength(*p) > 0) ++counters[current];
-        p->SetParNumber(counters[current]);
+        // An empty item counts as much as one with text: it shows its label too.
+        p->SetParNumber(++counters[current]);
     }
 }
 

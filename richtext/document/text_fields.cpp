@@ -85,7 +85,7 @@ std::u16string GetParagraphNumberText(const TParagraph& par) {
             parent = p;
             break;
         }
-        if (p->FirstLine() && p->FirstLine()->Length() > 0) ++count;
+        ++count;  // an empty paragraph at the level shows its number too
     }
     if (count == 0) return {};
     std::u16string text = Decimal(count) + u".";

@@ -193,9 +193,8 @@ struct LayoutSettings {
     bool UseAbsoluteFontHeight = false;  // line height = 120 % of the nominal size
     bool HideInsertpoints = false;
     bool KeepStoredLineBreaks = false;  // set while pages are printed
-    bool EmptyParagraphNumbering = false;
-    bool ScreenCanvas = true;  // misspelled marks are drawn only on screens
-    int FontZoom = 100;        // percent, font heights only
+    bool ScreenCanvas = true;           // misspelled marks are drawn only on screens
+    int FontZoom = 100;                 // percent, font heights only
     platform::Color WindowColor = platform::colors::kWhite;
 };
 

@@ -168,8 +168,6 @@ void TRtRTFTextPaint::SettleTabs(TParagraph& par, TLine& line, int32_t startX) c
 int32_t TRtRTFTextPaint::GetNumberingWidth(TParagraph& par, const TLine& line) {
     if (par.NumberStyle() == 0 && (par.OutlineLevel() & 0x0F) == 0) return 0;
     if ((outputMode_ & kOutNoNumbering) != 0 || &line != par.FirstLine().get()) return 0;
-    const bool cursorLine = Cursor().Par == &par && Cursor().Line == &line;
-    if (line.Length() == 0 && !(cursorLine && settings_.EmptyParagraphNumbering)) return 0;
     const NumberStyleRec& style = GetParNumberStyle(par);
     int32_t width = 0;
     if (par.Alignment() == TParAlign::paralCenter || par.Alignment() == TParAlign::paralBlock)

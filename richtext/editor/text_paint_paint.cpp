@@ -511,15 +511,14 @@ void TRtRTFTextPaint::PaintRuns(LinePaint& lp) {
     const int32_t unit = std::max(ToLayoutPx(1), 1);
     int32_t x = lp.TextLeft;
 
-    // Bullet or number on the first line.
-    if (&line == par.FirstLine().get() && line.HasAttrs() && line.Length() > 0 &&
-        (outputMode_ & kOutNoNumbering) == 0 &&
+    // Bullet or number on the first line, also of an item with nothing in it.
+    if (&line == par.FirstLine().get() && line.HasAttrs() && (outputMode_ & kOutNoNumbering) == 0 &&
         (par.NumberStyle() != 0 || (par.OutlineLevel() & 0x0F) != 0)) {
         const int32_t reserved = GetNumberingWidth(par, line);
         if (reserved > 0) {
             std::u16string label = GetNumberingText(par);
             if (StyleKind(GetParNumberStyle(par)) == TRtNumberStyle::wp_bullet) label = u"\u2022";
-            TAttr first = line.Attrs()[0];
+            TAttr first = line.Length() > 0 ? line.Attrs()[0] : par.EndAttr();
             const CanvasFontState& st = SetCanvasFont(&first, &par);
             platform::FontRequest font = st.Font;
             font.PointSize = font.PointSize * Header().ResolutionY() / canvas->DpiY();

@@ -171,6 +171,22 @@ std::vector<CorpusSource> OfficeCorpus() {
                                P("Bullet") + "</text:list-item><text:list-item>" + P("Another") +
                                "</text:list-item></text:list>" + P("After.")),
                     ""});
+    // Items with nothing in them still are items: each shows its label and counts.
+    docs.push_back({"empty_items.fodt",
+                    Office("<text:list-style style:name=\"L1\"><text:list-level-style-number "
+                           "text:level=\"1\" style:num-suffix=\".\" style:num-format=\"1\"/>"
+                           "</text:list-style><text:list-style style:name=\"L2\">"
+                           "<text:list-level-style-bullet text:level=\"1\" text:bullet-char=\"•\"/>"
+                           "</text:list-style>",
+                           P("Before.") + "<text:list text:style-name=\"L1\"><text:list-item>" +
+                               P("One") + "</text:list-item><text:list-item>" + P("") +
+                               "</text:list-item><text:list-item>" + P("Three") +
+                               "</text:list-item></text:list><text:list text:style-name=\"L2\">"
+                               "<text:list-item>" +
+                               P("Bullet") + "</text:list-item><text:list-item>" + P("") +
+                               "</text:list-item><text:list-item>" + P("") +
+                               "</text:list-item></text:list>" + P("After.")),
+                    ""});
     // A list that ends its section: the section's break after the last item is no item.
     docs.push_back({"list_section.fodt",
                     Office("<text:list-style style:name=\"L2\"><text:list-level-style-bullet "

@@ -465,8 +465,8 @@ TEST(LineMetrics, Numbering) {
         uint16_t number;
     };
     const std::vector<Row> rows = {
-        {1, 0, u"one", 1},     {1, 0, u"two", 2},         {1, 0, u"", 2},  // no text: not counted
-        {1, 0, u"three", 3},   {2, 0, u"other style", 1}, {2, 0, u"again", 2},
+        {1, 0, u"one", 1},     {1, 0, u"two", 2},         {1, 0, u"", 3},  // no text: counted too
+        {1, 0, u"four", 4},    {2, 0, u"other style", 1}, {2, 0, u"again", 2},
         {0, 0, u"plain", 0},   {2, 0, u"restarts", 1},    {0, 1, u"Chapter", 1},
         {0, 2, u"Section", 1}, {0, 2, u"Section", 2},     {0, 3, u"Sub", 1},
         {0, 2, u"Section", 3}, {0, 1, u"Chapter", 2},     {0, 3, u"Sub (levels between reset)", 1},

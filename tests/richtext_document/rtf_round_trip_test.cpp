@@ -382,7 +382,8 @@ TEST(RtfRoundTrip, ListsOfTheListTableShowTheirLabelsWhereTheFileGivesNone) {
          "    1. One|"},
         {"a list the table lacks has no label", "\\pard\\ls9 None\\par", "None|"},
         // LibreOffice shows "    1. " and "    2. Next": the empty item counts.
-        {"an item with nothing in it", "\\pard\\s21\\par\\pard\\s21 Next\\par", "1.\t|2.\tNext|"},
+        {"an item with nothing in it", "\\pard\\s21\\par\\pard\\s21 Next\\par",
+         "    1. |    2. Next|"},
         // A section or page break after a list's last item is no item of its own.
         {"a section break after the last item",
          "\\pard\\ls1 Dot\\par\\sect\\sectd\\pard After\\par", "    \u2022 Dot|After|"},
@@ -829,7 +830,7 @@ TEST(RtfRoundTrip, NumberLabelsAreWrittenAsTheTextNumbersThemNow) {
     EXPECT_EQ(after.find("{\\pntext\\f0 3.\\tab}"), std::string::npos) << after;
 }
 
-// An empty numbered paragraph keeps its number (other programs show its label too), so the
+// An empty numbered paragraph is an item with its number, as other programs show it, and the
 // paragraphs after it keep theirs when the letter is read back.
 TEST(RtfRoundTrip, AnEmptyNumberedParagraphStaysNumbered) {
     TRtRTFTextIo text;
@@ -840,7 +841,8 @@ TEST(RtfRoundTrip, AnEmptyNumberedParagraphStaysNumbered) {
     ASSERT_EQ(text.LastIOResult(), 0);
     ASSERT_NE(text.ParagraphAt(1)->NumberStyle(), 0);
     const std::string written = WriteRtf(text);
-    EXPECT_NE(written.find("{\\pntext\\f0 2.\\tab}{\\*\\pn "
+    EXPECT_NE(written.find("{\\pntext\\f0 2.\\tab}"), std::string::npos) << written;
+    EXPECT_NE(written.find("{\\pntext\\f0 3.\\tab}{\\*\\pn "
                            "\\pnlvlbody\\pndec\\pnstart1\\pnhang\\pnindent360{\\pntxta{.}}}"
                            "\\ql\\li0\\fi0\\ri0\\sb0\\sl\\sa0 \\plain\\f0\\fs20\\cf0 c"),
               std::string::npos)

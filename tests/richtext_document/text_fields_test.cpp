@@ -63,6 +63,21 @@ TEST(TextFields, PageFields) {
     }
 }
 
+// A locked field keeps the result it was stored with, also a page number: LibreOffice writes a
+// page-continuation mark ("s" on a cover that has more pages) as a locked PAGE with an empty
+// result, and a one-page fax shows nothing there, as the template itself does.
+TEST(TextFields, ALockedPageFieldShowsItsStoredResult) {
+    Fixture f(3);
+    f.field->SetLocked(true);
+    f.field->SetHasResult(true);
+    for (const char16_t* stored : {u"", u"s"}) {
+        f.field->SetResult(stored);
+        EXPECT_EQ(f.Text("PAGE", false, 2), stored);
+    }
+    f.field->SetLocked(false);
+    EXPECT_EQ(f.Text("PAGE", false, 2), u"2");
+}
+
 TEST(TextFields, PrintedPagesTakePrecedence) {
     Fixture f(2);
     f.text.SetPrintedPages({true, 7, 9});
@@ -192,7 +207,7 @@ TEST(TextFields, OutlineNumbers) {
     };
     TParagraph* orphan = add(u"orphan", 2);
     TParagraph* a = add(u"A", 1);
-    add(u"", 1);  // an empty level-1 paragraph does not count
+    TParagraph* empty = add(u"", 1);  // an empty level-1 paragraph counts as well
     add(u"body text", 0);
     TParagraph* b = add(u"B", 1);
     TParagraph* b1 = add(u"B1", 2);
@@ -201,10 +216,11 @@ TEST(TextFields, OutlineNumbers) {
     TParagraph* b2i = add(u"B2i", 3);
     EXPECT_EQ(GetParagraphNumberText(*orphan), u"1.");
     EXPECT_EQ(GetParagraphNumberText(*a), u"1.");
-    EXPECT_EQ(GetParagraphNumberText(*b), u"2.");
-    EXPECT_EQ(GetParagraphNumberText(*b1), u"2.1.");
-    EXPECT_EQ(GetParagraphNumberText(*b2), u"2.2.");
-    EXPECT_EQ(GetParagraphNumberText(*b2i), u"2.2.1.");
+    EXPECT_EQ(GetParagraphNumberText(*empty), u"2.");
+    EXPECT_EQ(GetParagraphNumberText(*b), u"3.");
+    EXPECT_EQ(GetParagraphNumberText(*b1), u"3.1.");
+    EXPECT_EQ(GetParagraphNumberText(*b2), u"3.2.");
+    EXPECT_EQ(GetParagraphNumberText(*b2i), u"3.2.1.");
     EXPECT_EQ(GetParagraphNumberText(*text.ParagraphAt(3)), u"");
 }
 

@@ -238,6 +238,18 @@ TEST_F(LineBreakingTest, NumberingReservesTheWidthOfItsLabel) {
     EXPECT_EQ(text.GetNumberingWidth(*par, *par->FirstLine()), 0);
 }
 
+// An item with nothing in it shows its label as one with text does, so the caret stands
+// after the label.
+TEST_F(LineBreakingTest, AnEmptyNumberedParagraphReservesItsLabelToo) {
+    TParagraph* par = Paragraph(u"");
+    par->SetNumberStyle(
+        text.NumberStyles().FindOrAddStyle(MakeNumberStyle(TRtNumberStyle::wp_1, u"", u".", 360)));
+    par->SetParNumber(12);
+    text.FormatAll();
+    // ".12", as for the paragraph with text above.
+    EXPECT_EQ(text.GetNumberingWidth(*par, *par->FirstLine()), 250);
+}
+
 TEST_F(LineBreakingTest, OneAttributeParagraphMeasuresEveryCharacterLikeTheFirst) {
     TParagraph* par = Paragraph(u"aaaaaaaaaaaa", TParAlign::paralLeft, kParOneAttribute);
     for (int i = 1; i < 12; ++i) AttrAt(*par, i).Size = 20;
