@@ -596,6 +596,7 @@ int TRtRtfReader::BeginDestination(RtfAction action, int32_t value) {
             footnoteKey_ = note->Key;
             footnoteText_.clear();
             footnoteSkipped_ = 0;
+            footnoteBreaks_ = 0;
             footnoteMark_ = u'?';
             if (footnoteAnchorLine_ == CurrentLine && footnoteAnchorEnd_ == CurrentLine->Length() &&
                 CurrentLine->HasAttrs()) {
@@ -900,6 +901,7 @@ int TRtRtfReader::HandleChar(char16_t c) {
                     note->TextFont = CurrentAttr.FontNr;
                 }
             }
+            for (; footnoteBreaks_ > 0; --footnoteBreaks_) footnoteText_ += kNoteParagraphBreak;
             appendUtf8(footnoteText_, c);
             return kContinue;
         case DestinationState::Field:

@@ -382,6 +382,7 @@ class TRtRtfReader : public TRtTextReader {
     uint16_t footnoteKey_ = 0;
     std::string footnoteText_;
     int footnoteSkipped_ = 0;
+    int footnoteBreaks_ = 0;  // paragraph ends read in the note since its last character
     char16_t footnoteMark_ = 0;
     int32_t autoFootnotes_ = 0;            // footnotes numbered by "\\chftn" so far
     TLine* footnoteAnchorLine_ = nullptr;  // where the last "\\chftn" put its number

@@ -1069,6 +1069,11 @@ void TRtRtfReader::CopyTemplateInto(TParagraph& p) {
 
 void TRtRtfReader::EndParagraph(RtfAction action) {
     if (destination_ == DestinationState::Skip) return;
+    // A note's paragraph ends in its text; a break after its last paragraph ends nothing.
+    if (destination_ == DestinationState::Footnote) {
+        if (action == RtfAction::Par && !footnoteText_.empty()) ++footnoteBreaks_;
+        return;
+    }
     if (destination_ != DestinationState::Body && destination_ != DestinationState::HeaderText &&
         destination_ != DestinationState::FooterText)
         return;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <utility>
 
 #include "platform/utf16.h"
 #include "platform/windows1252.h"
@@ -1130,7 +1131,11 @@ void TRtRtfWriter::WriteFootnote(const TAttr& attr, char16_t mark) {
     if (!note->Body.empty()) {
         buffer_ += note->Body;
     } else {
-        for (char16_t c : platform::Utf8ToUtf16(note->Name)) WriteChar(c, false);
+        bool first = true;
+        for (std::string_view paragraph : NoteParagraphs(*note)) {
+            if (!std::exchange(first, false)) buffer_ += "\\par ";
+            for (char16_t c : platform::Utf8ToUtf16(paragraph)) WriteChar(c, false);
+        }
     }
     buffer_ += "}}";
 }

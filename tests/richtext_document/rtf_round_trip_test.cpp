@@ -147,6 +147,30 @@ TEST(RtfRoundTrip, FootnotesAreNumberedAndTheirAnchorTextIsKept) {
     EXPECT_TRUE(testing::AttrAt(again, ten + 1).Style.Contains(TOneWrtStyle::afsIsFootnote));
 }
 
+// A note keeps its paragraphs: a break after its last one, as some writers end a note, ends
+// no paragraph of its own, and an empty paragraph inside it stays.
+TEST(RtfRoundTrip, ANoteKeepsItsParagraphs) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"\\tab First.\\par\\pard\\plain Second.", "First.\nSecond."},
+        {"One.\\par Two.\\par Three.\\par", "One.\nTwo.\nThree."},
+        {"Above.\\par\\par Below.", "Above.\n\nBelow."},
+        {"Alone.\\par\\par", "Alone."},
+    };
+    for (const auto& [note, name] : cases) {
+        SCOPED_TRACE(note);
+        TRtRTFText first, again;
+        std::string written;
+        RoundTrip(Rtf(std::string("Text{\\super \\chftn{\\*\\footnote \\chftn\\pard\\plain ") +
+                      note + "}} after."),
+                  first, again, written);
+        for (const TRtRTFText* t : {&first, &again}) {
+            ASSERT_EQ(t->Footnotes().size(), 1u) << written;
+            EXPECT_EQ(t->Footnotes().front().Name, name) << written;
+            EXPECT_EQ(Paragraphs(*t), "Text1 after.") << written;
+        }
+    }
+}
+
 // A note whose mark is a character of its own keeps it, and the numbered notes count on
 // without it; the note is written in its mark's group, where other readers take the mark.
 TEST(RtfRoundTrip, ANotesOwnMarkIsKeptAndNotCounted) {
