@@ -502,7 +502,7 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     platform::FontLineMetrics MeasureFont(const TAttr& attr) override;
     int32_t MeasureChar(const TAttr& attr, char16_t c) override;
     // The note's lines as the page's foot shows them.
-    int32_t FootnoteHeight(const FootnoteRec& note) override;
+    std::vector<int32_t> FootnoteLineHeights(const FootnoteRec& note) override;
 
   private:
     struct LineGeometry;
@@ -574,13 +574,13 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     void PaintBandDecoration(const LinePaint& lp);
     void PaintHeaderFooterInGap(bool isHeader, LinePaint& body);
 
-    // Footnotes at the page's foot (text_paint_footnotes.cpp). A note is laid out as a
-    // paragraph of its own: its label raised, then its text, in the body's width.
+    // Footnotes at the page's foot (text_paint_footnotes.cpp). A note is laid out as
+    // paragraphs of its own in the body's width, its label before the first.
     struct NoteBlock {
         std::u16string Source;              // label and text it was laid out from
         std::array<int32_t, 4> Geometry{};  // resolution and text width it was laid out in
         std::unique_ptr<TParagraph> First;
-        int32_t Height = 0;
+        std::vector<int32_t> LineHeights;
     };
     NoteBlock& NoteLayout(const FootnoteRec& note);
     // Where the cell after the line break at j of a table inside a cell starts, from the

@@ -94,6 +94,39 @@ TEST_F(FootnoteLayoutTest, ThePageOfAMarkKeepsRoomForItsNote) {
     }
 }
 
+// The lines a page's foot gives each note: "<mark>:<first line>+<lines>", -1 lines for the
+// rest of the note.
+std::vector<std::string> Pieces(const TRtRTFTextIo& text, int page) {
+    std::vector<std::string> pieces;
+    for (const TRtRTFTextIo::FootnotePiece& p : text.FootnotePiecesOnPage(page))
+        pieces.push_back(std::to_string(p.Note->Number) + ":" + std::to_string(p.FirstLine) + "+" +
+                         std::to_string(p.Lines));
+    return pieces;
+}
+
+// A note of several paragraphs starts each on a line of its own at the page's foot.
+TEST_F(FootnoteLayoutTest, EachParagraphOfANoteTakesItsOwnLines) {
+    Load(NotesRtf(20, {5}, "First.\\par Second.\\par Third "));
+    ASSERT_EQ(engine.text.Footnotes().size(), 1u);
+    EXPECT_EQ(engine.text.Footnotes().front().Name, "First.\nSecond.\nThird 5");
+    // The separator and three lines of notes take four lines of the body.
+    EXPECT_EQ(PageStarts(), (std::vector<int>{1, 9, 21}));
+}
+
+// A note too long for the room below its mark's line keeps the lines that fit there and
+// runs on at the next page's foot, above that page's own notes; the page it breaks on
+// takes no more lines of the body.
+TEST_F(FootnoteLayoutTest, ANoteTooLongForItsPageRunsOnAtTheNextPagesFoot) {
+    const std::string longNote(500, 'n');  // six lines at the foot
+    Load(NotesRtf(20, {9, 12}, longNote + " end "));
+    // Page 1: nine lines, the separator and two lines of note 1. Page 2: the separator,
+    // note 1's last four lines, three lines and the four lines of note 2 that fit.
+    EXPECT_EQ(PageStarts(), (std::vector<int>{1, 10, 13}));
+    EXPECT_EQ(Pieces(engine.text, 0), (std::vector<std::string>{"1:0+2"}));
+    EXPECT_EQ(Pieces(engine.text, 1), (std::vector<std::string>{"1:2+-1", "2:0+4"}));
+    EXPECT_EQ(Pieces(engine.text, 2), (std::vector<std::string>{"2:4+-1"}));
+}
+
 TEST_F(FootnoteLayoutTest, EndNotesTakeNoRoomAtThePageFoot) {
     Load(
         "{\\rtf1\\ansi\\paperw12240\\paperh4320\\margl1440\\margr1440\\margt720\\margb720"
