@@ -27,11 +27,20 @@ struct FootnoteRec {
     uint8_t MarkSize = 0;
 };
 
+// The sides of a cell of a table inside a table cell that have a border line.
+enum NestedCellSide : uint8_t {
+    kNestedTop = 1,
+    kNestedLeft = 2,
+    kNestedBottom = 4,
+    kNestedRight = 8,
+};
+
 // One row of a table inside a table cell: its cells' right edges (twips), as the row
-// definition gave them. The text keeps them by key.
+// definition gave them, and the sides of each cell with a border. The text keeps them by key.
 struct NestedRowRec {
     uint16_t Key = 0;
     std::vector<int32_t> CellRights;
+    std::vector<uint8_t> CellBorders;  // NestedCellSide bits, one entry a cell
 };
 
 // The label a note shows before its text: its mark character or its number.

@@ -418,8 +418,11 @@ int TRtRtfReader::DispatchControlWord(std::string_view name, int32_t number, boo
         case ControlWordKind::Property:
             if (destination_ == DestinationState::Skip) return kContinue;
             if (destination_ == DestinationState::NestedRowProps) {
-                if (word->Action == RtfAction::CellEdge && hasNumber && nestedRights_.size() < 64)
+                if (word->Action == RtfAction::Border) ReadNestedBorderWord(*word);
+                if (word->Action == RtfAction::CellEdge && hasNumber && nestedRights_.size() < 64) {
                     nestedRights_.push_back(number);
+                    nestedBorders_.push_back(std::exchange(nestedSides_, 0));
+                }
                 if (word->Action == RtfAction::NestedRow) FinishNestedRow();
                 return kContinue;
             }
@@ -585,6 +588,8 @@ int TRtRtfReader::BeginDestination(RtfAction action, int32_t value) {
             destination_ = destination_ == DestinationState::Body ? DestinationState::NestedRowProps
                                                                   : DestinationState::Skip;
             nestedRights_.clear();
+            nestedBorders_.clear();
+            nestedSides_ = nestedSide_ = 0;
             break;
         case RtfAction::Footnote: {
             if (Text()->AttrBuffersMissing()) {

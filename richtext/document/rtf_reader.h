@@ -196,6 +196,8 @@ class TRtRtfReader : public TRtTextReader {
     void InsertFootnoteNumber();
     // "\\nestrow": the last cell's line break ends a row of a table inside a cell.
     void FinishNestedRow();
+    // A border word in a row definition of a table inside a cell.
+    void ReadNestedBorderWord(const struct RtfControlWord& word);
     // Puts a list label still waiting into the text.
     // Puts the pending list label into the paragraph, as its number when numberable.
     void FlushListText(bool numberable = true);
@@ -377,6 +379,9 @@ class TRtRtfReader : public TRtTextReader {
     // The row of a table inside a cell being read: its cell edges, and where the line break
     // that ended its last cell is.
     std::vector<int32_t> nestedRights_;
+    std::vector<uint8_t> nestedBorders_;  // the bordered sides of each cell defined so far
+    uint8_t nestedSides_ = 0;             // bordered sides named for the next cell
+    uint8_t nestedSide_ = 0;              // the side the last border word named
     TLine* nestedCellLine_ = nullptr;
     int32_t nestedCellIndex_ = 0;
     uint16_t footnoteKey_ = 0;

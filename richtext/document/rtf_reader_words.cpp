@@ -887,7 +887,19 @@ void TRtRtfReader::FinishNestedRow() {
         line->Chars()[static_cast<std::size_t>(nestedCellIndex_)] != u'\n')
         return;
     end.Style.Include(TOneWrtStyle::afsNestedRow);
-    end.Tag = Text()->AddNestedRow(nestedRights_);
+    end.Tag = Text()->AddNestedRow(nestedRights_, nestedBorders_);
+}
+
+void TRtRtfReader::ReadNestedBorderWord(const RtfControlWord& word) {
+    // A cell's side ("\\clbrdrt" and the others) and then its line's kind; "\\brdrnone"
+    // takes the side's line away.
+    static constexpr uint8_t kSides[] = {kNestedTop, kNestedLeft, kNestedBottom, kNestedRight};
+    if (word.Name.starts_with("clbrdr") && word.Value >= 1 && word.Value <= 4) {
+        nestedSide_ = kSides[word.Value - 1];
+        nestedSides_ |= nestedSide_;
+    } else if (word.Name == "brdrnone") {
+        nestedSides_ &= static_cast<uint8_t>(~nestedSide_);
+    }
 }
 
 bool TRtRtfReader::ApplySectionAndNoteWord(RtfAction action, int32_t value) {

@@ -586,6 +586,9 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     // Where the cell after the line break at j of a table inside a cell starts, from the
     // outer cell's text start (layout units); -1 when the break ends no such cell or its row.
     int32_t NestedCellEdge(std::span<const TAttr> attrs, int32_t j) const;
+    // Draws the border lines of the cells of the inner rows the line holds: its text starts
+    // at textLeft, its band runs from top to bottom.
+    void PaintNestedCellBorders(const TLine& line, int32_t textLeft, int32_t top, int32_t bottom);
     // Paints the page's notes under their separator line so that they end at bottom (in
     // the paint's coordinates, the text area's left edge at TextLeftInWindow).
     void PaintFootnotes(int page, int32_t bottom);

@@ -171,6 +171,29 @@ TEST(RtfRoundTrip, ANoteKeepsItsParagraphs) {
     }
 }
 
+// The border lines of a table inside a cell are kept cell by cell: a side named and then
+// taken away ("\\brdrnone") has none.
+TEST(RtfRoundTrip, InnerCellsKeepTheirBorderLines) {
+    const std::string rtf =
+        "{\\rtf1\\ansi\\trowd\\cellx4000\\pard\\intbl Outer\\par"
+        "\\pard\\intbl\\itap2 a\\nestcell\\pard\\intbl\\itap2 b\\nestcell"
+        "{\\*\\nesttableprops\\trowd\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\clbrdrb\\brdrs"
+        "\\clbrdrr\\brdrs\\cellx700\\clbrdrb\\brdrs\\clbrdrr\\brdrnone\\cellx1500\\cellx2000"
+        "\\nestrow}{\\nonesttables\\par}\\pard\\intbl tail\\cell\\row}";
+    TRtRTFText first, again;
+    std::string written;
+    RoundTrip(rtf, first, again, written);
+    for (const TRtRTFText* t : {&first, &again}) {
+        const NestedRowRec* row = t->FindNestedRow(1);
+        ASSERT_NE(row, nullptr) << written;
+        EXPECT_EQ(row->CellRights, (std::vector<int32_t>{700, 1500, 2000})) << written;
+        EXPECT_EQ(row->CellBorders,
+                  (std::vector<uint8_t>{kNestedTop | kNestedLeft | kNestedBottom | kNestedRight,
+                                        kNestedBottom, 0}))
+            << written;
+    }
+}
+
 // A note whose mark is a character of its own keeps it, and the numbered notes count on
 // without it; the note is written in its mark's group, where other readers take the mark.
 TEST(RtfRoundTrip, ANotesOwnMarkIsKeptAndNotCounted) {
