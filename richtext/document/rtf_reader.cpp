@@ -60,6 +60,7 @@ void TRtRtfReader::Parse(std::istream& stream, std::unique_ptr<TParagraph>& firs
     noteAnchorLine_ = nullptr;
     footnoteAnchorLine_ = nullptr;
     nestedCellLine_ = nullptr;
+    cellOpenAfterInnerRow_ = false;
     nestedRights_.clear();
     listText_.clear();
     listTextPending_ = false;
@@ -989,6 +990,10 @@ int TRtRtfReader::HandleChar(char16_t c) {
 int TRtRtfReader::AddTextChar(char16_t c) {
     if (skipNumberText_) return kContinue;
     if (c == 0 || c == u'\r' || c == u'\n') return kContinue;
+    if (destination_ == DestinationState::Body) {
+        EndCellLeftOpen();
+        cellOpenAfterInnerRow_ = false;
+    }
     // Text between an object and a picture: the picture is one of its own.
     objectJustRead_ = false;
     if (!listTextPending_) LabelFromListTable();

@@ -196,6 +196,10 @@ class TRtRtfReader : public TRtTextReader {
     void InsertFootnoteNumber();
     // "\\nestrow": the last cell's line break ends a row of a table inside a cell.
     void FinishNestedRow();
+    // A cell whose text ends with a table inside it, followed by a paragraph outside the
+    // table with no "\\cell" and "\\row" between (as LibreOffice writes it): the cell and
+    // its row end there.
+    void EndCellLeftOpen();
     // A border word in a row definition of a table inside a cell.
     void ReadNestedBorderWord(const struct RtfControlWord& word);
     // Puts a list label still waiting into the text.
@@ -383,6 +387,7 @@ class TRtRtfReader : public TRtTextReader {
     uint8_t nestedSides_ = 0;             // bordered sides named for the next cell
     uint8_t nestedSide_ = 0;              // the side the last border word named
     TLine* nestedCellLine_ = nullptr;
+    bool cellOpenAfterInnerRow_ = false;  // the outer cell's text so far ends with an inner row
     int32_t nestedCellIndex_ = 0;
     uint16_t footnoteKey_ = 0;
     std::string footnoteText_;

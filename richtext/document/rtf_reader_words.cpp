@@ -569,6 +569,7 @@ bool TRtRtfReader::ApplyTableWord(RtfAction action, int32_t value) {
             }
             return true;
         case RtfAction::Row:
+            cellOpenAfterInnerRow_ = false;
             EndRow();
             return true;
         case RtfAction::RowGap:
@@ -888,6 +889,15 @@ void TRtRtfReader::FinishNestedRow() {
         return;
     end.Style.Include(TOneWrtStyle::afsNestedRow);
     end.Tag = Text()->AddNestedRow(nestedRights_, nestedBorders_);
+    cellOpenAfterInnerRow_ = inTable_;
+}
+
+void TRtRtfReader::EndCellLeftOpen() {
+    if (!std::exchange(cellOpenAfterInnerRow_, false) || inTable_) return;
+    inTable_ = true;
+    EndParagraph(RtfAction::Cell);
+    EndRow();
+    inTable_ = false;
 }
 
 void TRtRtfReader::ReadNestedBorderWord(const RtfControlWord& word) {
@@ -1081,6 +1091,8 @@ void TRtRtfReader::CopyTemplateInto(TParagraph& p) {
 
 void TRtRtfReader::EndParagraph(RtfAction action) {
     if (destination_ == DestinationState::Skip) return;
+    if (action == RtfAction::Par && destination_ == DestinationState::Body) EndCellLeftOpen();
+    if (action != RtfAction::Par) cellOpenAfterInnerRow_ = false;
     // A note's paragraph ends in its text; a break after its last paragraph ends nothing.
     if (destination_ == DestinationState::Footnote) {
         if (action == RtfAction::Par && !footnoteText_.empty()) ++footnoteBreaks_;

@@ -194,6 +194,33 @@ TEST(RtfRoundTrip, InnerCellsKeepTheirBorderLines) {
     }
 }
 
+// A cell whose text ends with an inner table and is followed by a paragraph outside the
+// table, with no cell or row end between (as LibreOffice writes it), ends there: the next
+// paragraph stands below the table, and the plain text has no empty line for the row end.
+TEST(RtfRoundTrip, ACellEndingWithAnInnerTableEndsWhereTheTableDoes) {
+    TRtRTFText first, again;
+    std::string written;
+    RoundTrip(Rtf("\\trowd\\cellx2000\\cellx4000\\pard\\intbl left\\cell"
+                  "\\pard\\intbl\\itap2 n1\\nestcell\\pard\\intbl\\itap2 n2\\nestcell"
+                  "{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow}{\\nonesttables\\par}"
+                  "\\pard After.\\par"),
+              first, again, written);
+    for (const TRtRTFText* t : {&first, &again}) {
+        const TParagraph* left = t->FirstPar();
+        ASSERT_NE(left, nullptr);
+        const TParagraph* inner = left->Next().get();
+        ASSERT_NE(inner, nullptr) << written;
+        const TParagraph* after = inner->Next().get();
+        ASSERT_NE(after, nullptr) << written;
+        EXPECT_TRUE(left->IsTableCell()) << written;
+        EXPECT_TRUE(inner->IsTableCell()) << written;
+        EXPECT_TRUE(inner->HasFlag(kParCellHasLeft)) << written;
+        EXPECT_FALSE(after->IsTableCell()) << written;
+        EXPECT_EQ(ToUtf8(after->FirstLine()->Text()), "After.") << written;
+        EXPECT_EQ(WritePlain(*t), "left\r\nn1\nn2\r\nAfter.\r\n") << written;
+    }
+}
+
 // A note whose mark is a character of its own keeps it, and the numbered notes count on
 // without it; the note is written in its mark's group, where other readers take the mark.
 TEST(RtfRoundTrip, ANotesOwnMarkIsKeptAndNotCounted) {
