@@ -202,5 +202,37 @@ TEST_F(FootnoteLayoutTest, ThePageViewDrawsTheNotesAtEachPagesFoot) {
     EXPECT_GT(yOf("2 Note text 15"), yOf("Line20")) << shown;
 }
 
+// The page view draws a note that runs on: its first lines at its page's foot, the rest at
+// the next page's foot above that page's own note.
+TEST_F(FootnoteLayoutTest, ThePageViewDrawsTheRestOfANoteAtTheNextPagesFoot) {
+    Load(NotesRtf(20, {9, 12}, std::string(500, 'n') + " end "));
+    engine.text.SetLayoutMode(TRtLayoutMode::rtlayFullLayout);
+    engine.text.SetClientSize(2000, 20000);
+    platform::RecordingCanvas canvas(96, 96);
+    engine.text.SetCanvas(&canvas);
+    engine.text.PaintRect(0, 0, 20000, 2000);
+    engine.text.SetCanvas(nullptr);
+    std::map<int, std::string> lines;
+    for (const auto& t : canvas.texts) lines[t.y] += t.text;
+    std::string shown;
+    for (const auto& [y, text] : lines) shown += std::to_string(y) + ":" + text + "\n";
+    auto yOf = [&](const std::string& part, bool start) {
+        for (const auto& [y, text] : lines)
+            if (start ? text.rfind(part, 0) == 0 : text.find(part) != std::string::npos) return y;
+        return -1;
+    };
+    const int noteStart = yOf("1 nnn", true);
+    const int noteEnd = yOf("end 9", false);
+    const int secondNote = yOf("2 nnn", true);
+    ASSERT_GE(noteStart, 0) << shown;
+    ASSERT_GE(noteEnd, 0) << shown;
+    EXPECT_GT(noteStart, yOf("Line9", true)) << shown;
+    EXPECT_LT(noteStart, yOf("Line10", true)) << shown;
+    // The rest: below page 2's body, above its own note.
+    EXPECT_GT(noteEnd, yOf("Line12", true)) << shown;
+    EXPECT_LT(noteEnd, secondNote) << shown;
+    EXPECT_LT(secondNote, yOf("Line13", true)) << shown;
+}
+
 }  // namespace
 }  // namespace lks::richtext
