@@ -127,6 +127,26 @@ TEST_F(FootnoteLayoutTest, ANoteTooLongForItsPageRunsOnAtTheNextPagesFoot) {
     EXPECT_EQ(Pieces(engine.text, 2), (std::vector<std::string>{"2:4+-1"}));
 }
 
+// Pagination resumed below an edit on a page with a note run on from the page above, or
+// with a note broken at its own foot, places every line where the whole pagination did.
+TEST_F(FootnoteLayoutTest, ResumedPaginationKeepsTheRoomOfNotesThatRunOn) {
+    Load(NotesRtf(20, {9, 12}, std::string(500, 'n') + " end "));
+    auto places = [&] {
+        std::vector<std::pair<int32_t, bool>> lines;
+        for (const TParagraph* p = engine.text.FirstPar(); p != nullptr; p = p->Next().get())
+            lines.emplace_back(p->FirstLine()->Y(),
+                               (p->FirstLine()->LineFlags() & kLineStartsPage) != 0);
+        return lines;
+    };
+    const auto whole = places();
+    for (int resumed : {10, 11, 12, 13}) {  // paragraphs 11 to 14
+        SCOPED_TRACE(resumed);
+        engine.text.Paginate(engine.text.ParagraphAt(resumed));
+        EXPECT_EQ(places(), whole);
+        EXPECT_EQ(Pieces(engine.text, 1), (std::vector<std::string>{"1:2+-1", "2:0+4"}));
+    }
+}
+
 TEST_F(FootnoteLayoutTest, EndNotesTakeNoRoomAtThePageFoot) {
     Load(
         "{\\rtf1\\ansi\\paperw12240\\paperh4320\\margl1440\\margr1440\\margt720\\margb720"
