@@ -401,13 +401,16 @@ int32_t TRtRTFTextIo::Paginate(TParagraph* start) {
 
     int32_t body = StartPage(page).Body;
     // The page's note area with notes added.
-    auto notesWith = [&](const std::vector<const FootnoteRec*>& added) {
+    auto areaWith = [&](const std::vector<const FootnoteRec*>& added) {
         std::vector<const FootnoteRec*> all = pageNotes;
         all.insert(all.end(), added.begin(), added.end());
         if (runOn == 0) return FootnoteAreaHeight(all);
         return FootnoteAreaHeight(all) + runOn + (all.empty() ? FootnoteSeparatorHeight() : 0);
     };
-    int32_t notesHeight = notesWith({});
+    int32_t notesHeight = areaWith({});
+    auto notesWith = [&](const std::vector<const FootnoteRec*>& added) {
+        return added.empty() ? notesHeight : areaWith(added);
+    };
     // A note broken at the page's foot fills the page.
     bool pageFull = std::any_of(pageNotes.begin(), pageNotes.end(), [&](const FootnoteRec* n) {
         return noteLinesKept_.contains(n->Key);
@@ -423,7 +426,7 @@ int32_t TRtRTFTextIo::Paginate(TParagraph* start) {
             line->SetLineFlags(line->LineFlags() | kLineStartsPage);
         body = StartPage(page).Body;
         pageNotes = std::move(carried);
-        notesHeight = notesWith({});
+        notesHeight = areaWith({});
         pageFull = false;
     };
     auto addNotes = [&](const std::vector<const FootnoteRec*>& added) {
