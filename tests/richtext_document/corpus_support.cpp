@@ -309,7 +309,7 @@ std::vector<CorpusSource> OfficeCorpus() {
                   "text:label=\"†\">†</text:note-citation>"
                   "<text:note-body>" +
                   P("A dagger.") + "</text:note-body></text:note>.")),
-         "foot and end notes are kept, not laid out"});
+         ""});
     docs.push_back({"pictures.fodt",
                     Office("", P("PNG " + Frame("png", kPng) + " JPEG " + Frame("jpeg", kJpeg) +
                                  " WMF " + Frame("wmf", kWmf) + " end.")),
