@@ -894,10 +894,18 @@ void TRtRtfReader::FinishNestedRow() {
 
 void TRtRtfReader::EndCellLeftOpen() {
     if (!std::exchange(cellOpenAfterInnerRow_, false) || inTable_) return;
+    // The properties read for the paragraph below the table stay its own: the cell's end
+    // leaves its look in them.
+    const TBorder border = ParTemplate.Border();
+    const auto shadingColor = ParTemplate.ShadingColor();
+    const auto shadingValue = ParTemplate.ShadingValue();
     inTable_ = true;
     EndParagraph(RtfAction::Cell);
     EndRow();
     inTable_ = false;
+    ParTemplate.SetBorder(border);
+    ParTemplate.SetShadingColor(shadingColor);
+    ParTemplate.SetShadingValue(shadingValue);
 }
 
 void TRtRtfReader::ReadNestedBorderWord(const RtfControlWord& word) {

@@ -200,10 +200,11 @@ TEST(RtfRoundTrip, InnerCellsKeepTheirBorderLines) {
 TEST(RtfRoundTrip, ACellEndingWithAnInnerTableEndsWhereTheTableDoes) {
     TRtRTFText first, again;
     std::string written;
-    RoundTrip(Rtf("\\trowd\\cellx2000\\cellx4000\\pard\\intbl left\\cell"
+    RoundTrip(Rtf("\\trowd\\cellx2000\\clbrdrt\\brdrs\\clbrdrb\\brdrs\\clcbpat2\\cellx4000"
+                  "\\pard\\intbl left\\cell"
                   "\\pard\\intbl\\itap2 n1\\nestcell\\pard\\intbl\\itap2 n2\\nestcell"
                   "{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow}{\\nonesttables\\par}"
-                  "\\pard After.\\par"),
+                  "\\pard\\qc After.\\par"),
               first, again, written);
     for (const TRtRTFText* t : {&first, &again}) {
         const TParagraph* left = t->FirstPar();
@@ -217,6 +218,11 @@ TEST(RtfRoundTrip, ACellEndingWithAnInnerTableEndsWhereTheTableDoes) {
         EXPECT_TRUE(inner->HasFlag(kParCellHasLeft)) << written;
         EXPECT_FALSE(after->IsTableCell()) << written;
         EXPECT_EQ(ToUtf8(after->FirstLine()->Text()), "After.") << written;
+        // The paragraph below keeps its own properties and takes nothing of the cell's look.
+        EXPECT_EQ(after->Border().Flags, 0) << written;
+        EXPECT_EQ(after->ShadingColor(), 0) << written;
+        EXPECT_NE(inner->ShadingColor(), 0) << written;
+        EXPECT_EQ(after->Alignment(), TParAlign::paralCenter) << written;
         EXPECT_EQ(WritePlain(*t), "left\r\nn1\nn2\r\nAfter.\r\n") << written;
     }
 }
