@@ -55,6 +55,33 @@ inline std::vector<FoundLine> ReadPdfLines(const QString& pdf, int firstPage = 0
     return lines;
 }
 
+// The words of every page, each as a line of its own, the pages numbered from 0.
+inline std::vector<FoundLine> ReadPdfWords(const QString& pdf) {
+    QProcess process;
+    process.start("pdftotext", {"-bbox-layout", pdf, "-"});
+    EXPECT_TRUE(process.waitForFinished(60000)) << "pdftotext " << pdf.toStdString();
+    QXmlStreamReader xml(QString::fromUtf8(process.readAllStandardOutput()));
+    std::vector<FoundLine> words;
+    int page = -1;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("page")) {
+            ++page;
+        } else if (xml.isStartElement() && xml.name() == QLatin1String("word")) {
+            const auto a = xml.attributes();
+            FoundLine word{page,
+                           {},
+                           a.value("xMin").toDouble() / 72,
+                           a.value("yMin").toDouble() / 72,
+                           a.value("xMax").toDouble() / 72,
+                           a.value("yMax").toDouble() / 72};
+            word.text = xml.readElementText();
+            words.push_back(word);
+        }
+    }
+    return words;
+}
+
 // The "Pages:" of pdfinfo; -1 when it gives none.
 inline int PdfPageCount(const QString& pdf) {
     QProcess process;

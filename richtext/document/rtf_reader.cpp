@@ -60,6 +60,7 @@ void TRtRtfReader::Parse(std::istream& stream, std::unique_ptr<TParagraph>& firs
     noteAnchorLine_ = nullptr;
     footnoteAnchorLine_ = nullptr;
     nestedCellLine_ = nullptr;
+    cellOpenAfterInnerRow_ = false;
     nestedRights_.clear();
     listText_.clear();
     listTextPending_ = false;
@@ -418,8 +419,11 @@ int TRtRtfReader::DispatchControlWord(std::string_view name, int32_t number, boo
         case ControlWordKind::Property:
             if (destination_ == DestinationState::Skip) return kContinue;
             if (destination_ == DestinationState::NestedRowProps) {
-                if (word->Action == RtfAction::CellEdge && hasNumber && nestedRights_.size() < 64)
+                if (word->Action == RtfAction::Border) ReadNestedBorderWord(*word);
+                if (word->Action == RtfAction::CellEdge && hasNumber && nestedRights_.size() < 64) {
                     nestedRights_.push_back(number);
+                    nestedBorders_.push_back(std::exchange(nestedSides_, 0));
+                }
                 if (word->Action == RtfAction::NestedRow) FinishNestedRow();
                 return kContinue;
             }
@@ -585,6 +589,8 @@ int TRtRtfReader::BeginDestination(RtfAction action, int32_t value) {
             destination_ = destination_ == DestinationState::Body ? DestinationState::NestedRowProps
                                                                   : DestinationState::Skip;
             nestedRights_.clear();
+            nestedBorders_.clear();
+            nestedSides_ = nestedSide_ = 0;
             break;
         case RtfAction::Footnote: {
             if (Text()->AttrBuffersMissing()) {
@@ -596,6 +602,7 @@ int TRtRtfReader::BeginDestination(RtfAction action, int32_t value) {
             footnoteKey_ = note->Key;
             footnoteText_.clear();
             footnoteSkipped_ = 0;
+            footnoteBreaks_ = 0;
             footnoteMark_ = u'?';
             if (footnoteAnchorLine_ == CurrentLine && footnoteAnchorEnd_ == CurrentLine->Length() &&
                 CurrentLine->HasAttrs()) {
@@ -900,6 +907,7 @@ int TRtRtfReader::HandleChar(char16_t c) {
                     note->TextFont = CurrentAttr.FontNr;
                 }
             }
+            for (; footnoteBreaks_ > 0; --footnoteBreaks_) footnoteText_ += kNoteParagraphBreak;
             appendUtf8(footnoteText_, c);
             return kContinue;
         case DestinationState::Field:
@@ -982,6 +990,10 @@ int TRtRtfReader::HandleChar(char16_t c) {
 int TRtRtfReader::AddTextChar(char16_t c) {
     if (skipNumberText_) return kContinue;
     if (c == 0 || c == u'\r' || c == u'\n') return kContinue;
+    if (destination_ == DestinationState::Body) {
+        EndCellLeftOpen();
+        cellOpenAfterInnerRow_ = false;
+    }
     // Text between an object and a picture: the picture is one of its own.
     objectJustRead_ = false;
     if (!listTextPending_) LabelFromListTable();

@@ -196,6 +196,12 @@ class TRtRtfReader : public TRtTextReader {
     void InsertFootnoteNumber();
     // "\\nestrow": the last cell's line break ends a row of a table inside a cell.
     void FinishNestedRow();
+    // A cell whose text ends with a table inside it, followed by a paragraph outside the
+    // table with no "\\cell" and "\\row" between (as LibreOffice writes it): the cell and
+    // its row end there.
+    void EndCellLeftOpen();
+    // A border word in a row definition of a table inside a cell.
+    void ReadNestedBorderWord(const struct RtfControlWord& word);
     // Puts a list label still waiting into the text.
     // Puts the pending list label into the paragraph, as its number when numberable.
     void FlushListText(bool numberable = true);
@@ -377,11 +383,16 @@ class TRtRtfReader : public TRtTextReader {
     // The row of a table inside a cell being read: its cell edges, and where the line break
     // that ended its last cell is.
     std::vector<int32_t> nestedRights_;
+    std::vector<uint8_t> nestedBorders_;  // the bordered sides of each cell defined so far
+    uint8_t nestedSides_ = 0;             // bordered sides named for the next cell
+    uint8_t nestedSide_ = 0;              // the side the last border word named
     TLine* nestedCellLine_ = nullptr;
+    bool cellOpenAfterInnerRow_ = false;  // the outer cell's text so far ends with an inner row
     int32_t nestedCellIndex_ = 0;
     uint16_t footnoteKey_ = 0;
     std::string footnoteText_;
     int footnoteSkipped_ = 0;
+    int footnoteBreaks_ = 0;  // paragraph ends read in the note since its last character
     char16_t footnoteMark_ = 0;
     int32_t autoFootnotes_ = 0;            // footnotes numbered by "\\chftn" so far
     TLine* footnoteAnchorLine_ = nullptr;  // where the last "\\chftn" put its number

@@ -569,6 +569,7 @@ bool TRtRtfReader::ApplyTableWord(RtfAction action, int32_t value) {
             }
             return true;
         case RtfAction::Row:
+            cellOpenAfterInnerRow_ = false;
             EndRow();
             return true;
         case RtfAction::RowGap:
@@ -887,7 +888,36 @@ void TRtRtfReader::FinishNestedRow() {
         line->Chars()[static_cast<std::size_t>(nestedCellIndex_)] != u'\n')
         return;
     end.Style.Include(TOneWrtStyle::afsNestedRow);
-    end.Tag = Text()->AddNestedRow(nestedRights_);
+    end.Tag = Text()->AddNestedRow(nestedRights_, nestedBorders_);
+    cellOpenAfterInnerRow_ = inTable_;
+}
+
+void TRtRtfReader::EndCellLeftOpen() {
+    if (!std::exchange(cellOpenAfterInnerRow_, false) || inTable_) return;
+    // The properties read for the paragraph below the table stay its own: the cell's end
+    // leaves its look in them.
+    const TBorder border = ParTemplate.Border();
+    const auto shadingColor = ParTemplate.ShadingColor();
+    const auto shadingValue = ParTemplate.ShadingValue();
+    inTable_ = true;
+    EndParagraph(RtfAction::Cell);
+    EndRow();
+    inTable_ = false;
+    ParTemplate.SetBorder(border);
+    ParTemplate.SetShadingColor(shadingColor);
+    ParTemplate.SetShadingValue(shadingValue);
+}
+
+void TRtRtfReader::ReadNestedBorderWord(const RtfControlWord& word) {
+    // A cell's side ("\\clbrdrt" and the others) and then its line's kind; "\\brdrnone"
+    // takes the side's line away.
+    static constexpr uint8_t kSides[] = {kNestedTop, kNestedLeft, kNestedBottom, kNestedRight};
+    if (word.Name.starts_with("clbrdr") && word.Value >= 1 && word.Value <= 4) {
+        nestedSide_ = kSides[word.Value - 1];
+        nestedSides_ |= nestedSide_;
+    } else if (word.Name == "brdrnone") {
+        nestedSides_ &= static_cast<uint8_t>(~nestedSide_);
+    }
 }
 
 bool TRtRtfReader::ApplySectionAndNoteWord(RtfAction action, int32_t value) {
@@ -1069,6 +1099,13 @@ void TRtRtfReader::CopyTemplateInto(TParagraph& p) {
 
 void TRtRtfReader::EndParagraph(RtfAction action) {
     if (destination_ == DestinationState::Skip) return;
+    if (action == RtfAction::Par && destination_ == DestinationState::Body) EndCellLeftOpen();
+    if (action != RtfAction::Par) cellOpenAfterInnerRow_ = false;
+    // A note's paragraph ends in its text; a break after its last paragraph ends nothing.
+    if (destination_ == DestinationState::Footnote) {
+        if (action == RtfAction::Par && !footnoteText_.empty()) ++footnoteBreaks_;
+        return;
+    }
     if (destination_ != DestinationState::Body && destination_ != DestinationState::HeaderText &&
         destination_ != DestinationState::FooterText)
         return;

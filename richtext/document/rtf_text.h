@@ -471,7 +471,7 @@ class TRtRTFText : public TPersistent {
     void ClearFootnotes() { footnotes_.clear(); }
     const std::list<FootnoteRec>& Footnotes() const { return footnotes_; }
     // Rows of tables inside table cells; answers the new row's key.
-    uint16_t AddNestedRow(std::vector<int32_t> cellRights);
+    uint16_t AddNestedRow(std::vector<int32_t> cellRights, std::vector<uint8_t> cellBorders = {});
     const NestedRowRec* FindNestedRow(uint16_t key) const;
     void ClearNestedRows() { nestedRows_.clear(); }
     // Frees the tab-table entries that no body paragraph uses (the header's OnTabTableFull).

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -221,8 +222,19 @@ class TRtRTFTextIo : public TRtRTFText {
     std::vector<const FootnoteRec*> FootnotesOnLine(const TLine& line) const;
     // Footnotes whose marks the last pagination put on page n (0-based), in text order.
     std::vector<const FootnoteRec*> FootnotesOnPage(int page) const;
+    // Lines of a note at a page's foot. A note too long for the room left at its page's
+    // foot shows its first lines there and runs on at the next page's foot, above that
+    // page's own notes.
+    struct FootnotePiece {
+        const FootnoteRec* Note = nullptr;
+        int FirstLine = 0;
+        int Lines = -1;  // -1: to the note's end
+    };
+    // What the last pagination put at page n's foot (0-based), top to bottom.
+    std::vector<FootnotePiece> FootnotePiecesOnPage(int page) const;
     // Space a page's foot gives to its notes: the notes and the separator line above them.
     int32_t FootnoteAreaHeight(std::span<const FootnoteRec* const> notes);
+    int32_t FootnoteAreaHeight(std::span<const FootnotePiece> pieces);
     // Height of the separator line's band above a page's notes.
     int32_t FootnoteSeparatorHeight() const;
     // Where page n's body ends, from the page's top (layout units); 0 before pagination.
@@ -438,8 +450,9 @@ class TRtRTFTextIo : public TRtRTFText {
     // through its font cache.
     virtual platform::FontLineMetrics MeasureFont(const TAttr& attr);
     virtual int32_t MeasureChar(const TAttr& attr, char16_t c);
-    // Height of a footnote's text at the page's foot; the layout measures its lines.
-    virtual int32_t FootnoteHeight(const FootnoteRec& note);
+    // Heights of a footnote's lines at the page's foot; the layout measures them.
+    virtual std::vector<int32_t> FootnoteLineHeights(const FootnoteRec& note);
+    int32_t FootnoteHeight(const FootnoteRec& note);
 
   private:
     struct PageSet {
@@ -465,6 +478,9 @@ class TRtRTFTextIo : public TRtRTFText {
     // Height the line spacing adds above the line's tallest character.
     int32_t LineSpacingExtra(TParagraph& par, const TLine& line) const;
     int32_t NumberPages(bool hfMode);
+    // Height of the lines of the notes among notes that the last pagination broke at their
+    // page's foot and that run on at the next page's foot.
+    int32_t RunOnHeight(std::span<const FootnoteRec* const> notes);
 
     void ClearTextSelection();
     // Height and ascent of a line without characters.
@@ -513,6 +529,8 @@ class TRtRTFTextIo : public TRtRTFText {
 
     bool outlineNumbering_ = false;
     PaginationSettings pagination_;
+    // Notes the last pagination broke at their page's foot: the lines kept there, by key.
+    std::map<uint16_t, int> noteLinesKept_;
     TMeasurePageEvent onMeasurePage_;
     int32_t currentPage_ = 1;
     PrintedPageList printedPages_;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <utility>
 
 #include "platform/utf16.h"
 
@@ -153,6 +154,21 @@ int32_t TRtRTFTextIo::FootnoteSeparatorHeight() const {
     return TwipsToLayoutY(kFootnoteSeparatorTwips);
 }
 
+std::vector<TRtRTFTextIo::FootnotePiece> TRtRTFTextIo::FootnotePiecesOnPage(int page) const {
+    std::vector<FootnotePiece> pieces;
+    if (Footnotes().empty() || page < 0) return pieces;
+    if (page > 0 && !noteLinesKept_.empty()) {
+        for (const FootnoteRec* n : FootnotesOnPage(page - 1))
+            if (const auto kept = noteLinesKept_.find(n->Key); kept != noteLinesKept_.end())
+                pieces.push_back({n, kept->second, -1});
+    }
+    for (const FootnoteRec* n : FootnotesOnPage(page)) {
+        const auto kept = noteLinesKept_.find(n->Key);
+        pieces.push_back({n, 0, kept == noteLinesKept_.end() ? -1 : kept->second});
+    }
+    return pieces;
+}
+
 int32_t TRtRTFTextIo::FootnoteAreaHeight(std::span<const FootnoteRec* const> notes) {
     if (notes.empty()) return 0;
     int32_t height = FootnoteSeparatorHeight();
@@ -160,9 +176,40 @@ int32_t TRtRTFTextIo::FootnoteAreaHeight(std::span<const FootnoteRec* const> not
     return height;
 }
 
+int32_t TRtRTFTextIo::FootnoteAreaHeight(std::span<const FootnotePiece> pieces) {
+    if (pieces.empty()) return 0;
+    int32_t height = FootnoteSeparatorHeight();
+    for (const FootnotePiece& piece : pieces) {
+        const std::vector<int32_t> lines = FootnoteLineHeights(*piece.Note);
+        const int first = std::clamp<int>(piece.FirstLine, 0, static_cast<int>(lines.size()));
+        const int end = piece.Lines < 0 ? static_cast<int>(lines.size())
+                                        : std::min<int>(first + piece.Lines, lines.size());
+        for (int i = first; i < end; ++i) height += lines[static_cast<std::size_t>(i)];
+    }
+    return height;
+}
+
+int32_t TRtRTFTextIo::RunOnHeight(std::span<const FootnoteRec* const> notes) {
+    int32_t height = 0;
+    for (const FootnoteRec* n : notes) {
+        const auto kept = noteLinesKept_.find(n->Key);
+        if (kept == noteLinesKept_.end()) continue;
+        const std::vector<int32_t> lines = FootnoteLineHeights(*n);
+        for (std::size_t i = static_cast<std::size_t>(kept->second); i < lines.size(); ++i)
+            height += lines[i];
+    }
+    return height;
+}
+
 int32_t TRtRTFTextIo::FootnoteHeight(const FootnoteRec& note) {
+    int32_t height = 0;
+    for (int32_t line : FootnoteLineHeights(note)) height += line;
+    return height;
+}
+
+std::vector<int32_t> TRtRTFTextIo::FootnoteLineHeights(const FootnoteRec& note) {
     // Without a layout of its own the note is measured in its own type: its
-    // characters' advances broken into lines of the body's width.
+    // characters' advances broken into lines of the body's width, each paragraph apart.
     TAttr attr = DefaultAttr();
     attr.Size = note.TextSize != 0 ? note.TextSize : kFootnoteTextPoints;
     if (note.TextFont >= 0) attr.FontNr = static_cast<uint8_t>(note.TextFont);
@@ -170,17 +217,23 @@ int32_t TRtRTFTextIo::FootnoteHeight(const FootnoteRec& note) {
     const TTextHeader& h = Header();
     const int32_t width =
         std::max<int32_t>(1, TwipsToLayoutX(h.OrientedWidth() - h.LeftMargin() - h.RightMargin()));
-    int32_t x = 0;
-    int lines = 1;
-    for (char16_t c : FootnoteLabel(note) + u" " + platform::Utf8ToUtf16(note.Name)) {
-        const int32_t advance = MeasureChar(attr, c);
-        if (x + advance > width && x > 0) {
-            ++lines;
-            x = 0;
+    int lines = 0;
+    bool first = true;
+    for (std::string_view paragraph : NoteParagraphs(note)) {
+        std::u16string text = platform::Utf8ToUtf16(paragraph);
+        if (std::exchange(first, false)) text = FootnoteLabel(note) + u" " + text;
+        int32_t x = 0;
+        ++lines;
+        for (char16_t c : text) {
+            const int32_t advance = MeasureChar(attr, c);
+            if (x + advance > width && x > 0) {
+                ++lines;
+                x = 0;
+            }
+            x += advance;
         }
-        x += advance;
     }
-    return lines * std::max(metrics.Height, 1);
+    return std::vector<int32_t>(static_cast<std::size_t>(lines), std::max(metrics.Height, 1));
 }
 
 int32_t TRtRTFTextIo::PageBodyBottom(int page) const {
@@ -297,11 +350,14 @@ int32_t TRtRTFTextIo::Paginate(TParagraph* start) {
     int page = 0;
     // The notes whose marks stand on the current page: their text takes the page's foot.
     std::vector<const FootnoteRec*> pageNotes;
+    // The lines of the notes broken at the page above that run on at this page's foot.
+    int32_t runOn = 0;
     if (whole) {
         start = FirstPar();
         if (start == nullptr) return 0;
         start->SetParFlags(start->ParFlags() & ~kParPageBreak);
         pages_.clear();
+        noteLinesKept_.clear();
         ChooseHeaderFooterSets(pagination_.PrintHeaderFooter != TRtPrintHeaderFooter::rtrNever &&
                                !hfMode);
     } else {
@@ -320,43 +376,80 @@ int32_t TRtRTFTextIo::Paginate(TParagraph* start) {
             // The page that holds it starts at the nearest page start above; its number is
             // the one the last whole pagination gave.
             // The notes of the page's lines above keep their space at its foot.
+            // The notes broken at the foot of the page above run on at this one's.
             bool found = false;
-            for (const TParagraph* p = start->Prev(); p != nullptr && !found; p = p->Prev()) {
-                for (const TLine* l = LastLineOf(*p); l != nullptr && !found; l = l->Prev()) {
-                    for (const FootnoteRec* n : FootnotesOnLine(*l)) pageNotes.push_back(n);
+            bool pageAbove = false;
+            std::vector<const FootnoteRec*> notesAbove;
+            for (const TParagraph* p = start->Prev(); p != nullptr && !pageAbove; p = p->Prev()) {
+                for (const TLine* l = LastLineOf(*p); l != nullptr && !pageAbove; l = l->Prev()) {
+                    for (const FootnoteRec* n : FootnotesOnLine(*l))
+                        (found ? notesAbove : pageNotes).push_back(n);
                     if (p == FirstPar() && l == p->FirstLine().get()) break;
                     if (!StartsPage(*p, *l)) continue;
+                    if (found) {
+                        pageAbove = true;
+                        break;
+                    }
                     pageTop = l->Y();
                     page = std::max<int>(l->PageNumber(), 1);
                     found = true;
                 }
             }
+            runOn = RunOnHeight(notesAbove);
         }
     }
 
     int32_t body = StartPage(page).Body;
-    int32_t notesHeight = FootnoteAreaHeight(pageNotes);
-    // The notes of lines that go over to a new page go with them.
+    // The page's note area with notes added.
+    auto areaWith = [&](const std::vector<const FootnoteRec*>& added) {
+        std::vector<const FootnoteRec*> all = pageNotes;
+        all.insert(all.end(), added.begin(), added.end());
+        if (runOn == 0) return FootnoteAreaHeight(all);
+        return FootnoteAreaHeight(all) + runOn + (all.empty() ? FootnoteSeparatorHeight() : 0);
+    };
+    int32_t notesHeight = areaWith({});
+    auto notesWith = [&](const std::vector<const FootnoteRec*>& added) {
+        return added.empty() ? notesHeight : areaWith(added);
+    };
+    // A note broken at the page's foot fills the page.
+    bool pageFull = std::any_of(pageNotes.begin(), pageNotes.end(), [&](const FootnoteRec* n) {
+        return noteLinesKept_.contains(n->Key);
+    });
+    // The notes of lines that go over to a new page go with them; the lines of the notes
+    // broken at this page's foot run on at the next one's.
     auto newPageAt = [&](int32_t top, TLine* line, std::vector<const FootnoteRec*> carried = {}) {
+        for (const FootnoteRec* n : carried) noteLinesKept_.erase(n->Key);
+        runOn = RunOnHeight(pageNotes);
         ++page;
         pageTop = top;
         if (line != nullptr && !pagination_.PageMarksFrozen)
             line->SetLineFlags(line->LineFlags() | kLineStartsPage);
         body = StartPage(page).Body;
         pageNotes = std::move(carried);
-        notesHeight = FootnoteAreaHeight(pageNotes);
-    };
-    // The page's note area with notes added.
-    auto notesWith = [&](const std::vector<const FootnoteRec*>& added) {
-        if (added.empty()) return notesHeight;
-        std::vector<const FootnoteRec*> all = pageNotes;
-        all.insert(all.end(), added.begin(), added.end());
-        return FootnoteAreaHeight(all);
+        notesHeight = areaWith({});
+        pageFull = false;
     };
     auto addNotes = [&](const std::vector<const FootnoteRec*>& added) {
         if (added.empty()) return;
+        for (const FootnoteRec* n : added) noteLinesKept_.erase(n->Key);
         notesHeight = notesWith(added);
         pageNotes.insert(pageNotes.end(), added.begin(), added.end());
+    };
+    // Whether the line's last note, broken after the lines that fit below a line ending at
+    // bottom, leaves its first lines on this page; the others of the line's notes fit whole.
+    auto breakLastNote = [&](int32_t bottom, const std::vector<const FootnoteRec*>& added) {
+        if (pageFull || added.empty()) return false;
+        std::vector<const FootnoteRec*> before(added.begin(), added.end() - 1);
+        int32_t room = body - (bottom - pageTop) - notesWith(before);
+        if (before.empty() && pageNotes.empty() && runOn == 0) room -= FootnoteSeparatorHeight();
+        const std::vector<int32_t> lines = FootnoteLineHeights(*added.back());
+        std::size_t kept = 0;
+        for (; kept < lines.size() && lines[kept] <= room; ++kept) room -= lines[kept];
+        if (kept == 0 || kept == lines.size()) return false;
+        addNotes(added);
+        noteLinesKept_[added.back()->Key] = static_cast<int>(kept);
+        pageFull = true;
+        return true;
     };
 
     for (TParagraph* p = start; p != nullptr; p = p->Next().get()) {
@@ -378,7 +471,8 @@ int32_t TRtRTFTextIo::Paginate(TParagraph* start) {
                     for (const FootnoteRec* n : FootnotesOnLine(*l)) rowNotes.push_back(n);
                 if (c == last) break;
             }
-            if (rowTop > pageTop && rowTop + rowHeight - pageTop + notesWith(rowNotes) > body)
+            if (rowTop > pageTop &&
+                (pageFull || rowTop + rowHeight - pageTop + notesWith(rowNotes) > body))
                 newPageAt(rowTop, p->FirstLine().get());
             addNotes(rowNotes);
             y = rowTop + rowHeight;
@@ -394,7 +488,12 @@ int32_t TRtRTFTextIo::Paginate(TParagraph* start) {
             PlaceLine(*p, *l, y);
             const int32_t bottom = y + l->Height() - LineSpacingExtra(*p, *l);
             const std::vector<const FootnoteRec*> lineNotes = FootnotesOnLine(*l);
-            if (y > pageTop && bottom - pageTop + notesWith(lineNotes) > body) {
+            const bool overflows = pageFull || bottom - pageTop + notesWith(lineNotes) > body;
+            if (overflows && breakLastNote(bottom, lineNotes)) {
+                y += l->Height();
+                continue;
+            }
+            if (y > pageTop && overflows) {
                 const bool wholeParagraph = p->HasFlag(kParKeepTogether) && l != first &&
                                             (first->LineFlags() & kLineStartsPage) == 0 &&
                                             pageTop < first->Y();

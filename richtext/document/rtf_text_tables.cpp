@@ -71,11 +71,14 @@ FootnoteRec* TRtRTFText::AddFootnote(char16_t mark, int32_t number, std::string_
     return &footnotes_.back();
 }
 
-uint16_t TRtRTFText::AddNestedRow(std::vector<int32_t> cellRights) {
+uint16_t TRtRTFText::AddNestedRow(std::vector<int32_t> cellRights,
+                                  std::vector<uint8_t> cellBorders) {
     if (nestedRows_.size() >= kMaxTag) throw std::length_error("too many nested rows in one text");
     NestedRowRec rec;
     rec.Key = static_cast<uint16_t>(nestedRows_.size() + 1);
     rec.CellRights = std::move(cellRights);
+    rec.CellBorders = std::move(cellBorders);
+    rec.CellBorders.resize(rec.CellRights.size(), 0);
     nestedRows_.push_back(std::move(rec));
     return nestedRows_.back().Key;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <utility>
 
 #include "platform/utf16.h"
 #include "platform/windows1252.h"
@@ -767,8 +768,17 @@ void TRtRtfWriter::WriteNestedCellEnd(const TParagraph& par, const TLine& line, 
     buffer_ += "\\nestcell ";
     if (attr.Style.Contains(TOneWrtStyle::afsNestedRow)) {
         buffer_ += "{\\*\\nesttableprops\\trowd";
-        if (const NestedRowRec* row = Source()->FindNestedRow(attr.Tag))
-            for (int32_t right : row->CellRights) buffer_ += "\\cellx" + Num(right);
+        if (const NestedRowRec* row = Source()->FindNestedRow(attr.Tag)) {
+            static constexpr std::pair<uint8_t, const char*> kSides[] = {
+                {kNestedTop, "t"}, {kNestedLeft, "l"}, {kNestedBottom, "b"}, {kNestedRight, "r"}};
+            for (std::size_t i = 0; i < row->CellRights.size(); ++i) {
+                const uint8_t sides = i < row->CellBorders.size() ? row->CellBorders[i] : 0;
+                for (const auto& [side, name] : kSides)
+                    if ((sides & side) != 0)
+                        buffer_ += std::string("\\clbrdr") + name + "\\brdrs\\brdrw10";
+                buffer_ += "\\cellx" + Num(row->CellRights[i]);
+            }
+        }
         buffer_ += "\\nestrow}{\\nonesttables\\par}\r\n";
     }
     // The next cell of the inner table, or the outer cell's text again.
@@ -1130,7 +1140,11 @@ void TRtRtfWriter::WriteFootnote(const TAttr& attr, char16_t mark) {
     if (!note->Body.empty()) {
         buffer_ += note->Body;
     } else {
-        for (char16_t c : platform::Utf8ToUtf16(note->Name)) WriteChar(c, false);
+        bool first = true;
+        for (std::string_view paragraph : NoteParagraphs(*note)) {
+            if (!std::exchange(first, false)) buffer_ += "\\par ";
+            for (char16_t c : platform::Utf8ToUtf16(paragraph)) WriteChar(c, false);
+        }
     }
     buffer_ += "}}";
 }

@@ -118,6 +118,10 @@ int TRtTextWriter::WriteBody(std::ostream& stream) {
                            (hideAutomatic && s.Contains(TOneWrtStyle::afsAutomatic));
                     object = l->Chars()[static_cast<std::size_t>(i)] == kObjectChar &&
                              s.Contains(TOneWrtStyle::afsIsObject);
+                    // An inner table's row that ends the paragraph: the paragraph's end ends
+                    // its line.
+                    skip = skip || (s.Contains(TOneWrtStyle::afsNestedRow) &&
+                                    i == l->Length() - 1 && l->Next() == nullptr);
                 }
                 if (i == to || skip || object) {
                     if (i > runStart) result = WriteChars(*l, runStart, i - runStart);

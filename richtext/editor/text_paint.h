@@ -501,7 +501,7 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     platform::FontLineMetrics MeasureFont(const TAttr& attr) override;
     int32_t MeasureChar(const TAttr& attr, char16_t c) override;
     // The note's lines as the page's foot shows them.
-    int32_t FootnoteHeight(const FootnoteRec& note) override;
+    std::vector<int32_t> FootnoteLineHeights(const FootnoteRec& note) override;
 
   private:
     struct LineGeometry;
@@ -573,18 +573,21 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     void PaintBandDecoration(const LinePaint& lp);
     void PaintHeaderFooterInGap(bool isHeader, LinePaint& body);
 
-    // Footnotes at the page's foot (text_paint_footnotes.cpp). A note is laid out as a
-    // paragraph of its own: its label raised, then its text, in the body's width.
+    // Footnotes at the page's foot (text_paint_footnotes.cpp). A note is laid out as
+    // paragraphs of its own in the body's width, its label before the first.
     struct NoteBlock {
         std::u16string Source;              // label and text it was laid out from
         std::array<int32_t, 4> Geometry{};  // resolution and text width it was laid out in
         std::unique_ptr<TParagraph> First;
-        int32_t Height = 0;
+        std::vector<int32_t> LineHeights;
     };
     NoteBlock& NoteLayout(const FootnoteRec& note);
     // Where the cell after the line break at j of a table inside a cell starts, from the
     // outer cell's text start (layout units); -1 when the break ends no such cell or its row.
     int32_t NestedCellEdge(std::span<const TAttr> attrs, int32_t j) const;
+    // Draws the border lines of the cells of the inner rows the line holds: its text starts
+    // at textLeft, its band runs from top to bottom.
+    void PaintNestedCellBorders(const TLine& line, int32_t textLeft, int32_t top, int32_t bottom);
     // Paints the page's notes under their separator line so that they end at bottom (in
     // the paint's coordinates, the text area's left edge at TextLeftInWindow).
     void PaintFootnotes(int page, int32_t bottom);

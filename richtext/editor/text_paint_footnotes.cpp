@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <climits>
+#include <string_view>
 
 #include "platform/scope_guard.h"
 #include "platform/utf16.h"
@@ -39,27 +41,37 @@ TRtRTFTextPaint::NoteBlock& TRtRTFTextPaint::NoteLayout(const FootnoteRec& note)
     if (note.TextFont >= 0) body.FontNr = static_cast<uint8_t>(note.TextFont);
     TAttr labelAttr = body;
     if (note.MarkSize != 0) labelAttr.Size = note.MarkSize;
-    InsertTextInParagraph(*block.First, 0, &body, u" " + text);
-    if (!label.empty()) InsertTextInParagraph(*block.First, 0, &labelAttr, label);
+    TParagraph* par = nullptr;
+    for (std::string_view paragraph : NoteParagraphs(note)) {
+        if (par == nullptr) {
+            par = block.First.get();
+            InsertTextInParagraph(*par, 0, &body, u" " + platform::Utf8ToUtf16(paragraph));
+            if (!label.empty()) InsertTextInParagraph(*par, 0, &labelAttr, label);
+            continue;
+        }
+        InsertParagraph(par, kNewTextLineCapacity);
+        if (!paragraph.empty())
+            InsertTextInParagraph(*par, 0, &body, platform::Utf8ToUtf16(paragraph));
+    }
     FormatChain(block.First.get());
-    block.Height = 0;
+    block.LineHeights.clear();
     for (const TParagraph* p = block.First.get(); p != nullptr; p = p->Next().get())
         for (const TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get())
-            block.Height += l->Height();
+            block.LineHeights.push_back(l->Height());
     return block;
 }
 
-int32_t TRtRTFTextPaint::FootnoteHeight(const FootnoteRec& note) {
+std::vector<int32_t> TRtRTFTextPaint::FootnoteLineHeights(const FootnoteRec& note) {
     if (suspendFormatting_ || (outputMode_ & kOutLocked) != 0)
-        return TRtRTFTextIo::FootnoteHeight(note);
-    return NoteLayout(note).Height;
+        return TRtRTFTextIo::FootnoteLineHeights(note);
+    return NoteLayout(note).LineHeights;
 }
 
 void TRtRTFTextPaint::PaintFootnotes(int page, int32_t bottom) {
     if (Canvas() == nullptr) return;
-    const std::vector<const FootnoteRec*> notes = FootnotesOnPage(page);
-    if (notes.empty()) return;
-    const int32_t top = bottom - FootnoteAreaHeight(notes);
+    const std::vector<FootnotePiece> pieces = FootnotePiecesOnPage(page);
+    if (pieces.empty()) return;
+    const int32_t top = bottom - FootnoteAreaHeight(pieces);
     const TTextHeader& h = Header();
     const int32_t left = TextLeftInWindow();
     const int32_t width = ToLayoutX(h.OrientedWidth() - h.LeftMargin() - h.RightMargin());
@@ -80,10 +92,13 @@ void TRtRTFTextPaint::PaintFootnotes(int page, int32_t bottom) {
     scrollY_ = 0;
     pageTopOffset_ = top + FootnoteSeparatorHeight();
     int32_t y = 0;
-    for (const FootnoteRec* note : notes) {
-        NoteBlock& block = NoteLayout(*note);
+    for (const FootnotePiece& piece : pieces) {
+        NoteBlock& block = NoteLayout(*piece.Note);
+        int index = 0;
+        const int end = piece.Lines < 0 ? INT_MAX : piece.FirstLine + piece.Lines;
         for (TParagraph* p = block.First.get(); p != nullptr; p = p->Next().get()) {
-            for (TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get()) {
+            for (TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get(), ++index) {
+                if (index < piece.FirstLine || index >= end) continue;
                 l->SetY(y);
                 l->SetPageNumber(static_cast<uint16_t>(page));
                 PaintLine(*p, *l, LineSelection{});

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "richtext/editor/text_paint.h"
 
 namespace lks::richtext {
@@ -25,6 +27,42 @@ int32_t TRtRTFTextPaint::NestedCellEdge(std::span<const TAttr> attrs, int32_t j)
         return ToLayoutX(row->CellRights[static_cast<std::size_t>(column)]);
     }
     return -1;
+}
+
+void TRtRTFTextPaint::PaintNestedCellBorders(const TLine& line, int32_t textLeft, int32_t top,
+                                             int32_t bottom) {
+    using S = TOneWrtStyle;
+    if (!line.HasAttrs() || Canvas() == nullptr) return;
+    const int32_t across = std::max(ToLayoutY(10), 1);  // half a point
+    const int32_t down = std::max(ToLayoutX(10), 1);
+    int rowStart = 0;  // the first character of the row being walked
+    for (int32_t i = 0; i < line.Length(); ++i) {
+        const TAttr& end = line.Attrs()[static_cast<std::size_t>(i)];
+        if (line.Chars()[static_cast<std::size_t>(i)] != u'\n' ||
+            !end.Style.Contains(S::afsNestedRow))
+            continue;
+        const NestedRowRec* row = FindNestedRow(end.Tag);
+        const bool whole =
+            rowStart == 0 ||
+            line.Attrs()[static_cast<std::size_t>(rowStart - 1)].Style.Contains(S::afsNestedRow);
+        rowStart = i + 1;
+        if (row == nullptr || !whole) continue;
+        int32_t left = 0;
+        for (std::size_t c = 0; c < row->CellRights.size(); ++c) {
+            const int32_t x1 = textLeft + left;
+            const int32_t x2 = textLeft + ToLayoutX(row->CellRights[c]);
+            left = x2 - textLeft;
+            const uint8_t sides = c < row->CellBorders.size() ? row->CellBorders[c] : 0;
+            if ((sides & kNestedTop) != 0)
+                FillLayout(x1, top, x2 + down, top + across, platform::colors::kBlack);
+            if ((sides & kNestedBottom) != 0)
+                FillLayout(x1, bottom - across, x2 + down, bottom, platform::colors::kBlack);
+            if ((sides & kNestedLeft) != 0)
+                FillLayout(x1, top, x1 + down, bottom, platform::colors::kBlack);
+            if ((sides & kNestedRight) != 0)
+                FillLayout(x2, top, x2 + down, bottom, platform::colors::kBlack);
+        }
+    }
 }
 
 }  // namespace lks::richtext

@@ -302,6 +302,7 @@ void TRtRTFTextPaint::PaintLine(TParagraph& par, TLine& line, const LineSelectio
     if (!headerFooterPass_ && !printing && !transparent) PaintBandDecoration(lp);
     PaintNumberInMargin(lp);
     PaintRuns(lp);
+    PaintNestedCellBorders(line, lp.TextLeft, lp.Top, lp.Bottom);
     if (!headerFooterPass_) PaintBorders(lp);
 }
 

@@ -298,6 +298,18 @@ std::vector<CorpusSource> OfficeCorpus() {
                       "<text:note-body>" +
                       P("At the end.") + "</text:note-body></text:note>.")),
          "foot and end notes are kept, not laid out"});
+    // A footnote of two paragraphs and one of one.
+    docs.push_back(
+        {"note_paragraphs.fodt",
+         Office("", P("A claim<text:note text:id=\"n1\" text:note-class=\"footnote\">"
+                      "<text:note-citation>1</text:note-citation><text:note-body>" +
+                      P("The first paragraph of the note.") + P("Its second paragraph says more.") +
+                      "</text:note-body></text:note> and another<text:note text:id=\"n2\" "
+                      "text:note-class=\"footnote\"><text:note-citation>2</text:note-citation>"
+                      "<text:note-body>" +
+                      P("A note of one paragraph.") + "</text:note-body></text:note>.") +
+                        P("After.")),
+         ""});
     docs.push_back(
         {"marks.fodt",
          Office("",
@@ -313,7 +325,7 @@ std::vector<CorpusSource> OfficeCorpus() {
                   "text:label=\"†\">†</text:note-citation>"
                   "<text:note-body>" +
                   P("A dagger.") + "</text:note-body></text:note>.")),
-         "foot and end notes are kept, not laid out"});
+         ""});
     docs.push_back({"pictures.fodt",
                     Office("", P("PNG " + Frame("png", kPng) + " JPEG " + Frame("jpeg", kJpeg) +
                                  " WMF " + Frame("wmf", kWmf) + " end.")),

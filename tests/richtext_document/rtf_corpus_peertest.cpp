@@ -224,6 +224,70 @@ TEST_F(RtfCorpus, WhatWeWriteBackHasTheSamePagesAndPicturesInLibreOffice) {
     EXPECT_GE(PdfPictures(Output(pictures->Ours, ".pdf")), 2);
 }
 
+// The text of each note, paragraph by paragraph, in a flat document LibreOffice wrote.
+std::vector<std::vector<std::string>> OfficeNotes(const std::string& fodt) {
+    auto plain = [](std::string xml) {
+        xml = std::regex_replace(xml, std::regex("<text:tab/>"), "\t");
+        xml = std::regex_replace(xml, std::regex("<text:s/>"), " ");
+        xml = std::regex_replace(xml, std::regex("<[^>]*>"), "");
+        const std::pair<const char*, const char*> entities[] = {
+            {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
+        for (const auto& [entity, c] : entities)
+            xml = std::regex_replace(xml, std::regex(entity), c);
+        return xml;
+    };
+    std::vector<std::vector<std::string>> notes;
+    const std::regex body("<text:note-body>([\\s\\S]*?)</text:note-body>");
+    const std::regex paragraph("<text:p\\b[^>]*?(/>|>([\\s\\S]*?)</text:p>)");
+    for (std::sregex_iterator n(fodt.begin(), fodt.end(), body), end; n != end; ++n) {
+        const std::string inner = (*n)[1];
+        std::vector<std::string>& note = notes.emplace_back();
+        for (std::sregex_iterator p(inner.begin(), inner.end(), paragraph); p != end; ++p)
+            note.push_back(plain((*p)[2]));
+    }
+    return notes;
+}
+
+// Our notes' paragraphs.
+std::vector<std::vector<std::string>> OurNotes(const fs::path& rtf) {
+    TRtRTFTextIo text;
+    testing::ReadRtf(text, ReadFile(rtf));
+    std::vector<std::vector<std::string>> notes;
+    for (const FootnoteRec& note : text.Footnotes()) {
+        std::vector<std::string>& paragraphs = notes.emplace_back();
+        for (std::string_view p : NoteParagraphs(note)) paragraphs.emplace_back(p);
+    }
+    return notes;
+}
+
+// A note of several paragraphs keeps them, read and written back, as LibreOffice reads them.
+TEST_F(RtfCorpus, NotesKeepTheirParagraphs) {
+    std::vector<fs::path> withNotes;
+    for (const CorpusFile& f : files_) {
+        if (f.Origin != "libreoffice" || OfficeDoublesMarks(f) ||
+            ReadFile(f.Original).find("\\footnote") == std::string::npos)
+            continue;
+        withNotes.push_back(f.Original);
+        withNotes.push_back(f.Ours);
+    }
+    ASSERT_GE(withNotes.size(), 4u);
+    const fs::path dir = office_->Folder() / "notes";
+    ASSERT_EQ(office_->ConvertCached(withNotes, "fodt", dir), 0);
+    bool several = false;
+    for (std::size_t i = 0; i < withNotes.size(); i += 2) {
+        SCOPED_TRACE(withNotes[i].filename().string());
+        auto flat = [&](const fs::path& rtf) {
+            return ReadFile(dir / rtf.filename().replace_extension(".fodt"));
+        };
+        const std::vector<std::vector<std::string>> theirs = OfficeNotes(flat(withNotes[i]));
+        ASSERT_FALSE(theirs.empty());
+        EXPECT_EQ(OurNotes(withNotes[i]), theirs);
+        EXPECT_EQ(OfficeNotes(flat(withNotes[i + 1])), theirs);
+        for (const auto& note : theirs) several = several || note.size() > 1;
+    }
+    EXPECT_TRUE(several);  // the corpus holds a note of several paragraphs
+}
+
 // Damage to every file of the corpus: cut short, braces added, bytes broken. Reading keeps
 // what it read and says the read is partial; a file cut before its last brace loses nothing.
 TEST_F(RtfCorpus, DamagedFilesReadInPartAndSaySo) {

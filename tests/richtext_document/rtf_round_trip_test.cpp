@@ -147,6 +147,86 @@ TEST(RtfRoundTrip, FootnotesAreNumberedAndTheirAnchorTextIsKept) {
     EXPECT_TRUE(testing::AttrAt(again, ten + 1).Style.Contains(TOneWrtStyle::afsIsFootnote));
 }
 
+// A note keeps its paragraphs: a break after its last one, as some writers end a note, ends
+// no paragraph of its own, and an empty paragraph inside it stays.
+TEST(RtfRoundTrip, ANoteKeepsItsParagraphs) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"\\tab First.\\par\\pard\\plain Second.", "First.\nSecond."},
+        {"One.\\par Two.\\par Three.\\par", "One.\nTwo.\nThree."},
+        {"Above.\\par\\par Below.", "Above.\n\nBelow."},
+        {"Alone.\\par\\par", "Alone."},
+    };
+    for (const auto& [note, name] : cases) {
+        SCOPED_TRACE(note);
+        TRtRTFText first, again;
+        std::string written;
+        RoundTrip(Rtf(std::string("Text{\\super \\chftn{\\*\\footnote \\chftn\\pard\\plain ") +
+                      note + "}} after."),
+                  first, again, written);
+        for (const TRtRTFText* t : {&first, &again}) {
+            ASSERT_EQ(t->Footnotes().size(), 1u) << written;
+            EXPECT_EQ(t->Footnotes().front().Name, name) << written;
+            EXPECT_EQ(Paragraphs(*t), "Text1 after.") << written;
+        }
+    }
+}
+
+// The border lines of a table inside a cell are kept cell by cell: a side named and then
+// taken away ("\\brdrnone") has none.
+TEST(RtfRoundTrip, InnerCellsKeepTheirBorderLines) {
+    const std::string rtf =
+        "{\\rtf1\\ansi\\trowd\\cellx4000\\pard\\intbl Outer\\par"
+        "\\pard\\intbl\\itap2 a\\nestcell\\pard\\intbl\\itap2 b\\nestcell"
+        "{\\*\\nesttableprops\\trowd\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\clbrdrb\\brdrs"
+        "\\clbrdrr\\brdrs\\cellx700\\clbrdrb\\brdrs\\clbrdrr\\brdrnone\\cellx1500\\cellx2000"
+        "\\nestrow}{\\nonesttables\\par}\\pard\\intbl tail\\cell\\row}";
+    TRtRTFText first, again;
+    std::string written;
+    RoundTrip(rtf, first, again, written);
+    for (const TRtRTFText* t : {&first, &again}) {
+        const NestedRowRec* row = t->FindNestedRow(1);
+        ASSERT_NE(row, nullptr) << written;
+        EXPECT_EQ(row->CellRights, (std::vector<int32_t>{700, 1500, 2000})) << written;
+        EXPECT_EQ(row->CellBorders,
+                  (std::vector<uint8_t>{kNestedTop | kNestedLeft | kNestedBottom | kNestedRight,
+                                        kNestedBottom, 0}))
+            << written;
+    }
+}
+
+// A cell whose text ends with an inner table and is followed by a paragraph outside the
+// table, with no cell or row end between (as LibreOffice writes it), ends there: the next
+// paragraph stands below the table, and the plain text has no empty line for the row end.
+TEST(RtfRoundTrip, ACellEndingWithAnInnerTableEndsWhereTheTableDoes) {
+    TRtRTFText first, again;
+    std::string written;
+    RoundTrip(Rtf("\\trowd\\cellx2000\\clbrdrt\\brdrs\\clbrdrb\\brdrs\\clcbpat2\\cellx4000"
+                  "\\pard\\intbl left\\cell"
+                  "\\pard\\intbl\\itap2 n1\\nestcell\\pard\\intbl\\itap2 n2\\nestcell"
+                  "{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow}{\\nonesttables\\par}"
+                  "\\pard\\qc After.\\par"),
+              first, again, written);
+    for (const TRtRTFText* t : {&first, &again}) {
+        const TParagraph* left = t->FirstPar();
+        ASSERT_NE(left, nullptr);
+        const TParagraph* inner = left->Next().get();
+        ASSERT_NE(inner, nullptr) << written;
+        const TParagraph* after = inner->Next().get();
+        ASSERT_NE(after, nullptr) << written;
+        EXPECT_TRUE(left->IsTableCell()) << written;
+        EXPECT_TRUE(inner->IsTableCell()) << written;
+        EXPECT_TRUE(inner->HasFlag(kParCellHasLeft)) << written;
+        EXPECT_FALSE(after->IsTableCell()) << written;
+        EXPECT_EQ(ToUtf8(after->FirstLine()->Text()), "After.") << written;
+        // The paragraph below keeps its own properties and takes nothing of the cell's look.
+        EXPECT_EQ(after->Border().Flags, 0) << written;
+        EXPECT_EQ(after->ShadingColor(), 0) << written;
+        EXPECT_NE(inner->ShadingColor(), 0) << written;
+        EXPECT_EQ(after->Alignment(), TParAlign::paralCenter) << written;
+        EXPECT_EQ(WritePlain(*t), "left\r\nn1\nn2\r\nAfter.\r\n") << written;
+    }
+}
+
 // A note whose mark is a character of its own keeps it, and the numbered notes count on
 // without it; the note is written in its mark's group, where other readers take the mark.
 TEST(RtfRoundTrip, ANotesOwnMarkIsKeptAndNotCounted) {

@@ -94,6 +94,59 @@ TEST_F(FootnoteLayoutTest, ThePageOfAMarkKeepsRoomForItsNote) {
     }
 }
 
+// The lines a page's foot gives each note: "<mark>:<first line>+<lines>", -1 lines for the
+// rest of the note.
+std::vector<std::string> Pieces(const TRtRTFTextIo& text, int page) {
+    std::vector<std::string> pieces;
+    for (const TRtRTFTextIo::FootnotePiece& p : text.FootnotePiecesOnPage(page))
+        pieces.push_back(std::to_string(p.Note->Number) + ":" + std::to_string(p.FirstLine) + "+" +
+                         std::to_string(p.Lines));
+    return pieces;
+}
+
+// A note of several paragraphs starts each on a line of its own at the page's foot.
+TEST_F(FootnoteLayoutTest, EachParagraphOfANoteTakesItsOwnLines) {
+    Load(NotesRtf(20, {5}, "First.\\par Second.\\par Third "));
+    ASSERT_EQ(engine.text.Footnotes().size(), 1u);
+    EXPECT_EQ(engine.text.Footnotes().front().Name, "First.\nSecond.\nThird 5");
+    // The separator and three lines of notes take four lines of the body.
+    EXPECT_EQ(PageStarts(), (std::vector<int>{1, 9, 21}));
+}
+
+// A note too long for the room below its mark's line keeps the lines that fit there and
+// runs on at the next page's foot, above that page's own notes; the page it breaks on
+// takes no more lines of the body.
+TEST_F(FootnoteLayoutTest, ANoteTooLongForItsPageRunsOnAtTheNextPagesFoot) {
+    const std::string longNote(500, 'n');  // six lines at the foot
+    Load(NotesRtf(20, {9, 12}, longNote + " end "));
+    // Page 1: nine lines, the separator and two lines of note 1. Page 2: the separator,
+    // note 1's last four lines, three lines and the four lines of note 2 that fit.
+    EXPECT_EQ(PageStarts(), (std::vector<int>{1, 10, 13}));
+    EXPECT_EQ(Pieces(engine.text, 0), (std::vector<std::string>{"1:0+2"}));
+    EXPECT_EQ(Pieces(engine.text, 1), (std::vector<std::string>{"1:2+-1", "2:0+4"}));
+    EXPECT_EQ(Pieces(engine.text, 2), (std::vector<std::string>{"2:4+-1"}));
+}
+
+// Pagination resumed below an edit on a page with a note run on from the page above, or
+// with a note broken at its own foot, places every line where the whole pagination did.
+TEST_F(FootnoteLayoutTest, ResumedPaginationKeepsTheRoomOfNotesThatRunOn) {
+    Load(NotesRtf(20, {9, 12}, std::string(500, 'n') + " end "));
+    auto places = [&] {
+        std::vector<std::pair<int32_t, bool>> lines;
+        for (const TParagraph* p = engine.text.FirstPar(); p != nullptr; p = p->Next().get())
+            lines.emplace_back(p->FirstLine()->Y(),
+                               (p->FirstLine()->LineFlags() & kLineStartsPage) != 0);
+        return lines;
+    };
+    const auto whole = places();
+    for (int resumed : {10, 11, 12, 13}) {  // paragraphs 11 to 14
+        SCOPED_TRACE(resumed);
+        engine.text.Paginate(engine.text.ParagraphAt(resumed));
+        EXPECT_EQ(places(), whole);
+        EXPECT_EQ(Pieces(engine.text, 1), (std::vector<std::string>{"1:2+-1", "2:0+4"}));
+    }
+}
+
 TEST_F(FootnoteLayoutTest, EndNotesTakeNoRoomAtThePageFoot) {
     Load(
         "{\\rtf1\\ansi\\paperw12240\\paperh4320\\margl1440\\margr1440\\margt720\\margb720"
@@ -167,6 +220,38 @@ TEST_F(FootnoteLayoutTest, ThePageViewDrawsTheNotesAtEachPagesFoot) {
     EXPECT_GT(yOf("1 Note text 2"), yOf("Line10")) << shown;
     EXPECT_LT(yOf("1 Note text 2"), yOf("Line11")) << shown;
     EXPECT_GT(yOf("2 Note text 15"), yOf("Line20")) << shown;
+}
+
+// The page view draws a note that runs on: its first lines at its page's foot, the rest at
+// the next page's foot above that page's own note.
+TEST_F(FootnoteLayoutTest, ThePageViewDrawsTheRestOfANoteAtTheNextPagesFoot) {
+    Load(NotesRtf(20, {9, 12}, std::string(500, 'n') + " end "));
+    engine.text.SetLayoutMode(TRtLayoutMode::rtlayFullLayout);
+    engine.text.SetClientSize(2000, 20000);
+    platform::RecordingCanvas canvas(96, 96);
+    engine.text.SetCanvas(&canvas);
+    engine.text.PaintRect(0, 0, 20000, 2000);
+    engine.text.SetCanvas(nullptr);
+    std::map<int, std::string> lines;
+    for (const auto& t : canvas.texts) lines[t.y] += t.text;
+    std::string shown;
+    for (const auto& [y, text] : lines) shown += std::to_string(y) + ":" + text + "\n";
+    auto yOf = [&](const std::string& part, bool start) {
+        for (const auto& [y, text] : lines)
+            if (start ? text.rfind(part, 0) == 0 : text.find(part) != std::string::npos) return y;
+        return -1;
+    };
+    const int noteStart = yOf("1 nnn", true);
+    const int noteEnd = yOf("end 9", false);
+    const int secondNote = yOf("2 nnn", true);
+    ASSERT_GE(noteStart, 0) << shown;
+    ASSERT_GE(noteEnd, 0) << shown;
+    EXPECT_GT(noteStart, yOf("Line9", true)) << shown;
+    EXPECT_LT(noteStart, yOf("Line10", true)) << shown;
+    // The rest: below page 2's body, above its own note.
+    EXPECT_GT(noteEnd, yOf("Line12", true)) << shown;
+    EXPECT_LT(noteEnd, secondNote) << shown;
+    EXPECT_LT(secondNote, yOf("Line13", true)) << shown;
 }
 
 }  // namespace

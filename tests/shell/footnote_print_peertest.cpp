@@ -34,8 +34,9 @@ bool Office(const QString& folder, const QStringList& arguments) {
 }
 
 // Letter paper, 12-point body paragraphs; the paragraphs listed carry a footnote each, its
-// text "Footnote number <n> ..." long enough for two lines where long is set.
-std::string LetterWithNotes(int paragraphs, const std::map<int, bool>& notes) {
+// text "Footnote number <n> ..." with as many passages of two lines after it as asked, and
+// where there are more than one, "Note <n> ends here." at its end.
+std::string LetterWithNotes(int paragraphs, const std::map<int, int>& notes) {
     std::string rtf =
         "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}"
         "\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440\\margb1440\r\n";
@@ -46,10 +47,11 @@ std::string LetterWithNotes(int paragraphs, const std::map<int, bool>& notes) {
         if (const auto it = notes.find(i); it != notes.end()) {
             ++count;
             std::string text = "Footnote number " + std::to_string(count) + " explains the order.";
-            if (it->second)
+            for (int k = 0; k < it->second; ++k)
                 text +=
                     " It goes on to say when the goods arrive, who signs for them and whom "
                     "to call when a parcel is missing or damaged on its way.";
+            if (it->second > 1) text += " Note " + std::to_string(count) + " ends here.";
             rtf += "{\\super\\chftn}{\\*\\footnote\\pard\\plain\\f0\\fs20{\\super\\chftn} " + text +
                    "}";
         }
@@ -61,6 +63,7 @@ std::string LetterWithNotes(int paragraphs, const std::map<int, bool>& notes) {
 struct NotePlace {
     int page = -1;
     bool belowBody = false;
+    int endPage = -1;  // where "Note <n> ends here." prints, when the note says it
 };
 
 // Where each footnote's text is in a PDF: its page, and whether it lies below every body
@@ -81,6 +84,10 @@ std::vector<NotePlace> NotePlaces(const QString& pdf, int notes) {
                     place.belowBody = false;
             break;
         }
+        const QString end = QString("Note %1 ends here.").arg(n);
+        for (const lks::testing::FoundLine& line : lines)
+            if (line.text.contains(end))
+                places[static_cast<std::size_t>(n - 1)].endPage = line.page;
     }
     return places;
 }
@@ -100,18 +107,20 @@ std::vector<int> PageStarts(const QString& pdf) {
 
 std::string Describe(const std::vector<NotePlace>& places) {
     std::string out;
-    for (const NotePlace& p : places) out += std::to_string(p.page) + (p.belowBody ? "b " : "? ");
+    for (const NotePlace& p : places)
+        out += std::to_string(p.page) + (p.belowBody ? "b" : "?") +
+               (p.endPage >= 0 ? "-" + std::to_string(p.endPage) : "") + " ";
     return out;
 }
 
-// Marks by paragraph, each with a short note (false) or a long one (true).
+// Marks by paragraph, each with a short note (0) or one of as many passages of two lines.
 class FootnotePrintPeer : public testing::ProgramTest,
-                          public ::testing::WithParamInterface<std::map<int, bool>> {};
+                          public ::testing::WithParamInterface<std::map<int, int>> {};
 
 TEST_P(FootnotePrintPeer, NotesArePrintedOnTheirPagesBelowTheBodyAsLibreOfficePrintsThem) {
     QTemporaryDir out;
     const QString folder = out.path();
-    const std::map<int, bool>& notes = GetParam();
+    const std::map<int, int>& notes = GetParam();
     {
         std::ofstream((folder + "/notes.rtf").toStdString(), std::ios::binary)
             << LetterWithNotes(80, notes);
@@ -150,6 +159,9 @@ TEST_P(FootnotePrintPeer, NotesArePrintedOnTheirPagesBelowTheBodyAsLibreOfficePr
         EXPECT_EQ(o.page, t.page) << "note " << n + 1 << ": ours " << Describe(ours)
                                   << ", LibreOffice's " << Describe(theirs);
         EXPECT_TRUE(o.belowBody) << "note " << n + 1 << ": " << Describe(ours);
+        // A note too long for its page ends where LibreOffice's ends.
+        EXPECT_EQ(o.endPage, t.endPage) << "note " << n + 1 << ": ours " << Describe(ours)
+                                        << ", LibreOffice's " << Describe(theirs);
     }
     // The notes' room moves the same lines to the next page.
     EXPECT_EQ(PageStarts(pdf), PageStarts(folder + "/lo/notes.pdf"));
@@ -160,12 +172,17 @@ TEST_P(FootnotePrintPeer, NotesArePrintedOnTheirPagesBelowTheBodyAsLibreOfficePr
 INSTANTIATE_TEST_SUITE_P(Letters, FootnotePrintPeer,
                          ::testing::Values(
                              // Short and long notes on the first page and one on the second.
-                             std::map<int, bool>{
-                                 {3, false}, {12, true}, {29, false}, {33, true}, {52, false}},
+                             std::map<int, int>{{3, 0}, {12, 1}, {29, 0}, {33, 1}, {52, 0}},
                              // Marks on the lines that would end the first page without their
                              // notes: they go over with their notes.
-                             std::map<int, bool>{{2, true}, {41, false}, {44, false}},
-                             std::map<int, bool>{{5, false}, {45, true}, {70, true}, {71, false}}));
+                             std::map<int, int>{{2, 1}, {41, 0}, {44, 0}},
+                             std::map<int, int>{{5, 0}, {45, 1}, {70, 1}, {71, 0}},
+                             // Notes too long for the room below their marks run on at the
+                             // next page's foot, above that page's own notes.
+                             std::map<int, int>{{42, 6}, {50, 0}},
+                             std::map<int, int>{{30, 3}, {40, 8}, {60, 0}, {75, 4}},
+                             // A long note that fits whole takes the body's room instead.
+                             std::map<int, int>{{2, 20}, {20, 0}}));
 
 }  // namespace
 }  // namespace lks::shell
