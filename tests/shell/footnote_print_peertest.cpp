@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <fstream>
 #include <map>
@@ -13,25 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "letters/memo_form.h"
-#include "richtext/editor/qt/custom_rtf_edit.h"
-#include "richtext/editor/qt/print_dialog.h"
-#include "shell/main_form.h"
 #include "tests/richtext_editor_qt/letter_printing.h"
-#include "tests/shell/gui_app_support.h"
+#include "tests/shell/letter_print_peer_support.h"
 #include "tests/shell/program_fixture.h"
 
 namespace lks::shell {
 namespace {
-
-// Runs LibreOffice with a profile of its own in folder; false when it fails.
-bool Office(const QString& folder, const QStringList& arguments) {
-    QProcess process;
-    process.start("soffice",
-                  QStringList{"-env:UserInstallation=file://" + folder + "/profile", "--headless"} +
-                      arguments);
-    return process.waitForFinished(180000) && process.exitCode() == 0;
-}
 
 // Letter paper, 12-point body paragraphs; the paragraphs listed carry a footnote each, its
 // text "Footnote number <n> ..." with as many passages of two lines after it as asked, and
@@ -126,28 +111,14 @@ TEST_P(FootnotePrintPeer, NotesArePrintedOnTheirPagesBelowTheBodyAsLibreOfficePr
             << LetterWithNotes(80, notes);
     }
     QDir().mkpath(folder + "/lo");
-    ASSERT_TRUE(
-        Office(folder, {"--convert-to", "rtf", "--outdir", folder + "/lo", folder + "/notes.rtf"}));
+    ASSERT_TRUE(testing::OfficeConvert(folder, "rtf", folder + "/lo", folder + "/notes.rtf"));
     const QString peerRtf = folder + "/lo/notes.rtf";
-    ASSERT_TRUE(Office(folder, {"--convert-to", "pdf", "--outdir", folder + "/lo", peerRtf}));
-    QFile file(peerRtf);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const std::string rtf = file.readAll().toStdString();
+    ASSERT_TRUE(testing::OfficeConvert(folder, "pdf", folder + "/lo", peerRtf));
+    const std::string rtf = testing::ReadWholeFile(peerRtf);
+    ASSERT_FALSE(rtf.empty());
 
     const QString pdf = folder + "/ours.pdf";
-    qputenv("LARKSPUR_PRINT_TO_PDF", pdf.toUtf8());
-    {
-        const auto program = testing::StartProgram(places, dialogs);
-        TMainForm& form = program->MainWindow();
-        auto* memo = dynamic_cast<letters::TMemoForm*>(form.MemoForm());
-        ASSERT_NE(memo, nullptr);
-        memo->Editor().SetText(rtf);
-        testing::OnModal<richtext::TRtPrintDialog>(
-            [](richtext::TRtPrintDialog& dialog) { dialog.accept(); });
-        form.MenuAction("Print1")->trigger();
-        EXPECT_TRUE(dialogs.Messages().empty());
-    }
-    qunsetenv("LARKSPUR_PRINT_TO_PDF");
+    ASSERT_NO_FATAL_FAILURE(testing::PrintLetterToPdf(places, dialogs, rtf, pdf));
 
     const int count = static_cast<int>(notes.size());
     const std::vector<NotePlace> theirs = NotePlaces(folder + "/lo/notes.pdf", count);

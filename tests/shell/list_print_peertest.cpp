@@ -4,31 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "letters/memo_form.h"
-#include "richtext/editor/qt/custom_rtf_edit.h"
-#include "richtext/editor/qt/print_dialog.h"
-#include "shell/main_form.h"
 #include "tests/richtext_editor_qt/letter_printing.h"
-#include "tests/shell/gui_app_support.h"
+#include "tests/shell/letter_print_peer_support.h"
 #include "tests/shell/program_fixture.h"
 
 namespace lks::shell {
 namespace {
-
-bool Office(const QString& folder, const QStringList& arguments) {
-    QProcess process;
-    process.start("soffice",
-                  QStringList{"-env:UserInstallation=file://" + folder + "/profile", "--headless"} +
-                      arguments);
-    return process.waitForFinished(180000) && process.exitCode() == 0;
-}
 
 std::string Item(const std::string& text) {
     return "<text:list-item><text:p text:style-name=\"Standard\">" + text +
@@ -76,28 +62,14 @@ TEST_F(ListPrintPeer, EmptyItemsPrintTheirLabelsAndCountAsLibreOfficePrintsThem)
     std::ofstream((folder + "/lists.fodt").toStdString(), std::ios::binary)
         << ListsWithEmptyItems();
     QDir().mkpath(folder + "/lo");
-    ASSERT_TRUE(Office(
-        folder, {"--convert-to", "rtf", "--outdir", folder + "/lo", folder + "/lists.fodt"}));
+    ASSERT_TRUE(testing::OfficeConvert(folder, "rtf", folder + "/lo", folder + "/lists.fodt"));
     const QString peerRtf = folder + "/lo/lists.rtf";
-    ASSERT_TRUE(Office(folder, {"--convert-to", "pdf", "--outdir", folder + "/lo", peerRtf}));
-    QFile file(peerRtf);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const std::string rtf = file.readAll().toStdString();
+    ASSERT_TRUE(testing::OfficeConvert(folder, "pdf", folder + "/lo", peerRtf));
+    const std::string rtf = testing::ReadWholeFile(peerRtf);
+    ASSERT_FALSE(rtf.empty());
 
     const QString pdf = folder + "/ours.pdf";
-    qputenv("LARKSPUR_PRINT_TO_PDF", pdf.toUtf8());
-    {
-        const auto program = testing::StartProgram(places, dialogs);
-        TMainForm& form = program->MainWindow();
-        auto* memo = dynamic_cast<letters::TMemoForm*>(form.MemoForm());
-        ASSERT_NE(memo, nullptr);
-        memo->Editor().SetText(rtf);
-        testing::OnModal<richtext::TRtPrintDialog>(
-            [](richtext::TRtPrintDialog& dialog) { dialog.accept(); });
-        form.MenuAction("Print1")->trigger();
-        EXPECT_TRUE(dialogs.Messages().empty());
-    }
-    qunsetenv("LARKSPUR_PRINT_TO_PDF");
+    ASSERT_NO_FATAL_FAILURE(testing::PrintLetterToPdf(places, dialogs, rtf, pdf));
 
     const std::vector<std::string> theirs = PrintedLines(folder + "/lo/lists.pdf");
     // The empty items are there with their labels, numbered on.

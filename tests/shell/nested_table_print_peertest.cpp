@@ -4,33 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <cmath>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "letters/memo_form.h"
-#include "richtext/editor/qt/custom_rtf_edit.h"
-#include "richtext/editor/qt/print_dialog.h"
-#include "shell/main_form.h"
 #include "tests/richtext_editor_qt/letter_printing.h"
-#include "tests/shell/gui_app_support.h"
+#include "tests/shell/letter_print_peer_support.h"
 #include "tests/shell/program_fixture.h"
 
 namespace lks::shell {
 namespace {
-
-// Runs LibreOffice with a profile of its own in folder; false when it fails.
-bool Office(const QString& folder, const QStringList& arguments) {
-    QProcess process;
-    process.start("soffice",
-                  QStringList{"-env:UserInstallation=file://" + folder + "/profile", "--headless"} +
-                      arguments);
-    return process.waitForFinished(180000) && process.exitCode() == 0;
-}
 
 std::string P(const std::string& text) {
     return "<text:p>" + text + "</text:p>";
@@ -93,28 +78,13 @@ TEST_F(NestedTablePrintPeer, InnerCellsPrintWhereLibreOfficePrintsThem) {
     QTemporaryDir out;
     const QString folder = out.path();
     std::ofstream((folder + "/nested.fodt").toStdString(), std::ios::binary) << NestedDocument();
-    ASSERT_TRUE(
-        Office(folder, {"--convert-to", "rtf", "--outdir", folder, folder + "/nested.fodt"}));
-    ASSERT_TRUE(
-        Office(folder, {"--convert-to", "pdf", "--outdir", folder, folder + "/nested.fodt"}));
-    QFile file(folder + "/nested.rtf");
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const std::string rtf = file.readAll().toStdString();
+    ASSERT_TRUE(testing::OfficeConvert(folder, "rtf", folder, folder + "/nested.fodt"));
+    ASSERT_TRUE(testing::OfficeConvert(folder, "pdf", folder, folder + "/nested.fodt"));
+    const std::string rtf = testing::ReadWholeFile(folder + "/nested.rtf");
+    ASSERT_FALSE(rtf.empty());
 
     const QString pdf = folder + "/ours.pdf";
-    qputenv("LARKSPUR_PRINT_TO_PDF", pdf.toUtf8());
-    {
-        const auto program = testing::StartProgram(places, dialogs);
-        TMainForm& form = program->MainWindow();
-        auto* memo = dynamic_cast<letters::TMemoForm*>(form.MemoForm());
-        ASSERT_NE(memo, nullptr);
-        memo->Editor().SetText(rtf);
-        testing::OnModal<richtext::TRtPrintDialog>(
-            [](richtext::TRtPrintDialog& dialog) { dialog.accept(); });
-        form.MenuAction("Print1")->trigger();
-        EXPECT_TRUE(dialogs.Messages().empty());
-    }
-    qunsetenv("LARKSPUR_PRINT_TO_PDF");
+    ASSERT_NO_FATAL_FAILURE(testing::PrintLetterToPdf(places, dialogs, rtf, pdf));
 
     EXPECT_EQ(lks::testing::PdfPageCount(pdf), lks::testing::PdfPageCount(folder + "/nested.pdf"));
     const std::vector<lks::testing::FoundLine> ours = lks::testing::ReadPdfWords(pdf);
