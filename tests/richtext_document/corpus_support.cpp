@@ -157,12 +157,14 @@ std::vector<CorpusSource> OfficeCorpus() {
                         "</table:table-row></table:table>" +
                         P("After.")),
          "a table inside a cell is kept as its cells' text"});
+    // A numbered list style L1 and a bulleted one L2.
+    const std::string kNumberAndBulletLists =
+        "<text:list-style style:name=\"L1\"><text:list-level-style-number text:level=\"1\" "
+        "style:num-suffix=\".\" style:num-format=\"1\"/></text:list-style><text:list-style "
+        "style:name=\"L2\"><text:list-level-style-bullet text:level=\"1\" "
+        "text:bullet-char=\"•\"/></text:list-style>";
     docs.push_back({"lists.fodt",
-                    Office("<text:list-style style:name=\"L1\"><text:list-level-style-number "
-                           "text:level=\"1\" style:num-suffix=\".\" style:num-format=\"1\"/>"
-                           "</text:list-style><text:list-style style:name=\"L2\">"
-                           "<text:list-level-style-bullet text:level=\"1\" text:bullet-char=\"•\"/>"
-                           "</text:list-style>",
+                    Office(kNumberAndBulletLists,
                            P("Before.") + "<text:list text:style-name=\"L1\"><text:list-item>" +
                                P("One") + "</text:list-item><text:list-item>" + P("Two") +
                                "</text:list-item><text:list-item>" + P("Three") +
@@ -173,11 +175,7 @@ std::vector<CorpusSource> OfficeCorpus() {
                     ""});
     // Items with nothing in them still are items: each shows its label and counts.
     docs.push_back({"empty_items.fodt",
-                    Office("<text:list-style style:name=\"L1\"><text:list-level-style-number "
-                           "text:level=\"1\" style:num-suffix=\".\" style:num-format=\"1\"/>"
-                           "</text:list-style><text:list-style style:name=\"L2\">"
-                           "<text:list-level-style-bullet text:level=\"1\" text:bullet-char=\"•\"/>"
-                           "</text:list-style>",
+                    Office(kNumberAndBulletLists,
                            P("Before.") + "<text:list text:style-name=\"L1\"><text:list-item>" +
                                P("One") + "</text:list-item><text:list-item>" + P("") +
                                "</text:list-item><text:list-item>" + P("Three") +

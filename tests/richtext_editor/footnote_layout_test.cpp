@@ -64,6 +64,19 @@ class FootnoteLayoutTest : public ::testing::Test {
         return pages;
     }
 
+    // The page layout view's painted texts, joined by their y.
+    std::map<int, std::string> PaintedPageView() {
+        engine.text.SetLayoutMode(TRtLayoutMode::rtlayFullLayout);
+        engine.text.SetClientSize(2000, 20000);
+        platform::RecordingCanvas canvas(96, 96);
+        engine.text.SetCanvas(&canvas);
+        engine.text.PaintRect(0, 0, 20000, 2000);
+        engine.text.SetCanvas(nullptr);
+        std::map<int, std::string> lines;
+        for (const auto& t : canvas.texts) lines[t.y] += t.text;
+        return lines;
+    }
+
     InputEngine engine;
 };
 
@@ -200,14 +213,7 @@ TEST_F(FootnoteLayoutTest, PrintingDrawsTheNotesUnderASeparatorAtTheFoot) {
 // next page.
 TEST_F(FootnoteLayoutTest, ThePageViewDrawsTheNotesAtEachPagesFoot) {
     Load(NotesRtf(20, {2, 15}, "Note text "));
-    engine.text.SetLayoutMode(TRtLayoutMode::rtlayFullLayout);
-    engine.text.SetClientSize(2000, 20000);
-    platform::RecordingCanvas canvas(96, 96);
-    engine.text.SetCanvas(&canvas);
-    engine.text.PaintRect(0, 0, 20000, 2000);
-    engine.text.SetCanvas(nullptr);
-    std::map<int, std::string> lines;
-    for (const auto& t : canvas.texts) lines[t.y] += t.text;
+    const std::map<int, std::string> lines = PaintedPageView();
     std::string shown;
     for (const auto& [y, text] : lines) shown += std::to_string(y) + ":" + text + "\n";
     auto yOf = [&](const std::string& start) {
@@ -226,14 +232,7 @@ TEST_F(FootnoteLayoutTest, ThePageViewDrawsTheNotesAtEachPagesFoot) {
 // the next page's foot above that page's own note.
 TEST_F(FootnoteLayoutTest, ThePageViewDrawsTheRestOfANoteAtTheNextPagesFoot) {
     Load(NotesRtf(20, {9, 12}, std::string(500, 'n') + " end "));
-    engine.text.SetLayoutMode(TRtLayoutMode::rtlayFullLayout);
-    engine.text.SetClientSize(2000, 20000);
-    platform::RecordingCanvas canvas(96, 96);
-    engine.text.SetCanvas(&canvas);
-    engine.text.PaintRect(0, 0, 20000, 2000);
-    engine.text.SetCanvas(nullptr);
-    std::map<int, std::string> lines;
-    for (const auto& t : canvas.texts) lines[t.y] += t.text;
+    const std::map<int, std::string> lines = PaintedPageView();
     std::string shown;
     for (const auto& [y, text] : lines) shown += std::to_string(y) + ":" + text + "\n";
     auto yOf = [&](const std::string& part, bool start) {
