@@ -88,7 +88,15 @@ int TRtRtfWriter::WriteHeader(std::ostream& stream) {
         buffer_ += "{\\f" + Num(i) + FamilyWord(fonts.FontFamilies()[static_cast<std::size_t>(i)]);
         buffer_ += charset < 1 ? std::string("\\fcharset0") : "\\fcharset" + Num(charset);
         buffer_ += " ";
-        WriteEscaped(platform::Utf8ToUtf16(name), buffer_);
+        // Blanks stay blanks, so that other readers find the font by its name.
+        for (char16_t c : platform::Utf8ToUtf16(name)) {
+            if (c < 32) {
+                buffer_ += "\\'";
+                WriteHexByte(buffer_, static_cast<uint8_t>(c));
+            } else {
+                AppendChar(buffer_, c, false);
+            }
+        }
         buffer_ += ";}";
     }
     buffer_ += "}";

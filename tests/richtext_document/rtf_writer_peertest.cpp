@@ -92,6 +92,27 @@ TEST(RtfWriterLibreOffice, TextInAFontOfANationalCharacterSetReadsBack) {
     EXPECT_EQ(lines.front(), "café При naïve αβ");
 }
 
+// A letter in fonts whose names hold blanks and an accent: LibreOffice sets its text in those
+// fonts by name.
+TEST(RtfWriterLibreOffice, FontNamesReadBackByName) {
+    const testing::LibreOffice office;
+    TRtRTFText text;
+    testing::ReadRtf(text,
+                     "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1 Times New Roman;}{\\f2 "
+                     "Caf\\'e9 Sans;}}{\\f1 Dear Anna,}\\par {\\f2 Yours}\\par}");
+    const fs::path ours = office.Folder() / "fonts.rtf";
+    WriteRtfFile(text, ours);
+    ASSERT_NE(ReadFile(ours).find("Times New Roman;"), std::string::npos);
+    ASSERT_EQ(office.Convert({ours}, "fodt", office.Folder() / "fodt"), 0);
+    const std::string fodt = ReadFile(office.Folder() / "fodt" / "fonts.fodt");
+    for (const std::string name : {"Times New Roman", "Caf\u00e9 Sans"}) {
+        SCOPED_TRACE(name);
+        // A declared font face, and a text style that uses it.
+        EXPECT_NE(fodt.find("<style:font-face style:name=\"" + name + "\""), std::string::npos);
+        EXPECT_NE(fodt.find("style:font-name=\"" + name + "\""), std::string::npos);
+    }
+}
+
 // A 24-bit bitmap file of width x height pixels, all of one colour.
 std::string BitmapFile(int32_t width, int32_t height) {
     std::string dib(40, '\0');

@@ -53,7 +53,7 @@ TEST(RtfWriter, StartsWithThePrefixAndTheDocumentsOwnFonts) {
     EXPECT_EQ(
         rtf.rfind("{\\rtf1\\ansi\\deff0\\deftab" + std::to_string(text.Header().DefaultTabstop()) +
                       "{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}{\\f1\\fnil\\fcharset0 "
-                      "Times\\'20New\\'20Roman;}}{\\colortbl\\red0\\green0\\blue0;",
+                      "Times New Roman;}}{\\colortbl\\red0\\green0\\blue0;",
                   0),
         0u)
         << rtf;
@@ -68,8 +68,7 @@ TEST(RtfWriter, AFontOfANationalSetIsNamedWithItAndItsTextWrittenAsUnicode) {
             "caf\\'e9 {\\f1 \\'c6\\u233?}}");
     ASSERT_EQ(text.Header().Fonts().FontCharsets()[1], 204);
     const std::string rtf = Write(text);
-    EXPECT_NE(rtf.find("{\\f1\\fnil\\fcharset204 Times\\'20New\\'20Roman;}"), std::string::npos)
-        << rtf;
+    EXPECT_NE(rtf.find("{\\f1\\fnil\\fcharset204 Times New Roman;}"), std::string::npos) << rtf;
     // The ANSI font keeps its bytes; the Russian one reads its bytes in Windows-1251, so its
     // text goes as Unicode.
     EXPECT_NE(rtf.find("caf\\'e9"), std::string::npos) << rtf;
@@ -79,6 +78,32 @@ TEST(RtfWriter, AFontOfANationalSetIsNamedWithItAndItsTextWrittenAsUnicode) {
     ReadRtf(back, rtf);
     EXPECT_EQ(testing::Paragraphs(back), "café Жé");
     EXPECT_EQ(back.Header().Fonts().FontCharsets()[1], 204);
+}
+
+// Font names keep their blanks; what RTF reserves and what lies outside ASCII is escaped, and
+// every name reads back as it was.
+TEST(RtfWriter, FontNamesEscapeOnlyWhatRtfNeedsEscaped) {
+    const struct {
+        std::string name, written;
+    } cases[] = {
+        {"Times New Roman", "Times New Roman"},
+        {"Caf\u00e9 Sans", "Caf\\'e9 Sans"},
+        {"A{b}\\c", "A\\{b\\}\\\\c"},
+        {"\u660e\u671d", "\\u26126?\\u26397?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRtRTFText text;
+        ReadRtf(text, Rtf("x"));
+        const int font = text.Header().AddFontName(c.name);
+        const std::string rtf = Write(text);
+        EXPECT_NE(rtf.find("{\\f" + std::to_string(font) + "\\fnil\\fcharset0 " + c.written + ";}"),
+                  std::string::npos)
+            << rtf;
+        TRtRTFText back;
+        ReadRtf(back, rtf);
+        EXPECT_EQ(back.Header().Fonts().FontNames()[static_cast<std::size_t>(font)], c.name);
+    }
 }
 
 TEST(RtfWriter, RegisteredByItsClassName) {
