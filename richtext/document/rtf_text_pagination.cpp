@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <climits>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/utf16.h"
@@ -526,6 +528,14 @@ int32_t TRtRTFTextIo::NumberPages(bool hfMode) {
     TParagraph* lastPar = nullptr;
     TLine* lastLine = nullptr;
     int32_t bottom = 0;
+    // How far below the top of its paragraph each positioned object reaches, by paragraph
+    // number, and the lowest bottom of those on the current page.
+    std::unordered_multimap<int, int32_t> objectReach;
+    for (const TTextObj& obj : TextObjects())
+        if (obj.ObjMode == omParagraph && obj.ObjOwner == EditedText() && obj.Object)
+            objectReach.emplace(obj.ObjAnchor,
+                                TwipsToLayoutY(obj.YOffset) + TwipsToLayoutY(obj.Height));
+    int32_t objectsBottom = INT32_MIN;
 
     auto endPage = [&]() {
         if (lastLine == nullptr) return;
@@ -534,7 +544,9 @@ int32_t TRtRTFTextIo::NumberPages(bool hfMode) {
             const PageMetrics& m = StartPage(starts);
             below = m.BottomMargin + std::max(0, m.Body - used) + m.Set.Footer + gap / 2;
         } else if ((flags & kLayoutPageGap) != 0) {
-            below = gap;
+            // The gap starts under the page's objects when they reach below its last line.
+            const int32_t lineBottom = lastLine->Y() + lastLine->Height();
+            below = gap + (objectsBottom > lineBottom ? objectsBottom - lineBottom : 0);
         } else {
             return;
         }
@@ -555,6 +567,7 @@ int32_t TRtRTFTextIo::NumberPages(bool hfMode) {
                 static_cast<uint16_t>(std::clamp(gap / 2 + m.TopMargin + m.Set.Header, 0, 0xFFFF)));
         }
         used = 0;
+        objectsBottom = INT32_MIN;
     };
 
     int index = 0;
@@ -583,6 +596,11 @@ int32_t TRtRTFTextIo::NumberPages(bool hfMode) {
                 offset += l->SpaceAbove();
                 l->SetY(l->Y() + offset);
                 if (counts) used += l->Height();
+                if (l == p->FirstLine().get()) {
+                    const auto [from, to] = objectReach.equal_range(index);
+                    for (auto it = from; it != to; ++it)
+                        objectsBottom = std::max(objectsBottom, l->Y() + it->second);
+                }
             } else if (startsPage && lastLine != nullptr) {
                 ++starts;
             }

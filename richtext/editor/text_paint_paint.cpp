@@ -405,7 +405,11 @@ void TRtRTFTextPaint::PaintLineGaps(LinePaint& lp) {
 
     // The page-end mark and its page number.
     if (lp.MarkStyle != kMarkNone && lp.MarkStyle != kMarkHidden && lp.GapBelow > 0) {
-        const int32_t mid = lp.Bottom + lp.GapBelow / 2;
+        // A gap widened for the objects that reach below the line keeps its mark under them.
+        const int32_t pageGap = TwipsToLayoutY(Header().PageGap());
+        const int32_t under = (flags & kLayFullPage) == 0 ? std::max(0, lp.GapBelow - pageGap) : 0;
+        const int32_t markGap = lp.GapBelow - under;
+        const int32_t mid = lp.Bottom + under + markGap / 2;
         const int32_t textLeft = TextLeftInWindow();
         int32_t markRight = textLeft + Header().TextWidth();
         const int32_t markLeft = lp.Par->IsTableCell() ? lp.LineLeft : textLeft;
@@ -423,7 +427,7 @@ void TRtRTFTextPaint::PaintLineGaps(LinePaint& lp) {
             }
         }
         if (hasText && Canvas() != nullptr) {
-            const int32_t height = std::min(lp.GapBelow * 2 / 3, ToLayoutPx(20));
+            const int32_t height = std::min(markGap * 2 / 3, ToLayoutPx(20));
             platform::FontRequest font;
             font.Family = "Arial";
             font.PointSize = std::max(1.0, height * 72.0 / Canvas()->DpiY() / 1.15);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "richtext/document/rt_object.h"
 #include "richtext/editor/text_paint.h"
 #include "tests/doubles/platform/fixed_font_metrics.h"
 
@@ -91,6 +92,57 @@ TEST_F(PageViewTest, ManualPageBreaksAloneEndPagesInThatMode) {
     EXPECT_EQ(LineOf(63).SpaceBelow(), 0);
     EXPECT_EQ(LineOf(64).PageNumber(), 1);
     EXPECT_EQ(LineOf(69).SpaceBelow(), 282);  // the end of the text
+}
+
+// A picture anchored to a paragraph may reach lower than the last line of its page: the gap
+// under that line starts below the picture, so the page-end mark and the next page keep clear
+// of it. 60 lines of 240 twips: page 1 ends with paragraph 53, the text with paragraph 59.
+TEST_F(PageViewTest, PositionedObjectsReachingBelowAPagesLastLineWidenItsGap) {
+    class Picture : public TRtObject {
+      public:
+        std::string ClassName() const override { return "Picture"; }
+    };
+    const int32_t gap = 282;
+    struct Case {
+        int anchor;
+        int32_t yOffset, height;
+        uint8_t owner;
+        int32_t belowPage1, belowLast;
+    } cases[] = {
+        // Inside the text: nothing changes.
+        {10, 0, 500, ooBody, gap, gap},
+        // 1000 high from paragraph 52: 520 below the end of paragraph 53.
+        {52, 0, 1000, ooBody, gap + 520, gap},
+        // Moved down by 200 from paragraph 58: 720 below the end of the text.
+        {58, 200, 1000, ooBody, gap, gap + 720},
+        // Ending exactly with the last line of page 1.
+        {52, 240, 240, ooBody, gap, gap},
+        // An object of the header text has no say in the body's pages.
+        {52, 0, 1000, ooHeader, gap, gap},
+    };
+    Paragraphs(60);
+    text.SetLayoutMode(TRtLayoutMode::rtlayPageGap);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.anchor * 10000 + c.yOffset);
+        text.FreeAllTextObjects();
+        TTextObj* record = text.AddTextObject(std::make_shared<Picture>());
+        record->ObjMode = omParagraph;
+        record->ObjAnchor = c.anchor;
+        record->ObjOwner = c.owner;
+        record->WrapMode = kWrapNone;
+        record->YOffset = c.yOffset;
+        record->Width = 1000;
+        record->Height = c.height;
+        text.FormatAll();
+        EXPECT_EQ(LineOf(53).SpaceBelow(), c.belowPage1);
+        EXPECT_EQ(LineOf(59).SpaceBelow(), c.belowLast);
+        // The next page starts under the gap.
+        EXPECT_EQ(LineOf(54).Y(), 54 * 240 + c.belowPage1);
+        EXPECT_EQ(text.TextHeight(), LineOf(59).Y() + 240 + c.belowLast);
+    }
+    // The layout view keeps its pages the paper's size.
+    text.SetLayoutMode(TRtLayoutMode::rtlayLayout);
+    EXPECT_EQ(LineOf(53).SpaceBelow(), 1440 + 141);
 }
 
 TEST_F(PageViewTest, FullLayoutReservesTheHeaderBeyondTheTopMargin) {

@@ -444,6 +444,46 @@ TEST_F(PaintingTest, TextLeavesPositionedObjectsWholeUnlessTheyAreSeeThrough) {
     EXPECT_GT(Scan(image, QRect(left, top + 46, 96, 4), blue).matching, 300);
 }
 
+// A picture that reaches lower than the text: the end-of-text line runs under it, not through
+// it, and the gap's page number stands beside that line.
+TEST_F(PaintingTest, PageEndMarkRunsUnderAPictureThatReachesPastTheText) {
+    for (int i = 0; i < 2; ++i) Add(u"line");
+    text.View().ShowPageNRinGap = true;
+    text.SetLayoutMode(TRtLayoutMode::rtlayPageGap);
+    auto bar = std::make_shared<Bar>();
+    TTextObj* record = text.AddTextObject(bar);
+    record->Width = 1440;
+    record->Height = 1440;  // 96 pixels, four lines and more
+    record->ObjMode = omParagraph;
+    record->ObjAnchor = 0;
+    record->XOffset = 720;
+    record->WrapMode = kWrapNone;
+    const QImage image = Render();
+    const TLine& last = *LastLineOf(*text.ParagraphAt(1));
+    const int left = text.LeftPageOffset();
+    const int right = left + text.Header().TextWidth();
+    const int objectTop = text.FirstPar()->FirstLine()->Y();
+    const int objectBottom = objectTop + 96;
+    ASSERT_LT(last.Y() + last.Height(), objectBottom);
+    const auto black = [](QColor c) { return c == Qt::black; };
+    // Left of the picture nothing black lies between the text's end and the picture's bottom.
+    EXPECT_EQ(
+        Scan(image,
+             QRect(QPoint(left, last.Y() + last.Height()), QPoint(left + 40, objectBottom - 1)),
+             black)
+            .matching,
+        0);
+    // The gap under the picture holds the solid line through its middle.
+    const int gap = text.TwipsToLayoutY(text.Header().PageGap());
+    const int mid = last.Y() + last.Height() + last.SpaceBelow() - gap + gap / 2;
+    EXPECT_GT(mid, objectBottom);
+    EXPECT_EQ(Scan(image, QRect(left, mid, right - left - 30, 1), black).matching,
+              right - left - 30);
+    const QRect number(QPoint(right - 20, objectBottom + 1),
+                       QPoint(right - 1, last.Y() + last.Height() + last.SpaceBelow() - 1));
+    EXPECT_GT(Scan(image, number, [](QColor c) { return c.red() < 100; }).matching, 3);
+}
+
 TEST_F(PaintingTest, NumberInTheMarginOnTheFirstLineOnly) {
     Add(u"first");
     TParagraph* par = Add(u"aa bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb");
