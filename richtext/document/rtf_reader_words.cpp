@@ -538,7 +538,9 @@ void TRtRtfReader::AddCellEdge(int32_t value) {
 }
 
 void TRtRtfReader::EndRow() {
+    SettleRowTable();
     rowJustEnded_ = true;
+    rowHasCells_ = false;
     cellIndex_ = 0;
     widthGiven_ = 0;
     if (CurrentPar->Prev() != nullptr)
@@ -1082,6 +1084,8 @@ void TRtRtfReader::EndParagraph(RtfAction action) {
     if (listTextPending_) FlushListText(false);
     if (CurrentPar->NumberStyle() == 0 && CurrentPar->OutlineLevel() == 0)
         listLevels_[static_cast<std::size_t>(lastListLevel_)].Key = 0;  // ends the list's run
+    // A paragraph outside a table ends the run of rows: the next row starts a table.
+    if (!inTable_) rowsGoOn_ = false;
     if (action == RtfAction::Cell && inTable_) {
         CellDef& cell = cells_[static_cast<std::size_t>(std::min(cellIndex_, 49))];
         if (cellIndex_ < cellCount_ && cell.MergeCount > 0) {
@@ -1160,7 +1164,10 @@ void TRtRtfReader::StartNextParagraph() {
 // ------------------------------------------------------------------ tables
 
 void TRtRtfReader::StartRow() {
+    SettleRowTable();
     if (inTable_) UpdateTableEntry();
+    // Other programs give a row's definition again before the row ends: the row goes on.
+    const bool sameRow = rowHasCells_;
     cells_.fill(CellDef{});
     cellCount_ = 0;
     cellIndex_ = 0;
@@ -1169,17 +1176,33 @@ void TRtRtfReader::StartRow() {
     mergeNextEdge_ = false;
     borderOnCell_ = false;
     if (pendingTableId_ != 0) {
+        // The program's own table group starts a table, also right after another one.
         tableId_ = pendingTableId_;
         tableName_ = tableDefName_;
         pendingTableId_ = 0;
+    } else if (rowsGoOn_ && tableId_ != 0) {
+        rowTableUnsettled_ = !sameRow;
     } else {
         tableId_ = Text()->AddTable("", 0, 0, 0);
         tableName_.clear();
     }
+    rowsGoOn_ = true;
     inTable_ = true;
 }
 
+void TRtRtfReader::SettleRowTable() {
+    if (!std::exchange(rowTableUnsettled_, false)) return;
+    TableItem table;
+    const int32_t rightIndent = page_.Width - page_.Left - page_.Right - rowRight_;
+    if (Text()->TableList().GetItem(nullptr, &table, tableId_) && table.Gap == rowGap_ &&
+        table.LeftOffset == rowLeft_ && table.RightOffset == rightIndent)
+        return;
+    tableId_ = Text()->AddTable("", 0, 0, 0);
+    tableName_.clear();
+}
+
 void TRtRtfReader::EnterTable() {
+    SettleRowTable();
     const CellDef& cell = cells_[static_cast<std::size_t>(std::min(cellIndex_, 49))];
     ParTemplate.SetBorder(cell.Border);
     ParTemplate.SetShadingColor(cell.ShadingColor);
@@ -1195,6 +1218,8 @@ void TRtRtfReader::EnterTable() {
 }
 
 void TRtRtfReader::ApplyCellEnd() {
+    SettleRowTable();
+    rowHasCells_ = true;
     const CellDef& cell = cells_[static_cast<std::size_t>(std::min(cellIndex_, 49))];
     int32_t width = 10;
     if (cellIndex_ < cellCount_) {
@@ -1223,7 +1248,7 @@ void TRtRtfReader::ApplyCellEnd() {
 }
 
 void TRtRtfReader::UpdateTableEntry() {
-    if (tableId_ == 0) return;
+    if (tableId_ == 0 || rowTableUnsettled_) return;
     Text()->SetTable(tableId_, tableName_, rowGap_, rowLeft_, tableRightIndent_);
 }
 

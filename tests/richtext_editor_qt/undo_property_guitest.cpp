@@ -547,14 +547,14 @@ TEST_F(UndoPropertyTest, ADeletedTableComesBackWithItsWidthsAfterARedoReloadedTh
     EXPECT_TRUE(rtf() == before) << FirstDifference(before, rtf());
 }
 
-// Two tables alike deleted together come back as two tables, not one, even after a redo
-// reloaded the letter (which builds the list of tables anew).
+// Two tables alike side by side, deleted together, come back as two tables, not one, even
+// after a redo reloaded the letter (which builds the list of tables anew).
 TEST_F(UndoPropertyTest, TwoDeletedTablesAlikeComeBackAsTwoAfterARedoReloadedTheLetter) {
     TRtRichText edit;
     Open(edit,
          "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 First "
          "line.\\par\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row"
-         "\\trowd\\cellx2000\\cellx4000\\pard\\intbl c\\cell d\\cell\\row"
+         "{\\*\\rttable }\\trowd\\cellx2000\\cellx4000\\pard\\intbl c\\cell d\\cell\\row"
          "\\pard Last line.\\par}");
     const auto rtf = [&] { return Rtf(edit); };
     const std::string before = rtf();
