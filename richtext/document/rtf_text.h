@@ -620,8 +620,9 @@ class TRtRTFText : public TPersistent {
     void RestoreParagraphFromStep(TParagraph& target, UndoStep& step, bool withProperties);
     // Puts back the records of the object characters of line that the text lost.
     void RestoreStepObjects(TLine& line, std::vector<TTextObj>& records);
-    // The key of the table list entry a restored cell belongs to.
-    int32_t TableIdFor(const SavedCell& cell);
+    // The key of the table list entry a restored cell belongs to; present is the key of the
+    // table the paragraph is in now, as a cell or beside one of its row (0 when none).
+    int32_t TableIdFor(const SavedCell& cell, int32_t present);
     void UndoOneStep();
     void PushRedoState();
     template <typename Chain>

@@ -430,6 +430,8 @@ void TRtRTFText::RestoreParagraphFromStep(TParagraph& target, UndoStep& step, bo
     // The paragraph end's attribute goes with the text: style changes reach it.
     target.SetEndAttr(step.Copy->EndAttr());
     if (withProperties) {
+        const TParObjectTable* now = target.IsTableCell() ? CellDataOf(target) : nullptr;
+        const int32_t presentTable = now != nullptr ? now->TableId() : 0;
         CopyParagraphProperties(target, *step.Copy);
         // The key may name another style, or none, in a list built anew since.
         if (step.NumberStyle)
@@ -439,7 +441,17 @@ void TRtRTFText::RestoreParagraphFromStep(TParagraph& target, UndoStep& step, bo
             cell->SetCellWidth(step.Cell->CellWidth);
             cell->SetCellLeft(step.Cell->CellLeft);
             cell->SetCellLock(step.Cell->CellLock);
-            cell->SetTableId(TableIdFor(*step.Cell));
+            // A cell beside it in its row is of its table for certain.
+            const TParagraph* beside = nullptr;
+            if (target.HasFlag(kParCellHasRight) && target.Next() && target.Next()->IsTableCell() &&
+                target.Next()->HasFlag(kParCellHasLeft))
+                beside = target.Next().get();
+            else if (target.HasFlag(kParCellHasLeft) && target.Prev() != nullptr &&
+                     target.Prev()->IsTableCell() && target.Prev()->HasFlag(kParCellHasRight))
+                beside = target.Prev();
+            const TParObjectTable* besideCell = beside != nullptr ? CellDataOf(*beside) : nullptr;
+            cell->SetTableId(TableIdFor(
+                *step.Cell, besideCell != nullptr ? besideCell->TableId() : presentTable));
             cell->SetCellFormat(step.Cell->CellFormat);
             cell->SetCellName(step.Cell->CellName);
             cell->SetCellCommand(step.Cell->CellCommand);
@@ -448,7 +460,7 @@ void TRtRTFText::RestoreParagraphFromStep(TParagraph& target, UndoStep& step, bo
     target.MarkForFormat();
 }
 
-int32_t TRtRTFText::TableIdFor(const SavedCell& cell) {
+int32_t TRtRTFText::TableIdFor(const SavedCell& cell, int32_t presentTable) {
     if (!cell.HasTableEntry) return cell.TableId;
     const TableItem wanted{cell.TableLeft, cell.TableRight, cell.TableGap};
     std::string name;
@@ -469,6 +481,14 @@ int32_t TRtRTFText::TableIdFor(const SavedCell& cell) {
         it != restoredTableKeys_.end() && tableList_.GetItem(&name, &present, it->second) &&
         name == cell.TableName && present == wanted)
         return it->second;
+    // A paragraph that is still a cell of a table like its own, or comes back beside a cell
+    // of its row, is in its table: the reload gave that table its new key, which the table's
+    // other restored cells take too.
+    if (presentTable != 0 && tableList_.GetItem(&name, &present, presentTable) &&
+        name == cell.TableName && present == wanted) {
+        restoredTableKeys_[old] = presentTable;
+        return presentTable;
+    }
     const int32_t key = AddTable(cell.TableName, cell.TableGap, cell.TableLeft, cell.TableRight);
     restoredTableKeys_[old] = key;
     return key;

@@ -581,6 +581,54 @@ TEST_F(UndoPropertyTest, TwoDeletedTablesAlikeComeBackAsTwoAfterARedoReloadedThe
     EXPECT_TRUE(rtf() == before) << FirstDifference(before, rtf());
 }
 
+// Enter at the start of a table's first cell puts a paragraph before the table; undone after
+// a redo reloaded the letter, the cell is the table's again, not a table of its own.
+TEST_F(UndoPropertyTest, EnterBeforeATableIsUndoneIntoTheTableAfterARedoReloadedTheLetter) {
+    TRtRichText edit;
+    Open(edit,
+         "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 "
+         "\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row"
+         "\\pard\\intbl c\\cell d\\cell\\row\\pard Last line.\\par}");
+    const auto rtf = [&] { return Rtf(edit); };
+    const std::string before = rtf();
+    edit.SetCaretPos(0);  // at "a", the letter's start
+    QTest::keyClick(&edit, Qt::Key_Return);
+    const std::string entered = rtf();
+    ASSERT_NE(entered, before);
+    edit.SetCaretPos(2);
+    QTest::keyClicks(&edit, "xy");
+    edit.Undo();
+    edit.Redo();  // reloads the letter
+    edit.Undo();
+    ASSERT_EQ(rtf(), entered);
+    edit.Undo();
+    EXPECT_TRUE(rtf() == before) << FirstDifference(before, rtf());
+}
+
+// Delete in an empty paragraph before a table takes the paragraph away; undone after a redo
+// reloaded the letter, the table's cells are one table again.
+TEST_F(UndoPropertyTest, DeleteBeforeATableIsUndoneWithTheTableWholeAfterARedoReloadedTheLetter) {
+    TRtRichText edit;
+    Open(edit,
+         "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 First\\par"
+         "\\par\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row"
+         "\\pard\\intbl c\\cell d\\cell\\row\\pard Last line.\\par}");
+    const auto rtf = [&] { return Rtf(edit); };
+    const std::string before = rtf();
+    edit.SetCaretPos(6);  // in the empty paragraph
+    QTest::keyClick(&edit, Qt::Key_Delete);
+    const std::string deleted = rtf();
+    ASSERT_NE(deleted, before);
+    edit.SetCaretPos(2);
+    QTest::keyClicks(&edit, "xy");
+    edit.Undo();
+    edit.Redo();  // reloads the letter
+    edit.Undo();
+    ASSERT_EQ(rtf(), deleted);
+    edit.Undo();
+    EXPECT_TRUE(rtf() == before) << FirstDifference(before, rtf());
+}
+
 // A numbered paragraph deleted with others comes back numbered as it was even after a redo
 // reloaded the letter (which builds the list of number styles anew).
 TEST_F(UndoPropertyTest, ADeletedNumberedParagraphKeepsItsNumberingAfterARedoReloadedTheLetter) {
