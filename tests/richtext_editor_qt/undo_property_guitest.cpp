@@ -629,6 +629,29 @@ TEST_F(UndoPropertyTest, DeleteBeforeATableIsUndoneWithTheTableWholeAfterARedoRe
     EXPECT_TRUE(rtf() == before) << FirstDifference(before, rtf());
 }
 
+// A paste into a letter of one empty paragraph is undone to that paragraph as it was.
+TEST_F(UndoPropertyTest, APasteIntoAnEmptyLetterIsUndoneWhole) {
+    TRtRichText edit;
+    Open(edit, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20\\pard\\qc\\li720 }");
+    const auto rtf = [&] { return Rtf(edit); };
+    const std::string before = rtf();
+    auto data = std::make_unique<QMimeData>();
+    data->setData(
+        TRtCustomRtfEdit::kRtfMime,
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs24 of {\\b "
+        "twelve}\\par\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row\\pard "
+        "them}");
+    QApplication::clipboard()->setMimeData(data.release());
+    edit.SetCaretPos(0);
+    edit.PasteFromClipboard();
+    const std::string pasted = rtf();
+    ASSERT_NE(pasted, before);
+    edit.Undo();
+    EXPECT_TRUE(rtf() == before) << FirstDifference(before, rtf());
+    edit.Redo();
+    EXPECT_TRUE(rtf() == pasted) << FirstDifference(pasted, rtf());
+}
+
 // A numbered paragraph deleted with others comes back numbered as it was even after a redo
 // reloaded the letter (which builds the list of number styles anew).
 TEST_F(UndoPropertyTest, ADeletedNumberedParagraphKeepsItsNumberingAfterARedoReloadedTheLetter) {
