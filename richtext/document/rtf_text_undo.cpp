@@ -7,7 +7,15 @@
 #include "richtext/document/rtf_text.h"
 
 namespace lks::richtext {
+
 namespace {
+
+// How an object stands in the text, apart from its number.
+UndoStep::ObjectLook LookOf(const TTextObj& record) {
+    return {record.Width,    record.Height,
+            record.XOffset,  record.YOffset,
+            record.WrapMode, record.Object != nullptr ? record.Object->ObjName() : std::string()};
+}
 
 // Sets a flag for a scope and puts the old value back.
 class FlagScope {
@@ -149,8 +157,10 @@ bool TRtRTFText::FillUndoStep(UndoStep& step, TParagraph& par, int32_t parIndex)
             step.ParIndex = parIndex - 1;  // the predecessor, -1 without one
             CopyParagraphToStep(step, par);
             for (const TTextObj& r : textObjects_)
-                if (r.ObjMode == omParagraph && r.ObjOwner == ooBody && r.ObjAnchor == parIndex)
+                if (r.ObjMode == omParagraph && r.ObjOwner == ooBody && r.ObjAnchor == parIndex) {
                     step.AnchoredIds.push_back(r.Id);
+                    step.AnchoredLooks.push_back(LookOf(r));
+                }
             break;
         case usParagraph:
         case usParagraphText:
@@ -322,6 +332,7 @@ void TRtRTFText::Undo() {
     // One redo state for the whole group, so that redo brings back the whole command.
     PushRedoState();
     const int32_t group = undoSteps_.front().Group;
+    undoRestoredObjects_.clear();
     while (!undoSteps_.empty() && undoSteps_.front().Group == group) UndoOneStep();
     FormatText(1);
     if (events_.OnUNDOKindChanged && GetUndoKind() != before)
@@ -351,14 +362,13 @@ void TRtRTFText::UndoOneStep() {
             // Objects anchored behind it move with their paragraphs; its own come back to it.
             const int32_t index = step.ParIndex + 1;
             ShiftObjectAnchors(index, true);
-            for (uint16_t id : step.AnchoredIds)
-                if (TTextObj* r = FindTextObject(id); r != nullptr && r->ObjMode == omParagraph)
-                    r->ObjAnchor = index;
+            ReanchorStayingObjects(step, index);
             for (TTextObj& r : step.Anchored) {
                 if (FindTextObject(r.Id) != nullptr) r.Id = NextTextObjectId();
                 r.ObjAnchor = index;
                 r.ObjShown = false;
                 r.Selected = false;
+                undoRestoredObjects_.push_back(r.Id);
                 textObjects_.push_back(std::move(r));
             }
             break;
@@ -458,6 +468,39 @@ void TRtRTFText::RestoreParagraphFromStep(TParagraph& target, UndoStep& step, bo
         }
     }
     target.MarkForFormat();
+}
+
+void TRtRTFText::ReanchorStayingObjects(const UndoStep& step, int32_t index) {
+    std::vector<uint16_t> taken;
+    for (std::size_t k = 0; k < step.AnchoredIds.size(); ++k) {
+        const uint16_t id = step.AnchoredIds[k];
+        // Those deleted with the paragraph come back from the step itself.
+        if (std::any_of(step.Anchored.begin(), step.Anchored.end(),
+                        [&](const TTextObj& kept) { return kept.Id == id; }))
+            continue;
+        const UndoStep::ObjectLook* look =
+            k < step.AnchoredLooks.size() ? &step.AnchoredLooks[k] : nullptr;
+        const auto fits = [&](const TTextObj& o) {
+            const auto in = [&](const std::vector<uint16_t>& ids) {
+                return std::find(ids.begin(), ids.end(), o.Id) != ids.end();
+            };
+            return o.ObjMode == omParagraph && (look == nullptr || LookOf(o) == *look) &&
+                   !in(taken) && !in(undoRestoredObjects_);
+        };
+        TTextObj* record = FindTextObject(id);
+        if (record == nullptr || !fits(*record)) {
+            // A reload numbered the objects anew: the one placed and named alike, in the
+            // nearest paragraph before (the one the rest of this paragraph joined).
+            record = nullptr;
+            for (TTextObj& o : textObjects_)
+                if (o.ObjOwner == ooBody && o.ObjAnchor < index && fits(o) &&
+                    (record == nullptr || o.ObjAnchor > record->ObjAnchor))
+                    record = &o;
+        }
+        if (record == nullptr) continue;
+        record->ObjAnchor = index;
+        taken.push_back(record->Id);
+    }
 }
 
 int32_t TRtRTFText::TableIdFor(const SavedCell& cell, int32_t presentTable) {

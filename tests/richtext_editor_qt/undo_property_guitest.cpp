@@ -652,6 +652,43 @@ TEST_F(UndoPropertyTest, APasteIntoAnEmptyLetterIsUndoneWhole) {
     EXPECT_TRUE(rtf() == pasted) << FirstDifference(pasted, rtf());
 }
 
+// A positioned picture of the last paragraph a deletion takes in part goes with its rest to
+// the first one; undo anchors it to its own paragraph again, also after a reload numbered the
+// pictures anew (an in-line picture deleted with the range takes its number meanwhile).
+TEST_F(UndoPropertyTest, APositionedPictureOfAJoinedParagraphGoesBackToItAfterAReload) {
+    TRtRichText edit;
+    Open(edit,
+         "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 First "
+         "line.\\par Second\\par Last line.\\par}",
+         Redo::On, UndoSteps::Kept);
+    Random rng(5);
+    edit.SetCaretPos(7);  // in "line", inside the range deleted below
+    ASSERT_NE(edit.ObjectEnv().InsertObject(SmallPicture(rng)), 0);
+    edit.SetCaretPos(22);  // in "Last line."
+    const uint16_t positioned = edit.ObjectEnv().InsertObject(SmallPicture(rng));
+    ASSERT_NE(positioned, 0);
+    TTextObj* record = edit.RtfText().FindTextObject(positioned);
+    edit.ObjectEnv().SetObjectPosition(record, 1, 0);
+    record->ObjAnchor = 2;  // to "Last line."
+    edit.RtfText().FormatAll();
+    edit.RtfText().FreeUndoSteps();
+    const auto rtf = [&] { return Rtf(edit); };
+    const std::string before = rtf();
+
+    edit.SelectText(5, 18);  // from "First" over the in-line picture and "Second" into "Last"
+    QTest::keyClick(&edit, Qt::Key_Delete);
+    const std::string deleted = rtf();
+    ASSERT_NE(deleted, before);
+    edit.SetCaretPos(2);
+    QTest::keyClicks(&edit, "xy");
+    edit.Undo();
+    edit.Redo();  // reloads the letter: the positioned picture takes the first number
+    edit.Undo();
+    ASSERT_EQ(rtf(), deleted);
+    edit.Undo();
+    EXPECT_TRUE(rtf() == before) << FirstDifference(before, rtf());
+}
+
 // A numbered paragraph deleted with others comes back numbered as it was even after a redo
 // reloaded the letter (which builds the list of number styles anew).
 TEST_F(UndoPropertyTest, ADeletedNumberedParagraphKeepsItsNumberingAfterARedoReloadedTheLetter) {
