@@ -484,8 +484,10 @@ void TRtRTFText::ReanchorStayingObjects(const UndoStep& step, int32_t index) {
             const auto in = [&](const std::vector<uint16_t>& ids) {
                 return std::find(ids.begin(), ids.end(), o.Id) != ids.end();
             };
-            return o.ObjMode == omParagraph && (look == nullptr || LookOf(o) == *look) &&
-                   !in(taken) && !in(undoRestoredObjects_);
+            // What stayed went with the rest of the paragraph into one before it.
+            return o.ObjMode == omParagraph && o.ObjAnchor < index &&
+                   (look == nullptr || LookOf(o) == *look) && !in(taken) &&
+                   !in(undoRestoredObjects_);
         };
         TTextObj* record = FindTextObject(id);
         if (record == nullptr || !fits(*record)) {
@@ -493,7 +495,7 @@ void TRtRTFText::ReanchorStayingObjects(const UndoStep& step, int32_t index) {
             // nearest paragraph before (the one the rest of this paragraph joined).
             record = nullptr;
             for (TTextObj& o : textObjects_)
-                if (o.ObjOwner == ooBody && o.ObjAnchor < index && fits(o) &&
+                if (o.ObjOwner == ooBody && fits(o) &&
                     (record == nullptr || o.ObjAnchor > record->ObjAnchor))
                     record = &o;
         }

@@ -654,22 +654,29 @@ TEST_F(UndoPropertyTest, APasteIntoAnEmptyLetterIsUndoneWhole) {
 
 // A positioned picture of the last paragraph a deletion takes in part goes with its rest to
 // the first one; undo anchors it to its own paragraph again, also after a reload numbered the
-// pictures anew (an in-line picture deleted with the range takes its number meanwhile).
+// pictures anew (an in-line picture deleted with the range takes its number meanwhile, and a
+// picture alike in a later paragraph the number it had).
 TEST_F(UndoPropertyTest, APositionedPictureOfAJoinedParagraphGoesBackToItAfterAReload) {
     TRtRichText edit;
     Open(edit,
          "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 First "
-         "line.\\par Second\\par Last line.\\par}",
+         "line.\\par Second\\par Last line.\\par More.\\par}",
          Redo::On, UndoSteps::Kept);
     Random rng(5);
     edit.SetCaretPos(7);  // in "line", inside the range deleted below
     ASSERT_NE(edit.ObjectEnv().InsertObject(SmallPicture(rng)), 0);
-    edit.SetCaretPos(22);  // in "Last line."
-    const uint16_t positioned = edit.ObjectEnv().InsertObject(SmallPicture(rng));
-    ASSERT_NE(positioned, 0);
-    TTextObj* record = edit.RtfText().FindTextObject(positioned);
-    edit.ObjectEnv().SetObjectPosition(record, 1, 0);
-    record->ObjAnchor = 2;  // to "Last line."
+    // Two pictures alike, positioned alike: in "Last line." and in "More.".
+    for (const int32_t paragraph : {2, 3}) {
+        Random same(9);
+        edit.SetCaretPos(paragraph == 2 ? 22 : 32);
+        const uint16_t id = edit.ObjectEnv().InsertObject(SmallPicture(same));
+        ASSERT_NE(id, 0);
+        TTextObj* record = edit.RtfText().FindTextObject(id);
+        edit.ObjectEnv().SetObjectPosition(record, 1, 0);
+        record->ObjAnchor = paragraph;
+        record->XOffset = 300;
+        record->YOffset = 60;
+    }
     edit.RtfText().FormatAll();
     edit.RtfText().FreeUndoSteps();
     const auto rtf = [&] { return Rtf(edit); };
@@ -682,7 +689,7 @@ TEST_F(UndoPropertyTest, APositionedPictureOfAJoinedParagraphGoesBackToItAfterAR
     edit.SetCaretPos(2);
     QTest::keyClicks(&edit, "xy");
     edit.Undo();
-    edit.Redo();  // reloads the letter: the positioned picture takes the first number
+    edit.Redo();  // reloads the letter: the pictures are numbered anew
     edit.Undo();
     ASSERT_EQ(rtf(), deleted);
     edit.Undo();
