@@ -696,6 +696,26 @@ TEST_F(UndoPropertyTest, APositionedPictureOfAJoinedParagraphGoesBackToItAfterAR
     EXPECT_TRUE(rtf() == before) << FirstDifference(before, rtf());
 }
 
+// Split cells on a paragraph kept together makes it a row of two cells, which do not keep
+// together (as a letter read from RTF never has it in a table); undo and redo give each state.
+TEST_F(UndoPropertyTest, SplittingAParagraphKeptTogetherMakesCellsThatDoNotKeepTogether) {
+    TRtRichText edit;
+    Open(edit,
+         "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 First\\par"
+         "\\pard\\keep Kept line.\\par\\pard Last\\par}");
+    const auto rtf = [&] { return Rtf(edit); };
+    const std::string before = rtf();
+    edit.SetCaretPos(8);  // in "Kept line."
+    edit.SplitCells();
+    const std::string split = rtf();
+    ASSERT_NE(split.find("\\cell"), std::string::npos) << split;
+    EXPECT_EQ(split.find("\\intbl\\keep"), std::string::npos) << split;
+    edit.Undo();
+    EXPECT_TRUE(rtf() == before) << FirstDifference(before, rtf());
+    edit.Redo();  // reloads the letter
+    EXPECT_TRUE(rtf() == split) << FirstDifference(split, rtf());
+}
+
 // A numbered paragraph deleted with others comes back numbered as it was even after a redo
 // reloaded the letter (which builds the list of number styles anew).
 TEST_F(UndoPropertyTest, ADeletedNumberedParagraphKeepsItsNumberingAfterARedoReloadedTheLetter) {
