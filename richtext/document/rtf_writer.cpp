@@ -344,8 +344,14 @@ void TRtRtfWriter::WriteNumbering(const TParagraph& par) {
     const bool onlyCompatibility = options.Contains(TOneStoreOption::soOnlyNumberCompatibilityText);
     if (!options.Contains(TOneStoreOption::soNoNumberCompatibilityText) || onlyCompatibility) {
         const bool bullet = StyleKind(style) == TRtNumberStyle::wp_bullet;
+        // The label takes the font of the paragraph's first character, or of its end when
+        // it has none.
         const TLine& first = *par.FirstLine();
-        const int font = bullet ? style.BulletFont : first.HasAttrs() ? first.Attrs()[0].FontNr : 0;
+        const bool empty = first.Length() == 0 && !first.Next();
+        const int font = bullet             ? style.BulletFont
+                         : empty            ? par.EndAttr().FontNr
+                         : first.HasAttrs() ? first.Attrs()[0].FontNr
+                                            : 0;
         buffer_ += "{\\pntext\\f" + Num(font) + " ";
         AppendText(buffer_, text.GetNumberingText(paragraph));
         buffer_ += "\\tab}";

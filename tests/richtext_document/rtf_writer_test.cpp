@@ -197,6 +197,24 @@ TEST(RtfWriter, ARowDefinitionIsWrittenAgainOnlyWhenItsTextDiffers) {
     EXPECT_EQ(Write(back), rtf);
 }
 
+// An empty numbered paragraph's label takes the font of the paragraph's end, as a reader gives
+// it back; what its line kept from text it once had does not count.
+TEST(RtfWriter, AnEmptyNumberedParagraphsLabelTakesTheFontOfItsEnd) {
+    TRtRTFText text;
+    ReadRtf(text, Rtf("\\pard{\\*\\pn\\pnlvlbody\\pndec\\pnstart1\\pnindent360{\\pntxta .}}"
+                      "\\f0 \\par\\pard after"));
+    TParagraph* numbered = text.FirstPar();
+    ASSERT_NE(numbered->NumberStyle(), 0);
+    ASSERT_EQ(numbered->FirstLine()->Length(), 0);
+    ASSERT_TRUE(numbered->FirstLine()->HasAttrs());
+    numbered->FirstLine()->Attrs()[0].FontNr = 1;  // left from text deleted since
+    const std::string rtf = Write(text);
+    EXPECT_NE(rtf.find("{\\pntext\\f0 "), std::string::npos) << rtf;
+    TRtRTFText back;
+    ReadRtf(back, rtf);
+    EXPECT_EQ(Write(back), rtf);
+}
+
 TEST(RtfWriter, MergeFieldWithoutANameIsWrittenAsMarker) {
     TRtRTFText text;
     ReadRtf(text, Rtf("\\fs20 \\inspnt7 <\\inaut City>\\inaut0\\inspnt0 x"));
