@@ -11,7 +11,11 @@
 #include "richtext/document/units.h"
 
 namespace lks::richtext {
+
 namespace {
+
+// The border kind "\\brdrbtw" gives: not a word's number, which run 0 to 11.
+constexpr int32_t kBetweenBorderKind = 12;
 
 int16_t ToInt16(int32_t v) {
     return static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX));
@@ -499,7 +503,10 @@ bool TRtRtfReader::ApplyBorderProperty(const RtfControlWord& word, int32_t value
             ApplyBorderWord(word.Name.starts_with("cl") ? value + 100 : value);
             return true;
         case RtfAction::BorderBetween:
-            if (!IgnoreBorders()) borderBetween_ = true;
+            // A side of its own, the line between paragraphs alike; a box after it takes it too.
+            if (IgnoreBorders()) return true;
+            ApplyBorderWord(kBetweenBorderKind);
+            borderBetween_ = true;
             return true;
         case RtfAction::BorderWidth:
             if (IgnoreBorders()) return true;
@@ -943,7 +950,7 @@ void TRtRtfReader::ApplyBorderWord(int32_t kind) {
         kind -= 100;
         cellBorderSeen_ = true;
         borderOnCell_ = true;
-    } else if (kind <= 4) {
+    } else if (kind <= 4 || kind == kBetweenBorderKind) {
         borderOnCell_ = false;
     }
     TBorder& border = BorderTarget();
@@ -984,6 +991,9 @@ void TRtRtfReader::ApplyBorderWord(int32_t kind) {
         case 11:
             border.Flags = 0;
             bits = kBorderPresent;
+            break;
+        case kBetweenBorderKind:
+            bits = kBorderBetween | kBorderPresent;
             break;
         default:
             bits = kBorderPresent;

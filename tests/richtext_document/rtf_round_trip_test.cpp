@@ -843,6 +843,28 @@ TEST(RtfRoundTrip, TheLastParagraphKeepsItsBorder) {
     }
 }
 
+// A paragraph with a border between it and the next, right after a table, keeps that border
+// through a write and a read, the last paragraph of the letter and one before another alike.
+TEST(RtfRoundTrip, ABorderBetweenParagraphsAfterATableStays) {
+    const std::string table = "\\trowd\\cellx2000\\pard\\intbl a\\cell\\row";
+    const std::string between = "\\pard\\brdrbtw\\brdrs\\brdrt\\brdrs\\brdrw0 ";
+    for (const std::string& body : {table + between + "b", table + between + "b\\par\\pard c"}) {
+        SCOPED_TRACE(body);
+        TRtRTFText first, again;
+        std::string written;
+        RoundTrip(Rtf(body), first, again, written);
+        for (const TRtRTFText* text : {&first, &again}) {
+            SCOPED_TRACE(text == &first ? "read" : "written back");
+            const TParagraph* b = text->ParagraphAt(1);
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(b->Border().Flags & (kBorderBetween | kBorderTop),
+                      kBorderBetween | kBorderTop)
+                << written;
+        }
+        EXPECT_EQ(WriteRtf(again), written);
+    }
+}
+
 // The label written for a numbered paragraph is its number now, also when the text was not
 // laid out since a change took a paragraph out of the list.
 TEST(RtfRoundTrip, NumberLabelsAreWrittenAsTheTextNumbersThemNow) {
