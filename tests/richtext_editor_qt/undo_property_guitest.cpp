@@ -716,6 +716,30 @@ TEST_F(UndoPropertyTest, SplittingAParagraphKeptTogetherMakesCellsThatDoNotKeepT
     EXPECT_TRUE(rtf() == split) << FirstDifference(split, rtf());
 }
 
+// Replace all that finds nothing changes nothing and is no undo step: the step before it is
+// the one undone next.
+TEST_F(UndoPropertyTest, ReplaceAllThatFindsNothingIsNoUndoStep) {
+    TRtRichText edit;
+    Open(edit, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 Dear Ann,\\par}");
+    const auto rtf = [&] { return Rtf(edit); };
+    const std::string before = rtf();
+    edit.SetCaretPos(4);
+    QTest::keyClicks(&edit, "est");
+    const std::string typed = rtf();
+    const std::size_t steps = edit.RtfText().UndoSteps().size();
+    TRtFindRequest request;
+    request.FindText = u"zebra";
+    request.ReplaceText = u"horse";
+    request.ReplaceAll = true;
+    edit.SetCaretPos(0);
+    edit.ReplaceText(request);
+    EXPECT_EQ(rtf(), typed);
+    EXPECT_EQ(edit.RtfText().UndoSteps().size(), steps);
+    EXPECT_EQ(edit.RtfText().GetUndoKind(), ukInput);
+    edit.Undo();
+    EXPECT_TRUE(rtf() == before) << FirstDifference(before, rtf());
+}
+
 // A numbered paragraph deleted with others comes back numbered as it was even after a redo
 // reloaded the letter (which builds the list of number styles anew).
 TEST_F(UndoPropertyTest, ADeletedNumberedParagraphKeepsItsNumberingAfterARedoReloadedTheLetter) {
