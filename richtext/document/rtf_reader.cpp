@@ -1340,6 +1340,9 @@ void TRtRtfReader::StartHeaderFooter(bool header, int32_t value) {
     savedParCount_ = ParCount;
     savedTemplate_ = std::make_unique<TParagraph>();
     CopyParagraphProperties(*savedTemplate_, ParTemplate);
+    SettleRowTable();
+    savedTable_ = BodyTable{tableId_, tableName_, rowsGoOn_};
+    rowsGoOn_ = false;  // a header's rows are a table of their own
     hfChain_ = Text()->NewStandaloneParagraph(400);
     CurrentPar = hfChain_.get();
     CurrentLine = CurrentPar->FirstLine().get();
@@ -1363,6 +1366,12 @@ void TRtRtfReader::EndHeaderFooter() {
     ParCount = savedParCount_;
     if (savedTemplate_) CopyParagraphProperties(ParTemplate, *savedTemplate_);
     savedTemplate_.reset();
+    SettleRowTable();
+    if (inTable_) UpdateTableEntry();
+    inTable_ = false;  // the body's state comes back with the group's end
+    tableId_ = savedTable_.Id;
+    tableName_ = savedTable_.Name;
+    rowsGoOn_ = savedTable_.RowsGoOn;
     objectOwner_ = ooBody;
     hfDepth_ = -1;
 }

@@ -227,6 +227,9 @@ class TRtRtfReader : public TRtTextReader {
     void ApplyCellEnd();
     void UpdateTableEntry();
     void StartRow();
+    // Settles the table of a row that may go on with the rows before it, once its offsets are
+    // read: the table list keeps one gap and one pair of offsets for all rows of a table.
+    void SettleRowTable();
     void EnterTable();
     void CompleteFontEntry();
     void CompleteColorEntry();
@@ -312,6 +315,13 @@ class TRtRtfReader : public TRtTextReader {
     std::string tableName_;
     bool mergeNextEdge_ = false;
     int32_t pendingTableId_ = 0;
+    // Rows read one after another are one table: nothing outside a table has ended since the
+    // last row of this story.
+    bool rowsGoOn_ = false;
+    // The current row goes on with tableId_ if its offsets are the table's; not settled yet.
+    bool rowTableUnsettled_ = false;
+    // A cell of the current row has ended and its row has not.
+    bool rowHasCells_ = false;
     std::string tableDefName_;
     int32_t tableDefLeft_ = 0;
     int32_t tableDefRight_ = 0;
@@ -451,6 +461,12 @@ class TRtRtfReader : public TRtTextReader {
     TLine* savedLine_ = nullptr;
     int64_t savedParCount_ = 0;
     std::unique_ptr<TParagraph> savedTemplate_;
+    // The body's table while a header or footer with tables of its own is read.
+    struct BodyTable {
+        int32_t Id = 0;
+        std::string Name;
+        bool RowsGoOn = false;
+    } savedTable_;
     int hfDepth_ = -1;
     uint8_t hfRange_ = 0;
     bool hfIsHeader_ = true;

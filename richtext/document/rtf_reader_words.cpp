@@ -11,7 +11,11 @@
 #include "richtext/document/units.h"
 
 namespace lks::richtext {
+
 namespace {
+
+// The border kind "\\brdrbtw" gives: not a word's number, which run 0 to 11.
+constexpr int32_t kBetweenBorderKind = 12;
 
 int16_t ToInt16(int32_t v) {
     return static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX));
@@ -499,7 +503,10 @@ bool TRtRtfReader::ApplyBorderProperty(const RtfControlWord& word, int32_t value
             ApplyBorderWord(word.Name.starts_with("cl") ? value + 100 : value);
             return true;
         case RtfAction::BorderBetween:
-            if (!IgnoreBorders()) borderBetween_ = true;
+            // A side of its own, the line between paragraphs alike; a box after it takes it too.
+            if (IgnoreBorders()) return true;
+            ApplyBorderWord(kBetweenBorderKind);
+            borderBetween_ = true;
             return true;
         case RtfAction::BorderWidth:
             if (IgnoreBorders()) return true;
@@ -538,7 +545,9 @@ void TRtRtfReader::AddCellEdge(int32_t value) {
 }
 
 void TRtRtfReader::EndRow() {
+    SettleRowTable();
     rowJustEnded_ = true;
+    rowHasCells_ = false;
     cellIndex_ = 0;
     widthGiven_ = 0;
     if (CurrentPar->Prev() != nullptr)
@@ -971,7 +980,7 @@ void TRtRtfReader::ApplyBorderWord(int32_t kind) {
         kind -= 100;
         cellBorderSeen_ = true;
         borderOnCell_ = true;
-    } else if (kind <= 4) {
+    } else if (kind <= 4 || kind == kBetweenBorderKind) {
         borderOnCell_ = false;
     }
     TBorder& border = BorderTarget();
@@ -1012,6 +1021,9 @@ void TRtRtfReader::ApplyBorderWord(int32_t kind) {
         case 11:
             border.Flags = 0;
             bits = kBorderPresent;
+            break;
+        case kBetweenBorderKind:
+            bits = kBorderBetween | kBorderPresent;
             break;
         default:
             bits = kBorderPresent;
@@ -1119,6 +1131,8 @@ void TRtRtfReader::EndParagraph(RtfAction action) {
     if (listTextPending_) FlushListText();
     if (CurrentPar->NumberStyle() == 0 && CurrentPar->OutlineLevel() == 0)
         listLevels_[static_cast<std::size_t>(lastListLevel_)].Key = 0;  // ends the list's run
+    // A paragraph outside a table ends the run of rows: the next row starts a table.
+    if (!inTable_) rowsGoOn_ = false;
     if (action == RtfAction::Cell && inTable_) {
         CellDef& cell = cells_[static_cast<std::size_t>(std::min(cellIndex_, 49))];
         if (cellIndex_ < cellCount_ && cell.MergeCount > 0) {
@@ -1197,7 +1211,10 @@ void TRtRtfReader::StartNextParagraph() {
 // ------------------------------------------------------------------ tables
 
 void TRtRtfReader::StartRow() {
+    SettleRowTable();
     if (inTable_) UpdateTableEntry();
+    // Other programs give a row's definition again before the row ends: the row goes on.
+    const bool sameRow = rowHasCells_;
     cells_.fill(CellDef{});
     cellCount_ = 0;
     cellIndex_ = 0;
@@ -1206,17 +1223,33 @@ void TRtRtfReader::StartRow() {
     mergeNextEdge_ = false;
     borderOnCell_ = false;
     if (pendingTableId_ != 0) {
+        // The program's own table group starts a table, also right after another one.
         tableId_ = pendingTableId_;
         tableName_ = tableDefName_;
         pendingTableId_ = 0;
+    } else if (rowsGoOn_ && tableId_ != 0) {
+        rowTableUnsettled_ = !sameRow;
     } else {
         tableId_ = Text()->AddTable("", 0, 0, 0);
         tableName_.clear();
     }
+    rowsGoOn_ = true;
     inTable_ = true;
 }
 
+void TRtRtfReader::SettleRowTable() {
+    if (!std::exchange(rowTableUnsettled_, false)) return;
+    TableItem table;
+    const int32_t rightIndent = page_.Width - page_.Left - page_.Right - rowRight_;
+    if (Text()->TableList().GetItem(nullptr, &table, tableId_) && table.Gap == rowGap_ &&
+        table.LeftOffset == rowLeft_ && table.RightOffset == rightIndent)
+        return;
+    tableId_ = Text()->AddTable("", 0, 0, 0);
+    tableName_.clear();
+}
+
 void TRtRtfReader::EnterTable() {
+    SettleRowTable();
     const CellDef& cell = cells_[static_cast<std::size_t>(std::min(cellIndex_, 49))];
     ParTemplate.SetBorder(cell.Border);
     ParTemplate.SetShadingColor(cell.ShadingColor);
@@ -1232,6 +1265,8 @@ void TRtRtfReader::EnterTable() {
 }
 
 void TRtRtfReader::ApplyCellEnd() {
+    SettleRowTable();
+    rowHasCells_ = true;
     const CellDef& cell = cells_[static_cast<std::size_t>(std::min(cellIndex_, 49))];
     int32_t width = 10;
     if (cellIndex_ < cellCount_) {
@@ -1260,7 +1295,7 @@ void TRtRtfReader::ApplyCellEnd() {
 }
 
 void TRtRtfReader::UpdateTableEntry() {
-    if (tableId_ == 0) return;
+    if (tableId_ == 0 || rowTableUnsettled_) return;
     Text()->SetTable(tableId_, tableName_, rowGap_, rowLeft_, tableRightIndent_);
 }
 

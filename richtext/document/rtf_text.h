@@ -638,8 +638,12 @@ class TRtRTFText : public TPersistent {
     void RestoreParagraphFromStep(TParagraph& target, UndoStep& step, bool withProperties);
     // Puts back the records of the object characters of line that the text lost.
     void RestoreStepObjects(TLine& line, std::vector<TTextObj>& records);
-    // The key of the table list entry a restored cell belongs to.
-    int32_t TableIdFor(const SavedCell& cell);
+    // Anchors the objects of a paragraph put back by undo that stayed in the text (with the
+    // rest of it that joined another paragraph) to it again, at index.
+    void ReanchorStayingObjects(const UndoStep& step, int32_t index);
+    // The key of the table list entry a restored cell belongs to; present is the key of the
+    // table the paragraph is in now, as a cell or beside one of its row (0 when none).
+    int32_t TableIdFor(const SavedCell& cell, int32_t present);
     void UndoOneStep();
     void PushRedoState();
     template <typename Chain>
@@ -656,6 +660,8 @@ class TRtRTFText : public TPersistent {
     uint32_t tableListGeneration_ = 0;
     uint32_t restoredKeysGeneration_ = 0;
     std::map<std::pair<uint32_t, int32_t>, int32_t> restoredTableKeys_;
+    // The objects the undo being replayed has put back so far.
+    std::vector<uint16_t> undoRestoredObjects_;
     TRtList<MergeFieldData> mergeFieldList_;
     TRtNumberStyleList numberStyles_;
     std::array<NumberStyleRec, kOutlineLevels> outlineStyles_;

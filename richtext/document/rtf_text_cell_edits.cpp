@@ -69,7 +69,8 @@ void TRtRTFTextIo::ClearMarkedParagraphs() {
 
 void TRtRTFTextIo::SplitCell(TParagraph& cell) {
     if (!cell.IsTableCell()) {
-        cell.SetParFlags(cell.ParFlags() | kParTableCell);
+        // A cell does not keep together: the letter's RTF carries that for paragraphs only.
+        cell.SetParFlags((cell.ParFlags() | kParTableCell) & ~kParKeepTogether);
         cell.Border().Flags = kNewCellBorders;
         TParObjectTable* data = GetParTable(cell);
         data->SetCellLeft(0);

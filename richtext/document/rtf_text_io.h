@@ -360,6 +360,9 @@ class TRtRTFTextIo : public TRtRTFText {
     // LastIOResult 5 and, for a whole document, an empty text. A format naming no reader
     // throws ERtEngineError.
     std::string LoadFromStream(std::istream& stream) override;
+    // The same, but inserted at the cursor also into an empty text: a paste keeps the
+    // letter's own page, headers and the empty paragraph's look, and is undone as an insertion.
+    std::string InsertFromStream(std::istream& stream);
     // The result code of the last load or save: the reader's or writer's (0 for success); 5
     // for a failure.
     int LastIOResult() const { return lastIOResult_; }
@@ -519,6 +522,7 @@ class TRtRTFTextIo : public TRtRTFText {
     std::string fileExtension_;
     bool savingToFile_ = false;
     ReadStatus lastReadStatus_;
+    std::string ReadStream(std::istream& stream, bool wholeWhenEmpty);
     std::filesystem::path partialSource_;  // the file a partial load came from
     uint8_t copyOwner_ = 0;                // the text (ooBody, ooHeader, ooFooter) being copied
     int32_t pageCount_ = 1;

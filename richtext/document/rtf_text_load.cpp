@@ -92,6 +92,14 @@ ReadStatus InsertFromReader(TRtRTFTextIo& text, TRtTextReader& reader, std::istr
 }  // namespace
 
 std::string TRtRTFTextIo::LoadFromStream(std::istream& stream) {
+    return ReadStream(stream, true);
+}
+
+std::string TRtRTFTextIo::InsertFromStream(std::istream& stream) {
+    return ReadStream(stream, false);
+}
+
+std::string TRtRTFTextIo::ReadStream(std::istream& stream, bool wholeWhenEmpty) {
     lastIOResult_ = kLoadFailed;
     lastReadStatus_ = {};
     const std::string name = ReaderName(Options().TextLoadFormat, fileExtension_, stream);
@@ -102,7 +110,7 @@ std::string TRtRTFTextIo::LoadFromStream(std::istream& stream) {
     if (reader == nullptr) throw ERtEngineError("Incorrect IO Class :" + name);
     const TAttr attr = CurrentAttr();
     try {
-        if (IsEmpty()) {
+        if (IsEmpty() && (wholeWhenEmpty || FirstPar() == nullptr)) {
             lastReadStatus_ = ReadDocument(*this, *reader, stream);
             bool allowed = true;
             if (onBeforeInsert_) onBeforeInsert_(FirstPar(), allowed);

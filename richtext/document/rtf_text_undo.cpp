@@ -7,7 +7,15 @@
 #include "richtext/document/rtf_text.h"
 
 namespace lks::richtext {
+
 namespace {
+
+// How an object stands in the text, apart from its number.
+UndoStep::ObjectLook LookOf(const TTextObj& record) {
+    return {record.Width,    record.Height,
+            record.XOffset,  record.YOffset,
+            record.WrapMode, record.Object != nullptr ? record.Object->ObjName() : std::string()};
+}
 
 // Sets a flag for a scope and puts the old value back.
 class FlagScope {
@@ -149,8 +157,10 @@ bool TRtRTFText::FillUndoStep(UndoStep& step, TParagraph& par, int32_t parIndex)
             step.ParIndex = parIndex - 1;  // the predecessor, -1 without one
             CopyParagraphToStep(step, par);
             for (const TTextObj& r : textObjects_)
-                if (r.ObjMode == omParagraph && r.ObjOwner == ooBody && r.ObjAnchor == parIndex)
+                if (r.ObjMode == omParagraph && r.ObjOwner == ooBody && r.ObjAnchor == parIndex) {
                     step.AnchoredIds.push_back(r.Id);
+                    step.AnchoredLooks.push_back(LookOf(r));
+                }
             break;
         case usParagraph:
         case usParagraphText:
@@ -322,6 +332,7 @@ void TRtRTFText::Undo() {
     // One redo state for the whole group, so that redo brings back the whole command.
     PushRedoState();
     const int32_t group = undoSteps_.front().Group;
+    undoRestoredObjects_.clear();
     while (!undoSteps_.empty() && undoSteps_.front().Group == group) UndoOneStep();
     FormatText(1);
     if (events_.OnUNDOKindChanged && GetUndoKind() != before)
@@ -351,14 +362,13 @@ void TRtRTFText::UndoOneStep() {
             // Objects anchored behind it move with their paragraphs; its own come back to it.
             const int32_t index = step.ParIndex + 1;
             ShiftObjectAnchors(index, true);
-            for (uint16_t id : step.AnchoredIds)
-                if (TTextObj* r = FindTextObject(id); r != nullptr && r->ObjMode == omParagraph)
-                    r->ObjAnchor = index;
+            ReanchorStayingObjects(step, index);
             for (TTextObj& r : step.Anchored) {
                 if (FindTextObject(r.Id) != nullptr) r.Id = NextTextObjectId();
                 r.ObjAnchor = index;
                 r.ObjShown = false;
                 r.Selected = false;
+                undoRestoredObjects_.push_back(r.Id);
                 textObjects_.push_back(std::move(r));
             }
             break;
@@ -430,6 +440,8 @@ void TRtRTFText::RestoreParagraphFromStep(TParagraph& target, UndoStep& step, bo
     // The paragraph end's attribute goes with the text: style changes reach it.
     target.SetEndAttr(step.Copy->EndAttr());
     if (withProperties) {
+        const TParObjectTable* now = target.IsTableCell() ? CellDataOf(target) : nullptr;
+        const int32_t presentTable = now != nullptr ? now->TableId() : 0;
         CopyParagraphProperties(target, *step.Copy);
         // The key may name another style, or none, in a list built anew since.
         if (step.NumberStyle)
@@ -439,7 +451,17 @@ void TRtRTFText::RestoreParagraphFromStep(TParagraph& target, UndoStep& step, bo
             cell->SetCellWidth(step.Cell->CellWidth);
             cell->SetCellLeft(step.Cell->CellLeft);
             cell->SetCellLock(step.Cell->CellLock);
-            cell->SetTableId(TableIdFor(*step.Cell));
+            // A cell beside it in its row is of its table for certain.
+            const TParagraph* beside = nullptr;
+            if (target.HasFlag(kParCellHasRight) && target.Next() && target.Next()->IsTableCell() &&
+                target.Next()->HasFlag(kParCellHasLeft))
+                beside = target.Next().get();
+            else if (target.HasFlag(kParCellHasLeft) && target.Prev() != nullptr &&
+                     target.Prev()->IsTableCell() && target.Prev()->HasFlag(kParCellHasRight))
+                beside = target.Prev();
+            const TParObjectTable* besideCell = beside != nullptr ? CellDataOf(*beside) : nullptr;
+            cell->SetTableId(TableIdFor(
+                *step.Cell, besideCell != nullptr ? besideCell->TableId() : presentTable));
             cell->SetCellFormat(step.Cell->CellFormat);
             cell->SetCellName(step.Cell->CellName);
             cell->SetCellCommand(step.Cell->CellCommand);
@@ -448,7 +470,42 @@ void TRtRTFText::RestoreParagraphFromStep(TParagraph& target, UndoStep& step, bo
     target.MarkForFormat();
 }
 
-int32_t TRtRTFText::TableIdFor(const SavedCell& cell) {
+void TRtRTFText::ReanchorStayingObjects(const UndoStep& step, int32_t index) {
+    std::vector<uint16_t> taken;
+    for (std::size_t k = 0; k < step.AnchoredIds.size(); ++k) {
+        const uint16_t id = step.AnchoredIds[k];
+        // Those deleted with the paragraph come back from the step itself.
+        if (std::any_of(step.Anchored.begin(), step.Anchored.end(),
+                        [&](const TTextObj& kept) { return kept.Id == id; }))
+            continue;
+        const UndoStep::ObjectLook* look =
+            k < step.AnchoredLooks.size() ? &step.AnchoredLooks[k] : nullptr;
+        const auto fits = [&](const TTextObj& o) {
+            const auto in = [&](const std::vector<uint16_t>& ids) {
+                return std::find(ids.begin(), ids.end(), o.Id) != ids.end();
+            };
+            // What stayed went with the rest of the paragraph into one before it.
+            return o.ObjMode == omParagraph && o.ObjAnchor < index &&
+                   (look == nullptr || LookOf(o) == *look) && !in(taken) &&
+                   !in(undoRestoredObjects_);
+        };
+        TTextObj* record = FindTextObject(id);
+        if (record == nullptr || !fits(*record)) {
+            // A reload numbered the objects anew: the one placed and named alike, in the
+            // nearest paragraph before (the one the rest of this paragraph joined).
+            record = nullptr;
+            for (TTextObj& o : textObjects_)
+                if (o.ObjOwner == ooBody && fits(o) &&
+                    (record == nullptr || o.ObjAnchor > record->ObjAnchor))
+                    record = &o;
+        }
+        if (record == nullptr) continue;
+        record->ObjAnchor = index;
+        taken.push_back(record->Id);
+    }
+}
+
+int32_t TRtRTFText::TableIdFor(const SavedCell& cell, int32_t presentTable) {
     if (!cell.HasTableEntry) return cell.TableId;
     const TableItem wanted{cell.TableLeft, cell.TableRight, cell.TableGap};
     std::string name;
@@ -469,6 +526,14 @@ int32_t TRtRTFText::TableIdFor(const SavedCell& cell) {
         it != restoredTableKeys_.end() && tableList_.GetItem(&name, &present, it->second) &&
         name == cell.TableName && present == wanted)
         return it->second;
+    // A paragraph that is still a cell of a table like its own, or comes back beside a cell
+    // of its row, is in its table: the reload gave that table its new key, which the table's
+    // other restored cells take too.
+    if (presentTable != 0 && tableList_.GetItem(&name, &present, presentTable) &&
+        name == cell.TableName && present == wanted) {
+        restoredTableKeys_[old] = presentTable;
+        return presentTable;
+    }
     const int32_t key = AddTable(cell.TableName, cell.TableGap, cell.TableLeft, cell.TableRight);
     restoredTableKeys_[old] = key;
     return key;

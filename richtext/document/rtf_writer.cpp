@@ -60,7 +60,7 @@ void TRtRtfWriter::Init() {
     bookmark_ = -1;
     listOf_.clear();
     lastTableId_ = 0;
-    rowCells_ = 0;
+    rowDefinition_.clear();
     result_ = kWriteOk;
     owner_ = ooBody;
 }
@@ -353,8 +353,14 @@ void TRtRtfWriter::WriteNumbering(const TParagraph& par) {
     const bool onlyCompatibility = options.Contains(TOneStoreOption::soOnlyNumberCompatibilityText);
     if (!options.Contains(TOneStoreOption::soNoNumberCompatibilityText) || onlyCompatibility) {
         const bool bullet = StyleKind(style) == TRtNumberStyle::wp_bullet;
+        // The label takes the font of the paragraph's first character, or of its end when
+        // it has none.
         const TLine& first = *par.FirstLine();
-        const int font = bullet ? style.BulletFont : first.HasAttrs() ? first.Attrs()[0].FontNr : 0;
+        const bool empty = first.Length() == 0 && !first.Next();
+        const int font = bullet             ? style.BulletFont
+                         : empty            ? par.EndAttr().FontNr
+                         : first.HasAttrs() ? first.Attrs()[0].FontNr
+                                            : 0;
         buffer_ += "{\\pntext\\f" + Num(font) + " ";
         AppendText(buffer_, text.GetNumberingText(paragraph));
         buffer_ += "\\tab}";
@@ -487,7 +493,7 @@ void TRtRtfWriter::WriteHeaderFooterGroup(std::string_view word, const TParagrap
     CloseScriptRun();
     buffer_ += "}\r\n";
     haveAttr_ = false;
-    rowCells_ = 0;
+    rowDefinition_.clear();
     Flush();
 }
 
@@ -542,9 +548,13 @@ void TRtRtfWriter::BeginParagraph(const TParagraph& par) {
         if (cell != nullptr && cell->TableId() != lastTableId_) {
             std::string name;
             TableItem item;
-            // Only a name needs the group: the offsets are those of the row definition, which
-            // a reader takes them from, and a reader makes an entry for every table anyway.
-            if (Source()->TableList().GetItem(&name, &item, cell->TableId()) && !name.empty()) {
+            // Only a name needs the group, or a table right after another one's last row,
+            // which a reader would take for more rows of it: the offsets are those of the row
+            // definition, which a reader takes them from, and a reader makes an entry for every
+            // table anyway.
+            const bool afterRow = par.Prev() != nullptr && par.Prev()->IsTableCell();
+            if (Source()->TableList().GetItem(&name, &item, cell->TableId()) &&
+                (!name.empty() || afterRow)) {
                 buffer_ += "{\\*\\rttable";
                 if (item.LeftOffset != 0) buffer_ += "\\tblleft" + Num(item.LeftOffset);
                 if (item.RightOffset != 0) buffer_ += "\\tblright" + Num(item.RightOffset);
@@ -555,7 +565,7 @@ void TRtRtfWriter::BeginParagraph(const TParagraph& par) {
         if (!par.HasFlag(kParCellHasLeft)) WriteRowDefinition(par);
         buffer_ += "\\intbl";
     } else {
-        rowCells_ = 0;
+        rowDefinition_.clear();
     }
     WriteParagraphProperties(par);
 }
@@ -572,38 +582,27 @@ void TRtRtfWriter::WriteRowDefinition(const TParagraph& firstCell) {
         gap = item.Gap;
     }
     const int32_t rowWidth = header.PageWidth() - header.LeftMargin() - header.RightMargin();
-    std::array<CellLayout, 50> layout{};
+    // The definition is built aside: a buffer flush may not split it from the comparison.
+    std::string definition = "\\trowd\\trgaph" + Num(gap) + "\\trleft" + Num(left);
+    std::swap(definition, buffer_);
     int count = 0;
     for (const TParagraph* c = &firstCell; c != nullptr && c->IsTableCell() && count < 50;
-         c = c->Next().get()) {
+         c = c->Next().get(), ++count) {
         const TParObjectTable* data = TRtRTFText::CellDataOf(*c);
         const int32_t edge =
             data != nullptr ? std::max(data->CellLeft() + data->CellWidth(), 1) : 1;
-        CellLayout& cl = layout[static_cast<std::size_t>(count++)];
-        cl.BorderFlags = c->Border().Flags;
-        cl.BorderData = BorderDataWord(c->Border()) ^ (uint32_t{c->Border().Width} << 24);
-        cl.Right = left + edge * (rowWidth - right - left) / 255;
-        cl.SpaceBefore = c->SpaceBefore();
-        cl.LineSpacing = c->LineSpacing();
-        cl.ShadingColor = c->ShadingColor();
-        cl.ShadingValue = c->ShadingValue();
-        cl.TableId = data != nullptr ? data->TableId() : 0;
-        if (!c->HasFlag(kParCellHasRight)) break;
-    }
-    if (count == rowCells_ && std::equal(layout.begin(), layout.begin() + count, row_.begin()))
-        return;
-    row_ = layout;
-    rowCells_ = count;
-    buffer_ += "\\trowd\\trgaph" + Num(gap) + "\\trleft" + Num(left);
-    const TParagraph* c = &firstCell;
-    for (int i = 0; i < count; ++i, c = c->Next().get()) {
-        const CellLayout& cl = layout[static_cast<std::size_t>(i)];
         if ((c->Border().Flags & kBorderPresent) != 0 && (Flags() & kWriterNoBorders) == 0)
             WriteBorder(c->Border(), true);
         if (c->ShadingColor() != 0) WriteShading(true, c->ShadingColor(), c->ShadingValue());
-        buffer_ += "\\cellx" + Num(cl.Right);
-        if (buffer_.size() > 512) Flush();
+        buffer_ += "\\cellx" + Num(left + edge * (rowWidth - right - left) / 255);
+        if (!c->HasFlag(kParCellHasRight)) break;
     }
+    std::swap(definition, buffer_);
+    const int32_t table = firstData != nullptr ? firstData->TableId() : 0;
+    if (definition == rowDefinition_ && table == rowTableId_) return;
+    rowDefinition_ = definition;
+    rowTableId_ = table;
+    buffer_ += definition;
 }
 
 void TRtRtfWriter::WriteBorder(const TBorder& border, bool cell) {

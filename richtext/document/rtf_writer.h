@@ -38,19 +38,6 @@ class TRtRtfWriter : public TRtTextWriter {
     using TRtTextWriter::EndParagraph;
 
   private:
-    // A cell's layout as the row definition writes it; rows of equal layout share one.
-    struct CellLayout {
-        uint16_t BorderFlags = 0;
-        uint32_t BorderData = 0;
-        int32_t Right = 0;
-        int16_t SpaceBefore = 0;
-        int16_t LineSpacing = 0;
-        uint8_t ShadingColor = 0;
-        uint8_t ShadingValue = 0;
-        int32_t TableId = 0;  // a new table starts a new definition
-        bool operator==(const CellLayout&) const = default;
-    };
-
     class ObjectOutput;
 
     int WriteChain(const TParagraph* first, const TParagraph* rangeEnd);
@@ -119,8 +106,10 @@ class TRtRtfWriter : public TRtTextWriter {
     int32_t bookmark_ = -1;
     int32_t lastTableId_ = 0;
     bool inTableCell_ = false;  // the paragraph being written is a table cell
-    std::array<CellLayout, 50> row_{};
-    int rowCells_ = 0;
+    // The last row definition written and the table of its row: a row of the same table with
+    // the same definition shares it. Empty after text outside a table.
+    std::string rowDefinition_;
+    int32_t rowTableId_ = 0;
     int result_ = kWriteOk;
     uint8_t owner_ = 0;  // the text being written: body, header or footer (TObjOwner)
 };

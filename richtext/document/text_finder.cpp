@@ -405,6 +405,8 @@ int32_t TRtTextFinder::SetStartPosition(int32_t p) {
     matchFound_ = false;
     matchPos_ = p;
     matchLength_ = 0;
+    // The text may have been loaded anew since the finder last stood at its start.
+    if (text_ != nullptr) startParagraph_ = text_->FirstPar();
     int32_t base = 0;
     for (TParagraph* par = startParagraph_; par != nullptr; par = par->Next().get()) {
         const int32_t length = ParagraphTextLength(*par);

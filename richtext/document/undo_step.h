@@ -100,6 +100,18 @@ struct UndoStep {
     // anchors to it again; those deleted with it are kept in Anchored until then.
     std::vector<uint16_t> AnchoredIds;
     std::vector<TTextObj> Anchored;
+    // How each object of AnchoredIds is placed and named: a reload of the text numbers the
+    // objects anew, and undo then finds those that stayed in the text by it.
+    struct ObjectLook {
+        int32_t Width = 0;
+        int32_t Height = 0;
+        int32_t XOffset = 0;
+        int32_t YOffset = 0;
+        uint8_t WrapMode = 0;
+        std::string Name;
+        bool operator==(const ObjectLook&) const = default;
+    };
+    std::vector<ObjectLook> AnchoredLooks;
     // The records of the in-line objects whose characters Copy holds: a paragraph put back
     // after the text was reloaded or the object deleted brings its objects with it.
     std::vector<TTextObj> Objects;

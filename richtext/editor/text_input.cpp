@@ -527,6 +527,9 @@ bool TRtRTFTextInput::DeleteCharsAtCaret(int n) {
 }
 
 void TRtRTFTextInput::PurgeDeletedChars(TParagraph& par) {
+    // The caret and the selection's ends stay on their characters.
+    TextPosition cursor = Cursor();
+    TextSelection selection = Selection();
     for (TLine* l = par.FirstLine().get(); l != nullptr; l = l->Next().get()) {
         if (!l->HasAttrs()) continue;
         for (int32_t i = l->Length() - 1; i >= 0; --i) {
@@ -537,10 +540,13 @@ void TRtRTFTextInput::PurgeDeletedChars(TParagraph& par) {
                       l->Attrs().begin() + i);
             l->SetLength(l->Length() - 1);
             l->SetLineFlags(l->LineFlags() | kLineChanged);
+            for (TextPosition* p : {&cursor, &selection.A, &selection.B})
+                if (p->Line == l && p->Pos > i) --p->Pos;
         }
     }
-    const TextPosition& cur = Cursor();
-    if (cur.Par == &par && cur.Line != nullptr) PlaceCaret(cur.Par, cur.Line, cur.Pos);
+    if (cursor.Par == &par && cursor.Line != nullptr)
+        PlaceCaret(cursor.Par, cursor.Line, cursor.Pos);
+    if (selection.A.Par == &par || selection.B.Par == &par) SetSelectionEnds(selection);
     par.MarkForFormat();
 }
 

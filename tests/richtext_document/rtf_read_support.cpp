@@ -1,7 +1,9 @@
 #include "tests/richtext_document/rtf_read_support.h"
 
+#include <algorithm>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/utf16.h"
 #include "richtext/document/document_reader.h"
@@ -46,6 +48,22 @@ const TAttr& AttrAt(const TRtRTFText& text, int index) {
         }
     }
     throw std::out_of_range("no such character");
+}
+
+std::string TableGroups(const TParagraph* first) {
+    std::vector<int32_t> seen;
+    std::string groups;
+    for (const TParagraph* p = first; p != nullptr; p = p->Next().get()) {
+        const TParObjectTable* cell = TRtRTFText::CellDataOf(*p);
+        if (cell == nullptr || !p->IsTableCell()) {
+            groups += '-';
+            continue;
+        }
+        auto at = std::find(seen.begin(), seen.end(), cell->TableId());
+        if (at == seen.end()) at = seen.insert(seen.end(), cell->TableId());
+        groups += static_cast<char>('1' + (at - seen.begin()));
+    }
+    return groups;
 }
 
 }  // namespace lks::richtext::testing

@@ -20,5 +20,8 @@ std::string Paragraphs(const TRtRTFText& text);
 const TAttr& AttrAt(const TRtRTFText& text, int index);
 // The characters of the text (paragraph ends not counted) and their attributes in order.
 std::u16string Chars(const TRtRTFText& text);
+// Which table each paragraph's cell belongs to, from first on: a digit per cell, counting the
+// tables in the order they first appear, and '-' for a paragraph outside a table.
+std::string TableGroups(const TParagraph* first);
 
 }  // namespace lks::richtext::testing

@@ -67,6 +67,9 @@ TEST_F(LibreOfficeCorpus, ReadsWhatLibreOfficeWritesWithItsText) {
             for (const TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next().get())
                 cells += p->IsTableCell() ? 1 : 0;
             EXPECT_EQ(cells, 11);  // the last row's first cell spans two columns
+            // Its rows, the last with fewer cells, are one table as LibreOffice has it.
+            const std::string groups = testing::TableGroups(text.FirstPar());
+            EXPECT_EQ(groups.find_first_not_of("-1"), std::string::npos) << groups;
             int pictures = 0;
             for (const TTextObj& record : text.TextObjects()) {
                 const auto* image = dynamic_cast<const TRtOImage*>(record.Object.get());

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "richtext/document/document_reader.h"
 #include "richtext/document/engine_state.h"
@@ -20,6 +23,7 @@ using testing::AttrAt;
 using testing::Chars;
 using testing::Paragraphs;
 using testing::ReadRtf;
+using testing::TableGroups;
 using testing::ToUtf8;
 
 std::string Rtf(std::string_view body) {
@@ -327,6 +331,100 @@ TEST(RtfReader, CellBorders) {
     const TBorder& border = text.FirstPar()->Border();
     EXPECT_EQ(border.Flags & (kBorderTop | kBorderBottom | kBorderCell),
               kBorderTop | kBorderBottom | kBorderCell);
+}
+
+struct RowGroupCase {
+    const char* name;
+    std::string body;
+    const char* groups;
+};
+
+void PrintTo(const RowGroupCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class RtfRowGroupCases : public ::testing::TestWithParam<RowGroupCase> {};
+
+// Rows that follow one another are one table, however their cells differ; a paragraph
+// between them or the program's own table group starts another.
+TEST_P(RtfRowGroupCases, GroupsRowsIntoTables) {
+    const RowGroupCase& c = GetParam();
+    TRtRTFText text;
+    ASSERT_FALSE(ReadRtf(text, Rtf(c.body)).Partial);
+    EXPECT_EQ(TableGroups(text.FirstPar()), c.groups) << Paragraphs(text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Snippets, RtfRowGroupCases,
+    ::testing::Values(
+        RowGroupCase{"RowsWithOtherBorders",
+                     "\\trowd\\clbrdrt\\brdrs\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell"
+                     "\\row\\trowd\\cellx2000\\clbrdrb\\brdrs\\cellx4000\\pard\\intbl c\\cell "
+                     "d\\cell\\row\\pard after",
+                     "1111-"},
+        RowGroupCase{"RowsWithOtherCellCounts",
+                     "\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row"
+                     "\\trowd\\cellx4000\\pard\\intbl c\\cell\\row\\pard after",
+                     "111-"},
+        RowGroupCase{"RowDefinitionRepeatedBeforeTheRowEnds",
+                     "\\trowd\\cellx2000\\pard\\intbl a\\cell{\\trowd\\cellx2000\\row}"
+                     "\\trowd\\clbrdrt\\brdrs\\cellx2000\\pard\\intbl b\\cell"
+                     "{\\trowd\\clbrdrt\\brdrs\\cellx2000\\row}\\pard after",
+                     "11-"},
+        RowGroupCase{"AParagraphBetweenRowsMakesTwoTables",
+                     "\\trowd\\cellx2000\\pard\\intbl a\\cell\\row\\pard mid\\par"
+                     "\\trowd\\cellx2000\\pard\\intbl b\\cell\\row\\pard after",
+                     "1-2-"},
+        RowGroupCase{"TheProgramsTableGroupStartsATable",
+                     "\\trowd\\cellx2000\\pard\\intbl a\\cell\\row{\\*\\rttable }"
+                     "\\trowd\\cellx2000\\pard\\intbl b\\cell\\row\\pard after",
+                     "12-"},
+        // The table list keeps one indent and gap for all rows of a table.
+        RowGroupCase{"ARowOfAnotherIndentStartsATable",
+                     "\\trowd\\cellx2000\\pard\\intbl a\\cell\\row"
+                     "\\trowd\\trleft300\\cellx2000\\pard\\intbl b\\cell\\row\\pard after",
+                     "12-"},
+        RowGroupCase{"ARowOfAnotherGapStartsATable",
+                     "\\trowd\\trgaph50\\cellx2000\\pard\\intbl a\\cell\\row"
+                     "\\trowd\\trgaph90\\cellx2000\\pard\\intbl b\\cell\\row\\pard after",
+                     "12-"},
+        RowGroupCase{"ARowOfAnotherWidthStartsATable",
+                     "\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row"
+                     "\\trowd\\cellx2000\\pard\\intbl c\\cell\\row\\pard after",
+                     "112-"},
+        // The inner table's row ends inside the outer cell; the outer rows stay one table.
+        RowGroupCase{"ATableInsideACell",
+                     "\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell"
+                     "\\pard\\intbl\\itap2 x\\nestcell\\pard\\intbl\\itap2 y\\nestcell"
+                     "{\\*\\nesttableprops\\trowd\\cellx700\\cellx1500\\nestrow}"
+                     "{\\nonesttables\\par}\\pard\\intbl b\\cell\\row"
+                     "\\trowd\\clbrdrt\\brdrs\\cellx2000\\cellx4000\\pard\\intbl c\\cell d\\cell"
+                     "\\row\\pard after",
+                     "1111-"}),
+    [](const ::testing::TestParamInfo<RowGroupCase>& info) { return info.param.name; });
+
+// A table in the header is a table of its own: the body's rows before and after it stay
+// one table, and the header's rows are not theirs.
+TEST(RtfReader, AHeadersTableIsNotTheBodysTable) {
+    TRtRTFText text;
+    ASSERT_FALSE(ReadRtf(text, Rtf("{\\header\\trowd\\cellx2000\\pard\\intbl h\\cell\\row\\pard}"
+                                   "\\trowd\\cellx2000\\pard\\intbl a\\cell\\row"
+                                   "{\\footer\\trowd\\cellx2000\\pard\\intbl f\\cell\\row\\pard}"
+                                   "\\trowd\\clbrdrt\\brdrs\\cellx2000\\pard\\intbl b\\cell\\row"
+                                   "\\pard after"))
+                     .Partial);
+    EXPECT_EQ(TableGroups(text.FirstPar()), "11-");
+    const auto firstCell = [](const TRtSpecialTextProperty* story) {
+        return story != nullptr ? TRtRTFText::CellDataOf(*story->FirstPar()) : nullptr;
+    };
+    const TParObjectTable* header = firstCell(text.FindHeaderFooter(hfAllPages, true));
+    const TParObjectTable* footer = firstCell(text.FindHeaderFooter(hfAllPages, false));
+    ASSERT_NE(header, nullptr);
+    ASSERT_NE(footer, nullptr);
+    const int32_t body = TRtRTFText::CellDataOf(*text.FirstPar())->TableId();
+    EXPECT_NE(header->TableId(), body);
+    EXPECT_NE(footer->TableId(), body);
+    EXPECT_NE(footer->TableId(), header->TableId());
 }
 
 // ------------------------------------------------------------------ bookmarks and fields

@@ -821,8 +821,8 @@ TEST(RtfRoundTrip, CellsKeepTheirSpaceAfter) {
     }
 }
 
-// A table the program made has no entry in the table list; reading it back makes one for
-// each row, which says no more than none.
+// A table the program made has no entry in the table list; reading it back makes one, which
+// says no more than none.
 TEST(RtfRoundTrip, ATableWithoutANameWritesNoTableGroup) {
     TRtRTFText text;
     ASSERT_FALSE(ReadRtf(text, Rtf("\\pard x\\par y")).Partial);
@@ -838,6 +838,39 @@ TEST(RtfRoundTrip, ATableWithoutANameWritesNoTableGroup) {
     TRtRTFText again;
     ASSERT_FALSE(ReadRtf(again, written).Partial);
     EXPECT_EQ(WriteRtf(again), written);
+}
+
+// Two tables side by side stay two tables through a write and a read, alike or not, named or
+// not; the rows of one table stay one table however their cells differ.
+TEST(RtfRoundTrip, TablesSideBySideStayApartAndRowsOfOneTableTogether) {
+    struct Case {
+        const char* name;
+        std::string body;
+        const char* groups;
+        bool tableGroup;  // whether the written text needs the program's table group
+    };
+    const std::string row = "\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row";
+    const std::string otherRow =
+        "\\trowd\\clbrdrt\\brdrs\\cellx2000\\cellx4000\\pard\\intbl c\\cell d\\cell\\row";
+    const Case cases[] = {
+        {"two tables alike", row + "{\\*\\rttable }" + row + "\\pard after", "1122-", true},
+        {"two tables unlike", row + "{\\*\\rttable }" + otherRow + "\\pard after", "1122-", true},
+        {"a named table after another", row + "{\\*\\rttable Prices}" + row + "\\pard after",
+         "1122-", true},
+        {"one table of unlike rows", row + otherRow + row + "\\pard after", "111111-", false},
+        {"tables with a paragraph between", row + "\\pard mid\\par " + row + "\\pard after",
+         "11-22-", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRtRTFText first, again;
+        std::string written;
+        RoundTrip(Rtf(c.body), first, again, written);
+        EXPECT_EQ(testing::TableGroups(first.FirstPar()), c.groups);
+        EXPECT_EQ(testing::TableGroups(again.FirstPar()), c.groups) << written;
+        EXPECT_EQ(written.find("{\\*\\rttable") != std::string::npos, c.tableGroup) << written;
+        EXPECT_EQ(WriteRtf(again), written);
+    }
 }
 
 // A letter that ends in a table reads back ending in it: no paragraph is added after its
@@ -888,6 +921,28 @@ TEST(RtfRoundTrip, TheLastParagraphKeepsItsBorder) {
             while (last->Next()) last = last->Next().get();
             EXPECT_NE(last->Border().Flags & kBorderPresent, 0) << written;
         }
+    }
+}
+
+// A paragraph with a border between it and the next, right after a table, keeps that border
+// through a write and a read, the last paragraph of the letter and one before another alike.
+TEST(RtfRoundTrip, ABorderBetweenParagraphsAfterATableStays) {
+    const std::string table = "\\trowd\\cellx2000\\pard\\intbl a\\cell\\row";
+    const std::string between = "\\pard\\brdrbtw\\brdrs\\brdrt\\brdrs\\brdrw0 ";
+    for (const std::string& body : {table + between + "b", table + between + "b\\par\\pard c"}) {
+        SCOPED_TRACE(body);
+        TRtRTFText first, again;
+        std::string written;
+        RoundTrip(Rtf(body), first, again, written);
+        for (const TRtRTFText* text : {&first, &again}) {
+            SCOPED_TRACE(text == &first ? "read" : "written back");
+            const TParagraph* b = text->ParagraphAt(1);
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(b->Border().Flags & (kBorderBetween | kBorderTop),
+                      kBorderBetween | kBorderTop)
+                << written;
+        }
+        EXPECT_EQ(WriteRtf(again), written);
     }
 }
 

@@ -201,6 +201,45 @@ TEST(RtfWriter, RowsOfEqualLayoutShareOneDefinition) {
     EXPECT_EQ(testing::Paragraphs(back), "a|b|c|d|e|after");
 }
 
+// A row gets a definition of its own only when the definition it writes differs: what a cell
+// keeps beside it (its spacing, a border's width without a side) writes nothing there.
+TEST(RtfWriter, ARowDefinitionIsWrittenAgainOnlyWhenItsTextDiffers) {
+    TRtRTFText text;
+    ReadRtf(text, Rtf("\\trowd\\cellx2000\\cellx4000 a\\cell b\\cell\\row"
+                      "\\trowd\\cellx2000\\cellx4000 c\\cell d\\cell\\row\\pard after"));
+    TParagraph* c = text.ParagraphAt(2);
+    ASSERT_TRUE(c->IsTableCell());
+    c->SetSpaceBefore(120);
+    c->SetLineSpacing(360);
+    TBorder widthOnly;
+    widthOnly.Width = 3;
+    c->SetBorder(widthOnly);
+    const std::string rtf = Write(text);
+    EXPECT_EQ(Count(rtf, "\\trowd"), 1u) << rtf;
+    EXPECT_NE(rtf.find("\\sb120"), std::string::npos) << rtf;
+    TRtRTFText back;
+    ReadRtf(back, rtf);
+    EXPECT_EQ(Write(back), rtf);
+}
+
+// An empty numbered paragraph's label takes the font of the paragraph's end, as a reader gives
+// it back; what its line kept from text it once had does not count.
+TEST(RtfWriter, AnEmptyNumberedParagraphsLabelTakesTheFontOfItsEnd) {
+    TRtRTFText text;
+    ReadRtf(text, Rtf("\\pard{\\*\\pn\\pnlvlbody\\pndec\\pnstart1\\pnindent360{\\pntxta .}}"
+                      "\\f0 \\par\\pard after"));
+    TParagraph* numbered = text.FirstPar();
+    ASSERT_NE(numbered->NumberStyle(), 0);
+    ASSERT_EQ(numbered->FirstLine()->Length(), 0);
+    ASSERT_TRUE(numbered->FirstLine()->HasAttrs());
+    numbered->FirstLine()->Attrs()[0].FontNr = 1;  // left from text deleted since
+    const std::string rtf = Write(text);
+    EXPECT_NE(rtf.find("{\\pntext\\f0 "), std::string::npos) << rtf;
+    TRtRTFText back;
+    ReadRtf(back, rtf);
+    EXPECT_EQ(Write(back), rtf);
+}
+
 TEST(RtfWriter, MergeFieldWithoutANameIsWrittenAsMarker) {
     TRtRTFText text;
     ReadRtf(text, Rtf("\\fs20 \\inspnt7 <\\inaut City>\\inaut0\\inspnt0 x"));

@@ -216,6 +216,19 @@ TEST(TextFinder, SetStartPositionFindsTheParagraph) {
     }
 }
 
+// The paragraphs searched may be others than when the finder last stood at the start (a text
+// reloaded, or another text): a start position is found in those the text has now.
+TEST(TextFinder, SetStartPositionFollowsTheTextsParagraphsOfNow) {
+    Fixture f{u"abc", u"de"};
+    TRtRTFText other;
+    AddParagraph(other, u"xyz");
+    AddParagraph(other, u"uv");
+    f.finder.SetSearchedText(&other);
+    EXPECT_EQ(f.finder.SetStartPosition(5), 4);
+    EXPECT_EQ(f.finder.CurrentParagraph(), other.ParagraphAt(1));
+    EXPECT_EQ(f.finder.CurrentOffset(), 1);
+}
+
 TEST(TextFinder, ExcludedStylesAreSteppedOverButCounted) {
     Fixture f{u"abXc"};
     f.text.FirstPar()->FirstLine()->Attrs()[2].Style.Include(afsHidden);

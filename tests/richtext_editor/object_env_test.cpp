@@ -303,6 +303,27 @@ TEST_F(ObjectEnvTest, DeletingAnObjectTakesItsCharacterAndRecord) {
     EXPECT_EQ(engine.text.GetUndoKind(), ukNone);
 }
 
+// The selection and the caret stay on their characters when an in-line object before them
+// on their line goes.
+TEST_F(ObjectEnvTest, DeletingAnObjectKeepsTheSelectionOnItsCharacters) {
+    engine.Place({1, 1});
+    const uint16_t id = env.InsertObject(Box(100, 100));
+    ASSERT_EQ(Text(), "abc|d#ef");
+    engine.Select({0, 1}, {1, 4});  // from "bc" to the end, the caret at the end
+    engine.text.FirstPar()->MarkForFormat();
+    env.DeleteTextObj(Record(id));
+    EXPECT_EQ(Text(), "abc|def");
+    const TextSelection selection = engine.text.Selection();
+    TParagraph* second = engine.text.FirstPar()->Next().get();
+    EXPECT_EQ(selection.A.Par, engine.text.FirstPar());
+    EXPECT_EQ(selection.A.Pos, 1);
+    EXPECT_EQ(selection.B.Par, second);
+    EXPECT_EQ(selection.B.Pos, 3);
+    EXPECT_EQ(engine.text.Cursor().Par, second);
+    EXPECT_EQ(engine.text.Cursor().Pos, 3);
+    EXPECT_TRUE(engine.text.ChainIsSound());
+}
+
 TEST_F(ObjectEnvTest, DeletingASelectionOverParagraphsKeepsTheirPicturesForUndo) {
     engine.text.DeleteParagraphAt(1);
     engine.Load(u"abc|def|ghi|jkl|mno");

@@ -547,14 +547,14 @@ TEST_F(UndoPropertyTest, ADeletedTableComesBackWithItsWidthsAfterARedoReloadedTh
     EXPECT_TRUE(rtf() == before) << FirstDifference(before, rtf());
 }
 
-// Two tables alike deleted together come back as two tables, not one, even after a redo
-// reloaded the letter (which builds the list of tables anew).
+// Two tables alike side by side, deleted together, come back as two tables, not one, even
+// after a redo reloaded the letter (which builds the list of tables anew).
 TEST_F(UndoPropertyTest, TwoDeletedTablesAlikeComeBackAsTwoAfterARedoReloadedTheLetter) {
     TRtRichText edit;
     Open(edit,
          "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 First "
          "line.\\par\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row"
-         "\\trowd\\cellx2000\\cellx4000\\pard\\intbl c\\cell d\\cell\\row"
+         "{\\*\\rttable }\\trowd\\cellx2000\\cellx4000\\pard\\intbl c\\cell d\\cell\\row"
          "\\pard Last line.\\par}");
     const auto rtf = [&] { return Rtf(edit); };
     const std::string before = rtf();
@@ -577,6 +577,165 @@ TEST_F(UndoPropertyTest, TwoDeletedTablesAlikeComeBackAsTwoAfterARedoReloadedThe
     edit.Redo();  // reloads the letter
     edit.Undo();
     ASSERT_EQ(rtf(), deleted);
+    edit.Undo();
+    EXPECT_TRUE(rtf() == before) << FirstDifference(before, rtf());
+}
+
+// Enter at the start of a table's first cell puts a paragraph before the table; undone after
+// a redo reloaded the letter, the cell is the table's again, not a table of its own.
+TEST_F(UndoPropertyTest, EnterBeforeATableIsUndoneIntoTheTableAfterARedoReloadedTheLetter) {
+    TRtRichText edit;
+    Open(edit,
+         "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 "
+         "\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row"
+         "\\pard\\intbl c\\cell d\\cell\\row\\pard Last line.\\par}");
+    const auto rtf = [&] { return Rtf(edit); };
+    const std::string before = rtf();
+    edit.SetCaretPos(0);  // at "a", the letter's start
+    QTest::keyClick(&edit, Qt::Key_Return);
+    const std::string entered = rtf();
+    ASSERT_NE(entered, before);
+    edit.SetCaretPos(2);
+    QTest::keyClicks(&edit, "xy");
+    edit.Undo();
+    edit.Redo();  // reloads the letter
+    edit.Undo();
+    ASSERT_EQ(rtf(), entered);
+    edit.Undo();
+    EXPECT_TRUE(rtf() == before) << FirstDifference(before, rtf());
+}
+
+// Delete in an empty paragraph before a table takes the paragraph away; undone after a redo
+// reloaded the letter, the table's cells are one table again.
+TEST_F(UndoPropertyTest, DeleteBeforeATableIsUndoneWithTheTableWholeAfterARedoReloadedTheLetter) {
+    TRtRichText edit;
+    Open(edit,
+         "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 First\\par"
+         "\\par\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row"
+         "\\pard\\intbl c\\cell d\\cell\\row\\pard Last line.\\par}");
+    const auto rtf = [&] { return Rtf(edit); };
+    const std::string before = rtf();
+    edit.SetCaretPos(6);  // in the empty paragraph
+    QTest::keyClick(&edit, Qt::Key_Delete);
+    const std::string deleted = rtf();
+    ASSERT_NE(deleted, before);
+    edit.SetCaretPos(2);
+    QTest::keyClicks(&edit, "xy");
+    edit.Undo();
+    edit.Redo();  // reloads the letter
+    edit.Undo();
+    ASSERT_EQ(rtf(), deleted);
+    edit.Undo();
+    EXPECT_TRUE(rtf() == before) << FirstDifference(before, rtf());
+}
+
+// A paste into a letter of one empty paragraph is undone to that paragraph as it was.
+TEST_F(UndoPropertyTest, APasteIntoAnEmptyLetterIsUndoneWhole) {
+    TRtRichText edit;
+    Open(edit, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20\\pard\\qc\\li720 }");
+    const auto rtf = [&] { return Rtf(edit); };
+    const std::string before = rtf();
+    auto data = std::make_unique<QMimeData>();
+    data->setData(
+        TRtCustomRtfEdit::kRtfMime,
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs24 of {\\b "
+        "twelve}\\par\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row\\pard "
+        "them}");
+    QApplication::clipboard()->setMimeData(data.release());
+    edit.SetCaretPos(0);
+    edit.PasteFromClipboard();
+    const std::string pasted = rtf();
+    ASSERT_NE(pasted, before);
+    edit.Undo();
+    EXPECT_TRUE(rtf() == before) << FirstDifference(before, rtf());
+    edit.Redo();
+    EXPECT_TRUE(rtf() == pasted) << FirstDifference(pasted, rtf());
+}
+
+// A positioned picture of the last paragraph a deletion takes in part goes with its rest to
+// the first one; undo anchors it to its own paragraph again, also after a reload numbered the
+// pictures anew (an in-line picture deleted with the range takes its number meanwhile, and a
+// picture alike in a later paragraph the number it had).
+TEST_F(UndoPropertyTest, APositionedPictureOfAJoinedParagraphGoesBackToItAfterAReload) {
+    TRtRichText edit;
+    Open(edit,
+         "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 First "
+         "line.\\par Second\\par Last line.\\par More.\\par}",
+         Redo::On, UndoSteps::Kept);
+    Random rng(5);
+    edit.SetCaretPos(7);  // in "line", inside the range deleted below
+    ASSERT_NE(edit.ObjectEnv().InsertObject(SmallPicture(rng)), 0);
+    // Two pictures alike, positioned alike: in "Last line." and in "More.".
+    for (const int32_t paragraph : {2, 3}) {
+        Random same(9);
+        edit.SetCaretPos(paragraph == 2 ? 22 : 32);
+        const uint16_t id = edit.ObjectEnv().InsertObject(SmallPicture(same));
+        ASSERT_NE(id, 0);
+        TTextObj* record = edit.RtfText().FindTextObject(id);
+        edit.ObjectEnv().SetObjectPosition(record, 1, 0);
+        record->ObjAnchor = paragraph;
+        record->XOffset = 300;
+        record->YOffset = 60;
+    }
+    edit.RtfText().FormatAll();
+    edit.RtfText().FreeUndoSteps();
+    const auto rtf = [&] { return Rtf(edit); };
+    const std::string before = rtf();
+
+    edit.SelectText(5, 18);  // from "First" over the in-line picture and "Second" into "Last"
+    QTest::keyClick(&edit, Qt::Key_Delete);
+    const std::string deleted = rtf();
+    ASSERT_NE(deleted, before);
+    edit.SetCaretPos(2);
+    QTest::keyClicks(&edit, "xy");
+    edit.Undo();
+    edit.Redo();  // reloads the letter: the pictures are numbered anew
+    edit.Undo();
+    ASSERT_EQ(rtf(), deleted);
+    edit.Undo();
+    EXPECT_TRUE(rtf() == before) << FirstDifference(before, rtf());
+}
+
+// Split cells on a paragraph kept together makes it a row of two cells, which do not keep
+// together (as a letter read from RTF never has it in a table); undo and redo give each state.
+TEST_F(UndoPropertyTest, SplittingAParagraphKeptTogetherMakesCellsThatDoNotKeepTogether) {
+    TRtRichText edit;
+    Open(edit,
+         "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 First\\par"
+         "\\pard\\keep Kept line.\\par\\pard Last\\par}");
+    const auto rtf = [&] { return Rtf(edit); };
+    const std::string before = rtf();
+    edit.SetCaretPos(8);  // in "Kept line."
+    edit.SplitCells();
+    const std::string split = rtf();
+    ASSERT_NE(split.find("\\cell"), std::string::npos) << split;
+    EXPECT_EQ(split.find("\\intbl\\keep"), std::string::npos) << split;
+    edit.Undo();
+    EXPECT_TRUE(rtf() == before) << FirstDifference(before, rtf());
+    edit.Redo();  // reloads the letter
+    EXPECT_TRUE(rtf() == split) << FirstDifference(split, rtf());
+}
+
+// Replace all that finds nothing changes nothing and is no undo step: the step before it is
+// the one undone next.
+TEST_F(UndoPropertyTest, ReplaceAllThatFindsNothingIsNoUndoStep) {
+    TRtRichText edit;
+    Open(edit, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 Dear Ann,\\par}");
+    const auto rtf = [&] { return Rtf(edit); };
+    const std::string before = rtf();
+    edit.SetCaretPos(4);
+    QTest::keyClicks(&edit, "est");
+    const std::string typed = rtf();
+    const std::size_t steps = edit.RtfText().UndoSteps().size();
+    TRtFindRequest request;
+    request.FindText = u"zebra";
+    request.ReplaceText = u"horse";
+    request.ReplaceAll = true;
+    edit.SetCaretPos(0);
+    edit.ReplaceText(request);
+    EXPECT_EQ(rtf(), typed);
+    EXPECT_EQ(edit.RtfText().UndoSteps().size(), steps);
+    EXPECT_EQ(edit.RtfText().GetUndoKind(), ukInput);
     edit.Undo();
     EXPECT_TRUE(rtf() == before) << FirstDifference(before, rtf());
 }

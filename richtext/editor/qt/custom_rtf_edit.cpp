@@ -552,7 +552,8 @@ void TRtCustomRtfEdit::PasteMimeData(const QMimeData& data) {
         clipboardOptions_.Contains(TRtClipboardOption::rtcoPreserveIndents);
     options.TextLoadFormat = format;
     std::istringstream stream(bytes);
-    input_.LoadFromStream(stream);
+    input_.InsertFromStream(stream);
+    input_.NotifyEditState();
     input_.FormatAll();
     input_.PaginateView();
     AfterEdit();

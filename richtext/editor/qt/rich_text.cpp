@@ -1130,6 +1130,9 @@ void TRtCustomRichText::ReplaceText(const TRtFindRequest& request) {
     int32_t start = t.GetCursorAbsPos();
     int32_t length = 0;
     if (request.ReplaceAll) {
+        // Nothing to replace changes nothing: no undo step, which could push older ones out.
+        f.SetStartPosition(start);
+        if (!f.FindNext(request.FindText)) return;
         if (!BeginChange()) return;
         f.SetStartPosition(start);
         {
