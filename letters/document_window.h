@@ -80,6 +80,9 @@ class DocumentWindow {
     virtual bool SaveDocument() = 0;
     // Offers to save the current document, then loads the file.
     virtual void OpenDocument(const std::string& file) = 0;
+    // The window's print dialog asked for its printer only, before another job prints (an
+    // envelope): OK selects the printer chosen. False when the user cancelled.
+    virtual bool ChoosePrinter() = 0;
     // Types the text at the editor's caret, as the keyboard would.
     virtual void TypeText(const QString& text) = 0;
 

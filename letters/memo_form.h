@@ -81,6 +81,7 @@ class TMemoForm final : public QWidget, public DocumentWindow {
     std::string LastFileName() const override { return lastFileName_; }
     bool SaveDocument() override { return Save1Click(); }
     void OpenDocument(const std::string& file) override;
+    bool ChoosePrinter() override;
     void RefreshStatusLine() override;
     void ApplyFormattingSymbols(bool show) override;
     void ConfigureSpellChecker(const std::string& settingsFile, const std::string& key,

@@ -12,6 +12,11 @@ bool TMemoForm::PrintCMDClick() {
         [this](platform::PrinterDevice& printer) { return PrintWithPageNumbers(printer); });
 }
 
+bool TMemoForm::ChoosePrinter() {
+    if (services_.printer == nullptr) return false;
+    return richtext::ChoosePrinterThroughDialog(*services_.printer, this);
+}
+
 bool TMemoForm::PrintDocumentOn(platform::PrinterDevice& printer) {
     editor_->Reformat();
     richtext::ApplyPrintChoices({}, editor_->PrinterEngine());

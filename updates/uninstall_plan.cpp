@@ -51,11 +51,12 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 // The files the program writes at the top of its data folder.
-constexpr std::array<std::string_view, 17> kProgramFiles = {
-    platform::kDataFolderMarker, "Larkspur.INI", "Larkspur.set",  "ENVUS.CFG",   "ConfigDir.loc",
-    "MRUDBI.MRU",      "EnvPrt.Log",   "FAXLOG.LOG",    "email.log",   "errorlog.log",
-    "EmailHst.cfg",    "Signon.cfg",   "PrnInit.cfg",   "PrnDrv2.cfg", "spell.cfg",
-    "Current.fxf",     "TempCvr.fxf"};
+constexpr std::array<std::string_view, 24> kProgramFiles = {
+    platform::kDataFolderMarker, "Larkspur.INI", "Larkspur.set", "ENVUS.CFG", "ConfigDir.loc",
+    "MRUDBI.MRU",   "MRUFILES.MRU", "EnvPrt.Log",  "RETURN.DTA",  "FAXLOG.LOG",
+    "FaxRslt.Log",  "faxhist.log",  "email.log",   "errorlog.log", "EmailHst.cfg",
+    "Signon.cfg",   "PrnInit.cfg",  "PrnDrv1.cfg", "PrnDrv2.cfg", "PrnDrv3.cfg",
+    "PrnDrv4.cfg",  "spell.cfg",    "Current.fxf", "TempCvr.fxf"};
 
 // The sub-folders the program makes in its data folder.
 constexpr std::array<std::string_view, 21> kProgramFolders = {

@@ -125,6 +125,12 @@ class EnvelopeJob {
         return engine_.PrintEnvelope(current, Settings(), barcode_, Logo(), ReturnLines(), address,
                                      Note());
     }
+    // The printer the current envelope prints on, through the letter window's print dialog;
+    // false when the user cancelled.
+    bool ChoosePrinter() {
+        if (letters::DocumentWindow* memo = form_.MemoForm()) return memo->ChoosePrinter();
+        return !ConfirmPrinter(env_.dialogs, env_.printer);
+    }
     bool AskReferenceDate();
     void Walk(labels::LabelAddressSource& source, Run run, int total);
     void RestoreStartupPrinter();
@@ -226,7 +232,8 @@ void EnvelopeJob::PrintCurrent() {
         Ask(MessageKind::Confirmation, Buttons::YesNo,
             " No Address to print.\n\rPrint envelope anyway?") != DialogResult::Yes)
         return;
-    if (g_.ConfirmEnvelopePrint && ConfirmPrinter(env_.dialogs, env_.printer)) return;
+    // The letter window's print dialog, for its printer choice only.
+    if (g_.ConfirmEnvelopePrint && !ChoosePrinter()) return;
     if (g_.EnvelopeFeedMethod == 0) env_.envelopeLabels.ShowEnvelopeFeedForm();
     const labels::EnvelopeTypeRecord current = CurrentEnvelope();
     auto* spin = form_.findChild<QSpinBox*>("SpinCopies");

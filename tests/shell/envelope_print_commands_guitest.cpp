@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTextEdit>
 #include <QTimer>
@@ -31,6 +32,7 @@
 
 #include "labels/envelope_printer_settings.h"
 #include "platform/scripted_dialogs.h"
+#include "richtext/editor/qt/print_dialog.h"
 #include "shell/address_table_data_module.h"
 #include "shell/core/globals.h"
 #include "shell/main_form.h"
@@ -276,6 +278,46 @@ TEST_F(EnvelopeCommandsTest, TheCurrentEnvelopePrintsItsCopiesAndLogsOnce) {
     t->form->RunCommand("PrintCMDClick");
     EXPECT_TRUE(Said(" No Address to print.\n\rPrint envelope anyway?"));
     EXPECT_EQ(t->h->printer.pageJobs.size(), 3U);
+}
+
+// With "Confirm Envelope Print" on, the letter window's print dialog asks for the printer
+// (nothing else it offers applies): Cancel prints nothing, OK prints on the printer chosen.
+TEST_F(EnvelopeCommandsTest, ConfirmingTheCurrentEnvelopeChoosesItsPrinterInThePrintDialog) {
+    Open(People(1, {}));
+    auto& printer = t->h->printer;
+    printer.installed = {"Fake Printer", "Office Laser"};
+    t->h->globals.ConfirmEnvelopePrint = true;
+    t->form->findChild<QTextEdit*>("AddressMemo")->setPlainText("Jane Doe\n12 Elm Street");
+
+    bool asked = false;
+    testing::OnModal<richtext::TRtPrintDialog>([&](richtext::TRtPrintDialog& dialog) {
+        asked = true;
+        dialog.Printers().setCurrentText("Office Laser");
+        dialog.reject();
+    });
+    t->form->RunCommand("PrintCMDClick");
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(printer.pageJobs.empty());
+    EXPECT_EQ(printer.name, "Fake Printer") << "Cancel leaves the printer as it was";
+    EXPECT_TRUE(Log().Book().Entries().empty());
+
+    QStringList offered;
+    bool pagesOffered = true;
+    testing::OnModal<richtext::TRtPrintDialog>([&](richtext::TRtPrintDialog& dialog) {
+        for (int i = 0; i < dialog.Printers().count(); ++i)
+            offered << dialog.Printers().itemText(i);
+        pagesOffered = dialog.AllPages().isVisible() || dialog.Copies().isVisible();
+        dialog.Printers().setCurrentText("Office Laser");
+        dialog.accept();
+    });
+    t->form->RunCommand("PrintCMDClick");
+    EXPECT_EQ(offered, (QStringList{"Fake Printer", "Office Laser"}));
+    EXPECT_FALSE(pagesOffered) << "only the printer choice applies to an envelope";
+    ASSERT_EQ(printer.pageJobs.size(), 1U);
+    EXPECT_EQ(printer.pageJobs[0].printer, "Office Laser");
+    EXPECT_EQ(Log().Book().Entries().size(), 1U);
+    // No message box asks about the printer.
+    EXPECT_TRUE(t->Messages().empty());
 }
 
 TEST_F(EnvelopeCommandsTest, ThePrintersOwnSettingsWithoutTheirFilePrintNothing) {

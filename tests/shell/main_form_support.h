@@ -59,6 +59,7 @@ class FakeDocumentWindow final : public QWidget, public DocumentWindow {
     std::string LastFileName() const override { return lastFileName; }
     bool SaveDocument() override;
     void OpenDocument(const std::string& file) override { opened.push_back(file); }
+    bool ChoosePrinter() override { return true; }
     void TypeText(const QString& text) override { typed += text; }
     void RefreshStatusLine() override {}
     void ApplyFormattingSymbols(bool show) override { formattingSymbols = show; }

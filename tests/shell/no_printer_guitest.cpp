@@ -19,6 +19,7 @@
 #include "platform/application_exception.h"
 #include "platform/dialogs.h"
 #include "platform/printer_device.h"
+#include "richtext/editor/qt/print_dialog.h"
 #include "shell/labels/label_sheet_form.h"
 #include "shell/labels/label_tab_commands.h"
 #include "shell/labels/office_label_commands.h"
@@ -212,9 +213,14 @@ TEST_F(NoPrinterTest, APrinterThatWillNotStartIsNamedAndNoFaultIsReported) {
     printer->failWith = platform::PrinterStartFailedText("Office Laser");
     dialogs.texts.clear();
     Form().SelectTab(MainTab::Envelopes);
+    bool confirmed = false;
+    testing::OnModal<richtext::TRtPrintDialog>([&confirmed](richtext::TRtPrintDialog& dialog) {
+        confirmed = dialog.Printers().currentText() == "Office Laser";
+        dialog.accept();
+    });
     Run([](NoPrinterTest& t) { t.Form().RunCommand("PrintCMDClick"); });
+    EXPECT_TRUE(confirmed);
     ASSERT_FALSE(dialogs.texts.empty());
-    EXPECT_EQ(dialogs.texts.front(), "Use Office Laser?");
     EXPECT_EQ(dialogs.texts.back(), platform::PrinterStartFailedText("Office Laser"));
     for (const std::string& text : dialogs.texts)
         EXPECT_EQ(text.find("An error has occured"), std::string::npos) << text;

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/data_folder_marker.h"
 #include "platform/scripted_dialogs.h"
@@ -202,6 +203,38 @@ TEST_F(UninstallWizardTest, ANormalUninstallSkipsTheFileListAndKeepsTheData) {
     EXPECT_TRUE(fs::exists(Home() / "Larkspur" / "Data" / "Old.dat"));
     EXPECT_TRUE(fs::exists(Home() / ".config/larkspur/ConfigDir.loc"));
     EXPECT_TRUE(fs::exists(Home() / "Desktop" / "other.desktop"));
+}
+
+// A data folder among the user's own files: after a run of the program, what the run wrote
+// there is the program's (removed by name); only what the user put there is listed as kept.
+TEST_F(UninstallWizardTest, AfterARunInTheUsersOwnFolderOnlyTheUsersFilesAreKept) {
+    const fs::path office = Home() / "Office";
+    Write(office / "budget.ods", "mine");
+    places.dataDir = office.string() + "/";
+    places.configDir = (Home() / ".config/larkspur").string() + "/";
+    places.stateDir = (Home() / ".local/state/larkspur").string() + "/";
+    places.programFile = Program().string();
+    program = std::make_unique<ProgramWindow>(places, dialogs);
+    program->MainWindow().show();
+    program->MainWindow().FormActivate();
+    program.reset();
+    ASSERT_TRUE(fs::exists(office / "MRUFILES.MRU")) << "the run keeps its recent documents";
+
+    program = std::make_unique<ProgramWindow>(places, dialogs);
+    TMainForm& form = program->MainWindow();
+    form.show();
+    form.FormActivate();
+    std::vector<std::string> kept;
+    OnModal<TUninstWizForm>([&](TUninstWizForm& wizard) {
+        wizard.DeleteCMDClick();
+        wizard.NextCMDClick();
+        wizard.NextCMDClick();
+        for (int i = 0; i < wizard.lbKept->count(); ++i)
+            kept.push_back(wizard.lbKept->item(i)->text().toStdString());
+        wizard.reject();
+    });
+    form.MenuAction("UninstallLarkspur1")->trigger();
+    EXPECT_EQ(kept, std::vector<std::string>{(office / "budget.ods").string()});
 }
 
 TEST_F(UninstallWizardTest, CancelRemovesNothingAndThePackageManagersCopyIsLeftToIt) {

@@ -154,6 +154,20 @@ TEST_F(UninstallTest, ADataFolderOfTheUsersOwnKeepsEverythingThatIsNotTheProgram
         EXPECT_FALSE(fs::exists(documents / ours)) << ours;
 }
 
+// Every file the program writes at the top of its data folder goes from a folder of the
+// user's own, whatever its case; a name that merely resembles one stays.
+TEST_F(UninstallTest, EveryFileTheProgramWritesInItsFolderIsItsOwn) {
+    for (const char* name :
+         {"Larkspur.INI", "Larkspur.set", "MRUFILES.MRU", "MRUDBI.MRU",  "mrufiles.mru",
+          "ENVUS.CFG",    "EnvPrt.Log",   "RETURN.DTA",   "PrnInit.cfg", "PrnDrv1.cfg",
+          "PrnDrv2.cfg",  "PrnDrv3.cfg",  "PrnDrv4.cfg",  "FAXLOG.LOG",  "FaxRslt.Log",
+          "faxhist.log",  "email.log",    "EmailHst.cfg", "Signon.cfg",  "spell.cfg",
+          "errorlog.log", "Current.fxf",  "TempCvr.fxf"})
+        EXPECT_TRUE(IsProgramFileName(name)) << name;
+    for (const char* name : {"MRUFILES.MRU.bak", "PrnDrv5.cfg", "RETURN.DTA.bad", "notes.txt"})
+        EXPECT_FALSE(IsProgramFileName(name)) << name;
+}
+
 // A folder the program made itself carries its marker and goes whole, wherever it is.
 TEST_F(UninstallTest, AFolderTheProgramMadeGoesWholeByItsMarker) {
     const fs::path made = Home() / "Office" / "Mailings";

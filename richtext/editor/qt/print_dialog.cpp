@@ -32,6 +32,15 @@ bool PrintThroughDialog(platform::Dialogs& dialogs, platform::PrinterDevice& pri
     return print(printer);
 }
 
+bool ChoosePrinterThroughDialog(platform::PrinterDevice& printer, QWidget* parent) {
+    TRtPrintDialog dialog(printer, 1, parent);
+    dialog.OfferPrinterOnly();
+    if (dialog.exec() != QDialog::Accepted) return false;
+    const std::string chosen = dialog.Choices().printer;
+    if (chosen != printer.Name()) printer.SelectPrinter(chosen);
+    return true;
+}
+
 void ApplyPrintChoices(const PrintChoices& choices, TRtPrinterEngine& engine) {
     engine.SetPageRange(choices.allPages ? TRtPageRange::rtrAllPages : TRtPageRange::rtrPageList);
     engine.SetPageList(choices.allPages ? std::string() : choices.pageList);
@@ -42,10 +51,10 @@ void ApplyPrintChoices(const PrintChoices& choices, TRtPrinterEngine& engine) {
 
 TRtPrintDialog::TRtPrintDialog(const platform::PrinterDevice& printer, int pageCount,
                                QWidget* parent)
-    : QDialog(parent), pageCount_(std::max(pageCount, 1)) {
+    : QDialog(parent), pageCount_(std::max(pageCount, 1)), form_(new QFormLayout) {
     setObjectName("PrintDialog");
     setWindowTitle("Print");
-    auto* form = new QFormLayout;
+    QFormLayout* form = form_;
     printers_ = new QComboBox;
     printers_->setObjectName("PrinterCombo");
     const std::string current = printer.Name();
@@ -113,6 +122,14 @@ PrintChoices TRtPrintDialog::Choices() const {
     choices.copies = copies_->value();
     choices.collate = choices.copies > 1 && collate_->isChecked();
     return choices;
+}
+
+void TRtPrintDialog::OfferPrinterOnly() {
+    allPages_->setChecked(true);
+    for (QWidget* row :
+         std::initializer_list<QWidget*>{allPages_, somePages_, sides_, copies_, collate_})
+        form_->setRowVisible(row, false);
+    adjustSize();
 }
 
 bool TRtPrintDialog::ListNamesAPage() const {

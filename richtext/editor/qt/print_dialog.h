@@ -9,6 +9,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QLineEdit;
 class QRadioButton;
 class QSpinBox;
@@ -42,6 +43,10 @@ bool PrintThroughDialog(platform::Dialogs& dialogs, platform::PrinterDevice& pri
                         TRtCustomRtfEdit& editor, QWidget* parent,
                         const std::function<bool(platform::PrinterDevice&)>& print);
 
+// The print dialog asked for its printer only (another job prints, with choices of its own):
+// OK selects the printer chosen. False when the user cancelled.
+bool ChoosePrinterThroughDialog(platform::PrinterDevice& printer, QWidget* parent);
+
 // The print dialog of the editors: the installed printers, all pages or a page list of the
 // document's pageCount pages, all, odd or even pages, the number of copies and whether they
 // come out collated.
@@ -53,6 +58,8 @@ class TRtPrintDialog final : public QDialog {
                    QWidget* parent = nullptr);
 
     PrintChoices Choices() const;
+    // Leaves only the printer to choose: the page, side and copy rows are hidden.
+    void OfferPrinterOnly();
 
     QComboBox& Printers() { return *printers_; }
     QRadioButton& AllPages() { return *allPages_; }
@@ -68,6 +75,7 @@ class TRtPrintDialog final : public QDialog {
     bool ListNamesAPage() const;
 
     int pageCount_;
+    QFormLayout* form_;
     QComboBox* printers_;
     QRadioButton* allPages_;
     QRadioButton* somePages_;
