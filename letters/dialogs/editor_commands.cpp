@@ -1,11 +1,6 @@
 #include "letters/dialogs/editor_commands.h"
 
-#include <algorithm>
-#include <array>
-#include <vector>
 
-#include "richtext/document/command_undo.h"
-#include "richtext/document/par_props.h"
 #include "richtext/document/rtf_text_io.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 
@@ -16,7 +11,6 @@ using richtext::TRtNumberStyle;
 
 namespace {
 
-constexpr int kMaxColumns = 30;
 constexpr int kLastFontNumber = 98;
 constexpr char16_t kBulletChar = 108;
 constexpr uint32_t kNumberStyleBit = uint32_t{1} << 15;
@@ -26,58 +20,6 @@ constexpr uint32_t kNumberStyleBit = uint32_t{1} << 15;
 bool InTable(const richtext::TRtCustomRtfEdit& editor) {
     const TParagraph* par = editor.RtfText().Cursor().Par;
     return par != nullptr && par->IsTableCell();
-}
-
-void InsertTable(richtext::TRtCustomRtfEdit& editor, int columns, int rows, bool borders) {
-    if (columns < 1 || rows < 1) return;
-    richtext::TRtRTFTextInput& text = editor.RtfText();
-    TParagraph* par = text.Cursor().Par;
-    if (par == nullptr || !editor.BeginChange()) return;
-    while (par->IsTableCell() && par->Next()) par = par->Next().get();
-    // The document's last table takes no table after it.
-    if (par->IsTableCell()) return;
-    const richtext::CommandUndo undo(text, richtext::ukTable);
-    if (par != text.Cursor().Par) text.SetCursor({par, par->FirstLine().get(), 0});
-    editor.HideSelection();
-    if (!par->Next()) {
-        editor.InputString(u"\r");
-        CaretLeft(editor);
-        par = text.Cursor().Par;
-    }
-    text.AddTable("", 0, 0, 0);
-
-    columns = std::min(columns, kMaxColumns);
-    const int base = 255 / columns;
-    const int wider = 255 % columns;
-    TParagraph* last = par;
-    for (int row = 1; row <= rows; ++row) {
-        std::vector<richtext::TParProps> cells(static_cast<std::size_t>(columns));
-        for (int column = 0; column < columns; ++column) {
-            richtext::TParProps& cell = cells[static_cast<std::size_t>(column)];
-            cell.Attr = text.CurrentAttr();
-            cell.Alignment = richtext::TParAlign::paralLeft;
-            cell.CellWidth = static_cast<uint8_t>(base + (column < wider ? 1 : 0));
-            richtext::TBorder border;
-            if (borders) {
-                border.Flags =
-                    richtext::kBorderPresent | richtext::kBorderTop | richtext::kBorderLeft;
-                if (row == rows) border.Flags |= richtext::kBorderBottom;
-                if (column == columns - 1) border.Flags |= richtext::kBorderRight;
-            }
-            cell.BorderFlags = BorderFlagsWord(border);
-            cell.BorderData = BorderDataWord(border);
-        }
-        text.AppendTableRow(last, cells);
-    }
-    for (TParagraph* p = par; p != nullptr; p = p->Next().get()) {
-        p->MarkForFormat();
-        if (p == last) break;
-    }
-    text.ReformatAll(true);
-    CaretRight(editor);
-    text.PaintAll();
-    editor.update();
-    editor.DoChange();
 }
 
 void SetTableIndents(richtext::TRtCustomRtfEdit& editor, int32_t left, int32_t right) {

@@ -18,11 +18,6 @@ namespace lks::letters {
 // Whether the caret's paragraph is a table cell.
 bool InTable(const richtext::TRtCustomRtfEdit& editor);
 
-// Inserts a table of columns (at most 30) by rows empty cells after the caret's paragraph
-// (after the caret's table when it is in one); the caret ends in its first cell. Nothing is
-// inserted when the caret's table ends the document.
-void InsertTable(richtext::TRtCustomRtfEdit& editor, int columns, int rows, bool borders);
-
 // The left and right indent of the caret's table, in twips.
 void SetTableIndents(richtext::TRtCustomRtfEdit& editor, int32_t left, int32_t right);
 

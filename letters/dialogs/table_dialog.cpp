@@ -140,7 +140,7 @@ void TRtTableDialog::btnOkClick() {
     const richtext::CommandUndo undo(text, richtext::ukTable);
     editor_.InputString(u"\r");
     CaretLeft(editor_);
-    InsertTable(editor_, seColumns->Value(), seRows->Value(), CmbBxBorder->currentIndex() == 0);
+    editor_.InsertTable(seColumns->Value(), seRows->Value(), CmbBxBorder->currentIndex() == 0);
     // The caret stays in the new table's first cell, so that its indents apply to it.
     const auto [left, right] =
         TableIndents(CmbBxAlignment->currentIndex(), seWidth->Value(), text.TextWidthTwips());

@@ -158,7 +158,7 @@ void SelectAndInsertTable(QWidget* owner, const QWidget* anchor, richtext::TRtCu
     editor->InputString(u"\r");
     CaretLeft(*editor);
     // The grid shows at least one row.
-    InsertTable(*editor, form.Columns(), std::max(form.Rows(), 1), form.ShowBord->isChecked());
+    editor->InsertTable(form.Columns(), std::max(form.Rows(), 1), form.ShowBord->isChecked());
     editor->EndTextBuild();
 }
 

@@ -263,7 +263,7 @@ TEST_F(WordDialogsTest, InsertTableCancelledLeavesTheText) {
 
 TEST_F(WordDialogsTest, InsertTableInACellGoesOutsideTheTable) {
     editor->InputString(u"Top");
-    InsertTable(*editor, 2, 1, true);
+    editor->InsertTable(2, 1, true);
     ASSERT_TRUE(InTable(*editor));
     CaretRight(*editor);  // the second cell
     ASSERT_TRUE(InTable(*editor));
@@ -291,7 +291,7 @@ TEST_F(WordDialogsTest, InsertTableInACellGoesOutsideTheTable) {
 // paragraph before it, which keeps its text above both.
 TEST_F(WordDialogsTest, InsertTableInAFirstCellGoesBeforeThatTable) {
     editor->InputString(u"Top");
-    InsertTable(*editor, 2, 1, true);
+    editor->InsertTable(2, 1, true);
     ASSERT_TRUE(InTable(*editor));
     ASSERT_FALSE(editor->RtfText().Cursor().Par->HasFlag(richtext::kParCellHasLeft));
     const std::size_t parsBefore = Paragraphs(*editor).size();
@@ -315,7 +315,7 @@ TEST_F(WordDialogsTest, InsertTableInAFirstCellGoesBeforeThatTable) {
 }
 
 TEST_F(WordDialogsTest, InsertTableBuildsAtMostThirtyColumns) {
-    InsertTable(*editor, 40, 1, false);
+    editor->InsertTable(40, 1, false);
     int cells = 0;
     std::vector<int> widths;
     for (TParagraph* p : Paragraphs(*editor)) {

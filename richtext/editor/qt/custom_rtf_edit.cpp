@@ -10,14 +10,17 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QResizeEvent>
+#include <algorithm>
 #include <cassert>
 #include <sstream>
+#include <vector>
 
 #include "platform/scope_guard.h"
 #include "platform/utf16.h"
 #include "richtext/document/command_undo.h"
 #include "richtext/document/engine_error.h"
 #include "richtext/document/engine_messages.h"
+#include "richtext/document/par_props.h"
 #include "richtext/document/picture_object.h"
 #include "richtext/editor/qt/frame_object.h"
 
@@ -389,6 +392,57 @@ bool TRtCustomRtfEdit::BeginChange() {
 
 void TRtCustomRtfEdit::DoChange() {
     if (onChange_) onChange_();
+}
+
+void TRtCustomRtfEdit::InsertTable(int columns, int rows, bool borders) {
+    if (columns < 1 || rows < 1) return;
+    TRtRTFTextInput& text = RtfText();
+    TParagraph* par = text.Cursor().Par;
+    if (par == nullptr || !BeginChange()) return;
+    while (par->IsTableCell() && par->Next()) par = par->Next().get();
+    // The document's last table takes no table after it.
+    if (par->IsTableCell()) return;
+    const CommandUndo undo(text, ukTable);
+    if (par != text.Cursor().Par) text.SetCursor({par, par->FirstLine().get(), 0});
+    HideSelection();
+    if (!par->Next()) {
+        InputString(u"\r");
+        text.CursorLeft(1, false, true);
+        par = text.Cursor().Par;
+    }
+    text.AddTable("", 0, 0, 0);
+
+    columns = std::min(columns, kMaxTableColumns);
+    const int base = 255 / columns;
+    const int wider = 255 % columns;
+    TParagraph* last = par;
+    for (int row = 1; row <= rows; ++row) {
+        std::vector<TParProps> cells(static_cast<std::size_t>(columns));
+        for (int column = 0; column < columns; ++column) {
+            TParProps& cell = cells[static_cast<std::size_t>(column)];
+            cell.Attr = text.CurrentAttr();
+            cell.Alignment = TParAlign::paralLeft;
+            cell.CellWidth = static_cast<uint8_t>(base + (column < wider ? 1 : 0));
+            TBorder border;
+            if (borders) {
+                border.Flags = kBorderPresent | kBorderTop | kBorderLeft;
+                if (row == rows) border.Flags |= kBorderBottom;
+                if (column == columns - 1) border.Flags |= kBorderRight;
+            }
+            cell.BorderFlags = BorderFlagsWord(border);
+            cell.BorderData = BorderDataWord(border);
+        }
+        text.AppendTableRow(last, cells);
+    }
+    for (TParagraph* p = par; p != nullptr; p = p->Next().get()) {
+        p->MarkForFormat();
+        if (p == last) break;
+    }
+    text.ReformatAll(true);
+    text.CursorRight(1, false, true);
+    text.PaintAll();
+    update();
+    DoChange();
 }
 
 void TRtCustomRtfEdit::AfterEdit() {

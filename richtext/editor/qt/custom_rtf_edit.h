@@ -184,6 +184,11 @@ class TRtCustomRtfEdit : public TextPaintView {
     virtual bool BeginChange();
     // Fires OnChange.
     virtual void DoChange();
+    // A table of rows x columns (at most kMaxTableColumns, equal widths, optionally with
+    // borders) put in after the table or paragraph the caret stands in, as one undo step; the
+    // document's last table takes none after it.
+    void InsertTable(int columns, int rows, bool borders);
+    static constexpr int kMaxTableColumns = 30;
 
     // ------------------------------------------------------------ clipboard
     virtual void CopyToClipboard();

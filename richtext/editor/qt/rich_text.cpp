@@ -1237,49 +1237,6 @@ void TRtCustomRichText::GotoColumn(int column) {
     SetCaretPos(RtfText().GetPositionInfo(target, target->FirstLine().get(), 0).AbsolutePos);
 }
 
-void TRtCustomRichText::InsertTable(int columns, int rows, bool borders) {
-    if (columns < 1 || rows < 1) return;
-    TRtRTFTextInput& t = RtfText();
-    // Past the table the caret stands in; the document's last table takes no table after it.
-    TParagraph* past = t.Cursor().Par;
-    while (past != nullptr && past->IsTableCell() && past->Next()) past = past->Next().get();
-    if (past == nullptr || past->IsTableCell()) return;
-    if (past != t.Cursor().Par) t.SetCursor({past, past->FirstLine().get(), 0});
-    if (!BeginChange()) return;
-    HideSelection();
-    const CommandUndo undo(t, ukTable);
-    if (!t.Cursor().Par->Next()) {
-        t.InputString(u"\r");
-        t.CursorLeft(1, false, false);
-    }
-    columns = std::min(columns, kMaxTableColumns);
-    const int base = 255 / columns;
-    const int rest = 255 % columns;
-    TParagraph* p = t.Cursor().Par;
-    for (int row = 1; row <= rows; ++row) {
-        std::vector<TParProps> cells(static_cast<std::size_t>(columns));
-        for (int c = 0; c < columns; ++c) {
-            TParProps& d = cells[static_cast<std::size_t>(c)];
-            d.Attr = t.CurrentAttr();
-            d.Alignment = TParAlign::paralLeft;
-            d.CellWidth = static_cast<uint8_t>(base + (c < rest ? 1 : 0));
-            if (borders) {
-                TBorder b;
-                b.Flags = kBorderPresent | kBorderTop | kBorderLeft;
-                if (row == rows) b.Flags |= kBorderBottom;
-                if (c == columns - 1) b.Flags |= kBorderRight;
-                d.BorderFlags = BorderFlagsWord(b);
-                d.BorderData = BorderDataWord(b);
-            }
-        }
-        t.AppendTableRow(p, cells);
-    }
-    Reformat();
-    t.CursorRight(1, false, true);
-    DoChange();
-    update();
-}
-
 void TRtCustomRichText::SelectRow() {
     TParagraph* cell = CaretCell();
     if (cell == nullptr) return;

@@ -51,7 +51,6 @@ class TRtCustomRichText : public TRtCustomRtfEdit, public TRtToolTarget {
     static constexpr const char* kNotFound = "Text not found";
     static constexpr const char* kSaveChanged = "Save changed text?";
     static constexpr const char* kUnreadable = "it is not a document Larkspur can read";
-    static constexpr int kMaxTableColumns = 30;
 
     explicit TRtCustomRichText(QWidget* parent = nullptr);
     ~TRtCustomRichText() override;
@@ -121,8 +120,6 @@ class TRtCustomRichText : public TRtCustomRtfEdit, public TRtToolTarget {
     TRtTextFinder& GetFinder();
     const std::u16string& LastFindText() const { return lastFindText_; }
 
-    // ------------------------------------------------------------ tables
-    void InsertTable(int columns, int rows, bool borders);
     bool InTable() const;
     int GetRowCount() const;
     int GetRowIndex() const;
