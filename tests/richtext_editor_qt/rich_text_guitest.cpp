@@ -424,6 +424,13 @@ TEST_F(RichTextForm, ATableInsertedInACellGoesBehindThatTable) {
     EXPECT_EQ(editor_->RtfText().GetRowCellCount(first), 2);
     EXPECT_EQ(editor_->GetColumnCount(), 3);
     EXPECT_TRUE(editor_->RtfText().ChainIsSound());
+    // Each table has its own entry in the text's table list.
+    const TParObjectTable* before = TRtRTFText::CellDataOf(*first);
+    const TParObjectTable* added = TRtRTFText::CellDataOf(*editor_->RtfText().Cursor().Par);
+    ASSERT_NE(before, nullptr);
+    ASSERT_NE(added, nullptr);
+    EXPECT_NE(added->TableId(), before->TableId());
+    EXPECT_TRUE(editor_->RtfText().TableList().GetItem(nullptr, nullptr, added->TableId()));
 }
 
 // A letter keeps a paragraph together only outside tables: the command leaves cells as a
