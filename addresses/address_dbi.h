@@ -112,6 +112,14 @@ class tAddDbi {
 
     // --- Moving, editing and controls ---
     void First();
+    // The current record is the table's configuration record. It is never an address, though
+    // a table open here may show one: another copy of the program sharing the folder adds it
+    // when it closes the table.
+    bool AtConfigRecord();
+    // First and NextRecord for the runs over addresses (merges, labels, envelopes, e-mail,
+    // fax): both step over the configuration record.
+    void FirstAddress();
+    void NextAddress();
     void FirstSpare();
     void NextRecord();
     void NextSpare();
