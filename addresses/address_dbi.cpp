@@ -122,10 +122,13 @@ std::vector<std::string> tAddDbi::GetAddressLines() {
 void tAddDbi::First() {
     if (Address().Active()) Address().First();
 }
-bool tAddDbi::AtConfigRecord() {
-    tabledb::TLksTable& table = Address();
+bool IsConfigRecord(const tabledb::TLksTable& table) {
     return table.Active() && !table.Eof() && !table.IsEmpty() &&
            table.FieldByName("LAST").AsString() == kConfigRecordMarker;
+}
+
+bool tAddDbi::AtConfigRecord() {
+    return IsConfigRecord(Address());
 }
 void tAddDbi::FirstAddress() {
     First();

@@ -41,6 +41,10 @@ struct TFileDialogSetup {
 inline constexpr std::string_view kConfigRecordMarker = "~|~Configuration Record";
 inline constexpr std::string_view kTagged = "T";
 
+// The table's current record is its configuration record (LAST is the marker exactly). That
+// record is never an address; runs over addresses and copies into other tables leave it out.
+bool IsConfigRecord(const tabledb::TLksTable& table);
+
 class tAddDbi {
   public:
     explicit tAddDbi(TDBIDM& module);
