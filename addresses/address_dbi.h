@@ -121,7 +121,7 @@ class tAddDbi {
     // when it closes the table.
     bool AtConfigRecord();
     // First and NextRecord for the runs over addresses (merges, labels, envelopes, e-mail,
-    // fax): both step over the configuration record.
+    // fax, reports): both step over the configuration record.
     void FirstAddress();
     void NextAddress();
     void FirstSpare();
