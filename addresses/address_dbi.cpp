@@ -122,6 +122,22 @@ std::vector<std::string> tAddDbi::GetAddressLines() {
 void tAddDbi::First() {
     if (Address().Active()) Address().First();
 }
+bool IsConfigRecord(const tabledb::TLksTable& table) {
+    return table.Active() && !table.Eof() && !table.IsEmpty() &&
+           table.FieldByName("LAST").AsString() == kConfigRecordMarker;
+}
+
+bool tAddDbi::AtConfigRecord() {
+    return IsConfigRecord(Address());
+}
+void tAddDbi::FirstAddress() {
+    First();
+    while (AtConfigRecord()) Address().Next();
+}
+void tAddDbi::NextAddress() {
+    NextRecord();
+    while (AtConfigRecord()) Address().Next();
+}
 void tAddDbi::FirstSpare() {
     if (Spare().Active()) Spare().First();
 }
@@ -240,7 +256,7 @@ int tAddDbi::CountTagged() {
         const TField& tag = table.FieldByName("TAG");
         PaintPacer pacer(module_.Host());
         for (; !table.Eof(); table.Next()) {
-            if (tag.AsString() == kTagged) ++count;
+            if (tag.AsString() == kTagged && !AtConfigRecord()) ++count;
             pacer.Step();
         }
     }

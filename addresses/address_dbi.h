@@ -41,6 +41,10 @@ struct TFileDialogSetup {
 inline constexpr std::string_view kConfigRecordMarker = "~|~Configuration Record";
 inline constexpr std::string_view kTagged = "T";
 
+// The table's current record is its configuration record (LAST is the marker exactly). That
+// record is never an address; runs over addresses and copies into other tables leave it out.
+bool IsConfigRecord(const tabledb::TLksTable& table);
+
 class tAddDbi {
   public:
     explicit tAddDbi(TDBIDM& module);
@@ -112,6 +116,14 @@ class tAddDbi {
 
     // --- Moving, editing and controls ---
     void First();
+    // The current record is the table's configuration record. It is never an address, though
+    // a table open here may show one: another copy of the program sharing the folder adds it
+    // when it closes the table.
+    bool AtConfigRecord();
+    // First and NextRecord for the runs over addresses (merges, labels, envelopes, e-mail,
+    // fax, reports): both step over the configuration record.
+    void FirstAddress();
+    void NextAddress();
     void FirstSpare();
     void NextRecord();
     void NextSpare();

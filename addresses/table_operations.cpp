@@ -119,7 +119,8 @@ int TableOperations::CopyRecordsToSpare(Selection selection) {
     int walked = 0;
     address.First();
     while (!address.Eof()) {
-        if (selection == Selection::All || IsTagged(address)) {
+        // The configuration record belongs to this table, not to the one copied into.
+        if (!IsConfigRecord(address) && (selection == Selection::All || IsTagged(address))) {
             spare.Append();
             CopyRecordFields(address, spare);
             if (selection == Selection::Tagged) spare.FieldByName(kTagField).SetAsString("");

@@ -16,7 +16,7 @@ std::vector<std::string> AddressTableRecords::AddressLines() {
 }
 
 void AddressTableRecords::First() {
-    module_.AddDbi().First();
+    module_.AddDbi().FirstAddress();
 }
 
 bool AddressTableRecords::AtEnd() {
@@ -24,7 +24,7 @@ bool AddressTableRecords::AtEnd() {
 }
 
 void AddressTableRecords::Next() {
-    module_.AddDbi().NextRecord();
+    module_.AddDbi().NextAddress();
 }
 
 bool AddressTableRecords::Tagged() {

@@ -89,7 +89,7 @@ int DatabaseReports::PhoneList(bool phoneNumbersOnly) {
     const int total = table.RecordCount();
     int done = 0, rows = 0;
     std::array<ReportCell, 6> cells = header;
-    for (dbi.First(); !table.Eof(); dbi.NextRecord()) {
+    for (dbi.FirstAddress(); !table.Eof(); dbi.NextAddress()) {
         progress_.Pump();
         cells[0].Text = dbi.GetFieldText("LAST");
         cells[1].Text = addresses::FirstChars(dbi.GetFieldText("FIRST"), 1);
@@ -120,12 +120,12 @@ int DatabaseReports::AddressList() {
     TableWalkScope walk(module_);
     const int total = table.RecordCount();
     int done = 0;
-    dbi.First();
+    dbi.FirstAddress();
     while (!table.Eof()) {
         progress_.Pump();
         const std::vector<std::string> a = dbi.GetAddressLines();
         std::vector<std::string> b;
-        dbi.NextRecord();
+        dbi.NextAddress();
         int taken = 1;
         if (!table.Eof()) {
             b = dbi.GetAddressLines();
@@ -150,7 +150,7 @@ int DatabaseReports::AddressList() {
         out_.AddParagraph("", line);
         done += taken;
         progress_.Count(done, total);
-        if (!table.Eof()) dbi.NextRecord();
+        if (!table.Eof()) dbi.NextAddress();
     }
     progress_.Say("Processing...");
     return done;
@@ -193,7 +193,7 @@ int DatabaseReports::AllRecords(const RecordReportOptions& options,
     TableWalkScope walk(module_);
     const int total = table.RecordCount();
     int counted = 0;
-    for (dbi.First(); !table.Eof(); dbi.NextRecord()) {
+    for (dbi.FirstAddress(); !table.Eof(); dbi.NextAddress()) {
         if (options.TaggedOnly && dbi.GetFieldText("TAG") != addresses::kTagged) continue;
         progress_.Pump();
         ++counted;

@@ -28,7 +28,8 @@ int BuildUserReport(const TRptObj& definition, addresses::TDBIDM& module, Report
     TableWalkScope walk(module);
     const int total = table.RecordCount();
     int rows = 0;
-    for (dbi.First(); !table.Eof() && (!preview || rows < kPreviewRecords); dbi.NextRecord()) {
+    for (dbi.FirstAddress(); !table.Eof() && (!preview || rows < kPreviewRecords);
+         dbi.NextAddress()) {
         progress.Pump();
         for (int i = 0; i < columns; ++i)
             cells[i].Text = dbi.GetFieldText(definition.ColumnAt(i).FieldName);

@@ -183,7 +183,7 @@ std::vector<mail::MergeRecipient> EmailAddressTable::Recipients(bool taggedOnly)
     addresses::tAddDbi& dbi = module_.AddDbi();
     dbi.SaveBookmark();
     dbi.DisableControls();
-    for (dbi.First(); !table.Eof(); dbi.NextRecord()) {
+    for (dbi.FirstAddress(); !table.Eof(); dbi.NextAddress()) {
         if (taggedOnly && dbi.GetFieldText("TAG") != addresses::kTagged) continue;
         std::string address = Trimmed(dbi.GetFieldText("EMAIL"));
         if (address.empty()) continue;

@@ -58,7 +58,7 @@ std::optional<fax::FaxAddressSource> AddressTableFaxes(AddressTableDataModule* m
     dbi.DisableControls();
     try {
         dbi.SelectIndexIfPresent("FAX");
-        for (dbi.First(); !table.Eof(); dbi.NextRecord()) {
+        for (dbi.FirstAddress(); !table.Eof(); dbi.NextAddress()) {
             std::string number = dbi.GetFieldText("FAX");
             if (number.empty()) continue;
             source.entries.push_back({dbi.GetFieldText("LAST"), dbi.GetFieldText("FIRST"),

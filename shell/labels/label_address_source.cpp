@@ -31,7 +31,7 @@ void AddressTableLabelSource::BeginWalk() {
     addresses::tAddDbi& dbi = module_.AddDbi();
     dbi.SaveBookmark();
     dbi.DisableControls();
-    dbi.First();
+    dbi.FirstAddress();
 }
 
 bool AddressTableLabelSource::AtEnd() {
@@ -54,7 +54,7 @@ void AddressTableLabelSource::StampReferenceDate() {
 }
 
 void AddressTableLabelSource::Next() {
-    module_.AddDbi().NextRecord();
+    module_.AddDbi().NextAddress();
 }
 
 void AddressTableLabelSource::EndWalk() {

@@ -99,6 +99,39 @@ TEST_F(RecordOperationsTest, TaggedMeansExactlyT) {
     EXPECT_TRUE(Dbi().AllRecordsTagged());
 }
 
+// Another copy of the program that shares the folder adds the configuration record when it
+// closes the table; the runs over addresses step over it wherever the order puts it.
+TEST_F(RecordOperationsTest, TheRunsOverAddressesStepOverTheConfigurationRecord) {
+    Open({{{"LAST", "Adams"}, {"CITY", "Oslo"}, {"TAG", "T"}},
+          {{"LAST", "Brown"}, {"CITY", "Rome"}, {"TAG", "T"}}});
+    AddConfigRecordAsAnotherCopy(AddressFileName, "T");
+    struct Case {
+        const char* index;
+        std::vector<std::string> all;  // every record the index shows
+    };
+    // The record's CITY is empty: first by city, last by name.
+    const std::vector<Case> cases{{"LAST", {"Adams", "Brown", "~|~Configuration Record"}},
+                                  {"CITY", {"~|~Configuration Record", "Adams", "Brown"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        Dbi().SelectIndex(c.index);
+        ASSERT_EQ(Column("LAST"), c.all);
+        std::vector<std::string> walked;
+        for (Dbi().FirstAddress(); !Table().Eof(); Dbi().NextAddress())
+            walked.push_back(Dbi().GetFieldText("LAST"));
+        EXPECT_EQ(walked, (std::vector<std::string>{"Adams", "Brown"}));
+        EXPECT_EQ(Dbi().CountTagged(), 2);
+    }
+    // Alone in the table, the record leaves nothing to walk.
+    for (const char* last : {"Adams", "Brown"}) {
+        ASSERT_TRUE(Dbi().LocateByField("LAST", last, true, true));
+        Dbi().DeleteRecord();
+    }
+    Dbi().FirstAddress();
+    EXPECT_TRUE(Table().Eof());
+    EXPECT_EQ(Dbi().CountTagged(), 0);
+}
+
 TEST_F(RecordOperationsTest, AnEmptyTableHasNoneAndAllTagged) {
     host.shift = true;
     Module().OpenLastDatabase();

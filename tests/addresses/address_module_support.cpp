@@ -68,6 +68,19 @@ void ModuleFixture::MakeTable(const std::string& file, const std::vector<Row>& r
     table.Close();
 }
 
+void ModuleFixture::AddConfigRecordAsAnotherCopy(const std::string& file, const std::string& tag) {
+    tabledb::TLksTable table;
+    table.SetTableName(file);
+    table.Open();
+    table.Append();
+    table.FieldByName("LAST").SetAsString(kConfigRecordMarker);
+    table.FieldByName("NOTE").SetAsString("Config/Other_Fields.cfg");
+    table.FieldByName("ADDRESS3").SetAsString("3");
+    table.FieldByName("TAG").SetAsString(tag);
+    table.Post();
+    table.Close();
+}
+
 std::vector<std::string> ModuleFixture::LastNames(const std::string& file) {
     tabledb::TLksTable table;
     table.SetTableName(file);

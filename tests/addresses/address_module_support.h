@@ -97,6 +97,9 @@ class ModuleFixture {
     void MakeTable(const std::string& file, const std::vector<Row>& rows);
     // The LAST texts of every record of a closed table, in natural order.
     std::vector<std::string> LastNames(const std::string& file);
+    // What another copy of the program sharing the folder leaves in a table it closes while
+    // this copy has it open: the configuration record, with `tag` in TAG.
+    static void AddConfigRecordAsAnotherCopy(const std::string& file, const std::string& tag = {});
     // The values of one field of the open address table from the first record.
     std::vector<std::string> Column(std::string_view field);
 

@@ -1,5 +1,6 @@
 #include "addresses/table_operations.h"
 
+#include "addresses/address_dbi.h"
 #include "addresses/address_table_files.h"
 #include "addresses/record_case.h"
 #include "addresses/zip_report.h"
@@ -135,6 +136,41 @@ TEST_F(TableOperationsTest, AppendAddsTaggedOrAllRecordsToAnotherTable) {
     EXPECT_EQ(CountTableRecords(File("Other.dat")), 6);
     auto table = OpenAddressTable(File("Other.dat"), "TAG");
     EXPECT_EQ(Column(*table, "TAG"), (std::vector<std::string>{"", "", "", "T", "T", "T"}));
+}
+
+// Another copy of the program sharing the folder leaves the table's configuration record in
+// the table when it closes it. It belongs to this table: a copy of its records into another
+// table leaves it behind, tagged or not.
+TEST_F(TableOperationsTest, CopiesIntoAnotherTableLeaveTheConfigurationRecordBehind) {
+    struct Case {
+        const char* name;
+        void (TableOperations::*run)(const fs::path&);
+        bool targetExists;
+        std::vector<std::string> copied;  // LAST of the target's records
+    };
+    const std::vector<Case> cases{
+        {"save tagged", &TableOperations::SaveTaggedToNewTable, false, {"Brown", "Smith"}},
+        {"append tagged", &TableOperations::AppendTaggedToTable, true, {"Brown", "Smith"}},
+        {"append all", &TableOperations::AppendAllToTable, true, {"Brown", "Jones", "Smith"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(kThree, "LAST");
+        {
+            auto other = OpenAddressTable(File("Addresses.dat"));
+            other->Append();
+            other->FieldByName("LAST").SetAsString(kConfigRecordMarker);
+            other->FieldByName("TAG").SetAsString("T");
+            other->Post();
+        }
+        if (c.targetExists) testing::MakeAddressTable(File("Target.DAT"), {});
+        (TableOperations(Context()).*c.run)(File("Target.DAT"));
+        auto table = OpenAddressTable(File("Target.DAT"), "LAST");
+        EXPECT_EQ(Column(*table, "LAST"), c.copied);
+        table->Close();
+        EXPECT_EQ(Column(address_, "LAST").back(), kConfigRecordMarker);  // still here
+        address_.Close();
+        DeleteTableFiles(File("Target.DAT"));
+    }
 }
 
 TEST_F(TableOperationsTest, AppendToAMissingTableAsksAndReportsTheError) {

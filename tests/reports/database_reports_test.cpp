@@ -157,6 +157,38 @@ TEST_F(DatabaseReportsTest, TheWalkPutsTheTableBackWhereItWas) {
     EXPECT_FALSE(f.Dbi().Busy());
 }
 
+// Another copy of the program sharing the folder leaves the table's configuration record in
+// the table when it closes it; no report lists it.
+TEST_F(DatabaseReportsTest, NoReportListsTheConfigurationRecordAnotherCopyLeft) {
+    Open(testing::People(3));
+    addresses::testing::ModuleFixture::AddConfigRecordAsAnotherCopy(f.File("Data/Reports.dat"),
+                                                                    "T");
+    const auto chosen = Chosen();
+    TRptObj definition;
+    ASSERT_TRUE(definition.AddColumn("LAST", "Name"));
+    struct Case {
+        const char* name;
+        std::function<int(DatabaseReports&)> build;
+    };
+    const std::vector<Case> cases{
+        {"phone list", [](DatabaseReports& r) { return r.PhoneList(false); }},
+        {"address list", [](DatabaseReports& r) { return r.AddressList(); }},
+        {"all records", [&](DatabaseReports& r) { return r.AllRecords({}, chosen); }},
+        {"tagged records",
+         [&](DatabaseReports& r) { return r.AllRecords({.TaggedOnly = true}, chosen); }},
+        {"user report", [&](DatabaseReports&) {
+             ReportText text(engine.text, font);
+             return BuildUserReport(definition, f.Module(), text, false, progress);
+         }}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int rows = 0;
+        const auto pars = Build([&](DatabaseReports& r) { rows = c.build(r); });
+        EXPECT_EQ(rows, std::string(c.name) == "tagged records" ? 1 : 3);
+        for (const std::string& p : pars) EXPECT_EQ(p.find("Configuration"), std::string::npos);
+    }
+}
+
 // ------------------------------------------------------------------ user reports
 
 class UserReportTest : public DatabaseReportsTest {

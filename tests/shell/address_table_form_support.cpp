@@ -46,6 +46,19 @@ void MakeAddressTableFile(const fs::path& file, const std::vector<AddressRow>& r
     table.Close();
 }
 
+void AddConfigRecordAsAnotherCopy(const fs::path& file, const std::string& tag) {
+    tabledb::TLksTable table;
+    table.SetTableName(file.string());
+    table.Open();
+    table.Append();
+    table.FieldByName("LAST").SetAsString(addresses::kConfigRecordMarker);
+    table.FieldByName("NOTE").SetAsString((file.parent_path() / "Other_Fields.cfg").string());
+    table.FieldByName("ADDRESS3").SetAsString("3");
+    table.FieldByName("TAG").SetAsString(tag);
+    table.Post();
+    table.Close();
+}
+
 std::vector<std::string> TableFileColumn(const fs::path& file, const std::string& field) {
     tabledb::TLksTable table;
     table.SetTableName(file.string());

@@ -29,6 +29,9 @@ using AddressRow = std::map<std::string, std::string>;
 std::vector<AddressRow> NumberedRows(int count);
 // Creates the address table of the file with the records.
 void MakeAddressTableFile(const std::filesystem::path& file, const std::vector<AddressRow>& rows);
+// What another copy of the program sharing the data folder leaves in a table it closes while
+// this copy has it open: the table's configuration record, with `tag` in TAG.
+void AddConfigRecordAsAnotherCopy(const std::filesystem::path& file, const std::string& tag = {});
 // The field of every record of the table file, in storage order.
 std::vector<std::string> TableFileColumn(const std::filesystem::path& file,
                                          const std::string& field);

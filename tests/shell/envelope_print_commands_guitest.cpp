@@ -208,6 +208,28 @@ TEST_F(EnvelopeCommandsTest, ReferenceDatesFollowTheSetting) {
     }
 }
 
+// Another copy of the program sharing the data folder leaves the table's configuration record
+// in the table when it closes it: it gets no envelope, no log entry and no reference date.
+TEST_F(EnvelopeCommandsTest, TheConfigurationRecordAnotherCopyLeftGetsNoEnvelope) {
+    for (const char* command : {"PrintListCMDClick", "PrintTagsCMDClick"}) {
+        SCOPED_TRACE(command);
+        Open(People(2, {0, 1}));
+        testing::AddConfigRecordAsAnotherCopy(t->h->globals.AddressFileName, "T");
+        t->h->globals.UpdateReferenceDate = 1;
+        t->h->dialogs.Answer("Yes");
+        t->form->RunCommand(command);
+        for (const auto& job : t->h->printer.pageJobs)
+            for (const auto& text : job.canvas->texts)
+                EXPECT_EQ(text.text.find("Configuration"), std::string::npos) << text.text;
+        EXPECT_EQ(Printed(), (std::vector<std::string>{"Ann Last000", "Ann Last001"}));
+        EXPECT_EQ(Log().Book().Entries().size(), 2U);
+        EXPECT_EQ(Stamped(), (std::vector<std::string>{"Last000", "Last001"}));
+        ASSERT_FALSE(t->Messages().empty());
+        EXPECT_EQ(t->Messages()[0].find("Print all 2 tagged"),
+                  std::string(command) == "PrintTagsCMDClick" ? 0U : std::string::npos);
+    }
+}
+
 TEST_F(EnvelopeCommandsTest, NothingTaggedOrAListDeclinedPrintsNothing) {
     Open(People(1, {}));
     t->h->dialogs.Answer("Ok");

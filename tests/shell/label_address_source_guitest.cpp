@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "addresses/address_book.h"
+#include "addresses/address_dbi.h"
 #include "labels/barcode.h"
 #include "labels/label_kinds.h"
 #include "labels/label_sheet_printer.h"
@@ -75,6 +76,46 @@ TEST(LabelAddressSource, TaggedRecordsPrintWithTheirDatesStampedAndThePositionKe
         EXPECT_EQ(!lastUsed[i].empty(), tagged) << lasts[i];
     }
     EXPECT_EQ(t.Current("LAST"), "Last020");
+}
+
+// Another copy of the program sharing the data folder leaves the table's configuration record
+// in the table when it closes it: no label is printed for it, and it gets no reference date.
+TEST(LabelAddressSource, TheConfigurationRecordAnotherCopyLeftGetsNoLabel) {
+    for (const bool taggedOnly : {false, true}) {
+        SCOPED_TRACE(taggedOnly ? "tagged" : "all");
+        std::vector<AddressRow> rows = NumberedRows(3);
+        for (AddressRow& row : rows) row["TAG"] = "T";
+        AddressTableForm t(rows);
+        testing::AddConfigRecordAsAnotherCopy(t.tableFile, "T");
+        AddressTableLabelSource source(t.Module());
+        EXPECT_EQ(source.CountTagged(), 3);
+
+        platform::ScriptedDialogs dialogs{"Yes"};
+        labels::LabelKindTable kinds(dialogs);
+        kinds.EnsureLabelKindsLoaded();
+        labels::LabelSheet sheet;
+        ASSERT_TRUE(sheet.BuildSheetCells(kinds.Kind(1), 1));
+        platform::FakePrinterDevice printer;
+        labels::TSSBarcode barcode;
+        labels::LabelSheetPrinter sheetPrinter(printer, barcode);
+        Host host;
+        labels::LabelPrintJobs jobs(sheetPrinter, dialogs, host);
+        EXPECT_EQ(taggedOnly ? jobs.PrintTaggedAddresses(source, sheet, {})
+                             : jobs.PrintEveryAddress(source, sheet, {}),
+                  labels::LabelJobResult::Printed);
+        ASSERT_EQ(printer.pageJobs.size(), 1U);
+        int printedLasts = 0;
+        for (const auto& text : printer.pageJobs[0].canvas->texts) {
+            EXPECT_EQ(text.text.find("Configuration"), std::string::npos) << text.text;
+            if (text.text.find("Last00") != std::string::npos) ++printedLasts;
+        }
+        EXPECT_EQ(printedLasts, 3);
+        const std::vector<std::string> lastUsed = t.Column("LASTUSED");
+        const std::vector<std::string> lasts = t.Column("LAST");
+        ASSERT_EQ(lasts.size(), 4U);
+        for (std::size_t i = 0; i < lasts.size(); ++i)
+            EXPECT_EQ(lastUsed[i].empty(), lasts[i] == addresses::kConfigRecordMarker) << lasts[i];
+    }
 }
 
 TEST(LabelAddressSource, AddressBookEntriesPrintWithoutSortOrDates) {

@@ -3,6 +3,7 @@
 // letter must hold every paragraph of the letter, its fields filled with its record's values,
 // on the letter's own paper.
 #include "addresses/address_data_module.h"
+#include "addresses/open_address_table.h"
 #include "tabledb/table.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -28,6 +30,7 @@
 #include "shell/documents/document_tab_commands.h"
 #include "shell/main_form.h"
 #include "tests/pdf_text_lines.h"
+#include "tests/shell/address_table_form_support.h"
 #include "tests/shell/program_fixture.h"
 
 namespace lks::shell {
@@ -189,6 +192,35 @@ TEST_F(MergePaperTest, PrintListGivesTheCurrentRecordBack) {
     Trigger("PrintList2");
     ASSERT_EQ(PrintedPages(pdf).size(), 3u);
     EXPECT_EQ(table.FieldByName("LAST").AsString(), "Moe");
+}
+
+// Another copy of the program sharing the data folder leaves the table's configuration record
+// in the table when it closes it; that record is no address and gets no letter, tagged or not.
+TEST_F(MergePaperTest, TheConfigurationRecordAnotherCopyLeftGetsNoLetter) {
+    testing::AddConfigRecordAsAnotherCopy(
+        program->AddressTable().Module().OpenTable().AddressFileName(), "T");
+    WriteLetter();
+    for (const char* item : {"PrintList2", "PrintTags2"}) {
+        dialogs.Answer("Yes");
+        dialogs.Answer("OK");
+        Trigger(item);
+    }
+    const std::vector<std::vector<QString>> pages = PrintedPages(pdf);
+    ASSERT_EQ(pages.size(), kPeople.size());
+    for (std::size_t i = 0; i < kPeople.size(); ++i)
+        EXPECT_EQ(pages[i], LetterFor(kPeople[i])) << "letter " << i;
+    const std::vector<std::vector<QString>> tagged = PrintedPages(out.path() + "/merge-2.pdf");
+    ASSERT_EQ(tagged.size(), 2u);
+    EXPECT_EQ(tagged[0], LetterFor(kPeople[0]));
+    EXPECT_EQ(tagged[1], LetterFor(kPeople[2]));
+    const std::string file =
+        std::filesystem::path(program->AddressTable().Module().OpenTable().AddressFileName())
+            .filename()
+            .string();
+    const std::vector<std::string> asked = Messages();
+    EXPECT_NE(
+        std::find(asked.begin(), asked.end(), "Print all 2 tagged records from " + file + "?"),
+        asked.end());
 }
 
 // The page numbers of the settings print on every merged letter, each letter counted from
