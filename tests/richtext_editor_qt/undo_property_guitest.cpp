@@ -822,6 +822,32 @@ TEST_F(UndoPropertyTest, AStyleGivenInAnEmptyParagraphIsUndoneByItself) {
     EXPECT_TRUE(rtf() == raised) << FirstDifference(raised, rtf());
 }
 
+// A border given without a line to draw (only "double", say) is no border: the text in a
+// cell is laid out as in the letter saved and opened again, which keeps no trace of it, so
+// the space that evens out the row's cells stays the same through the edits that follow.
+TEST_F(UndoPropertyTest, ABorderWithoutALineLeavesTheCellsTextWhereItWas) {
+    for (const uint16_t flags : {kBorderDouble, kBorderDotted, kBorderCell}) {
+        SCOPED_TRACE(flags);
+        TRtRichText edit;
+        Open(edit,
+             "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 "
+             "\\trowd\\cellx2400\\cellx4800\\pard\\intbl one\\cell two\\cell\\row "
+             "\\pard After.\\par}");
+        edit.SetCaretPos(1);
+        edit.SetBorders(flags, 1, 0, 0);
+        // The cell's lines fill up, a letter at a time, and break where they break in the
+        // letter opened again.
+        for (int i = 0; i < 300; ++i) {
+            QTest::keyClicks(&edit, "i");
+            const std::string typed = Rtf(edit);
+            TRtRichText reopened;
+            Open(reopened, typed);
+            ASSERT_TRUE(Rtf(reopened) == typed)
+                << "after " << i + 1 << " letters" << FirstDifference(typed, Rtf(reopened));
+        }
+    }
+}
+
 TEST_F(UndoPropertyTest, EveryEditIsUndoneAndRedoneExactly) {
     constexpr int kSeedCount = 300;
     std::vector<int> seeds;
