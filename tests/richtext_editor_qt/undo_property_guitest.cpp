@@ -902,10 +902,13 @@ TEST_F(UndoPropertyTest, EveryEditIsUndoneAndRedoneExactly) {
         const std::string where = "seed " + std::to_string(seed);
         int undone = 0;
         std::size_t reached = states.size() - 1;
+        // The texts the undos gave, the final first: where a redo of all comes to.
+        std::vector<std::string> undoneStates{session.Rtf()};
         for (; session.Edit().RtfText().GetUndoKind() != ukNone && undone < 10 * kEditsPerSequence;
              ++undone) {
             session.Edit().Undo();
             const std::string now = session.Rtf();
+            undoneStates.push_back(now);
             if (const char* dir = std::getenv("LKS_UNDO_DUMP")) {
                 for (std::size_t k = 0; k < states.size(); ++k)
                     std::ofstream(std::string(dir) + "/state" + std::to_string(k) + ".rtf")
@@ -920,10 +923,27 @@ TEST_F(UndoPropertyTest, EveryEditIsUndoneAndRedoneExactly) {
             reached = at - 1;
         }
         ASSERT_EQ(reached, 0u) << where << ": undoing all did not give the original";
+        // The redo chain keeps the texts nearest to the original within the undo memory
+        // limit; where the editor holds fewer than the undos, it dropped the rest to keep
+        // within the limit, and redoing all comes as far as the texts it kept reach.
+        const TRtRTFText& text = session.Edit().RtfText();
+        const auto kept = static_cast<int>(text.RedoStates().size());
+        ASSERT_LE(kept, undone) << where;
+        if (kept < undone) {
+            std::size_t bytes = 0;
+            for (const RedoState& state : text.RedoStates()) bytes += state.Snapshot.size();
+            const std::string& dropped = undoneStates[static_cast<std::size_t>(undone - kept - 1)];
+            ASSERT_GT(bytes + dropped.size(), static_cast<std::size_t>(text.Options().UndoLimit))
+                << where << ": the redo chain holds " << kept << " of " << undone
+                << " texts, within the undo memory limit";
+        }
+        const std::string& expected =
+            kept < undone ? undoneStates[static_cast<std::size_t>(undone - kept)] : states.back();
         for (int i = 0; i < undone; ++i) session.Edit().Redo();
         const std::string final = session.Rtf();
-        ASSERT_TRUE(final == states.back()) << where << ": redoing all did not give the final"
-                                            << FirstDifference(states.back(), final);
+        ASSERT_TRUE(final == expected) << where << ": redoing all did not give the "
+                                       << (kept < undone ? "text the redo chain kept" : "final")
+                                       << FirstDifference(expected, final);
     }
 }
 
