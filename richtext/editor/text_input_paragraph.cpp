@@ -216,6 +216,13 @@ void TRtRTFTextInput::SetTabs(const TTabSet& tabSet, bool remove) {
 void TRtRTFTextInput::SetBorders(uint16_t flags, int32_t width, int leftColour, int rightColour,
                                  int topColour, int bottomColour, int32_t spacing) {
     if (ReadOnly()) return;
+    // A border without a line to draw is none: it would show nothing and the letter would
+    // keep nothing of it, yet it would narrow the lines until the letter is opened again.
+    if ((flags & (kBorderSides | kBorderBar | kBorderTableLine)) == 0) {
+        flags = 0;
+        width = spacing = 0;
+        leftColour = rightColour = topColour = bottomColour = 0;
+    }
     BeginChange();
     const Target target = TargetKind();
     std::vector<TParagraph*> targets = TargetParagraphs();

@@ -822,6 +822,32 @@ TEST_F(UndoPropertyTest, AStyleGivenInAnEmptyParagraphIsUndoneByItself) {
     EXPECT_TRUE(rtf() == raised) << FirstDifference(raised, rtf());
 }
 
+// A border given without a line to draw (only "double", say) is no border: the text in a
+// cell is laid out as in the letter saved and opened again, which keeps no trace of it, so
+// the space that evens out the row's cells stays the same through the edits that follow.
+TEST_F(UndoPropertyTest, ABorderWithoutALineLeavesTheCellsTextWhereItWas) {
+    for (const uint16_t flags : {kBorderDouble, kBorderDotted, kBorderCell}) {
+        SCOPED_TRACE(flags);
+        TRtRichText edit;
+        Open(edit,
+             "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 "
+             "\\trowd\\cellx2400\\cellx4800\\pard\\intbl one\\cell two\\cell\\row "
+             "\\pard After.\\par}");
+        edit.SetCaretPos(1);
+        edit.SetBorders(flags, 1, 0, 0);
+        // The cell's lines fill up, a letter at a time, and break where they break in the
+        // letter opened again.
+        for (int i = 0; i < 300; ++i) {
+            QTest::keyClicks(&edit, "i");
+            const std::string typed = Rtf(edit);
+            TRtRichText reopened;
+            Open(reopened, typed);
+            ASSERT_TRUE(Rtf(reopened) == typed)
+                << "after " << i + 1 << " letters" << FirstDifference(typed, Rtf(reopened));
+        }
+    }
+}
+
 TEST_F(UndoPropertyTest, EveryEditIsUndoneAndRedoneExactly) {
     constexpr int kSeedCount = 300;
     std::vector<int> seeds;
@@ -876,10 +902,13 @@ TEST_F(UndoPropertyTest, EveryEditIsUndoneAndRedoneExactly) {
         const std::string where = "seed " + std::to_string(seed);
         int undone = 0;
         std::size_t reached = states.size() - 1;
+        // The texts the undos gave, the final first: where a redo of all comes to.
+        std::vector<std::string> undoneStates{session.Rtf()};
         for (; session.Edit().RtfText().GetUndoKind() != ukNone && undone < 10 * kEditsPerSequence;
              ++undone) {
             session.Edit().Undo();
             const std::string now = session.Rtf();
+            undoneStates.push_back(now);
             if (const char* dir = std::getenv("LKS_UNDO_DUMP")) {
                 for (std::size_t k = 0; k < states.size(); ++k)
                     std::ofstream(std::string(dir) + "/state" + std::to_string(k) + ".rtf")
@@ -894,10 +923,27 @@ TEST_F(UndoPropertyTest, EveryEditIsUndoneAndRedoneExactly) {
             reached = at - 1;
         }
         ASSERT_EQ(reached, 0u) << where << ": undoing all did not give the original";
+        // The redo chain keeps the texts nearest to the original within the undo memory
+        // limit; where the editor holds fewer than the undos, it dropped the rest to keep
+        // within the limit, and redoing all comes as far as the texts it kept reach.
+        const TRtRTFText& text = session.Edit().RtfText();
+        const auto kept = static_cast<int>(text.RedoStates().size());
+        ASSERT_LE(kept, undone) << where;
+        if (kept < undone) {
+            std::size_t bytes = 0;
+            for (const RedoState& state : text.RedoStates()) bytes += state.Snapshot.size();
+            const std::string& dropped = undoneStates[static_cast<std::size_t>(undone - kept - 1)];
+            ASSERT_GT(bytes + dropped.size(), static_cast<std::size_t>(text.Options().UndoLimit))
+                << where << ": the redo chain holds " << kept << " of " << undone
+                << " texts, within the undo memory limit";
+        }
+        const std::string& expected =
+            kept < undone ? undoneStates[static_cast<std::size_t>(undone - kept)] : states.back();
         for (int i = 0; i < undone; ++i) session.Edit().Redo();
         const std::string final = session.Rtf();
-        ASSERT_TRUE(final == states.back()) << where << ": redoing all did not give the final"
-                                            << FirstDifference(states.back(), final);
+        ASSERT_TRUE(final == expected) << where << ": redoing all did not give the "
+                                       << (kept < undone ? "text the redo chain kept" : "final")
+                                       << FirstDifference(expected, final);
     }
 }
 
