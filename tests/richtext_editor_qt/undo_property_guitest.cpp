@@ -418,6 +418,21 @@ class UndoPropertyTest : public ::testing::Test {
             edit.RtfText().Options().EditOptions.Include(TRtEditOption::rtActivateRedo);
         if (steps == UndoSteps::Freed) edit.RtfText().FreeUndoSteps();
     }
+    // Types at the letter's start, undoes that and redoes it (which reloads the letter) and
+    // undoes it again: the letter is changed again, and one more undo gives before.
+    static void ExpectUndoneThroughAReload(TRtRichText& edit, const std::string& changed,
+                                           const std::string& before) {
+        edit.SetCaretPos(2);
+        QTest::keyClicks(&edit, "xy");
+        edit.Undo();
+        ASSERT_EQ(Rtf(edit), changed);
+        edit.Redo();  // reloads the letter
+        edit.Undo();
+        ASSERT_EQ(Rtf(edit), changed);
+        edit.Undo();
+        EXPECT_TRUE(Rtf(edit) == before) << FirstDifference(before, Rtf(edit));
+    }
+
     static std::string Rtf(TRtRichText& edit) {
         std::ostringstream out;
         edit.SaveToStream(out);
@@ -508,15 +523,7 @@ TEST_F(UndoPropertyTest, ACutPictureComesBackAfterARedoReloadedTheLetter) {
     edit.CutToClipboard();
     const std::string cut = rtf();
     ASSERT_NE(cut, before);
-    edit.SetCaretPos(2);
-    QTest::keyClicks(&edit, "xy");
-    edit.Undo();
-    ASSERT_EQ(rtf(), cut);
-    edit.Redo();  // reloads the letter
-    edit.Undo();
-    ASSERT_EQ(rtf(), cut);
-    edit.Undo();
-    EXPECT_TRUE(rtf() == before) << FirstDifference(before, rtf());
+    ExpectUndoneThroughAReload(edit, cut, before);
     EXPECT_EQ(edit.RtfText().TextObjects().size(), 1u);
 }
 
@@ -536,15 +543,7 @@ TEST_F(UndoPropertyTest, ADeletedTableComesBackWithItsWidthsAfterARedoReloadedTh
     QTest::keyClick(&edit, Qt::Key_Delete);
     const std::string deleted = rtf();
     ASSERT_EQ(deleted.find("\\cellx"), std::string::npos) << deleted;
-    edit.SetCaretPos(2);
-    QTest::keyClicks(&edit, "xy");
-    edit.Undo();
-    ASSERT_EQ(rtf(), deleted);
-    edit.Redo();  // reloads the letter
-    edit.Undo();
-    ASSERT_EQ(rtf(), deleted);
-    edit.Undo();
-    EXPECT_TRUE(rtf() == before) << FirstDifference(before, rtf());
+    ExpectUndoneThroughAReload(edit, deleted, before);
 }
 
 // Two tables alike side by side, deleted together, come back as two tables, not one, even
@@ -571,14 +570,7 @@ TEST_F(UndoPropertyTest, TwoDeletedTablesAlikeComeBackAsTwoAfterARedoReloadedThe
     QTest::keyClick(&edit, Qt::Key_Delete);
     const std::string deleted = rtf();
     ASSERT_EQ(rows(deleted), 0) << deleted;
-    edit.SetCaretPos(2);
-    QTest::keyClicks(&edit, "xy");
-    edit.Undo();
-    edit.Redo();  // reloads the letter
-    edit.Undo();
-    ASSERT_EQ(rtf(), deleted);
-    edit.Undo();
-    EXPECT_TRUE(rtf() == before) << FirstDifference(before, rtf());
+    ExpectUndoneThroughAReload(edit, deleted, before);
 }
 
 // Enter at the start of a table's first cell puts a paragraph before the table; undone after
@@ -595,14 +587,7 @@ TEST_F(UndoPropertyTest, EnterBeforeATableIsUndoneIntoTheTableAfterARedoReloaded
     QTest::keyClick(&edit, Qt::Key_Return);
     const std::string entered = rtf();
     ASSERT_NE(entered, before);
-    edit.SetCaretPos(2);
-    QTest::keyClicks(&edit, "xy");
-    edit.Undo();
-    edit.Redo();  // reloads the letter
-    edit.Undo();
-    ASSERT_EQ(rtf(), entered);
-    edit.Undo();
-    EXPECT_TRUE(rtf() == before) << FirstDifference(before, rtf());
+    ExpectUndoneThroughAReload(edit, entered, before);
 }
 
 // Delete in an empty paragraph before a table takes the paragraph away; undone after a redo
@@ -619,14 +604,7 @@ TEST_F(UndoPropertyTest, DeleteBeforeATableIsUndoneWithTheTableWholeAfterARedoRe
     QTest::keyClick(&edit, Qt::Key_Delete);
     const std::string deleted = rtf();
     ASSERT_NE(deleted, before);
-    edit.SetCaretPos(2);
-    QTest::keyClicks(&edit, "xy");
-    edit.Undo();
-    edit.Redo();  // reloads the letter
-    edit.Undo();
-    ASSERT_EQ(rtf(), deleted);
-    edit.Undo();
-    EXPECT_TRUE(rtf() == before) << FirstDifference(before, rtf());
+    ExpectUndoneThroughAReload(edit, deleted, before);
 }
 
 // A paste into a letter of one empty paragraph is undone to that paragraph as it was.
@@ -686,14 +664,8 @@ TEST_F(UndoPropertyTest, APositionedPictureOfAJoinedParagraphGoesBackToItAfterAR
     QTest::keyClick(&edit, Qt::Key_Delete);
     const std::string deleted = rtf();
     ASSERT_NE(deleted, before);
-    edit.SetCaretPos(2);
-    QTest::keyClicks(&edit, "xy");
-    edit.Undo();
-    edit.Redo();  // reloads the letter: the pictures are numbered anew
-    edit.Undo();
-    ASSERT_EQ(rtf(), deleted);
-    edit.Undo();
-    EXPECT_TRUE(rtf() == before) << FirstDifference(before, rtf());
+    // The redo reloads the letter: the pictures are numbered anew.
+    ExpectUndoneThroughAReload(edit, deleted, before);
 }
 
 // Split cells on a paragraph kept together makes it a row of two cells, which do not keep
@@ -756,14 +728,7 @@ TEST_F(UndoPropertyTest, ADeletedNumberedParagraphKeepsItsNumberingAfterARedoRel
     QTest::keyClick(&edit, Qt::Key_Delete);
     const std::string deleted = rtf();
     ASSERT_EQ(deleted.find("\\pntext"), std::string::npos) << deleted;
-    edit.SetCaretPos(2);
-    QTest::keyClicks(&edit, "xy");
-    edit.Undo();
-    edit.Redo();  // reloads the letter
-    edit.Undo();
-    ASSERT_EQ(rtf(), deleted);
-    edit.Undo();
-    EXPECT_TRUE(rtf() == before) << FirstDifference(before, rtf());
+    ExpectUndoneThroughAReload(edit, deleted, before);
 }
 
 // Two pictures of a deleted paragraph come back each as itself on undo, also when a reload
@@ -788,14 +753,8 @@ TEST_F(UndoPropertyTest, TwoPicturesOfADeletedParagraphComeBackEachAsItself) {
     QTest::keyClick(&edit, Qt::Key_Delete);
     const std::string deleted = rtf();
     ASSERT_NE(deleted, before);
-    edit.SetCaretPos(2);
-    QTest::keyClicks(&edit, "xy");
-    edit.Undo();
-    edit.Redo();  // reloads the letter: the picture left takes the first id
-    edit.Undo();
-    ASSERT_EQ(rtf(), deleted);
-    edit.Undo();
-    EXPECT_TRUE(rtf() == before) << FirstDifference(before, rtf());
+    // The redo reloads the letter: the picture left takes the first id.
+    ExpectUndoneThroughAReload(edit, deleted, before);
 }
 
 // A character style given at the caret in an empty paragraph becomes the paragraph's end
