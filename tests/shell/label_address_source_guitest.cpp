@@ -33,6 +33,25 @@ class Host final : public labels::LabelJobHost {
     void EndPrinting() override {}
 };
 
+// A label run on the first label kind's sheets, printed on a stand-in printer, every question
+// answered Yes.
+struct LabelRun {
+    LabelRun() {
+        kinds.EnsureLabelKindsLoaded();
+        ready = sheet.BuildSheetCells(kinds.Kind(1), 1);
+    }
+
+    platform::ScriptedDialogs dialogs{"Yes"};
+    labels::LabelKindTable kinds{dialogs};
+    labels::LabelSheet sheet;
+    platform::FakePrinterDevice printer;
+    labels::TSSBarcode barcode;
+    labels::LabelSheetPrinter sheetPrinter{printer, barcode};
+    Host host;
+    labels::LabelPrintJobs jobs{sheetPrinter, dialogs, host};
+    bool ready = false;
+};
+
 TEST(LabelAddressSource, TaggedRecordsPrintWithTheirDatesStampedAndThePositionKept) {
     std::vector<AddressRow> rows = NumberedRows(45);
     for (int i : {3, 17, 40}) rows[static_cast<std::size_t>(i)]["TAG"] = "T";
@@ -43,22 +62,15 @@ TEST(LabelAddressSource, TaggedRecordsPrintWithTheirDatesStampedAndThePositionKe
     EXPECT_EQ(source.CountTagged(), 3);
     EXPECT_EQ(source.FileName(), "Clients.dat");
 
-    platform::ScriptedDialogs dialogs{"Yes"};
-    labels::LabelKindTable kinds(dialogs);
-    kinds.EnsureLabelKindsLoaded();
-    labels::LabelSheet sheet;
-    ASSERT_TRUE(sheet.BuildSheetCells(kinds.Kind(1), 1));
-    platform::FakePrinterDevice printer;
-    labels::TSSBarcode barcode;
-    labels::LabelSheetPrinter sheetPrinter(printer, barcode);
-    Host host;
-    labels::LabelPrintJobs jobs(sheetPrinter, dialogs, host);
-    EXPECT_EQ(jobs.PrintTaggedAddresses(source, sheet, {}), labels::LabelJobResult::Printed);
-    EXPECT_EQ(dialogs.Messages().at(0).text,
+    LabelRun run;
+    ASSERT_TRUE(run.ready);
+    EXPECT_EQ(run.jobs.PrintTaggedAddresses(source, run.sheet, {}),
+              labels::LabelJobResult::Printed);
+    EXPECT_EQ(run.dialogs.Messages().at(0).text,
               "Print all 3 tagged addresses from Clients.dat?\n\r\n\rLoad 1 label sheet.");
 
-    ASSERT_EQ(printer.pageJobs.size(), 1U);
-    const auto& texts = printer.pageJobs[0].canvas->texts;
+    ASSERT_EQ(run.printer.pageJobs.size(), 1U);
+    const auto& texts = run.printer.pageJobs[0].canvas->texts;
     std::vector<std::string> printed;
     printed.reserve(texts.size());
     for (const auto& text : texts) printed.push_back(text.text);
@@ -90,22 +102,14 @@ TEST(LabelAddressSource, TheConfigurationRecordAnotherCopyLeftGetsNoLabel) {
         AddressTableLabelSource source(t.Module());
         EXPECT_EQ(source.CountTagged(), 3);
 
-        platform::ScriptedDialogs dialogs{"Yes"};
-        labels::LabelKindTable kinds(dialogs);
-        kinds.EnsureLabelKindsLoaded();
-        labels::LabelSheet sheet;
-        ASSERT_TRUE(sheet.BuildSheetCells(kinds.Kind(1), 1));
-        platform::FakePrinterDevice printer;
-        labels::TSSBarcode barcode;
-        labels::LabelSheetPrinter sheetPrinter(printer, barcode);
-        Host host;
-        labels::LabelPrintJobs jobs(sheetPrinter, dialogs, host);
-        EXPECT_EQ(taggedOnly ? jobs.PrintTaggedAddresses(source, sheet, {})
-                             : jobs.PrintEveryAddress(source, sheet, {}),
+        LabelRun run;
+        ASSERT_TRUE(run.ready);
+        EXPECT_EQ(taggedOnly ? run.jobs.PrintTaggedAddresses(source, run.sheet, {})
+                             : run.jobs.PrintEveryAddress(source, run.sheet, {}),
                   labels::LabelJobResult::Printed);
-        ASSERT_EQ(printer.pageJobs.size(), 1U);
+        ASSERT_EQ(run.printer.pageJobs.size(), 1U);
         int printedLasts = 0;
-        for (const auto& text : printer.pageJobs[0].canvas->texts) {
+        for (const auto& text : run.printer.pageJobs[0].canvas->texts) {
             EXPECT_EQ(text.text.find("Configuration"), std::string::npos) << text.text;
             if (text.text.find("Last00") != std::string::npos) ++printedLasts;
         }
@@ -130,18 +134,11 @@ TEST(LabelAddressSource, AddressBookEntriesPrintWithoutSortOrDates) {
     EXPECT_EQ(source.CountTagged(), 2);
     EXPECT_EQ(source.FileName(), "Friends.bks");
 
-    platform::ScriptedDialogs dialogs{"Yes"};
-    labels::LabelKindTable kinds(dialogs);
-    kinds.EnsureLabelKindsLoaded();
-    labels::LabelSheet sheet;
-    ASSERT_TRUE(sheet.BuildSheetCells(kinds.Kind(1), 1));
-    platform::FakePrinterDevice printer;
-    labels::TSSBarcode barcode;
-    labels::LabelSheetPrinter sheetPrinter(printer, barcode);
-    Host host;
-    labels::LabelPrintJobs jobs(sheetPrinter, dialogs, host);
-    EXPECT_EQ(jobs.PrintTaggedAddresses(source, sheet, {}), labels::LabelJobResult::Printed);
-    const auto& texts = printer.pageJobs.at(0).canvas->texts;
+    LabelRun run;
+    ASSERT_TRUE(run.ready);
+    EXPECT_EQ(run.jobs.PrintTaggedAddresses(source, run.sheet, {}),
+              labels::LabelJobResult::Printed);
+    const auto& texts = run.printer.pageJobs.at(0).canvas->texts;
     std::vector<std::string> printed;
     printed.reserve(texts.size());
     for (const auto& text : texts) printed.push_back(text.text);
