@@ -256,7 +256,7 @@ int tAddDbi::CountTagged() {
         const TField& tag = table.FieldByName("TAG");
         PaintPacer pacer(module_.Host());
         for (; !table.Eof(); table.Next()) {
-            if (tag.AsString() == kTagged && !AtConfigRecord()) ++count;
+            if (tag.AsString() == kTagged && !IsConfigRecord(table)) ++count;
             pacer.Step();
         }
     }

@@ -442,7 +442,7 @@ void tAddDbi::LoadConfigRecord() {
         BusyScope busy(*this);
         LastNameOrder order(table);
         const bool found = LocateConfigRecord(table);
-        if (found && table.FieldByName("LAST").AsString() == kConfigRecordMarker) {
+        if (found && IsConfigRecord(table)) {
             const std::string note = table.FieldByName("NOTE").AsString();
             const std::string note2 = table.FieldByName("NOTE2").AsString();
             const std::string format = table.FieldByName("ADDRESS3").AsString();
@@ -468,7 +468,7 @@ void tAddDbi::LoadConfigRecord() {
                 number >= TAddrFrmtObj::kFormatCount)
                 number = 3;
             if (TAddrFrmtObj* formats = module_.AddressFormats()) formats->SetCurrentFormat(number);
-            if (table.FieldByName("LAST").AsString() == kConfigRecordMarker) table.Delete();
+            if (IsConfigRecord(table)) table.Delete();
         }
     }
     table.First();

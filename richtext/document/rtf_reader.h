@@ -202,7 +202,6 @@ class TRtRtfReader : public TRtTextReader {
     void EndCellLeftOpen();
     // A border word in a row definition of a table inside a cell.
     void ReadNestedBorderWord(const struct RtfControlWord& word);
-    // Puts a list label still waiting into the text.
     // Puts the pending list label into the paragraph, as its number when numberable.
     void FlushListText(bool numberable = true);
     // Numbers the current paragraph by the engine when its list label is one the engine
