@@ -300,8 +300,21 @@ void TDataQuery::NestSourceOperations(const std::function<void()>& steps, std::s
     sourceTables_[from]->Cursor().RunInOperation([&] { NestSourceOperations(steps, from + 1); });
 }
 
+void TDataQuery::RequireWhereCorrelationNames(const TExpToken& node) const {
+    // A node and the list members that follow it.
+    for (const TExpToken* item = &node; item != nullptr; item = item->next.get()) {
+        if (item->kind == tablestore::ExpKind::Column && !item->tableName.empty() &&
+            FindSource(item->tableName) == nullptr)
+            SignalSqlError("Table correlation name '" + item->tableName + "'" +
+                           " referenced in WHERE clause is not defined in the FROM clause");
+        for (const TExpToken* link : {item->first.get(), item->second.get(), item->third.get()})
+            if (link != nullptr) RequireWhereCorrelationNames(*link);
+    }
+}
+
 std::unique_ptr<JoinPlan> TDataQuery::PlanExecution(bool filtersOnly) {
     DropSourceFilters();
+    if (where_) RequireWhereCorrelationNames(*where_);
     if (where_)
         CheckTree(*where_, "WHERE or JOIN clause", true,
                   "WHERE or JOIN clause must be a boolean expression");

@@ -154,6 +154,7 @@ class TDataQuery final : public tablestore::SubSelectQuery {
 
     // Sub-select services of the expression language: the type of the
     // single result column, and whether the result holds a value.
+    int ResultColumnCount() const override { return static_cast<int>(resultColumns_.size()); }
     bool BindColumn(TExpToken& token) override;
     bool ContainsValue(const TExpToken& value) override;
 
@@ -176,6 +177,8 @@ class TDataQuery final : public tablestore::SubSelectQuery {
     // Validates a tree (under the database's language) with source columns.
     void CheckTree(TExpToken& tree, std::string_view context, bool boolean,
                    std::string_view notBooleanMessage) const;
+    // Fails for a column of the WHERE tree qualified by a name no source table has.
+    void RequireWhereCorrelationNames(const TExpToken& node) const;
     void DropSourceFilters();
     // Runs the steps inside one reading operation on every source cursor.
     void InSourceOperations(const std::function<void()>& steps);

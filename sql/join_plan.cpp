@@ -5,6 +5,7 @@
 
 #include "sql/result_values.h"
 #include "sql/source_table.h"
+#include "sql/sql_error.h"
 #include "tablestore/exp_tree.h"
 #include "tablestore/expression_binder.h"
 #include "tablestore/expression_type_rules.h"
@@ -138,6 +139,29 @@ std::vector<int> JoinPlan::TablesOf(const TExpToken* node) const {
     return tables;
 }
 
+// A comparison between tables links one table to another: each of its sides
+// reads one table. Comparisons are looked for where a join could take them:
+// below ANDs, and below the ORs and NOTs of an outer join's ON clause.
+void JoinPlan::RefuseSidesOverSeveralTables(const TExpToken* node) const {
+    if (node == nullptr) return;
+    if (node->kind == ExpKind::Binary && tablestore::IsComparison(node->op)) {
+        if (tablestore::ContainsColumnReference(node->first.get()) &&
+            tablestore::ContainsColumnReference(node->second.get()) &&
+            (TablesOf(node->first.get()).size() > 1 || TablesOf(node->second.get()).size() > 1))
+            SignalSqlError(
+                "The join condition cannot contain multiple table correlation names in either "
+                "the left or right operand in WHERE or JOIN clause");
+        return;
+    }
+    const bool and_ = IsAnd(node);
+    const bool orOrNot = (node->kind == ExpKind::Binary && node->op == ExpOp::Or) ||
+                         (node->kind == ExpKind::Unary && node->op == ExpOp::Not);
+    if (and_ || (orOrNot && FromOuterJoin(node))) {
+        RefuseSidesOverSeveralTables(node->first.get());
+        RefuseSidesOverSeveralTables(node->second.get());
+    }
+}
+
 void JoinPlan::Place(const TExpToken* condition, const PlanSettings& settings) {
     std::vector<const TExpToken*> nodes;
     SplitAnd(condition, nodes);
@@ -166,6 +190,8 @@ void JoinPlan::Place(const TExpToken* condition, const PlanSettings& settings) {
 
     keyLookups_ = settings.keyLookups;
     const std::size_t count = sources_.size();
+    if (!settings.filtersOnly && count > 1)
+        for (const Part& part : parts) RefuseSidesOverSeveralTables(part.node);
     // Whole tables, until a range is chosen below.
     for (TSourceTable* source : sources_)
         if (source->Cursor().RangeActive()) source->Cursor().CancelRange();

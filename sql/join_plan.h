@@ -104,6 +104,8 @@ class JoinPlan {
     struct Part;
     std::vector<int> TablesOf(const TExpToken* node) const;
     void CollectTables(const TExpToken* node, std::vector<int>& tables) const;
+    // Fails for a comparison between tables one of whose sides reads several.
+    void RefuseSidesOverSeveralTables(const TExpToken* node) const;
     void OrderLevels(const std::vector<Part>& parts, const PlanSettings& settings);
     // A copy bound for a cursor filter: values converted, columns on the left.
     tablestore::ExpTokenPtr BoundForFilter(const TExpToken& tree) const;

@@ -395,8 +395,14 @@ void TDataQuery::CheckResultClauses() {
     groupColumns_.clear();
     if (orderBy_.size() > kMaxColumns)
         SignalSqlError("Maximum number of columns (1024) in ORDER BY clause exceeded");
-    for (const TOrderByField& order : orderBy_)
-        orderColumns_.push_back(ResolveOrderColumn(order, false, "ORDER BY"));
+    for (const TOrderByField& order : orderBy_) {
+        const int number = ResolveOrderColumn(order, false, "ORDER BY");
+        // A BLOB column does not sort: named, it is as unknown as it is by number.
+        if (resultColumns_[static_cast<std::size_t>(number - 1)].type == exptype::Blob)
+            SignalSqlError(InvalidColumnMessage(order.columnName, order.qualifier,
+                                                " specified in ORDER BY clause"));
+        orderColumns_.push_back(number);
+    }
     if (flags_.groupByPresent && !singleGroup_) {
         if (groupBy_.size() > kMaxColumns)
             SignalSqlError("Maximum number of columns (1024) in GROUP BY clause exceeded");

@@ -66,6 +66,7 @@ class TypeChecker final : public FunctionTypeCheck {
     void CheckUnary(TExpToken& node, bool booleanContext);
     void CheckBinary(TExpToken& node, bool booleanContext);
     void CheckColumn(TExpToken& node, bool booleanContext);
+    void CheckSubSelect(TExpToken& node);
     void CheckFunction(TExpToken& node, bool booleanContext);
     void CheckPredicate(TExpToken& node, bool booleanContext);
     void CheckListMember(TExpToken& node, const TExpToken& value, TExpToken& member);
@@ -93,7 +94,8 @@ void TypeChecker::Check(TExpToken& node, TExpToken* parent, bool booleanContext)
             CheckColumn(node, booleanContext);
             break;
         case ExpKind::SubSelect:
-            FailIn("Sub-select queries are not supported in ");
+            CheckSubSelect(node);
+            break;
         case ExpKind::Function:
             CheckFunction(node, booleanContext);
             break;
@@ -215,6 +217,17 @@ void TypeChecker::CheckColumn(TExpToken& node, bool booleanContext) {
     if (ExpandsBoolean(node, booleanContext)) ExpandBooleanColumn(node);
 }
 
+// A sub-select stands for its single result column.
+void TypeChecker::CheckSubSelect(TExpToken& node) {
+    auto* query = static_cast<SubSelectQuery*>(node.subSelect);
+    if (query == nullptr) FailIn("Sub-select queries are not supported in ");
+    if (query->ResultColumnCount() > 1) FailIn("More than 1 column for sub-select  specified in ");
+    if (!query->BindColumn(node)) {
+        Fail("Invalid column name '" + node.columnName + "'" + " or table correlation name " + "'" +
+             node.tableName + "'" + " specified in " + settings_.context);
+    }
+}
+
 void TypeChecker::CheckFunction(TExpToken& node, bool booleanContext) {
     const ExpressionFunction* function = FunctionOf(node.op);
     Check(*node.first, &node, (function && function->conditionFirst) || booleanContext);
@@ -281,14 +294,11 @@ void TypeChecker::CheckPredicate(TExpToken& node, bool booleanContext) {
         case ExpOp::InSubSelect:
         case ExpOp::NotInSubSelect: {
             TExpToken& query = *node.second;
-            query.parent = &node;
-            auto* subSelect = static_cast<SubSelectQuery*>(query.subSelect);
-            if (subSelect == nullptr || !subSelect->BindColumn(query))
-                FailIn("Sub-select queries are not supported in ");
+            Check(query, &node, false);
             if (!OperandTypesCompatible(ExpOp::Equal, value.resultType, value.resultSubtype,
                                         query.resultSubtype, query.resultType)) {
                 Fail("Type mismatch between " + word + " operator and expression " + "'" +
-                     value.text + "'" + " in " + settings_.context);
+                     query.text + "'" + " in " + settings_.context);
             }
             break;
         }

@@ -1,9 +1,9 @@
 #pragma once
 
 // A sub-select of an SQL statement as the expression language meets it in
-// "value IN (SELECT ...)": the type checker takes the type of its single
-// result column, and the evaluator asks whether its result holds a value.
-// The SQL engine provides it; the node of the sub-select carries it.
+// "value IN (SELECT ...)": the type checker refuses one of several result
+// columns and takes the type of its single result column, and the evaluator asks whether its result
+// holds a value. The SQL engine provides it; the node of the sub-select carries it.
 
 namespace lks::tablestore {
 
@@ -12,6 +12,8 @@ class TExpToken;
 class SubSelectQuery {
   public:
     virtual ~SubSelectQuery() = default;
+    // The number of result columns, a "*" counted as the columns it stands for.
+    virtual int ResultColumnCount() const = 0;
     // Gives the token the type, subtype, size and scale of the single
     // result column; false when there is none.
     virtual bool BindColumn(TExpToken& token) = 0;

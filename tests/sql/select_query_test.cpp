@@ -448,6 +448,54 @@ TEST_F(SelectDetailTest, ClauseErrorsNameTheColumn) {
               "Invalid BLOB column 'NOTE' specified in GROUP BY clause");
 }
 
+// Statements refused when they run, each with its message, for a live result and a built one.
+TEST_F(SelectDetailTest, RefusedStatementsSayWhy) {
+    fixture_.Run("CREATE TABLE Notes (ID INT, NOTE BLOB(0,1))");
+    const std::string severalColumns =
+        "More than 1 column for sub-select  specified in WHERE or JOIN clause";
+    const std::string twoTablesInAnOperand =
+        "The join condition cannot contain multiple table correlation names in either the left "
+        "or right operand in WHERE or JOIN clause";
+    const auto notInFrom = [](std::string_view name) {
+        return "Table correlation name '" + std::string(name) + "'" +
+               " referenced in WHERE clause is not defined in the FROM clause";
+    };
+    const struct {
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"SELECT NAME FROM Cust WHERE ID IN (SELECT CUST, NO FROM Ord)", severalColumns},
+        {"SELECT NAME FROM Cust WHERE ID NOT IN (SELECT * FROM Ord)", severalColumns},
+        {"DELETE FROM Cust WHERE ID IN (SELECT CUST, AMOUNT FROM Ord)", severalColumns},
+        {"SELECT NAME FROM Cust WHERE NAME IN (SELECT CUST FROM Ord)",
+         "Type mismatch between IN operator and expression 'SELECT' in WHERE or JOIN clause"},
+        {"SELECT ID, NOTE FROM Notes ORDER BY NOTE",
+         "Invalid column name 'NOTE' or table correlation name '' specified in ORDER BY clause"},
+        {"SELECT n.ID, n.NOTE FROM Notes n ORDER BY n.NOTE DESC",
+         "Invalid column name 'NOTE' or table correlation name 'n' specified in ORDER BY clause"},
+        {"SELECT ID, NOTE FROM Notes ORDER BY ID, 2",
+         "Invalid column number '2' specified in ORDER BY clause"},
+        {"SELECT c.NAME FROM Cust c, Ord o WHERE c.ID + o.NO = o.CUST", twoTablesInAnOperand},
+        {"SELECT c.NAME FROM Cust c, Ord o WHERE o.AMOUNT > 0 AND o.CUST = c.ID * o.NO",
+         twoTablesInAnOperand},
+        {"SELECT c.NAME FROM Cust c LEFT JOIN Ord o ON c.ID = o.CUST OR o.NO = c.ID - o.CUST",
+         twoTablesInAnOperand},
+        {"SELECT c.NAME FROM Cust c, Ord o WHERE x.ID = o.CUST", notInFrom("x")},
+        {"SELECT NAME FROM Cust WHERE NAME = 'Ann' OR z.NAME IN ('Bob', 'Cid')", notInFrom("z")},
+        {"SELECT c.NAME FROM Cust c JOIN Ord o ON c.ID = p.CUST", notInFrom("p")},
+        {"UPDATE Ord SET AMOUNT = 0 WHERE Cust.ID = 1", notInFrom("Cust")},
+    };
+    for (const auto& c : cases)
+        for (const bool live : {false, true})
+            EXPECT_EQ(SqlErrorOf([&] { Prepare(c.text, live).Execute(); }), c.message)
+                << c.text << (live ? " (live)" : "");
+    // An operand over two tables is tested on each row where it cannot make a join.
+    EXPECT_EQ(Select("SELECT c.NAME, o.NO FROM Cust c, Ord o WHERE c.ID + o.NO = 11 OR c.ID = 9"),
+              (Rows{"Ann|10"}));
+    EXPECT_EQ(Select("SELECT COUNT(*) FROM Cust c, Ord o WHERE NOT (c.ID = o.CUST - c.ID)"),
+              (Rows{"11"}));
+}
+
 TEST_F(SelectDetailTest, ConditionsAcrossTablesKeepTheirMeaning) {
     // NOT over an OR that spans two tables is tested whole on each row.
     EXPECT_EQ(Select("SELECT COUNT(*) FROM Cust c, Ord o WHERE NOT (c.ID = 1 OR o.NO = 12)"),
