@@ -27,6 +27,7 @@
 #include "transfer/forms/export_wizard_form.h"
 #include "transfer/forms/import_wizard_form.h"
 #include "transfer/forms/spreadsheet_forms.h"
+#include "transfer/lotus_worksheet.h"
 #include "transfer/paradox_table.h"
 
 namespace lks::transfer {
@@ -138,6 +139,8 @@ class SpreadsheetPeer : public ::testing::Test {
     struct Reading {
         bool lineFeeds = true;
         bool sheetDates = true;
+        // Line breaks written as blanks (worksheet labels).
+        bool blankLineBreaks = false;
     };
 
     void ExpectSameCells(const Cells& cells, std::size_t noteLimit,
@@ -149,6 +152,10 @@ class SpreadsheetPeer : public ::testing::Test {
             for (const auto& [field, value] : records[r]) {
                 std::string expected = value;
                 if (field == "NOTE") {
+                    if (reading.blankLineBreaks)
+                        std::replace_if(
+                            expected.begin(), expected.end(),
+                            [](char c) { return c == '\r' || c == '\n'; }, ' ');
                     if (expected.size() > noteLimit) expected.resize(noteLimit);
                     // LibreOffice reads the line break as LF.
                     for (std::size_t at;
@@ -365,61 +372,29 @@ csv.writer(sys.stdout, lineterminator="\n").writerows(cells.rows)
                     {.lineFeeds = true, .sheetDates = true});
 }
 
-// A Lotus 1-2-3 worksheet (WK1) holding text cells, written record by record as the format
-// is published: BOF, the dimensions, a LABEL record per cell, EOF.
-std::string LotusWorksheet(const std::vector<std::vector<std::string>>& rows) {
-    std::string bytes;
-    const auto record = [&bytes](std::uint16_t code, const std::string& data) {
-        for (const std::uint16_t word : {code, static_cast<std::uint16_t>(data.size())}) {
-            bytes += static_cast<char>(word & 0xFF);
-            bytes += static_cast<char>(word >> 8);
-        }
-        bytes += data;
-    };
-    const auto word = [](std::size_t value) {
-        return std::string{static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
-    };
-    record(0x0000, word(0x0406));
-    record(0x0006, word(0) + word(0) + word(rows.front().size() - 1) + word(rows.size() - 1));
-    for (std::size_t r = 0; r < rows.size(); ++r)
-        for (std::size_t c = 0; c < rows[r].size(); ++c)
-            record(0x000F, "\xFF" + word(c) + word(r) + "'" + rows[r][c] + std::string(1, '\0'));
-    record(0x0001, "");
-    return bytes;
-}
-
-// A Quattro Pro notebook (WB2) holding text cells on its first page, written record by record
-// as the format is published: BOF with the version, a LABEL record per cell (column and page
-// bytes, the row word, the attribute word, the prefixed text), EOF.
-std::string QuattroNotebook(const std::vector<std::vector<std::string>>& rows) {
-    std::string bytes;
-    const auto word = [](std::size_t value) {
-        return std::string{static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
-    };
-    const auto record = [&bytes, &word](std::uint16_t code, const std::string& data) {
-        bytes += word(code) + word(data.size());
-        bytes += data;
-    };
-    record(0x0000, word(0x1002));
-    for (std::size_t r = 0; r < rows.size(); ++r)
-        for (std::size_t c = 0; c < rows[r].size(); ++c)
-            record(0x000F, std::string{static_cast<char>(c), '\0'} + word(r) + word(0) + "'" +
-                               rows[r][c] + std::string(1, '\0'));
-    record(0x0001, "");
-    return bytes;
-}
-
-// The worksheet's rows: the titles, then the names, in the PC's code page (437), where the one
-// letter beyond ASCII the records hold, e with diaeresis, is 0x89.
-std::vector<std::vector<std::string>> CodePage437Rows(
-    const std::vector<std::pair<std::string, std::string>>& names) {
-    std::vector<std::vector<std::string>> rows = {{"LAST", "FIRST"}};
-    for (const auto& [last, first] : names) rows.push_back({last, first});
-    for (auto& row : rows)
-        for (std::string& cell : row)
-            for (std::size_t at; (at = cell.find("\xC3\xAB")) != std::string::npos;)
-                cell.replace(at, 2, "\x89");
-    return rows;
+// The worksheet and the notebook the export wizard writes, as LibreOffice reads them: every
+// field's title and value, the note cut to a label's 240 characters, its line break a blank.
+TEST_F(WizardPeer, LibreOfficeReadsTheLotusAndQuattroExportsWithTheSameCells) {
+    if (SpreadsheetApplication().empty()) GTEST_SKIP() << "soffice is not installed";
+    for (const auto& [format, name] :
+         {std::pair{ExportFormat::Lotus, "lotus"}, std::pair{ExportFormat::Quattro, "quattro"}}) {
+        SCOPED_TRACE(name);
+        TExportWizardForm wizard({.dialogs = dialogs,
+                                  .table = f.Table(),
+                                  .fileName = f.File("people.dat"),
+                                  .tableName = "people",
+                                  .initialDir = scratch.path().string()});
+        wizard.SetFormat(format);
+        // The proposed file takes the format's extension.
+        const fs::path file = wizard.TargetFile().toStdString();
+        EXPECT_EQ(file.extension(), format == ExportFormat::Lotus ? ".wks" : ".wb2");
+        const fs::path sheet = scratch.path() / (std::string(name) + file.extension().string());
+        wizard.SetTargetFile(QString::fromStdString(sheet.string()));
+        ASSERT_TRUE(wizard.Run()) << ::testing::PrintToString(dialogs.Texts());
+        EXPECT_EQ(wizard.Exported(), 2);
+        ExpectSameCells(OfficeCells(sheet, scratch.path()), kWorksheetMaxLabel,
+                        {.lineFeeds = false, .sheetDates = true, .blankLineBreaks = true});
+    }
 }
 
 // Each further source the import wizard offers, from a file another program made where one
@@ -435,6 +410,18 @@ TEST_F(WizardPeer, TheImportWizardReadsParadoxXmlHtmlLotusAndQuattroFiles) {
         std::function<void(const fs::path&)> make;
         bool needsOffice;
     };
+    const auto exportAs = [this](ExportFormat format, const fs::path& file) {
+        TExportWizardForm wizard({.dialogs = dialogs,
+                                  .table = f.Table(),
+                                  .fileName = f.File("people.dat"),
+                                  .tableName = "people",
+                                  .initialDir = scratch.path().string()});
+        wizard.SetFormat(format);
+        wizard.SetFields({"LAST", "FIRST", "CITY"});
+        wizard.SetTargetFile(QString::fromStdString(file.string()));
+        EXPECT_TRUE(wizard.Run());
+        EXPECT_EQ(wizard.Exported(), 2);
+    };
     const auto walkInto = [this](const std::function<int(TableWalk&)>& write) {
         TableWalk walk(f.Table(), TableColumns(f.Table(), {"LAST", "FIRST", "CITY"}));
         EXPECT_EQ(write(walk), 2);
@@ -442,19 +429,7 @@ TEST_F(WizardPeer, TheImportWizardReadsParadoxXmlHtmlLotusAndQuattroFiles) {
     const std::vector<Case> cases = {
         // The export wizard writes the table through pxlib.
         {ImportFormat::Paradox, scratch.path() / "people.db",
-         [&](const fs::path& file) {
-             TExportWizardForm wizard({.dialogs = dialogs,
-                                       .table = f.Table(),
-                                       .fileName = f.File("people.dat"),
-                                       .tableName = "people",
-                                       .initialDir = scratch.path().string()});
-             wizard.SetFormat(ExportFormat::Paradox);
-             wizard.SetFields({"LAST", "FIRST", "CITY"});
-             wizard.SetTargetFile(QString::fromStdString(file.string()));
-             EXPECT_TRUE(wizard.Run());
-             EXPECT_EQ(wizard.Exported(), 2);
-         },
-         false},
+         [&](const fs::path& file) { exportAs(ExportFormat::Paradox, file); }, false},
         {ImportFormat::Xml, scratch.path() / "people.xml",
          [&](const fs::path& file) {
              walkInto([&](TableWalk& walk) {
@@ -481,16 +456,11 @@ TEST_F(WizardPeer, TheImportWizardReadsParadoxXmlHtmlLotusAndQuattroFiles) {
              office.waitForFinished(180000);
          },
          true},
-        {ImportFormat::Lotus, scratch.path() / "people.wk1",
-         [&](const fs::path& file) {
-             std::ofstream(file, std::ios::binary) << LotusWorksheet(CodePage437Rows(names));
-         },
-         true},
+        // The export wizard's own worksheet and notebook, LibreOffice reading them.
+        {ImportFormat::Lotus, scratch.path() / "people.wks",
+         [&](const fs::path& file) { exportAs(ExportFormat::Lotus, file); }, true},
         {ImportFormat::Quattro, scratch.path() / "people.wb2",
-         [&](const fs::path& file) {
-             std::ofstream(file, std::ios::binary) << QuattroNotebook(CodePage437Rows(names));
-         },
-         true},
+         [&](const fs::path& file) { exportAs(ExportFormat::Quattro, file); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file.filename().string());

@@ -54,6 +54,7 @@
 #include "transfer/forms/spreadsheet_forms.h"
 #include "transfer/forms/text_export_form.h"
 #include "transfer/forms/text_import_forms.h"
+#include "transfer/quattro_notebook.h"
 
 namespace lks::shell {
 namespace {
@@ -785,32 +786,28 @@ TEST_F(TextTransferTest, OtherFormatsExportAndImportAppendOrReplaceThroughTheWiz
     EXPECT_TRUE(clip.contains("Smith\tAnn\r\n")) << clip.toStdString();
 }
 
-// A Quattro Pro notebook (WB2): BOF with the version, a LABEL record per cell (column, page,
-// row, attribute, the prefixed text in the PC's code page), EOF.
-std::string QuattroNotebook(const std::vector<std::vector<std::string>>& rows) {
-    const auto word = [](std::size_t value) {
-        return std::string{static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
-    };
-    std::string bytes;
-    const auto record = [&](std::uint16_t code, const std::string& data) {
-        bytes += word(code) + word(data.size()) + data;
-    };
-    record(0x0000, word(0x1002));
-    for (std::size_t r = 0; r < rows.size(); ++r)
-        for (std::size_t c = 0; c < rows[r].size(); ++c)
-            record(0x000F, std::string{static_cast<char>(c), '\0'} + word(r) + word(0) + "'" +
-                               rows[r][c] + std::string(1, '\0'));
-    record(0x0001, "");
-    return bytes;
-}
-
-// A notebook of another spreadsheet program through the Database tab's import: its records
-// are appended to the table's, the letter beyond ASCII read from the PC's code page.
+// A notebook of another spreadsheet program (the one the export wizard writes) through the
+// Database tab's import: its records are appended to the table's, the letters beyond ASCII
+// written and read in the PC's code page.
 TEST_F(TextTransferTest, AQuattroProNotebookIsImportedIntoTheTable) {
     if (transfer::SpreadsheetApplication().empty()) GTEST_SKIP() << "soffice is not installed";
     const fs::path notebook = scratch.path() / "people.wb2";
-    std::ofstream(notebook, std::ios::binary) << QuattroNotebook(
-        {{"LAST", "FIRST", "CITY"}, {"No\x89l", "Zo\x89", "Lyon"}, {"Brown", "Ann", "Leeds"}});
+    {
+        const std::vector<transfer::ExportColumn> columns = {{"LAST"}, {"FIRST"}, {"CITY"}};
+        std::vector<std::vector<std::string>> values = {{"No\u00ebl", "Zo\u00eb", "Lyon"},
+                                                        {"Brown", "Ann", "Leeds"}};
+        std::size_t next = 0;
+        ASSERT_EQ(transfer::WriteQuattroExport(notebook, columns,
+                                               [&](transfer::ExportRow& row) {
+                                                   if (next == values.size()) return false;
+                                                   row.clear();
+                                                   for (const std::string& text : values[next])
+                                                       row.push_back({.null = false, .text = text});
+                                                   ++next;
+                                                   return true;
+                                               }),
+                  2);
+    }
     TMainForm& form = Start();
     OnModal<TDlgForm>([&](TDlgForm& question) {
         OnModal<transfer::TImportWizardForm>([&](transfer::TImportWizardForm& wizard) {

@@ -4,7 +4,9 @@
 #include "transfer/dbase_writer.h"
 #include "transfer/export_formats.h"
 #include "transfer/export_table.h"
+#include "transfer/lotus_worksheet.h"
 #include "transfer/paradox_table.h"
+#include "transfer/quattro_notebook.h"
 #include "transfer/spreadsheet_export.h"
 
 #include "transfer/forms/export_wizard_form.h"
@@ -66,6 +68,8 @@ constexpr ExportChoice kExportChoices[] = {
     {ExportFormat::Clipboard, "Clipboard", "", ""},
     {ExportFormat::Pdf, "PDF", ".pdf", "PDF Files (*.pdf)|*.pdf|"},
     {ExportFormat::Paradox, "Paradox table", ".db", "Paradox Tables (*.db)|*.db|"},
+    {ExportFormat::Lotus, "Lotus 1-2-3 worksheet (WKS)", ".wks", "Lotus Worksheets (*.wks)|*.wks|"},
+    {ExportFormat::Quattro, "Quattro Pro notebook", ".wb2", "Quattro Pro Notebooks (*.wb2)|*.wb2|"},
 };
 
 // Writes through a part file beside the target, renamed over it once complete.
@@ -306,6 +310,13 @@ int TExportWizardForm::Write(ExportFormat format, const std::string& name) {
         case ExportFormat::Paradox:
             return WriteReplacing(file, [&](const fs::path& part) {
                 return WriteParadoxExport(part, columns, rows);
+            });
+        case ExportFormat::Lotus:
+            return WriteReplacing(
+                file, [&](const fs::path& part) { return WriteLotusExport(part, columns, rows); });
+        case ExportFormat::Quattro:
+            return WriteReplacing(file, [&](const fs::path& part) {
+                return WriteQuattroExport(part, columns, rows);
             });
         case ExportFormat::Pdf:
             return WritePdf(file, columns, rows, fs::path(settings_.fileName).stem().string());

@@ -3,8 +3,9 @@
 // The wizard of Export To Other Formats ("Larkspur Exporting..."): a format, the fields and a
 // file are chosen, the run shows "Exporting..." and the last page shows the statistics. The
 // formats: comma-separated text, dBase III, spreadsheet (.xlsx), HTML, XML, SQL, LDIF, the
-// clipboard (tab-separated text) and PDF (printed by the program's own grid printing); every
-// format has the title row.
+// clipboard (tab-separated text), PDF (printed by the program's own grid printing), Paradox,
+// Lotus 1-2-3 worksheet (.wks) and Quattro Pro notebook (.wb2); every format has the title
+// row.
 
 #include <QDialog>
 #include <QString>
@@ -37,7 +38,9 @@ enum class ExportFormat {
     Ldif,
     Clipboard,
     Pdf,
-    Paradox
+    Paradox,
+    Lotus,
+    Quattro
 };
 
 struct ExportWizardSettings {
