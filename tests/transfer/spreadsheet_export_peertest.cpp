@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 #include <algorithm>
 #include <filesystem>
@@ -494,6 +495,48 @@ TEST_F(WizardPeer, TheImportWizardReadsParadoxXmlHtmlLotusAndQuattroFiles) {
         std::sort(read.begin(), read.end());
         EXPECT_EQ(read, names);
     }
+}
+
+// A real Access database (tests/fixtures/access, Jet 3) through the import wizard and
+// mdbtools: the records of its table, the user's own field titles naming its columns.
+TEST_F(WizardPeer, TheImportWizardReadsTheTableOfARealAccessDatabase) {
+    if (QStandardPaths::findExecutable("mdb-export").isEmpty())
+        GTEST_SKIP() << "mdbtools is not installed";
+    const fs::path database = scratch.path() / "Free Pascal developers.mdb";
+    fs::copy_file(fs::path(LKS_TEST_SOURCE_DIR) / "tests/fixtures/access/testodbc.mdb", database);
+    f.MakeTable(f.File("access.dat"), {});
+    f.Dbi().OpenAddressTable(f.File("access.dat"), false);
+    FieldTitles titles;
+    for (int i = 0; i < f.Table().FieldCount(); ++i)
+        titles.emplace_back(f.Table().Fields(i).FieldName(), f.Table().Fields(i).FieldName());
+    titles.emplace_back("UserName", "LAST");
+    titles.emplace_back("InstEmail", "EMAIL");
+    AddressTableImportTarget target(f.Module());
+    TImportWizardForm wizard({.dialogs = dialogs,
+                              .target = target,
+                              .titles = titles,
+                              .initialDir = scratch.path().string(),
+                              .tableFile = f.File("access.dat"),
+                              .emptyTable = {}});
+    wizard.SetFormat(ImportFormat::Access);
+    wizard.SetSourceFile(QString::fromStdString(database.string()));
+    ASSERT_TRUE(wizard.Run()) << ::testing::PrintToString(dialogs.Texts());
+    EXPECT_EQ(wizard.Stats().added, 8) << wizard.StatisticsText().toStdString();
+    EXPECT_EQ(wizard.Stats().errors, 0) << wizard.StatisticsText().toStdString();
+    std::vector<std::string> read;
+    for (f.Table().First(); !f.Table().Eof(); f.Table().Next())
+        read.push_back(f.Table().FieldByName("ID").AsString() + " " +
+                       f.Table().FieldByName("LAST").AsString() + " <" +
+                       f.Table().FieldByName("EMAIL").AsString() + ">");
+    std::sort(read.begin(), read.end());
+    EXPECT_EQ(read, (std::vector<std::string>{
+                        "1 Michael Van Canneyt <Michael@tfdec1.fys.kuleuven.ac.be>",
+                        "2 Florian Klaempfl <ba2395@fen.baynet.de>",
+                        "3 Carl-Eric Codere <codc01@gel.usherb.ca>",
+                        "4 Daniel Mantione <d.s.p.mantione@twi.tudelft.nl>",
+                        "5 Pierre Muller <muller@europe.u-strasbg.fr>",
+                        "6 Jonas Maebe <jmaebe@mail.dma.be>", "7 Peter Vreman <pfv@worldonline.nl>",
+                        "8 Gerry Dubois <gerry@webworks.ml.org>"}));
 }
 
 }  // namespace
