@@ -110,6 +110,14 @@ std::string Cell(const Cells& cells, std::size_t row, const std::string& column)
     return index < cells.at(row).size() ? cells.at(row)[index] : std::string();
 }
 
+// How a reader gives the cells back: line breaks as LF, dates as the sheet shows them.
+struct Reading {
+    bool lineFeeds = true;
+    bool sheetDates = true;
+    // Line breaks written as blanks (worksheet labels).
+    bool blankLineBreaks = false;
+};
+
 class SpreadsheetPeer : public ::testing::Test {
   protected:
     SpreadsheetPeer() {
@@ -135,14 +143,6 @@ class SpreadsheetPeer : public ::testing::Test {
         }
         return records;
     }
-
-    // How a reader gives the cells back: line breaks as LF, dates as the sheet shows them.
-    struct Reading {
-        bool lineFeeds = true;
-        bool sheetDates = true;
-        // Line breaks written as blanks (worksheet labels).
-        bool blankLineBreaks = false;
-    };
 
     void ExpectSameCells(const Cells& cells, std::size_t noteLimit,
                          Reading reading = {.lineFeeds = true, .sheetDates = true}) {

@@ -94,7 +94,10 @@ ReadCell Label(std::string text) {
     return {.label = std::move(text)};
 }
 ReadCell Number(double value) {
-    return {.number = value, .isNumber = true};
+    ReadCell cell;
+    cell.number = value;
+    cell.isNumber = true;
+    return cell;
 }
 
 class WorksheetExport : public ::testing::TestWithParam<bool> {
@@ -125,7 +128,9 @@ TEST_P(WorksheetExport, HoldsTheTitlesAndTheValuesInTheirCells) {
         GetParam() ? std::vector<int>{0x00, 0xCA} : std::vector<int>{0x00, 0x06};
     EXPECT_EQ(std::vector<int>(back.types.begin(), back.types.begin() + 2), frame);
     EXPECT_EQ(back.types.back(), 0x01);
-    if (GetParam()) EXPECT_EQ(back.types.at(back.types.size() - 2), 0xCB);
+    if (GetParam()) {
+        EXPECT_EQ(back.types.at(back.types.size() - 2), 0xCB);
+    }
     std::string cutNote = "a  b" + std::string(300, 'x');
     cutNote.resize(kWorksheetMaxLabel);
     const Sheet expected = {
