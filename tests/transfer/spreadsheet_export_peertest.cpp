@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
@@ -20,6 +21,7 @@
 #include <utility>
 
 #include "address_module_support.h"
+#include "platform/scope_guard.h"
 #include "platform/scripted_dialogs.h"
 #include "tests/platform/scratch_folder.h"
 #include "transfer/dbase_writer.h"
@@ -502,7 +504,8 @@ TEST_F(WizardPeer, TheImportWizardReadsParadoxXmlHtmlLotusAndQuattroFiles) {
 TEST_F(WizardPeer, TheImportWizardReadsTheTableOfARealAccessDatabase) {
     if (QStandardPaths::findExecutable("mdb-export").isEmpty())
         GTEST_SKIP() << "mdbtools is not installed";
-    const fs::path database = scratch.path() / "Free Pascal developers.mdb";
+    // Named as the user typed it in the folder of the moment, starting as an option would.
+    const fs::path database = scratch.path() / "-Free Pascal developers.mdb";
     fs::copy_file(fs::path(LKS_TEST_SOURCE_DIR) / "tests/fixtures/access/testodbc.mdb", database);
     f.MakeTable(f.File("access.dat"), {});
     f.Dbi().OpenAddressTable(f.File("access.dat"), false);
@@ -519,8 +522,15 @@ TEST_F(WizardPeer, TheImportWizardReadsTheTableOfARealAccessDatabase) {
                               .tableFile = f.File("access.dat"),
                               .emptyTable = {}});
     wizard.SetFormat(ImportFormat::Access);
-    wizard.SetSourceFile(QString::fromStdString(database.string()));
-    ASSERT_TRUE(wizard.Run()) << ::testing::PrintToString(dialogs.Texts());
+    wizard.SetSourceFile(QString::fromStdString(database.filename().string()));
+    const QString folder = QDir::currentPath();
+    bool ran = false;
+    {
+        const platform::Finally back([&folder] { QDir::setCurrent(folder); });
+        QDir::setCurrent(QString::fromStdString(scratch.path().string()));
+        ran = wizard.Run();
+    }
+    ASSERT_TRUE(ran) << ::testing::PrintToString(dialogs.Texts());
     EXPECT_EQ(wizard.Stats().added, 8) << wizard.StatisticsText().toStdString();
     EXPECT_EQ(wizard.Stats().errors, 0) << wizard.StatisticsText().toStdString();
     std::vector<std::string> read;

@@ -196,13 +196,16 @@ void TImportWizardForm::Browse() {
 }
 
 bool TImportWizardForm::Run() {
-    const fs::path file = file_->text().trimmed().toStdString();
+    const fs::path typed = file_->text().trimmed().toStdString();
     const auto say = [this](const std::string& text) {
         settings_.dialogs.ShowMessage({MessageKind::Error, Buttons::Ok, text});
         return false;
     };
-    if (file.empty()) return say("Select a file to import first.");
-    if (!fs::exists(file)) return say("Can't open " + file.string());
+    if (typed.empty()) return say("Select a file to import first.");
+    if (!fs::exists(typed)) return say("Can't open " + typed.string());
+    // The readers of other programs (mdbtools, the spreadsheet application) take a name that
+    // starts with "-" as an option, and mdbtools has no "--": they get the whole path.
+    const fs::path file = fs::absolute(typed);
     if (Format() == ImportFormat::Table && SamePath(file, settings_.tableFile))
         return say("A database can't be imported into itself.");
     QTemporaryDir work;
