@@ -32,6 +32,7 @@
 
 #include "dataset/field.h"
 #include "dataset/qt/dataset_table_model.h"
+#include "shell/address_grid_columns.h"
 #include "shell/address_grid_look.h"
 #include "shell/address_objects.h"
 #include "shell/address_table_data_module.h"
@@ -98,6 +99,14 @@ class DatabaseTabTest : public testing::ProgramTest {
         if (PopupForm) PopupForm->close();
     }
     Globals& G() { return form->Environment().globals; }
+    // The grid starts on the address data's default columns; this shows the field in a column
+    // of its own at the end, as "Insert Field Before this Column" does.
+    void ShowColumn(const std::string& field) {
+        auto& columns = dynamic_cast<AddressGridColumns&>(*form->GridObj());
+        const addresses::TGridObj& table = columns.Table();
+        columns.InsertBefore(columns.ColumnCount(),
+                             table.Column(table.IndexOfFieldName(field)).Caption);
+    }
     addresses::TDBIDM& Module() { return program->AddressTable().Module(); }
     addresses::tAddDbi& Dbi() { return Module().AddDbi(); }
     tabledb::TLksTable& Table() { return Module().tblAddress(); }
@@ -161,6 +170,7 @@ class DatabaseTabTest : public testing::ProgramTest {
 // --- Sorting ---
 
 TEST_F(DatabaseTabTest, TitleClickOnAFieldWithoutIndexMakesOneTemporaryIndex) {
+    ShowColumn("ADDRESS2");
     const int column = Column("ADDRESS2");
     ASSERT_GE(column, 0);
     EXPECT_TRUE(Dbi().FindIndexNameForFields("ADDRESS2").empty());
@@ -231,6 +241,7 @@ TEST_F(DatabaseTabTest, SortDialogCancelledChangesNothing) {
 }
 
 TEST_F(DatabaseTabTest, SortDialogSortsByTheChosenField) {
+    ShowColumn("ADDRESS2");
     onModal = [](QDialog& dialog) {
         auto& sort = static_cast<addresses::TSortForm&>(dialog);
         auto* list = sort.findChild<QListWidget*>("lbFields");
