@@ -1,11 +1,11 @@
 #include "shell/tool_commands.h"
 
 #include <QProcess>
-#include <QStandardPaths>
 #include <csignal>
 
 #include "platform/dialogs.h"
 #include "shell/calendar_form.h"
+#include "shell/core/program_paths.h"
 #include "shell/main_form.h"
 
 namespace lks::shell {
@@ -31,11 +31,12 @@ void ToolCommands::Calculator1Click() {
     // Another program's window cannot be raised on every desktop: the one running is left be.
     if (calculatorPid_ > 0 && ::kill(static_cast<pid_t>(calculatorPid_), 0) == 0) return;
     calculatorPid_ = 0;
+    const std::string& searchPath = form_.Environment().searchPath;
     for (const QString& name : CalculatorPrograms()) {
-        const QString program = QStandardPaths::findExecutable(name);
-        if (program.isEmpty()) continue;
+        const std::string program = FindProgramOnPath(name.toStdString(), searchPath);
+        if (program.empty()) continue;
         qint64 pid = 0;
-        if (QProcess::startDetached(program, {}, QString(), &pid)) {
+        if (QProcess::startDetached(QString::fromStdString(program), {}, QString(), &pid)) {
             calculatorPid_ = pid;
             return;
         }

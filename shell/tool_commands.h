@@ -12,7 +12,7 @@ class TMainForm;
 
 class ToolCommands : public QObject {
   public:
-    // The calculators looked for on the PATH, in this order.
+    // The calculators looked for on the program's search path (its PATH), in this order.
     static const QStringList& CalculatorPrograms();
     static constexpr const char* kNoCalculatorText =
         "No calculator program was found on this computer.\r\n\r\nInstall one (for example "

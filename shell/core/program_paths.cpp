@@ -43,19 +43,25 @@ void SetProgramDirPaths(Globals& globals, std::string_view program_dir,
     globals.PasswordFile = WithTrailingSlash(std::string(windows_dir)) + "lkspwd.dll";
 }
 
+std::string FindProgramOnPath(std::string_view name, std::string_view search_path) {
+    std::string_view rest = search_path;
+    while (!rest.empty()) {
+        const size_t colon = rest.find(':');
+        const std::string_view folder = rest.substr(0, colon);
+        rest.remove_prefix(colon == rest.npos ? rest.size() : colon + 1);
+        if (folder.empty()) continue;
+        std::string candidate = WithTrailingSlash(std::string(folder)) + std::string(name);
+        std::error_code ec;
+        if (fs::is_regular_file(candidate, ec) && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
 std::string FindPaintProgram(std::string_view search_path) {
     for (const char* program : {"kolourpaint", "pinta", "mtpaint", "gimp"}) {
-        std::string_view rest = search_path;
-        while (!rest.empty()) {
-            const size_t colon = rest.find(':');
-            const std::string_view folder = rest.substr(0, colon);
-            rest.remove_prefix(colon == rest.npos ? rest.size() : colon + 1);
-            if (folder.empty()) continue;
-            std::string candidate = WithTrailingSlash(std::string(folder)) + program;
-            std::error_code ec;
-            if (fs::is_regular_file(candidate, ec) && ::access(candidate.c_str(), X_OK) == 0)
-                return candidate;
-        }
+        std::string found = FindProgramOnPath(program, search_path);
+        if (!found.empty()) return found;
     }
     return {};
 }

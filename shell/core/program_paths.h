@@ -19,6 +19,11 @@ void SetProgramDirPaths(Globals& globals, std::string_view program_dir,
 // the logo editor is looked for.
 void SetDefaultPathsAndSettings(Globals& globals, std::string_view search_path);
 
+// The program file of that name in the first folder of `search_path` (a PATH list) that holds
+// an executable one, as a full name; empty when none does. An empty list holds none: the
+// program is looked for only where it was told to look.
+std::string FindProgramOnPath(std::string_view name, std::string_view search_path);
+
 // The first picture editor found on the search path, as a full name; empty when none is.
 std::string FindPaintProgram(std::string_view search_path);
 

@@ -2,12 +2,12 @@
 
 #include <QEventLoop>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 
 #include "fax/qt/fax_printer_setup.h"
 #include "platform/dialogs.h"
+#include "shell/core/program_paths.h"
 
 namespace lks::shell {
 
@@ -51,8 +51,7 @@ bool FaxPrinterAdmin::Run(bool install) {
                            "\" takes its print queue away and needs the administrator's "
                            "password.\r\n\r\nRemove it now?"}) != platform::DialogResult::Yes)
         return false;
-    const QString pkexec = QStandardPaths::findExecutable(
-        "pkexec", QString::fromStdString(searchPath_).split(':', Qt::SkipEmptyParts));
+    const QString pkexec = QString::fromStdString(FindProgramOnPath("pkexec", searchPath_));
     if (pkexec.isEmpty()) {
         Tell(false, "The fax printer could not be " + what + (install ? "ed" : "d") +
                         " from here: this system has no pkexec to ask for the administrator's "

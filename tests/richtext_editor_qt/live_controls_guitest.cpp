@@ -17,6 +17,7 @@
 #include "richtext/document/form_controls.h"
 #include "richtext/editor/qt/text_paint_view.h"
 #include "richtext/editor/text_paint.h"
+#include "tests/qt_modifier_keys.h"
 #include "tests/qt_test_application.h"
 
 namespace lks::richtext {
@@ -271,6 +272,7 @@ TEST_F(LiveControlsTest, MouseEventsOfAWidgetReachTheObjectsHandlers) {
     ASSERT_NE(line, nullptr);
     QTest::mousePress(line, Qt::LeftButton, Qt::ShiftModifier, QPoint(4, 5));
     QTest::mouseRelease(line, Qt::LeftButton, Qt::ShiftModifier, QPoint(4, 5));
+    lks::testing::ReleaseModifierKeys();
     Find<QCheckBox>("Agreed")->click();
     EXPECT_EQ(events, (std::vector<std::string>{"down 4,5 shift", "up", "click", "check click"}));
     // The check box still reports its new state to its object.

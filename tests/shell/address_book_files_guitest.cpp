@@ -11,6 +11,7 @@
 #include "addresses/address_book.h"
 #include "shell/address_book/address_book_files.h"
 #include "tests/shell/address_book_tab_support.h"
+#include "tests/shell/program_fixture.h"
 
 namespace lks::shell {
 namespace {
@@ -344,20 +345,23 @@ TEST_F(AddressBookFilesTest, AppendingTaggedEntriesAddsCopiesToTheChosenBook) {
         "Save 1 tagged address from " + t.DefaultBook().string() + " to " + Other() + "?\n\r\n\r");
 }
 
-TEST(AddressBookStartup, ABookThatCannotBeReadIsKeptAsideWithAMessage) {
-    testing::MainFormHarness h;
-    fs::create_directories(h.Data() / "AddBooks");
-    const fs::path book = h.Data() / "AddBooks/Default.bks";
+// The program as shipped starting on a data folder whose book is damaged.
+class AddressBookStartup : public testing::ProgramTest {};
+
+TEST_F(AddressBookStartup, ABookThatCannotBeReadIsKeptAsideWithAMessage) {
+    fs::create_directories(Data() / "AddBooks");
+    const fs::path book = Data() / "AddBooks/Default.bks";
     const std::string damaged(975 * 3, 'x');
     WriteText(book, damaged);
-    h.dialogs.Answer("OK");
-    h.Create();
-    const std::string message = MessageTexts(h.dialogs).at(0);
+    dialogs.Answer("OK");
+    TMainForm& form = Start();
+    ASSERT_FALSE(Messages().empty());
+    const std::string message = Messages().at(0);
     EXPECT_TRUE(message.starts_with("The address book " + book.string() + " could not be read"))
         << message;
     EXPECT_EQ(ReadText(book.string() + ".bad"), damaged);
-    EXPECT_EQ(h.form->Booklist()->Count(), 2);  // the sample book in its place
-    EXPECT_EQ(Component<QTableWidget>(*h.form, "AddBkGrid")->rowCount(), 2);
+    EXPECT_EQ(form.Booklist()->Count(), 2);  // the sample book in its place
+    EXPECT_EQ(Component<QTableWidget>(form, "AddBkGrid")->rowCount(), 2);
 }
 
 }  // namespace

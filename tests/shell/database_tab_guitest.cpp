@@ -1,6 +1,7 @@
 // The Database tab's grid and record commands on a real address table of a few hundred
-// records: sorting, type-ahead, the alphabet tabs, tagging by a click, and the record commands
-// with their messages.
+// records, in the program as shipped (its own start-up wiring, in this process): sorting,
+// type-ahead, the alphabet tabs, tagging by a click, and the record commands with their
+// messages.
 #include "addresses/address_data_module.h"
 #include "addresses/address_dbi.h"
 #include "addresses/address_table_files.h"
@@ -31,6 +32,7 @@
 
 #include "dataset/field.h"
 #include "dataset/qt/dataset_table_model.h"
+#include "shell/address_grid_columns.h"
 #include "shell/address_grid_look.h"
 #include "shell/address_objects.h"
 #include "shell/address_table_data_module.h"
@@ -40,8 +42,12 @@
 #include "shell/database/record_commands.h"
 #include "shell/dialer_commands.h"
 #include "shell/flash_msg.h"
+#include "shell/popup_form.h"
+#include "shell/preferences_form.h"
 #include "tests/doubles/shell/recording_feature_forms.h"
+#include "tests/shell/gui_app_support.h"
 #include "tests/shell/main_form_support.h"
+#include "tests/shell/program_fixture.h"
 
 namespace lks::shell {
 namespace {
@@ -50,7 +56,6 @@ using lks::testing::ReadText;
 using lks::testing::WriteText;
 using platform::DialogResult;
 using testing::Component;
-using testing::MainFormHarness;
 
 constexpr int kRecords = 300;
 // Last names of the generated records; none begins with Q.
@@ -68,20 +73,14 @@ class TaggedColour : public TaggedRowDelegate {
     }
 };
 
-class DatabaseTabTest : public ::testing::Test {
+class DatabaseTabTest : public testing::ProgramTest {
   public:
     DatabaseTabTest() {
-        h.makers.fieldNames = [this] { return std::make_unique<FieldNamesObject>(h.dialogs); };
-        h.makers.addressFormats = [this] {
-            return std::make_unique<AddressFormatsObject>(h.dialogs, "support@example.com");
-        };
-        h.makers.addressTable = [this] {
-            return std::make_unique<AddressTableDataModule>(h.globals, *h.settings, h.dialogs);
-        };
         // These tests fill the sample table themselves: it is there, empty, before the start.
-        std::filesystem::create_directories(h.Data() / "Data");
-        addresses::MakeAddressTable(h.Data() / "Data" / "SampleLKS.dat");
-        form = &h.Create();
+        std::filesystem::create_directories(Data() / "Data");
+        addresses::MakeAddressTable(Data() / "Data" / "SampleLKS.dat");
+        form = &Start();
+        ClosePopup();
         commands = form->findChild<DatabaseTabCommands*>("DatabaseTabCommands");
         commands->SetModalRunner([this](QDialog& dialog) {
             ++modals;
@@ -90,9 +89,25 @@ class DatabaseTabTest : public ::testing::Test {
         Fill();
     }
 
-    addresses::TDBIDM& Module() {
-        return static_cast<AddressTableDataModule&>(*h.modules.addressTable).Module();
+    ~DatabaseTabTest() override {
+        ClosePopup();
+        program.reset();
     }
+
+    // The first start's greeting, shown over the sample table.
+    static void ClosePopup() {
+        if (PopupForm) PopupForm->close();
+    }
+    Globals& G() { return form->Environment().globals; }
+    // The grid starts on the address data's default columns; this shows the field in a column
+    // of its own at the end, as "Insert Field Before this Column" does.
+    void ShowColumn(const std::string& field) {
+        auto& columns = dynamic_cast<AddressGridColumns&>(*form->GridObj());
+        const addresses::TGridObj& table = columns.Table();
+        columns.InsertBefore(columns.ColumnCount(),
+                             table.Column(table.IndexOfFieldName(field)).Caption);
+    }
+    addresses::TDBIDM& Module() { return program->AddressTable().Module(); }
     addresses::tAddDbi& Dbi() { return Module().AddDbi(); }
     tabledb::TLksTable& Table() { return Module().tblAddress(); }
     DatabaseGrid& Grid() { return commands->Grid(); }
@@ -145,9 +160,7 @@ class DatabaseTabTest : public ::testing::Test {
         Grid().tabsetAlphaClick(tab);
         Alpha().setCurrentIndex(tab);
     }
-    std::vector<std::string> Messages() { return testing::MessageTexts(h.dialogs); }
 
-    MainFormHarness h;
     TMainForm* form = nullptr;
     DatabaseTabCommands* commands = nullptr;
     int modals = 0;
@@ -157,6 +170,7 @@ class DatabaseTabTest : public ::testing::Test {
 // --- Sorting ---
 
 TEST_F(DatabaseTabTest, TitleClickOnAFieldWithoutIndexMakesOneTemporaryIndex) {
+    ShowColumn("ADDRESS2");
     const int column = Column("ADDRESS2");
     ASSERT_GE(column, 0);
     EXPECT_TRUE(Dbi().FindIndexNameForFields("ADDRESS2").empty());
@@ -196,7 +210,6 @@ TEST_F(DatabaseTabTest, SortingMovesTheAlphabetTabWithoutSearching) {
 }
 
 TEST_F(DatabaseTabTest, TheAlphabetStripStillStartsAtAWhenTheRecordMovesItsTab) {
-    h.ShowAndActivate();
     form->SelectTab(MainTab::Database);
     QApplication::processEvents();
     ASSERT_GT(Alpha().tabRect(TabOf("0")).right(), Alpha().width());  // the strip scrolls
@@ -228,6 +241,7 @@ TEST_F(DatabaseTabTest, SortDialogCancelledChangesNothing) {
 }
 
 TEST_F(DatabaseTabTest, SortDialogSortsByTheChosenField) {
+    ShowColumn("ADDRESS2");
     onModal = [](QDialog& dialog) {
         auto& sort = static_cast<addresses::TSortForm&>(dialog);
         auto* list = sort.findChild<QListWidget*>("lbFields");
@@ -310,7 +324,7 @@ TEST_F(DatabaseTabTest, EnterAndDoubleClickEditTheRecord) {
 // --- The alphabet tab strip ---
 
 TEST_F(DatabaseTabTest, ATabWithoutAMatchFlashesAndKeepsTheRecord) {
-    h.form->show();
+    form->show();
     Table().MoveBy(5);
     const std::string before = Last();
     ClickTab("Q");
@@ -343,7 +357,7 @@ TEST_F(DatabaseTabTest, ShowAlphaTabsTogglesTheStripAndIsRemembered) {
     const bool shown = !Alpha().isHidden();
     form->RunCommand("AlphaTabsVisible1Click");
     EXPECT_EQ(Alpha().isHidden(), shown);
-    EXPECT_NE(h.IniText().find(shown ? "Show Alpha Tabs=0" : "Show Alpha Tabs=1"),
+    EXPECT_NE(lks::testing::ReadText(Ini()).find(shown ? "Show Alpha Tabs=0" : "Show Alpha Tabs=1"),
               std::string::npos);
 }
 
@@ -370,16 +384,16 @@ TEST_F(DatabaseTabTest, ClickingTheTagCellTogglesTheTagAndTheRowTurnsRed) {
 
 TEST_F(DatabaseTabTest, ClickingAnotherCellClearsTheTypedTextAndMayFillTheAddressBox) {
     Type('s');
-    h.globals.WhenToUseCurrentAddress = 1;
-    h.globals.CurrentAddress = {"Ann Smith", "1 Main Street"};
+    G().WhenToUseCurrentAddress = 1;
+    G().CurrentAddress = {"Ann Smith", "1 Main Street"};
     Grid().dbgMainCellClick(Model().index(0, Column("CITY")));
     EXPECT_TRUE(Grid().TypeAheadText().isEmpty());
     EXPECT_TRUE(SearchBox().isEmpty());
     EXPECT_EQ(Component<QTextEdit>(*form, "AddressMemo")->toPlainText(),
               "Ann Smith\n1 Main Street");
 
-    h.globals.WhenToUseCurrentAddress = 0;
-    h.globals.CurrentAddress = {"Someone Else"};
+    G().WhenToUseCurrentAddress = 0;
+    G().CurrentAddress = {"Someone Else"};
     Grid().dbgMainCellClick(Model().index(0, Column("CITY")));
     EXPECT_EQ(Component<QTextEdit>(*form, "AddressMemo")->toPlainText(),
               "Ann Smith\n1 Main Street");
@@ -389,10 +403,10 @@ TEST_F(DatabaseTabTest, ClickingAnotherCellClearsTheTypedTextAndMayFillTheAddres
 
 TEST_F(DatabaseTabTest, DeleteAsksAndOnlyYesDeletes) {
     ClickTab("S");
-    h.dialogs.Answer(DialogResult::No);
+    dialogs.Answer(DialogResult::No);
     form->RunCommand("DeleteCMDClick");
-    ASSERT_EQ(h.dialogs.Messages().size(), 1u);
-    const auto& asked = h.dialogs.Messages()[0];
+    ASSERT_EQ(dialogs.Messages().size(), 1u);
+    const auto& asked = dialogs.Messages()[0];
     EXPECT_EQ(asked.text, "Do you want to delete the record for Smith?");
     EXPECT_EQ(asked.title, "DELETE RECORD?");
     EXPECT_EQ(asked.kind, platform::MessageKind::Error);
@@ -400,15 +414,15 @@ TEST_F(DatabaseTabTest, DeleteAsksAndOnlyYesDeletes) {
     EXPECT_EQ(Table().RecordCount(), kRecords);
 
     Component<QLabel>(*form, "lblPnlStatus")->clear();
-    h.dialogs.Answer(DialogResult::Yes);
+    dialogs.Answer(DialogResult::Yes);
     form->RunCommand("DeleteCMDClick");
     EXPECT_EQ(Table().RecordCount(), kRecords - 1);
     EXPECT_EQ(Component<QLabel>(*form, "lblPnlStatus")->text().toStdString(),
-              h.globals.AddressFileName + " ");
+              G().AddressFileName + " ");
 }
 
 TEST_F(DatabaseTabTest, NewRecordAcceptedIsPostedAndBecomesTheCurrentAddress) {
-    h.form->show();
+    form->show();
     bool hiddenMeanwhile = false;
     onModal = [&](QDialog& dialog) {
         hiddenMeanwhile = !form->isVisible();
@@ -422,13 +436,13 @@ TEST_F(DatabaseTabTest, NewRecordAcceptedIsPostedAndBecomesTheCurrentAddress) {
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(Table().RecordCount(), kRecords + 1);
     EXPECT_EQ(Table().State(), dataset::DataSetState::Browse);
-    ASSERT_FALSE(h.globals.CurrentAddress.empty());
-    EXPECT_NE(h.globals.CurrentAddress.front().find("Newman"), std::string::npos);
+    ASSERT_FALSE(G().CurrentAddress.empty());
+    EXPECT_NE(G().CurrentAddress.front().find("Newman"), std::string::npos);
     EXPECT_TRUE(Dbi().LocateByField("LAST", "Newman", true, true));
 }
 
 TEST_F(DatabaseTabTest, NewRecordCancelledOrFailedPostsNothing) {
-    h.form->show();
+    form->show();
     onModal = [&](QDialog&) {
         Dbi().SetFieldText("LAST", "Ghost");
         return static_cast<int>(QDialog::Rejected);
@@ -440,7 +454,7 @@ TEST_F(DatabaseTabTest, NewRecordCancelledOrFailedPostsNothing) {
         Dbi().SetFieldText("LAST", "Ghost");
         throw std::runtime_error("the form failed");
     };
-    h.dialogs.Answer(DialogResult::Ok);
+    dialogs.Answer(DialogResult::Ok);
     form->RunCommand("NewCMDClick");
     EXPECT_EQ(Messages().back(), "the form failed");
     EXPECT_EQ(Table().RecordCount(), kRecords);
@@ -461,7 +475,7 @@ TEST_F(DatabaseTabTest, NewRecordTakesTheFormsCategoryList) {
 }
 
 TEST_F(DatabaseTabTest, EditSavesWithTheReferenceDateAndCancelKeepsTheRecord) {
-    h.globals.UpdateRefDateOnEdit = true;
+    G().UpdateRefDateOnEdit = true;
     ClickTab("Y");
     onModal = [&](QDialog& dialog) {
         EXPECT_TRUE(dialog.findChild<QPushButton*>("SaveCMD")->isHidden());
@@ -519,7 +533,7 @@ TEST_F(DatabaseTabTest, RecordsMenuMovesTheTable) {
 TEST_F(DatabaseTabTest, TheTabsButtonsRunTheirCommands) {
     Component<QAbstractButton>(*form, "DBNav1Last")->click();
     EXPECT_EQ(Last(), "Zeller");
-    h.dialogs.Answer(DialogResult::No);
+    dialogs.Answer(DialogResult::No);
     Component<QAbstractButton>(*form, "DeleteCMD")->click();
     EXPECT_EQ(Messages(), std::vector<std::string>{"Do you want to delete the record for Zeller?"});
     Component<QAbstractButton>(*form, "editNotesCMD")->click();
@@ -538,11 +552,11 @@ TEST_F(DatabaseTabTest, TheCategoryLabelShowsTheCurrentRecordsCategory) {
 }
 
 TEST_F(DatabaseTabTest, CurrentAddressGoesToTheEnvelopeBoxAndTheClipboard) {
-    h.globals.CurrentAddress = {"Ann Smith", "1 Main Street", "Springfield IL 62701"};
+    G().CurrentAddress = {"Ann Smith", "1 Main Street", "Springfield IL 62701"};
     form->RunCommand("UseDatabaseAddressCMDClick");
     EXPECT_EQ(Component<QTextEdit>(*form, "AddressMemo")->toPlainText(),
               "Ann Smith\n1 Main Street\nSpringfield IL 62701");
-    h.globals.CurrentAddress = {"Bo Stone"};
+    G().CurrentAddress = {"Bo Stone"};
     form->RunCommand("CurrentAddresstoClipboard1Click");
     EXPECT_EQ(QApplication::clipboard()->text(), "Bo Stone");
 }
@@ -573,7 +587,11 @@ TEST_F(DatabaseTabTest, DialPassesTheWholeNameOrTheOrganisation) {
 }
 
 TEST_F(DatabaseTabTest, DialWithoutADialerSaysItIsNotThere) {
-    h.dialogs.Answer(DialogResult::Ok);
+    // No modem dialer can be made.
+    form->findChild<DialerCommands*>("DialerCommands")->SetDialerMaker([] {
+        return std::unique_ptr<PhoneDialer>();
+    });
+    dialogs.Answer(DialogResult::Ok);
     form->RunCommand("VoiceDialCMDClick");
     EXPECT_EQ(Messages(), std::vector<std::string>{
                               "\"Dial Phone\" is not available in this version of Larkspur yet."});
@@ -582,7 +600,7 @@ TEST_F(DatabaseTabTest, DialWithoutADialerSaysItIsNotThere) {
 TEST_F(DatabaseTabTest, ListEditorsReloadTheirListsFromTheFiles) {
     onModal = [&](QDialog& dialog) {
         EXPECT_EQ(dialog.windowTitle(), "Edit Category List");
-        WriteText(h.globals.CategoriesFile, "Gold\r\nSilver\r\n");
+        WriteText(G().CategoriesFile, "Gold\r\nSilver\r\n");
         return static_cast<int>(QDialog::Accepted);
     };
     form->RunCommand("EditCategoryList1Click");
@@ -592,7 +610,7 @@ TEST_F(DatabaseTabTest, ListEditorsReloadTheirListsFromTheFiles) {
 
     onModal = [&](QDialog& dialog) {
         EXPECT_EQ(dialog.windowTitle(), "Edit Prefix List");
-        WriteText(h.globals.PrefixesFile, "Prof.\r\n");
+        WriteText(G().PrefixesFile, "Prof.\r\n");
         return static_cast<int>(QDialog::Accepted);
     };
     form->RunCommand("TitleList1Click");
@@ -619,10 +637,21 @@ TEST_F(DatabaseTabTest, TheTableWorksWithTheMainWindowsFieldNamesAndFormats) {
     form->RunCommand("CustomizeFieldNames1Click");
     EXPECT_EQ(modals, 1);
 
+    // Once the main window is gone the table works with its own again.
     addresses::TDBIDM& module = Module();
-    h.Destroy();
-    EXPECT_NE(module.FieldNames(), nullptr);
-    EXPECT_NE(module.AddressFormats(), nullptr);
+    const addresses::TFldObj* const windowsNames = form->FldObj()->Names();
+    const addresses::TAddrFrmtObj* const windowsFormats = form->AddrFrmtObj()->Formats();
+    const addresses::TFldObj* namesAfter = nullptr;
+    const addresses::TAddrFrmtObj* formatsAfter = nullptr;
+    QObject::connect(form, &QObject::destroyed, [&] {
+        namesAfter = module.FieldNames();
+        formatsAfter = module.AddressFormats();
+    });
+    program.reset();
+    EXPECT_NE(namesAfter, nullptr);
+    EXPECT_NE(formatsAfter, nullptr);
+    EXPECT_NE(namesAfter, windowsNames);
+    EXPECT_NE(formatsAfter, windowsFormats);
 }
 
 TEST_F(DatabaseTabTest, DiallingUsesOneDialerWindowForTheWholeRun) {
@@ -648,21 +677,27 @@ TEST_F(DatabaseTabTest, DiallingUsesOneDialerWindowForTheWholeRun) {
 }
 
 TEST_F(DatabaseTabTest, AddressFormatsOpensThePreferencesPageThenRefillsTheAddressBox) {
-    h.dialogs.Answer("OK");
-    form->RunCommand("AddressFormats1Click");
-    EXPECT_EQ(Messages(), std::vector<std::string>{
-                              TMainForm::NotAvailableText("Address Formats...").toStdString()});
-
-    RecordingPreferencesDialog preferences;
-    form->findChild<PreferencesCommands*>("PreferencesCommands")->SetDialog(&preferences);
-    h.globals.CurrentAddress = {"stale"};
+    G().CurrentAddress = {"stale"};
     Component<QTextEdit>(*form, "AddressMemo")->setPlainText("stale");
+    std::vector<QString> pages;
+    testing::OnModal<TPrefForm>([&](TPrefForm& dialog) {
+        pages.push_back(dialog.Pages()->tabText(dialog.Pages()->currentIndex()).remove('&'));
+        dialog.reject();
+    });
     form->RunCommand("AddressFormats1Click");
-    EXPECT_EQ(preferences.pages, std::vector<QString>{"Address Format"});
+    EXPECT_EQ(pages, std::vector<QString>{"Address Format"});
     QStringList lines;
     for (const std::string& line : Dbi().GetAddressLines()) lines << QString::fromStdString(line);
     ASSERT_GT(lines.size(), 1);
     EXPECT_EQ(Component<QTextEdit>(*form, "AddressMemo")->toPlainText(), lines.join('\n'));
+
+    // Without the dialog the command says it is not there.
+    auto* preferences = form->findChild<PreferencesCommands*>("PreferencesCommands");
+    preferences->SetDialogMaker({});
+    dialogs.Answer("OK");
+    form->RunCommand("AddressFormats1Click");
+    EXPECT_EQ(Messages(), std::vector<std::string>{
+                              TMainForm::NotAvailableText("Address Formats...").toStdString()});
 }
 
 }  // namespace

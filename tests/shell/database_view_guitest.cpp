@@ -13,6 +13,7 @@
 #include "shell/address_table_data_module.h"
 #include "shell/address_view_objects.h"
 #include "tabledb/table.h"
+#include "tests/qt_modifier_keys.h"
 #include "tests/shell/main_form_support.h"
 
 #include <QAbstractButton>
@@ -415,9 +416,10 @@ TEST_F(DatabaseView, ARightClickOnTheTitlesOrBelowTheRowsOpensNoMenu) {
 }
 
 TEST_F(DatabaseView, ShiftCtrlAltRightClickReportsADivisionByZeroAndOpensNothing) {
-    QTest::mouseClick(Grid().viewport(), Qt::RightButton,
-                      Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier,
-                      CellCentre(Grid(), 1, 2));
+    lks::testing::ClickHolding(Grid().viewport(), Qt::RightButton,
+                               Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier,
+                               CellCentre(Grid(), 1, 2));
+    EXPECT_EQ(QGuiApplication::queryKeyboardModifiers(), Qt::NoModifier);
     EXPECT_EQ(errors, std::vector<std::string>{"Division by zero"});
     EXPECT_FALSE(Component<QMenu>(*form, "popupColumn")->isVisible());
 }

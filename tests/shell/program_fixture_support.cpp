@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "tabledb/session.h"
+#include "tests/qt_modifier_keys.h"
 #include "tests/qt_test_application.h"
 
 namespace lks::shell::testing {
@@ -31,6 +32,9 @@ std::unique_ptr<ProgramWindow> StartProgram(const ProgramPlaces& places,
 
 ProgramTest::ProgramTest() : places(ScratchProgramPlaces(scratch.path())) {
     lks::testing::TestApplication();
+    // The program reads the keys held as it starts: a user starting it holds none, whatever
+    // a test before this one sent.
+    lks::testing::ReleaseModifierKeys();
 }
 
 ProgramTest::~ProgramTest() {

@@ -116,17 +116,20 @@ TEST(ProgramMenuAudit, EveryItemDoesItsWorkOrSaysItIsNotAvailableAsTheReadmeList
     const fs::path bin = scratch.path() / "bin";
     fs::create_directories(home);
     fs::create_directories(bin);
-    // Links and programs the commands open outside the program are noted, not opened.
+    // Links and programs the commands open outside the program are noted, not opened: the
+    // search path is the folder of these stand-ins alone, whatever the machine has installed.
     const fs::path opened = scratch.path() / "opened.txt";
-    {
-        std::ofstream stub(bin / "xdg-open");
-        stub << "#!/bin/sh\necho \"$@\" >> '" << opened.string() << "'\n";
+    for (const char* name : {"xdg-open", "galculator", "kolourpaint"}) {
+        {
+            std::ofstream stub(bin / name);
+            stub << "#!/bin/sh\necho " << name << " \"$@\" >> '" << opened.string() << "'\n";
+        }
+        ::chmod((bin / name).c_str(), 0755);
     }
-    ::chmod((bin / "xdg-open").c_str(), 0755);
     const fs::path err = scratch.path() / "stderr.txt";
     ChildProcess program(kProgram, {"--data-dir", (scratch.path() / "data").string()},
                          {"HOME=" + home.string(), "XDG_RUNTIME_DIR=" + scratch.path().string(),
-                          "PATH=" + bin.string() + ":/usr/bin:/bin", "QT_QPA_PLATFORM=offscreen",
+                          "PATH=" + bin.string(), "QT_QPA_PLATFORM=offscreen",
                           "BROWSER=" + (bin / "xdg-open").string(), "LARKSPUR_DIALOG_SCRIPT=Close*",
                           // A printer is set up: PDF files (no printer is a test of its own).
                           "LARKSPUR_PRINT_TO_PDF=" + (scratch.path() / "printed.pdf").string(),

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/single_instance_guard.h"
@@ -70,7 +71,8 @@ class ProgramStart : public ::testing::Test {
         std::vector<std::string> env = {
             "HOME=" + Home().string(),
             "XDG_RUNTIME_DIR=" + Runtime().string(),
-            "PATH=/usr/bin:/bin",
+            // The search path holds no program: none the machine has is started.
+            "PATH=" + (scratch_ / "bin").string(),
             "QT_QPA_PLATFORM=offscreen",
             "LARKSPUR_DIALOG_SCRIPT=" + script,
         };
@@ -146,21 +148,34 @@ TEST_F(ProgramStart, ASecondStartAnsweredNoEndsWithCode3AndWritesNothing) {
 TEST_F(ProgramStart, ASecondStartAnsweredYesRunsAndKeepsTheGuardAfterTheFirstEnds) {
     auto first = Start("");
     // The printer saved last by the main window's creation: the first start has made and
-    // opened its sample table. A second copy starting while the first still writes it finds
-    // the table busy and starts on a blank one, which asks a question this script leaves
-    // unanswered.
-    ASSERT_TRUE(WaitUntil([&] { return fs::exists(DefaultDataFolder() / "PrnInit.cfg"); }));
+    // opened its sample table. A copy that opens the table while another writes it (the
+    // first making it, or closing it) finds it busy and starts on a blank one, which asks a
+    // question this script leaves unanswered: each copy ends or starts only once the other
+    // is done with the table, however long a loaded machine takes.
+    const fs::path printer = DefaultDataFolder() / "PrnInit.cfg";
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(printer) || !first->Running(); }, 120s));
+    ASSERT_TRUE(first->Running()) << LastStderr();
+    const auto firstSaved = fs::last_write_time(printer);
 
     auto second = Start("Yes");
-    // The question is asked once the second instance holds its share of the guard.
-    ASSERT_TRUE(WaitUntil([&] { return Count(LastStderr(), kQuestionLine) == 1; }));
-    first->Terminate();
-    ASSERT_TRUE(first->Wait(20s));
     const fs::path secondErr = last_stderr_;
+    // The question is asked once the second instance holds its share of the guard; the
+    // printer is saved again once its main window is made over the table.
+    ASSERT_TRUE(WaitUntil([&] { return Count(LastStderr(), kQuestionLine) == 1; }, 120s))
+        << ReadText(secondErr);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            std::error_code error;
+            return fs::last_write_time(printer, error) != firstSaved || !second->Running();
+        },
+        120s));
+    ASSERT_TRUE(second->Running()) << ReadText(secondErr);
+    first->Terminate();
+    ASSERT_TRUE(first->Wait(120s));
     EXPECT_TRUE(second->Running()) << ReadText(secondErr);
 
     auto third = Start("No");
-    EXPECT_EQ(third->Wait(20s), 3);
+    EXPECT_EQ(third->Wait(120s), 3);
     EXPECT_EQ(Count(LastStderr(), kQuestionLine), 1u);
     EXPECT_TRUE(second->Running());
 }

@@ -58,6 +58,8 @@ class SampleTable : public ::testing::Test {
   protected:
     SampleTable() {
         fs::create_directories(scratch_ / "home");
+        // The search path holds no program: none the machine has is started.
+        fs::create_directories(scratch_ / "bin");
         // Small ZIP tables of real places, as the ZIP lookup would have them.
         fs::create_directories(data_ / "LocData");
         addresses::WriteZipDataFiles(data_ / "LocData", kZips);
@@ -69,8 +71,9 @@ class SampleTable : public ::testing::Test {
         const fs::path err = scratch_ / ("stderr-" + std::to_string(++runs_));
         ChildProcess run(kProgram, {"--data-dir", data_.string()},
                          {"HOME=" + (scratch_ / "home").string(),
-                          "XDG_RUNTIME_DIR=" + (scratch_ / "home").string(), "PATH=/usr/bin:/bin",
-                          "QT_QPA_PLATFORM=offscreen", "LARKSPUR_DIALOG_SCRIPT="},
+                          "XDG_RUNTIME_DIR=" + (scratch_ / "home").string(),
+                          "PATH=" + (scratch_ / "bin").string(), "QT_QPA_PLATFORM=offscreen",
+                          "LARKSPUR_DIALOG_SCRIPT="},
                          err);
         EXPECT_TRUE(WaitUntil(
             [&] {

@@ -1,6 +1,7 @@
 // The Tools menus' calendar and calculator, in the program as shipped (its own start-up
-// wiring, in this process). The calculator is a stand-in script on the PATH that notes its
-// start and keeps running until told to end.
+// wiring, in this process). The calculator is a stand-in script in the one folder of the
+// program's search path that notes its start and keeps running until told to end; the
+// calculators the machine has are never looked at.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -54,16 +55,9 @@ class ToolCommandsTest : public testing::ProgramTest {
   protected:
     ToolCommandsTest() {
         fs::create_directories(bin());
-        savedPath_ = qEnvironmentVariable("PATH");
-        qputenv("PATH", (bin().string() + ":/usr/bin:/bin").c_str());
-    }
-    ~ToolCommandsTest() override {
-        program.reset();
-        qputenv("PATH", savedPath_.toUtf8());
+        places.searchPath = bin().string();
     }
     fs::path bin() const { return scratch.path() / "bin"; }
-
-    QString savedPath_;
 };
 
 TEST_F(ToolCommandsTest, TheCalculatorStartsOnceWhileItRunsAndItsAbsenceIsSaid) {

@@ -98,6 +98,26 @@ TEST(ProgramPaths, ZipDataIsFoundInAnyCase) {
     EXPECT_TRUE(globals.ZipDataPresent);
 }
 
+// Only the folders of the list are looked in: an empty list finds nothing, whatever the
+// process's own PATH holds.
+TEST(ProgramPaths, AProgramIsFoundOnlyInTheFoldersOfTheSearchPath) {
+    ScratchFolder scratch;
+    fs::create_directories(scratch / "a");
+    fs::create_directories(scratch / "b");
+    WriteText(scratch / "a" / "calc", "not executable");
+    WriteText(scratch / "b" / "calc", "#!/bin/sh\n");
+    ::chmod((scratch / "b" / "calc").c_str(), 0755);
+    fs::create_directories(scratch / "c" / "calc");  // a folder of that name is no program
+    const std::string a = (scratch / "a").string(), b = (scratch / "b").string(),
+                      c = (scratch / "c").string();
+
+    EXPECT_EQ(FindProgramOnPath("calc", a + ":" + c + "::" + b), (scratch / "b" / "calc").string());
+    EXPECT_EQ(FindProgramOnPath("calc", a + ":" + c), "");
+    EXPECT_EQ(FindProgramOnPath("calc", ""), "");
+    EXPECT_EQ(FindProgramOnPath("sh", ""), "");
+    EXPECT_EQ(FindProgramOnPath("sh", a), "");
+}
+
 TEST(ProgramPaths, PaintProgramIsTheFirstEditorOnThePath) {
     ScratchFolder scratch;
     fs::create_directories(scratch / "a");
