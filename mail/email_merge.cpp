@@ -69,7 +69,7 @@ std::string EmailResultText(int code, std::string_view dns) {
     char text[96];
     switch (code) {
         case 0:
-            return "Delivered and available to the recipient!";
+            return "Accepted by the recipient's mail server";
         case 550:
             return "Failed: Mailbox unavailable";
         case 551:

@@ -74,14 +74,16 @@ bool IsValidIPv4(const std::string& text) {
     int parts = 0;
     std::size_t at = 0;
     while (at <= text.size()) {
-        const std::size_t dot = parts == 3 ? text.size() : std::min(text.find('.', at), text.size());
+        const std::size_t dot =
+            parts == 3 ? text.size() : std::min(text.find('.', at), text.size());
         const std::string_view part(text.data() + at, dot - at);
         int value = -1;
         if (part.empty() || part.find_first_not_of("0123456789") != part.npos ||
             std::from_chars(part.data(), part.data() + part.size(), value).ec != std::errc())
             return false;
-        // The first part from 1 to 254, the others from 0 to 254: 255 is refused everywhere.
-        if (value > 254 || (parts == 0 && value < 1)) return false;
+        // The first part from 1 to 254 (255 is the broadcast address), the others from 0 to
+        // 255: a server in a larger network may well have 255 in them.
+        if (value > 255 || (parts == 0 && (value < 1 || value > 254))) return false;
         ++parts;
         at = dot + 1;
     }

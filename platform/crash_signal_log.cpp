@@ -5,6 +5,7 @@
 #include <link.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -28,6 +29,7 @@ struct CrashSetup {
     char program[PATH_MAX] = {};
     char addr2line[PATH_MAX] = {};
     std::uintptr_t program_base = 0;
+    long utc_offset_seconds = 0;  // local time's offset when the log was installed
 };
 CrashSetup setup;
 
@@ -57,6 +59,11 @@ class Text {
             value /= 10;
         } while (value != 0);
         while (n > 0) Add(&digits[--n], 1);
+    }
+    void AddTwoDigits(unsigned value) {
+        const char digits[2] = {static_cast<char>('0' + value / 10 % 10),
+                                static_cast<char>('0' + value % 10)};
+        Add(digits, 2);
     }
     void WriteTo(int fd) const {
         std::size_t done = 0;
@@ -146,6 +153,44 @@ std::size_t SourcePosition(const char* module, std::uintptr_t offset, char* out,
     return got;
 }
 
+// "mm/dd/yy hh:mm:ss " in local time, as the exception entries start. localtime_r may lock
+// or read the zone files, so the offset taken at installation is applied by hand.
+void AddLocalTime(Text& entry) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const long long local = static_cast<long long>(now.tv_sec) + setup.utc_offset_seconds;
+    long long days = local / 86400;
+    long long seconds = local % 86400;
+    if (seconds < 0) {
+        seconds += 86400;
+        --days;
+    }
+    // Days since 1970-01-01 to the civil date (the proleptic Gregorian calendar).
+    days += 719468;
+    const long long era = (days >= 0 ? days : days - 146096) / 146097;
+    const long long day_of_era = days - era * 146097;
+    const long long year_of_era =
+        (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+    const long long day_of_year =
+        day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+    const long long month_index = (5 * day_of_year + 2) / 153;
+    const long long day = day_of_year - (153 * month_index + 2) / 5 + 1;
+    const long long month = month_index < 10 ? month_index + 3 : month_index - 9;
+    const long long year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
+    entry.AddTwoDigits(static_cast<unsigned>(month));
+    entry.Add("/");
+    entry.AddTwoDigits(static_cast<unsigned>(day));
+    entry.Add("/");
+    entry.AddTwoDigits(static_cast<unsigned>(year % 100));
+    entry.Add(" ");
+    entry.AddTwoDigits(static_cast<unsigned>(seconds / 3600));
+    entry.Add(":");
+    entry.AddTwoDigits(static_cast<unsigned>(seconds / 60 % 60));
+    entry.Add(":");
+    entry.AddTwoDigits(static_cast<unsigned>(seconds % 60));
+    entry.Add(" ");
+}
+
 void OnCrash(int signal, siginfo_t* info, void* context) {
     const int saved_errno = errno;
     const std::uintptr_t address = FaultAddress(info, context);
@@ -164,6 +209,7 @@ void OnCrash(int signal, siginfo_t* info, void* context) {
     const std::uintptr_t offset = address - base;
 
     Text entry;
+    AddLocalTime(entry);
     entry.Add("Phys.addr: ");
     entry.AddHex(address, 8);
     entry.Add(" \r\nMessage: Signal ");
@@ -235,6 +281,10 @@ void InstallCrashSignalLog(const std::string& log_file) {
         }
     }
     ::dl_iterate_phdr(NoteProgramBase, &setup.program_base);
+    const time_t now = ::time(nullptr);
+    tm local{};
+    ::localtime_r(&now, &local);
+    setup.utc_offset_seconds = local.tm_gmtoff;
     struct sigaction action {};
     action.sa_sigaction = OnCrash;
     action.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_NODEFER;

@@ -13,6 +13,7 @@ constexpr std::array kOk{DialogResult::Ok};
 constexpr std::array kOkCancel{DialogResult::Ok, DialogResult::Cancel};
 constexpr std::array kYesNo{DialogResult::Yes, DialogResult::No};
 constexpr std::array kYesNoCancel{DialogResult::Yes, DialogResult::No, DialogResult::Cancel};
+constexpr std::array kYesCancel{DialogResult::Yes, DialogResult::Cancel};
 
 }  // namespace
 
@@ -26,6 +27,8 @@ std::span<const DialogResult> ResultsOf(Buttons buttons) {
             return kYesNo;
         case Buttons::YesNoCancel:
             return kYesNoCancel;
+        case Buttons::YesCancel:
+            return kYesCancel;
     }
     return kOk;
 }
@@ -96,6 +99,8 @@ std::string_view NameOf(Buttons buttons) {
             return "yes-no";
         case Buttons::YesNoCancel:
             return "yes-no-cancel";
+        case Buttons::YesCancel:
+            return "yes-cancel";
     }
     return "?";
 }

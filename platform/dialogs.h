@@ -14,7 +14,7 @@ namespace lks::platform {
 enum class MessageKind { Plain, Information, Warning, Error, Confirmation };
 
 // The buttons a message box offers, in the order they are shown.
-enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, YesCancel };
 
 // The button that answered a message box.
 enum class DialogResult { Ok, Cancel, Yes, No };
@@ -109,7 +109,7 @@ std::string_view NameOf(DialogResult result);
 std::optional<DialogResult> ParseDialogResult(std::string_view name);
 // "plain", "information", "warning", "error", "confirmation".
 std::string_view NameOf(MessageKind kind);
-// "ok", "ok-cancel", "yes-no", "yes-no-cancel".
+// "ok", "ok-cancel", "yes-no", "yes-no-cancel", "yes-cancel".
 std::string_view NameOf(Buttons buttons);
 
 // The text as shown: each "\r\n", "\n\r", lone "\r" and lone "\n" becomes one line break.

@@ -9,6 +9,7 @@
 #include "addresses/address_dbi.h"
 #include "addresses/address_filter.h"
 #include "addresses/open_address_table.h"
+#include "addresses/table_position.h"
 #include "platform/text_case.h"
 #include "tabledb/table.h"
 
@@ -102,8 +103,11 @@ void EmailAddressTable::SetEmailOnlyFilter(bool on) {
     criterion.Exclude = false;
     criterion.Active = on;
     if (!table.Active()) return;
+    // The filter applied anew; the current record stays when it passes.
+    addresses::SavedPosition place(table);
     table.SetFiltered(false);
     table.SetFiltered(true);
+    place.Restore();
 }
 
 void EmailAddressTable::RestoreFilter() {
@@ -121,8 +125,10 @@ void EmailAddressTable::RestoreFilter() {
     if (filter != nullptr) filter->Criterion(saved_->index) = saved_->criterion;
     auto& table = module_.tblAddress();
     if (table.Active()) {
+        addresses::SavedPosition place(table);
         table.SetFiltered(false);
         if (saved_->filtered) table.SetFiltered(true);
+        place.Restore();
     }
     saved_.reset();
 }

@@ -11,7 +11,7 @@ namespace lks::shell {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, int>, 72> kWindows{{
+constexpr std::array<std::pair<std::string_view, int>, 73> kWindows{{
     // Documents
     {"MemoForm", 101},
     {"SelectTemplateForm", 166},
@@ -23,6 +23,7 @@ constexpr std::array<std::pair<std::string_view, int>, 72> kWindows{{
     {"SearchDiaForm", 129},
     {"FontDialog", 34},
     {"FontPreview", 330},
+    {"PrintDialog", kPrintDialogHelp},
     {"RecordForm", 288},
     {"PlayForm", 289},
     {"SpellCheckForm", 400},

@@ -27,6 +27,7 @@ enum OwnHelpContext : int {
     kImportWizardHelp = 912,
     kExportWizardHelp = 913,
     kContactImportHelp = 914,
+    kPrintDialogHelp = 915,
 };
 
 // The page of the envelope printer settings, which two questions about them offer as Help.

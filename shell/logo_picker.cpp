@@ -18,6 +18,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <memory>
+
 #include "platform/dialogs.h"
 #include "shell/bmp_img.h"
 #include "shell/core/globals.h"
@@ -49,7 +51,7 @@ QStringList LogoFiles(const QString& folder, int most, bool* cut) {
     const QDir dir(folder);
     if (folder.isEmpty() || !dir.exists()) return files;
     const QStringList all = dir.entryList(QDir::Files, QDir::Name);
-    for (const char* extension : {"ICO", "BMP", "GIF", "JPG", "JPEG", "WMF"})
+    for (const char* extension : {"ICO", "BMP", "GIF", "JPG", "JPEG", "PNG", "WMF"})
         for (const QString& name : all)
             if (QFileInfo(name).suffix().compare(extension, Qt::CaseInsensitive) == 0) {
                 if (files.size() >= most) {
@@ -93,9 +95,22 @@ TGetLogoForm::TGetLogoForm(Globals& globals, platform::Dialogs& dialogs, QWidget
     folders_->setMinimumWidth(160);
     const QString start = QString::fromStdString(globals_.LogosDir);
     if (!start.isEmpty() && QFileInfo(start).isDir()) {
-        const QModelIndex at = folderModel_->index(QDir(start).absolutePath());
+        // The tree opens on the logo folder: its parents unfolded, and scrolled to once the
+        // model has read the folder's parent (it reads folders in the background).
+        const QString path = QDir(start).absolutePath();
+        const QPersistentModelIndex at(folderModel_->index(path));
+        for (QModelIndex parent = at.parent(); parent.isValid(); parent = parent.parent())
+            folders_->expand(parent);
         folders_->setCurrentIndex(at);
         folders_->scrollTo(at);
+        const QString parentPath = QFileInfo(path).absolutePath();
+        auto shown = std::make_shared<QMetaObject::Connection>();
+        *shown = connect(folderModel_, &QFileSystemModel::directoryLoaded, this,
+                         [this, at, parentPath, shown](const QString& loaded) {
+                             if (loaded != parentPath) return;
+                             folders_->scrollTo(at, QAbstractItemView::PositionAtCenter);
+                             disconnect(*shown);
+                         });
     }
     connect(folders_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {

@@ -1003,10 +1003,10 @@ void TPrefForm::SaveChangesCMDClick() {
     StartupPassword password(g_.PasswordFile, settings);
     if (passwordRequired_->isChecked() && !g_.PasswordRequired) {
         if (dialogs.ShowMessage(
-                {MessageKind::Warning, Buttons::OkCancel,
+                {MessageKind::Warning, Buttons::YesCancel,
                  "You have checked the \"Password Required\" checkbox.\r\nThis will mean you "
                  "have to use a password in the future to start Larkspur.\r\n\r\nDo you want to "
-                 "enter a password to use now?"}) == DialogResult::Ok) {
+                 "enter a password to use now?"}) == DialogResult::Yes) {
             TPassForm entry(password, dialogs, this);
             entry.exec();
             g_.PasswordRequired = password.Required();

@@ -68,6 +68,23 @@ TGetComPortForm::TGetComPortForm(platform::Dialogs& dialogs,
             item->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
     }
     layout->addWidget(list_);
+    // A device the list does not show (a modem on a path of its own) is typed in.
+    auto* otherRow = new QHBoxLayout;
+    auto* otherCaption = new QLabel("&Other device:", this);
+    other_ = new QLineEdit(this);
+    other_->setObjectName("edOtherPort");
+    other_->setPlaceholderText("/dev/ttyUSB0");
+    other_->setValidator(new QRegularExpressionValidator(QRegularExpression("[^\\s]*"), other_));
+    otherCaption->setBuddy(other_);
+    otherRow->addWidget(otherCaption);
+    otherRow->addWidget(other_, 1);
+    layout->addLayout(otherRow);
+    connect(other_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (!text.isEmpty()) list_->setCurrentItem(nullptr);
+    });
+    connect(list_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+        if (item != nullptr) other_->clear();
+    });
     auto* buttons = new QHBoxLayout;
     auto* accept = new QPushButton("&Accept", this);
     accept->setObjectName("Button1");
@@ -89,11 +106,17 @@ std::vector<platform::SerialDevice> TGetComPortForm::ListComPorts(
 
 void TGetComPortForm::Button1Click() {
     QListWidgetItem* item = list_->currentItem();
-    if (item == nullptr) {
+    const QString typed = other_->text().trimmed();
+    if (item == nullptr && typed.isEmpty()) {
         ShowPlain(dialogs_, "no com port selected");
         return;
     }
-    const std::string device = item->data(Qt::UserRole).toString().toStdString();
+    if (item == nullptr && !typed.startsWith('/')) {
+        ShowPlain(dialogs_, "Type the device's full path, such as /dev/ttyUSB0.");
+        return;
+    }
+    const std::string device =
+        (item != nullptr ? item->data(Qt::UserRole).toString() : typed).toStdString();
     const platform::SerialDevice checked = platform::CheckSerialDevice(device);
     std::string text = device + " selected.\r\n";
     if (checked.usable && PortAvailable(device))

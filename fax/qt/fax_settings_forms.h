@@ -31,7 +31,8 @@ struct FaxUserData {
 };
 
 // "Get Com Port": the serial devices of the machine, each with whether the user may open it
-// and, when not, why; Accept tries the chosen one and says whether it is free.
+// and, when not, why, and a box for a device path the list lacks; Accept tries the chosen one
+// and says whether it is free.
 class TGetComPortForm : public QDialog {
     Q_OBJECT
 
@@ -49,6 +50,7 @@ class TGetComPortForm : public QDialog {
     platform::Dialogs& dialogs_;
     std::vector<platform::SerialDevice> devices_;
     QListWidget* list_;
+    QLineEdit* other_;
     std::string chosen_;
 };
 

@@ -178,8 +178,8 @@ void TStandardFaxDisplay::UpdateValues() {
     }
     total_pages_->setText(QString::number(fax.PageCount()));
     remote_id_->setText(QString::fromStdString(fax.RemoteID()));
-    // Until the remote has answered, the speed shown is the form's own.
-    connect_bps_->setText(negotiated_ ? QString::number(fax.ConnectBPS()) : QString("9600"));
+    // No speed is known until the modems have trained: dialling shows none.
+    connect_bps_->setText(negotiated_ ? QString::number(fax.ConnectBPS()) : QString());
     resolution_->setText(fax.FineResolution() ? "high" : "standard");
     width_->setText(fax.WidePage() ? "2048" : "1728");
     error_control_->setText(fax.ErrorCorrection() ? "on" : "off");

@@ -803,7 +803,7 @@ void TSendFaxForm::FaxLog(FaxLogCode code) {
 }
 
 void TSendFaxForm::FaxFinish(int code) {
-    const std::string text = FaxErrorText(code);
+    const std::string text = code == 0 ? "Transmission Successful" : FaxErrorText(code);
     SetStatus("Fax finished: " + QString::fromStdString(text));
     result_.Finished(code, text);
     try {

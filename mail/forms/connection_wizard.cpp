@@ -226,8 +226,10 @@ bool TConnectionWizForm::ReturnEmailAccepted() {
 }
 
 void TConnectionWizForm::NextCMDClick() {
-    // Mail cannot go out from an address that is not one.
-    if (pages_->currentWidget()->objectName() == "pgYourEmail" && !ReturnEmailAccepted()) return;
+    // Mail cannot go out from an address that is not one; an empty one is asked about at Finish.
+    if (pages_->currentWidget()->objectName() == "pgYourEmail" &&
+        !email_->text().trimmed().isEmpty() && !ReturnEmailAccepted())
+        return;
     if (PageIndex() < pages_->count() - 1) ShowPage(PageIndex() + 1);
 }
 

@@ -6,6 +6,7 @@
 #include "addresses/filter_commands.h"
 #include "addresses/forms/get_filter_form.h"
 #include "addresses/forms/quick_filter_form.h"
+#include "addresses/table_position.h"
 #include "platform/dialogs.h"
 #include "shell/address_filter_criteria.h"
 #include "shell/address_form_services.h"
@@ -110,7 +111,10 @@ void DatabaseFilterCommands::QuickFilterCMDClick() {
     addresses::TQuickFilterObj& quick = criteria_->QuickFilter();
     quick.Reset();
     quickFilterSavedIndex_ = table.IndexName();
+    // Whatever filter was on goes; the record the user stands on stays current.
+    addresses::SavedPosition place(table);
     table.SetFiltered(false);
+    place.Restore();
 
     addresses::TQuickFilterForm dialog(FieldNames(), criteria_->History(), services_, &form_);
     if (dialog.exec() == kSearch) {

@@ -29,6 +29,7 @@
 #include <QTextCursor>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
+#include <QToolTip>
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -1212,13 +1213,21 @@ bool EnvelopePage::eventFilter(QObject* watched, QEvent* event) {
                 watched == address_ ? address_->toPlainText() : return_->toPlainText();
             const int most = watched == address_ ? kAddressMostLines : kReturnMostLines;
             if (text.split('\n').size() >= most) {
-                // Said, not swallowed: the next words would otherwise run on the last line.
-                form_.Environment().dialogs.ShowMessage(
-                    {platform::MessageKind::Information, platform::Buttons::Ok,
-                     std::string(watched == address_ ? "An envelope address" : "A return address") +
-                         " has at most " + std::to_string(most) +
-                         " lines, and this one has them all.\rJoin two lines or remove one to add "
-                         "another."});
+                // Said beside the caret, not in a message box: a box would take the keys typed
+                // next (a blank presses its OK) and let the rest run on the last line unseen.
+                auto* box = static_cast<QWidget*>(watched);
+                const QRect caret =
+                    watched == address_ ? address_->cursorRect() : return_->cursorRect();
+                QApplication::beep();
+                QToolTip::showText(
+                    box->mapToGlobal(caret.bottomRight()),
+                    QString::fromStdString(
+                        std::string(watched == address_ ? "An envelope address"
+                                                        : "A return address") +
+                        " has at most " + std::to_string(most) +
+                        " lines, and this one has them all.\nJoin two lines or remove one to add "
+                        "another."),
+                    box, {}, 5000);
                 return true;
             }
         }

@@ -1144,7 +1144,10 @@ labels::LabelJobResult TNewLabelForm::RunPrint(
                                                labels::LabelSheetPrinter&)>& job) {
     if (!platform::PrinterReady(parts_.dialogs, parts_.printer))
         return labels::LabelJobResult::NothingPrinted;
-    labels::LabelSheetPrinter printer(parts_.printer, barcode_);
+    // The labels get a bar code of their own: the preview's goes on showing the address
+    // in the window, not the last label printed.
+    labels::TSSBarcode printedBarcode = barcode_;
+    labels::LabelSheetPrinter printer(parts_.printer, printedBarcode);
     labels::LabelPrintJobs jobs(printer, parts_.dialogs, *this);
     const labels::LabelJobResult result = job(jobs, printer);
     if (printer.Crowded())

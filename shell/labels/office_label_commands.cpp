@@ -5,6 +5,7 @@
 
 #include "platform/qt/qt_printer_device.h"
 #include "shell/core/globals.h"
+#include "shell/global_dialog_settings.h"
 #include "shell/labels/label_tab_commands.h"
 #include "shell/main_form.h"
 #include "shell/popup_form.h"
@@ -75,8 +76,19 @@ TUtilLabelForm* OfficeLabelCommands::OpenOfficeLabel(int kind) {
     window_->show();
     window_->raise();
     window_->activateWindow();
-    ShowOfficeLabelHint(
-        !firstUse, [](bool) {}, window_.get());
+    // The hint shares the sample table's "Stop showing this" setting.
+    if (globals_.ShowDatabaseSamplePopup)
+        ShowOfficeLabelHint(
+            !firstUse,
+            [this](bool show) {
+                try {
+                    GlobalDialogSettings(globals_, settings_).SetShowDatabaseSamplePopup(show);
+                } catch (const std::exception& e) {
+                    dialogs_.ShowMessage(
+                        {platform::MessageKind::Error, platform::Buttons::Ok, e.what()});
+                }
+            },
+            window_.get());
     return window_.get();
 }
 

@@ -1,7 +1,8 @@
 // The send-fax form and its "Fax Status" window in the program as shipped, over a scripted
-// modem on a pseudo-terminal: a page goes out and the form says "Fax finished: Error 0"; the
-// status window stands in front of the modal form and its Cancel stops a redial wait; closing
-// the form during a redial wait asks, cancels the fax and logs it as cancelled.
+// modem on a pseudo-terminal: a page goes out, the status window shows no speed before the
+// modems trained, and the form says "Fax finished: Transmission Successful"; the status window
+// stands in front of the modal form and its Cancel stops a redial wait; closing the form during
+// a redial wait asks, cancels the fax and logs it as cancelled.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -88,7 +89,7 @@ class SendFaxStatusProgramTest : public ::testing::Test {
     QString title_;
 };
 
-TEST_F(SendFaxStatusProgramTest, APageGoesOutAndTheFormSaysErrorZero) {
+TEST_F(SendFaxStatusProgramTest, APageGoesOutAndTheFormSaysItSucceeded) {
     Start(1);
     lks::testing::Class1Start(modem_, "ATDT5550000");
     lks::testing::Class1Answer(modem_, lks::testing::FineDis());
@@ -96,12 +97,12 @@ TEST_F(SendFaxStatusProgramTest, APageGoesOutAndTheFormSaysErrorZero) {
     lks::testing::Class1Page(modem_, "96");
     lks::testing::Class1PageEnd(modem_, fax::fcf::kMcf);
     lks::testing::Class1End(modem_);
-    QString bpsBeforeConnection;
+    std::optional<QString> bpsBeforeConnection;
     QString status;
     QStringList progress;
     Send([&](fax::TSendFaxForm& form) {
         auto* display = form.findChild<fax::TStandardFaxDisplay*>("StandardFaxDisplay");
-        if (bpsBeforeConnection.isEmpty() && display != nullptr && display->isVisible())
+        if (!bpsBeforeConnection && display != nullptr && display->isVisible())
             bpsBeforeConnection = display->findChild<QLabel*>("fsConnectBPS")->text();
         if (!finished_) return;
         status = form.Status();
@@ -111,8 +112,8 @@ TEST_F(SendFaxStatusProgramTest, APageGoesOutAndTheFormSaysErrorZero) {
     ASSERT_TRUE(finished_.has_value()) << ::testing::PrintToString(modem_.Errors());
     EXPECT_EQ(*finished_, 0) << ::testing::PrintToString(modem_.Errors())
                              << ::testing::PrintToString(modem_.Commands());
-    EXPECT_EQ(status, "Fax finished: Error 0");
-    EXPECT_EQ(bpsBeforeConnection, "9600");
+    EXPECT_EQ(status, "Fax finished: Transmission Successful");
+    EXPECT_EQ(bpsBeforeConnection, QString());
     EXPECT_EQ(progress, QStringList{"Sending document to fax driver"});
     EXPECT_EQ(title_, "Fax Phone Book:   FAXBOOK.FBK");
     const auto result = fax::ReadFaxLogLines(Data() / fax::kFaxResultLogName);

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QTest>
 #include <QToolButton>
 
 #include <filesystem>
@@ -142,6 +143,24 @@ TEST(FaxSettingsFormsTest, ThePortChooserListsAndKeepsDevicePaths) {
     chooser.Button1Click();
     EXPECT_EQ(chooser.ChosenPort(), "/dev/ttyUSB0");
     EXPECT_EQ(dialogs.Messages().back().text.rfind("/dev/ttyUSB0 selected.\r\n", 0), 0u);
+
+    // A device the list lacks is typed in: a full path, tried like a listed one.
+    TGetComPortForm other(dialogs, {{"/dev/ttyS0", {}, true, {}}});
+    auto* typed = other.findChild<QLineEdit*>("edOtherPort");
+    ASSERT_NE(typed, nullptr);
+    dialogs.Answer("OK");
+    QTest::keyClicks(typed, "ttyFAX");
+    other.Button1Click();
+    EXPECT_EQ(dialogs.Messages().back().text, "Type the device's full path, such as /dev/ttyUSB0.");
+    EXPECT_TRUE(other.ChosenPort().empty());
+    typed->clear();
+    dialogs.Answer("OK");
+    QTest::keyClicks(typed, "/dev/ttyFAX9");
+    other.Button1Click();
+    EXPECT_EQ(other.ChosenPort(), "/dev/ttyFAX9");
+    EXPECT_EQ(dialogs.Messages().back().text.rfind(
+                  "/dev/ttyFAX9 selected.\r\nport is listed as not available.", 0),
+              0u);
 
     TFaxDataForm data(dialogs, FaxUserData{});
     data.askComPort = [] { return std::optional<std::string>("/dev/ttyUSB0"); };

@@ -58,7 +58,7 @@ TEST(EmailMergeTest, MailtoLinksAreFullyPercentEncoded) {
 }
 
 TEST(EmailMergeTest, ResultTexts) {
-    EXPECT_EQ(EmailResultText(0, ""), "Delivered and available to the recipient!");
+    EXPECT_EQ(EmailResultText(0, ""), "Accepted by the recipient's mail server");
     EXPECT_EQ(EmailResultText(550, ""), "Failed: Mailbox unavailable");
     EXPECT_EQ(EmailResultText(421, ""), "Failed: Recipient's  SMTP server returned error 421");
     EXPECT_EQ(EmailResultText(-9, "1.2.3.4"), "Failed: DNS Server not responding1.2.3.4");
@@ -83,11 +83,14 @@ TEST(EmailMergeTest, TheHistoryTakesTheRunsNonEmptyLinesOnTop) {
 TEST(EmailMergeTest, TheDnsListIsRebuiltNotGrown) {
     EXPECT_EQ(DnsServerList("None Entered", {"127.0.0.53"}), "127.0.0.53");
     EXPECT_EQ(DnsServerList(" 10.0.0.1 ", {"127.0.0.53", "10.0.0.1"}), "10.0.0.1 127.0.0.53");
-    for (const char* good : {"192.168.1.1", "10.0.0.1", "1.0.0.0", "254.254.254.254", "010.0.0.1"})
+    // 255 is a real server's part past the first (10.255.0.1, 172.16.1.255 in a /16).
+    for (const char* good : {"192.168.1.1", "10.0.0.1", "1.0.0.0", "254.254.254.254", "010.0.0.1",
+                             "10.0.0.255", "10.255.0.1", "172.16.255.255"})
         EXPECT_TRUE(IsValidIPv4(good)) << good;
-    for (const char* bad : {"256.1.1.1", "1.2.3", "1.2.3.4.5", "a.b.c.d", "1..2.3", "", "0.1.2.3",
-                            "10.0.0.255", "255.1.1.1", "10.255.0.1", "10.0.0", "10.0.0.1 ",
-                            " 10.0.0.1", "10.0.0.-1", "10.0.0.+1", "10.0.0.1.", "99999999999.0.0.1"})
+    for (const char* bad :
+         {"256.1.1.1", "1.2.3", "1.2.3.4.5", "a.b.c.d", "1..2.3", "", "0.1.2.3", "10.0.0.256",
+          "255.1.1.1", "255.255.255.255", "10.0.0", "10.0.0.1 ", " 10.0.0.1", "10.0.0.-1",
+          "10.0.0.+1", "10.0.0.1.", "99999999999.0.0.1"})
         EXPECT_FALSE(IsValidIPv4(bad)) << bad;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <source_location>
 #include <sstream>
 
@@ -185,7 +186,15 @@ TEST_F(ExceptionLogTest, ACrashSignalWritesAnEntryWithItsSourcePosition) {
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGSEGV);
     const std::string text = ReadAll(log.LogFile());
-    EXPECT_TRUE(text.starts_with("Phys.addr: ")) << text;
+    // The date and time first, as the exception entries have them.
+    const std::regex start(R"(\d\d/\d\d/\d\d \d\d:\d\d:\d\d Phys\.addr: [0-9A-F]{8,16} \r\n[^]*)");
+    EXPECT_TRUE(std::regex_match(text, start)) << text;
+    const time_t now = ::time(nullptr);
+    tm local{};
+    ::localtime_r(&now, &local);
+    char today[16];
+    ::strftime(today, sizeof today, "%m/%d/%y", &local);
+    EXPECT_TRUE(text.starts_with(today)) << text << " " << today;
     EXPECT_NE(text.find("\r\nMessage: Signal 11 (SIGSEGV) in module "), std::string::npos) << text;
     EXPECT_NE(text.find("exception_log_test.cpp\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\r\n Line No:  " + std::to_string(kCrashLine) + "\r\n"), std::string::npos)

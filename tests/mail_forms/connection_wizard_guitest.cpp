@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QString>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
@@ -71,14 +74,45 @@ TEST_F(ConnectionWizardTest, YesToAQuestionGoesToItsPageAndNoStoresWhatThereIs) 
     EXPECT_EQ(stored.DnsNumber, "None Entered");
 }
 
+// Next passes the return address page while it is empty, so that Finish can ask for it.
+TEST_F(ConnectionWizardTest, NextLeavesAnEmptyReturnAddressToFinishsQuestion) {
+    TConnectionWizForm wizard(SignOn(), profile, ResolvConf());
+    // A box the wizard might show would stop the test: close it and fail.
+    bool boxShown = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* box = QApplication::activeModalWidget(); box != nullptr && box != &wizard) {
+            boxShown = true;
+            box->close();
+        }
+    });
+    closer.start(50);
+    wizard.edSenderEmail()->clear();
+    auto* finished = wizard.findChild<QPushButton*>("FinishedCMD");
+    ASSERT_NE(finished, nullptr);
+    for (int page = 0; page < 10 && !finished->isEnabled(); ++page) wizard.NextCMDClick();
+    EXPECT_TRUE(finished->isEnabled());
+    EXPECT_FALSE(boxShown);
+    std::vector<QString> asked;
+    wizard.Ask = [&](const QString& question) {
+        asked.push_back(question);
+        return true;
+    };
+    wizard.FinishedCMDClick();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].startsWith("You haven't entered a return email address."));
+    EXPECT_EQ(wizard.PageIndex(), 2);
+}
+
 TEST_F(ConnectionWizardTest, ADnsSearchThatFindsNothingSaysNoneEntered) {
     TConnectionWizForm wizard(SignOn(), profile, ResolvConf());
     wizard.edHostNumber()->setText("10.0.0.1");
     wizard.Button1Click();
     EXPECT_EQ(wizard.edHostNumber()->text(), "None Entered");
-    std::ofstream(ResolvConf()) << "nameserver 0.1.2.3\nnameserver 10.0.0.255\nnameserver 10.2.3.4\n";
+    std::ofstream(ResolvConf())
+        << "nameserver 0.1.2.3\nnameserver 255.1.2.3\nnameserver 10.0.0.255\n";
     wizard.Button1Click();
-    EXPECT_EQ(wizard.edHostNumber()->text(), "10.2.3.4");
+    EXPECT_EQ(wizard.edHostNumber()->text(), "10.0.0.255");
 }
 
 TEST_F(ConnectionWizardTest, AProfileWithoutANameStartsFromTheAccountsName) {

@@ -218,7 +218,7 @@ TEST_F(EmailFormRoadTest, ListAndTaggedRunsMergeEachMessageWithItsOwnRecord) {
     ASSERT_GE(log.size(), 203u);
     EXPECT_EQ(log[0].rfind("Email transmission started: ", 0), 0u);
     EXPECT_EQ(log[1], "");
-    EXPECT_NE(log[2].find("    Delivered and available to the recipient!"), std::string::npos);
+    EXPECT_NE(log[2].find("    Accepted by the recipient's mail server"), std::string::npos);
     EXPECT_EQ(log[log.size() - 1].rfind("Email transmission Concluded: ", 0), 0u);
     EXPECT_EQ(form.History().back(), "--------------------- ");
 
@@ -309,7 +309,7 @@ TEST_F(EmailFormRoadTest, QuickSavedListAndResendRuns) {
     EXPECT_EQ(log[6], "");
     EXPECT_EQ(log[7], "Successful email transmissions:");
     EXPECT_EQ(log[8],
-              "Given2 Family2    person2@mx.test    Delivered and available to the recipient!");
+              "Given2 Family2    person2@mx.test    Accepted by the recipient's mail server");
     EXPECT_EQ(form.RecentAddresses().front(), "<nobody@nowhere.test>");
 
     // Re-sending goes once to each failed address.
@@ -432,8 +432,8 @@ TEST_F(EmailFormRoadTest, OnlyWhatTheServerAcceptedIsLoggedAsDelivered) {
                         "\"Sam Spam\"    <spam.sam@mx.test>    Failed: Transaction failed"),
               log.end());
     EXPECT_NE(std::find(log.begin(), log.end(),
-                        "Two Lines Name    two@mx.test    Delivered and available to the "
-                        "recipient!"),
+                        "Two Lines Name    two@mx.test    Accepted by the recipient's mail "
+                        "server"),
               log.end());
 }
 
@@ -1003,7 +1003,7 @@ TEST_F(EmailFormRoadTest, TheLogViewerStoresTheChosenWhenToShowResults) {
     ASSERT_TRUE(QFile::exists(printed));
     bool delivered = false;
     for (const lks::testing::FoundLine& line : lks::testing::ReadPdfLines(printed))
-        delivered |= line.text.contains("Delivered and available to the recipient!");
+        delivered |= line.text.contains("Accepted by the recipient's mail server");
     EXPECT_TRUE(delivered);
 }
 

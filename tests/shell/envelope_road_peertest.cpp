@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QToolTip>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -213,10 +214,12 @@ TEST_F(EnvelopeRoadTest, ASeventhLineIsRefusedWithAReasonAndLongLinesStayOnTheEn
     address.moveCursor(QTextCursor::End);
     // The box shows the starts of the lines, as they print.
     EXPECT_EQ(address.horizontalScrollBar()->value(), 0);
-    dialogs.Answer("OK");
+    // Said beside the caret without a box to take the keys typed next.
+    const std::size_t messages = dialogs.Messages().size();
     QTest::keyClick(&address, Qt::Key_Return);
-    ASSERT_FALSE(dialogs.Messages().empty());
-    EXPECT_NE(dialogs.Messages().back().text.find("at most 6 lines"), std::string::npos);
+    EXPECT_EQ(dialogs.Messages().size(), messages);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_TRUE(QToolTip::text().contains("has at most 6 lines")) << QToolTip::text().toStdString();
     EXPECT_EQ(address.toPlainText().split('\n').size(), 6);
     QTest::keyClicks(&address, " more");
     EXPECT_EQ(address.horizontalScrollBar()->value(), 0);

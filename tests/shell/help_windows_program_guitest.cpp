@@ -22,6 +22,7 @@
 #include "mail/forms/connection_wizard.h"
 #include "mail/forms/email_log_viewer.h"
 #include "mail/sender_profile.h"
+#include "richtext/editor/qt/print_dialog.h"
 #include "shell/help_window.h"
 #include "shell/labels/label_sheet_form.h"
 #include "shell/labels/label_tab_commands.h"
@@ -187,6 +188,18 @@ TEST_F(HelpWindowsProgramTest, EachWindowsHelpItemAndF1OpenItsPage) {
         EXPECT_EQ(shown.key, window.page) << window.window << " (F1)";
     }
     EXPECT_EQ(Messages(), std::vector<std::string>{});
+}
+
+TEST_F(HelpWindowsProgramTest, ThePrintDialogsHelpButtonAndF1OpenItsPage) {
+    richtext::TRtPrintDialog dialog(Form().Environment().printer, 3, &Form());
+    dialog.show();
+    auto* help = dialog.findChild<QAbstractButton*>("HelpButton");
+    ASSERT_NE(help, nullptr);
+    help->click();
+    EXPECT_EQ(TakeShown(), "documents.html#print");
+    PressF1(dialog);
+    EXPECT_EQ(TakeShown(), "documents.html#print");
+    dialog.reject();
 }
 
 TEST_F(HelpWindowsProgramTest, F1InTheMainWindowOpensThePageOfItsTab) {

@@ -261,10 +261,14 @@ TEST_F(LabelSheetFormTest, PrintListPrintsEveryAddress) {
         sort.List().setCurrentRow(0);
         sort.AcceptCMDClick();
     });
+    window.SetPrintBarcode(true);
+    window.ClearCMDClick();
     EXPECT_EQ(window.PrintListCMDClick(), labels::LabelJobResult::Printed);
     const QString text = PrintedText();
     for (int i = 0; i < 15; ++i)
         EXPECT_TRUE(text.contains(QString::fromStdString(Last(i)))) << Last(i);
+    // The preview's bar code is still that of the (empty) address in the window.
+    EXPECT_TRUE(window.Barcode().Data().empty()) << window.Barcode().Data();
 }
 
 TEST_F(LabelSheetFormTest, PrintLabelForCurrentRecordAsksTheDefaultSizeOnceAndPrints) {

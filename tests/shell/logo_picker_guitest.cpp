@@ -8,8 +8,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QImage>
 #include <QThread>
+#include <QTreeView>
 #include <filesystem>
 
 #include "platform/scripted_dialogs.h"
@@ -56,19 +58,32 @@ class LogoPickerTest : public ::testing::Test {
 
 TEST_F(LogoPickerTest, PictureFilesAreListedByKindAndDamagedOnesStayEmpty) {
     TGetLogoForm picker(globals, dialogs);
-    ASSERT_EQ(picker.ThumbnailCount(), 4);
+    ASSERT_EQ(picker.ThumbnailCount(), 5);
     const QStringList files = LogoFiles(QString::fromStdString(globals.LogosDir), 160);
     QStringList names;
     for (const QString& file : files) names.push_back(QFileInfo(file).fileName());
-    EXPECT_EQ(names, (QStringList{"a.bmp", "bad.gif", "b.jpg", "c.jpeg"}));
+    EXPECT_EQ(names, (QStringList{"a.bmp", "bad.gif", "b.jpg", "c.jpeg", "x.png"}));
     EXPECT_TRUE(picker.ThumbnailLoaded(0));
     EXPECT_FALSE(picker.ThumbnailLoaded(1));
     EXPECT_TRUE(picker.ThumbnailLoaded(3));
+    EXPECT_TRUE(picker.ThumbnailLoaded(4));
     picker.PanelClick(1);
     dialogs.Answer("OK");
     picker.CloseCMDClick();
     EXPECT_EQ(picker.result(), QDialog::Accepted);
     EXPECT_EQ(QString::fromStdString(globals.LogoFileName), Path("bad.gif"));
+}
+
+TEST_F(LogoPickerTest, TheFolderTreeOpensOnTheLogoFolder) {
+    TGetLogoForm picker(globals, dialogs);
+    auto* tree = picker.findChild<QTreeView*>("DirectoryListBox1");
+    ASSERT_NE(tree, nullptr);
+    auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->filePath(tree->currentIndex()), QString::fromStdString(folder.string()));
+    for (QModelIndex parent = tree->currentIndex().parent(); parent.isValid();
+         parent = parent.parent())
+        EXPECT_TRUE(tree->isExpanded(parent)) << model->filePath(parent).toStdString();
 }
 
 TEST_F(LogoPickerTest, TheLimitCutsTheListOnceAndCancelKeepsTheLogo) {

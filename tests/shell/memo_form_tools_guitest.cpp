@@ -8,8 +8,11 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 #include <filesystem>
 #include <fstream>
@@ -97,6 +100,15 @@ TEST_F(LetterToolsTest, FindAndReplaceFromTheEditMenu) {
     ASSERT_NE(find, nullptr);
     EXPECT_TRUE(find->isVisible());
     EXPECT_FALSE(find->ReplaceMode());
+    // Every caption with a mnemonic has a box to move to, so its "&" is not shown as such.
+    for (const QLabel* label : find->findChildren<QLabel*>())
+        if (label->text().contains('&'))
+            EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+    find->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(find));
+    find->findChild<QPushButton*>("FindNext")->setFocus();
+    QTest::keyClick(find, Qt::Key_N, Qt::AltModifier);
+    EXPECT_TRUE(find->FindEdit().hasFocus());
     find->FindEdit().setText("two");
     find->FindNextClick();
     EXPECT_EQ(Editor().GetCaretCharPos(), 7);

@@ -50,6 +50,7 @@ class GoOnDialogs final : public platform::Dialogs {
                 return platform::DialogResult::Ok;
             case platform::Buttons::YesNo:
             case platform::Buttons::YesNoCancel:
+            case platform::Buttons::YesCancel:
                 return platform::DialogResult::Yes;
         }
         return platform::DialogResult::Ok;

@@ -315,7 +315,7 @@ TEST_F(PreferencesTest, AFolderChangeMovesOnlyWhenAskedAndNeverOverwrites) {
     EXPECT_EQ(g.FiltersDir, original);
 }
 
-// The password box turned on and the warning answered Cancel leaves the password off; turned
+// The password box turned on asks Yes or Cancel, and Cancel leaves the password off; turned
 // off, the password file is deleted on save.
 TEST_F(PreferencesTest, ThePasswordBoxTurnsTheStartupPasswordOnOnlyWithAPasswordAndOffAtOnce) {
     TMainForm& form = Start();
@@ -330,6 +330,7 @@ TEST_F(PreferencesTest, ThePasswordBoxTurnsTheStartupPasswordOnOnlyWithAPassword
     EXPECT_FALSE(fs::exists(g.PasswordFile));
     EXPECT_EQ(Messages().front().rfind("You have checked the \"Password Required\" checkbox.", 0),
               0u);
+    EXPECT_EQ(dialogs.Messages().front().buttons, platform::Buttons::YesCancel);
 
     StartupPassword(g.PasswordFile, form.Environment().settings).Save("Sesame42");
     WithPreferences(form, [&](TPrefForm& dialog) {

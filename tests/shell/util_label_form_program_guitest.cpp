@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QImage>
@@ -20,6 +21,7 @@
 #include <QToolButton>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -32,6 +34,7 @@
 #include "shell/input_dlg.h"
 #include "shell/labels/office_label_commands.h"
 #include "shell/main_form.h"
+#include "shell/popup_form.h"
 #include "tests/pdf_text_lines.h"
 #include "tests/platform_qt/offscreen_app.h"
 #include "tests/shell/gui_app_support.h"
@@ -143,6 +146,24 @@ class OfficeLabelEditorProgramTest : public testing::ProgramTest {
         form.findChild<QAction*>("Picture1")->trigger();
     }
 };
+
+// "Stop showing this" on the first use's hint is written at once and keeps the hint away the
+// next time, though no layout has been saved yet.
+TEST_F(OfficeLabelEditorProgramTest, StopShowingThisKeepsTheHintAway) {
+    Open();
+    ASSERT_FALSE(PopupForm.isNull());
+    auto* box = PopupForm->findChild<QCheckBox*>("cbShowDatabasePopup");
+    ASSERT_NE(box, nullptr);
+    QTest::mouseClick(box, Qt::LeftButton);
+    std::ifstream ini(Ini());
+    const std::string text((std::istreambuf_iterator<char>(ini)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Show Database Sample Popup =0"), std::string::npos) << text;
+    PopupForm->close();
+    QTRY_VERIFY(PopupForm.isNull());
+    Open().close();
+    Open();
+    EXPECT_TRUE(PopupForm.isNull());
+}
 
 TEST_F(OfficeLabelEditorProgramTest, ALabelIsFormattedSavedReopenedAndPrinted) {
     TUtilLabelForm& form = Open();

@@ -18,15 +18,19 @@ TRtFindReplaceDialog::TRtFindReplaceDialog(QWidget* parent) : QDialog(parent) {
     setObjectName("FindReplaceDialog");
     setModal(false);
     auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel("Fi&nd what:", this), 0, 0);
+    // Each caption's mnemonic moves the focus to its box.
+    auto* findLabel = new QLabel("Fi&nd what:", this);
     findEdit_ = new QLineEdit(this);
     findEdit_->setObjectName("FindText");
+    findLabel->setBuddy(findEdit_);
+    grid->addWidget(findLabel, 0, 0);
     grid->addWidget(findEdit_, 0, 1);
     auto* replaceLabel = new QLabel("Re&place with:", this);
     replaceLabel_ = replaceLabel;
-    grid->addWidget(replaceLabel, 1, 0);
     replaceEdit_ = new QLineEdit(this);
     replaceEdit_->setObjectName("ReplaceText");
+    replaceLabel->setBuddy(replaceEdit_);
+    grid->addWidget(replaceLabel, 1, 0);
     grid->addWidget(replaceEdit_, 1, 1);
     wholeWord_ = new QCheckBox("Match &whole word only", this);
     matchCase_ = new QCheckBox("Match &case", this);

@@ -11,6 +11,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "platform/qt/help_request.h"
 #include "platform/scope_guard.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 
@@ -98,7 +99,12 @@ TRtPrintDialog::TRtPrintDialog(const platform::PrinterDevice& printer, int pageC
             [this](int copies) { collate_->setEnabled(copies > 1); });
     form->addRow(collate_);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel |
+                                         QDialogButtonBox::Help);
+    buttons->button(QDialogButtonBox::Help)->setObjectName("HelpButton");
+    // The program knows the dialog's page by its name, as F1 finds it.
+    connect(buttons, &QDialogButtonBox::helpRequested, this,
+            [this] { platform::RequestWindowHelp(*this); });
     // OK stays off while the page list names no page of the document.
     const auto check = [this, buttons] {
         buttons->button(QDialogButtonBox::Ok)
