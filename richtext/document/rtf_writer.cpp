@@ -950,7 +950,8 @@ void TRtRtfWriter::WriteMergeStart(const TAttr& attr, char16_t marker, const TAt
     if (quoted) buffer_ += "\"";
     buffer_ += EscapeName(name);
     if (quoted) buffer_ += "\"";
-    buffer_ += " }}";
+    // The marker and value go in the field's result, where other readers look for its text.
+    buffer_ += " }}{\\fldrslt ";
     WriteChar(marker, false);
     mergeOpen_ = true;
     if (next == nullptr || !next->Style.Contains(TOneWrtStyle::afsAutomatic)) CloseMergeRun();
@@ -1116,7 +1117,7 @@ void TRtRtfWriter::CloseMergeRun() {
     if (scriptOpen_ && scriptInsideMerge_ && mergeOpen_) CloseScriptRun();
     if (insertPointOpen_) buffer_ += "\\inaut0 ";
     if (mergeOpen_) {
-        buffer_ += "}";
+        buffer_ += "}}";
         lastWords_ = groupWords_;  // the group's words end with it
     }
     insertPointOpen_ = mergeOpen_ = false;

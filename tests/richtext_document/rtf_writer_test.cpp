@@ -151,8 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
                    Rtf("\\fs20 {\\field{\\*\\fldinst MERGEFIELD \"Last Name\"}{\\fldrslt x}}"
                        "{\\field{\\*\\fldinst MERGEFIELD City}{\\fldrslt y}}"),
                    kPlainPar +
-                       "\\plain\\f0\\fs20\\cf0 {\\field{\\*\\fldinst{MERGEFIELD \"Last Name\" }}x}"
-                       "{\\field{\\*\\fldinst{MERGEFIELD City }}y}"},
+                       "\\plain\\f0\\fs20\\cf0 {\\field{\\*\\fldinst{MERGEFIELD \"Last Name\" "
+                       "}}{\\fldrslt x}}{\\field{\\*\\fldinst{MERGEFIELD City }}{\\fldrslt y}}"},
         GoldenCase{
             "FootnoteInTheDocumentsOwnFont",
             Rtf("\\f1\\fs24 x{\\super 1{\\*\\footnote\\rtfnnr1 note}} y"),
