@@ -28,15 +28,22 @@ bool IsFloatType(FieldType type) {
 }  // namespace
 
 AggregateRows::AggregateRows(tablestore::TDataCursor& result,
-                             const std::vector<TResultField>& columns)
-    : result_(result), columns_(columns) {}
+                             const std::vector<TResultField>& columns, bool plainColumnsAgree)
+    : result_(result), columns_(columns), agrees_(columns.size(), false) {
+    if (!plainColumnsAgree) return;
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        agrees_[i] = columns[i].aggregate == Aggregate::None &&
+                     result.GetTableFieldDef(columns[i].resultNumber).RecordWidth() > 0;
+}
 
 void AggregateRows::Accumulate(bool first, std::span<const std::uint8_t> row,
                                std::span<std::uint8_t> group) const {
     if (first) return;
-    for (const TResultField& column : columns_) {
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+        const TResultField& column = columns_[i];
         const int field = column.resultNumber;
         if (column.aggregate == Aggregate::None) {
+            if (agrees_[i]) continue;
             // The group keeps its last non-NULL value.
             const tablestore::FieldDescriptor& def = result_.GetTableFieldDef(field);
             ValueBuffer buffer;
