@@ -34,6 +34,7 @@
 #include "richtext/document/rtf_text_io.h"
 #include "richtext/document/text_object.h"
 #include "richtext/document/text_writer.h"
+#include "richtext/editor/deferred_spell_dictionary.h"
 #include "richtext/editor/object_env.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "richtext/editor/qt/rich_text.h"
@@ -784,13 +785,10 @@ void TMemoForm::ConfigureSpellChecker(const std::string& file, const std::string
         dictionary_.reset();
         dictionaryPath_ = path;
     }
-    if (live && !dictionary_) {
-        try {
-            dictionary_ = std::make_unique<richtext::SpellDictionary>(dictionaryPath_);
-        } catch (const std::exception&) {
-            // No dictionary installed: no checking while typing.
-        }
-    }
+    // No dictionary installed: no checking while typing. An installed one is read when the
+    // first word is checked.
+    if (live && !dictionary_ && richtext::DeferredSpellDictionary::Installed(dictionaryPath_))
+        dictionary_ = std::make_unique<richtext::DeferredSpellDictionary>(dictionaryPath_);
     editor_->RtfText().SetOnSpellCheckWord(live && dictionary_
                                                ? richtext::SpellCheckHandler(*dictionary_)
                                                : richtext::TSpellCheckWordEvent{});
@@ -804,7 +802,7 @@ bool TMemoForm::SpellCMDClick() {
 
 bool TMemoForm::SpellCheck(richtext::TRtCustomRtfEdit& editor) {
     std::unique_ptr<richtext::SpellDictionary> own;
-    const richtext::SpellDictionary* dictionary = dictionary_.get();
+    const richtext::SpellDictionary* dictionary = dictionary_ ? dictionary_->Get() : nullptr;
     if (dictionary == nullptr) {
         try {
             own = std::make_unique<richtext::SpellDictionary>(dictionaryPath_);

@@ -31,7 +31,7 @@ namespace lks::richtext {
 class TRtCustomRtfEdit;
 class TRtRichText;
 class TRtToolPanel;
-class SpellDictionary;
+class DeferredSpellDictionary;
 class TRtAltStatusBar;
 class TRtRuler;
 }  // namespace lks::richtext
@@ -282,7 +282,7 @@ class TMemoForm final : public QWidget, public DocumentWindow {
     RecentFiles recent_;
     std::string lastFileName_;
     int shownModified_ = 0;
-    std::unique_ptr<richtext::SpellDictionary> dictionary_;
+    std::unique_ptr<richtext::DeferredSpellDictionary> dictionary_;
     std::unique_ptr<Thesaurus> thesaurus_;
     std::string dictionaryPath_ = "/usr/share/hunspell/en_US";
     MergeRecord* mergeRecord_ = nullptr;

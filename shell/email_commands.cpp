@@ -73,7 +73,7 @@ struct EmailCommands::Parts {
     const SettingsFile& settings;
     platform::Dialogs& dialogs;
     platform::PrinterDevice& printer;
-    platform::QtNetwork network;
+    platform::QtNetwork network{{}, platform::ProxyRoute::Direct};
     mail::TSmtpRelayServer relay;
     EmailAddressTable source;
     // For the e-mail grid's column menu: made with the first one.

@@ -48,7 +48,7 @@ class UninstallFeedbackMail {
     void Finished(bool sent);
 
     mail::TDialUp dialUp_;
-    platform::QtNetwork network_;
+    platform::QtNetwork network_{{}, platform::ProxyRoute::Direct};
     mail::TSmtpRelayServer relay_;
     bool available_ = false;
     bool connectedAtStart_ = false;

@@ -19,7 +19,10 @@ namespace lks::sql {
 
 class AggregateRows {
   public:
-    AggregateRows(tablestore::TDataCursor& result, const std::vector<TResultField>& columns);
+    // plainColumnsAgree: every row folded into a group holds the group's very bytes in its
+    // stored plain (grouping) columns, so that copying them would change nothing.
+    AggregateRows(tablestore::TDataCursor& result, const std::vector<TResultField>& columns,
+                  bool plainColumnsAgree = false);
 
     // Into group the row (first: the group's own first row, left as it is).
     void Accumulate(bool first, std::span<const std::uint8_t> row,
@@ -33,6 +36,8 @@ class AggregateRows {
 
     tablestore::TDataCursor& result_;
     const std::vector<TResultField>& columns_;
+    // By column: a plain column whose stored bytes the grouping compared.
+    std::vector<bool> agrees_;
 };
 
 }  // namespace lks::sql

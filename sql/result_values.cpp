@@ -15,8 +15,26 @@ using tablestore::FieldType;
 namespace {
 
 using ValueBuffer = std::array<std::uint8_t, 512>;
+// A whole number or float is at most 8 bytes: reading and writing one needs no more room,
+// and the read fills only these bytes.
+using NumberBuffer = std::array<std::uint8_t, 8>;
 
 }  // namespace
+
+std::int64_t WholeValueOf(FieldType type, const std::uint8_t* bytes) {
+    switch (type) {
+        case FieldType::SmallInt:
+            return tablestore::ReadInt16(bytes);
+        case FieldType::Word:
+            return tablestore::ReadUInt16(bytes);
+        case FieldType::Bcd:
+        case FieldType::Float:
+        case FieldType::Timestamp:
+            return tablestore::ReadInt64(bytes);
+        default:
+            return tablestore::ReadInt32(bytes);
+    }
+}
 
 bool WriteBlobToken(tablestore::TDataCursor& cursor, int fieldNumber,
                     std::span<std::uint8_t> record, const TExpToken& value) {
@@ -67,32 +85,21 @@ bool WriteFieldToken(tablestore::TDataCursor& cursor, int fieldNumber,
 
 std::optional<std::int64_t> ReadWholeField(const tablestore::TDataCursor& cursor, int fieldNumber,
                                            std::span<const std::uint8_t> record) {
-    ValueBuffer buffer{};
+    NumberBuffer buffer;
     if (cursor.GetTableFieldValue(fieldNumber, record, buffer)) return std::nullopt;
-    switch (cursor.GetTableFieldDef(fieldNumber).type) {
-        case FieldType::SmallInt:
-            return tablestore::ReadInt16(buffer.data());
-        case FieldType::Word:
-            return tablestore::ReadUInt16(buffer.data());
-        case FieldType::Bcd:
-        case FieldType::Float:
-        case FieldType::Timestamp:
-            return tablestore::ReadInt64(buffer.data());
-        default:
-            return tablestore::ReadInt32(buffer.data());
-    }
+    return WholeValueOf(cursor.GetTableFieldDef(fieldNumber).type, buffer.data());
 }
 
 std::optional<double> ReadFloatField(const tablestore::TDataCursor& cursor, int fieldNumber,
                                      std::span<const std::uint8_t> record) {
-    ValueBuffer buffer{};
+    NumberBuffer buffer;
     if (cursor.GetTableFieldValue(fieldNumber, record, buffer)) return std::nullopt;
     return tablestore::ReadDouble(buffer.data());
 }
 
 void WriteWholeField(tablestore::TDataCursor& cursor, int fieldNumber,
                      std::span<std::uint8_t> record, std::int64_t value) {
-    ValueBuffer buffer{};
+    NumberBuffer buffer{};
     switch (cursor.GetTableFieldDef(fieldNumber).type) {
         case FieldType::SmallInt:
             tablestore::WriteInt16(buffer.data(), static_cast<std::int16_t>(value));
@@ -115,7 +122,7 @@ void WriteWholeField(tablestore::TDataCursor& cursor, int fieldNumber,
 
 void WriteFloatField(tablestore::TDataCursor& cursor, int fieldNumber,
                      std::span<std::uint8_t> record, double value) {
-    ValueBuffer buffer{};
+    NumberBuffer buffer{};
     tablestore::WriteDouble(buffer.data(), value);
     cursor.SetTableFieldValue(fieldNumber, record,
                               std::span<const std::uint8_t>(buffer.data(), buffer.size()));

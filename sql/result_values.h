@@ -21,6 +21,8 @@ bool WriteFieldToken(tablestore::TDataCursor& cursor, int fieldNumber,
 bool WriteBlobToken(tablestore::TDataCursor& cursor, int fieldNumber,
                     std::span<std::uint8_t> record, const TExpToken& value);
 
+// The whole number a field of the type holds in its value bytes (as a read answers them).
+std::int64_t WholeValueOf(tablestore::FieldType type, const std::uint8_t* bytes);
 // Numbers of a record field: whole or floating; NULL as nullopt.
 std::optional<std::int64_t> ReadWholeField(const tablestore::TDataCursor& cursor, int fieldNumber,
                                            std::span<const std::uint8_t> record);

@@ -968,7 +968,9 @@ void TDataQuery::BuildFoldedGroupRows(JoinPlan& plan) {
     // follow one by one.
     constexpr std::size_t kMaxFoldBytes = std::size_t{64} << 20;
     TDataCursor& result = *resultTable_;
-    const AggregateRows aggregates(result, resultColumns_);
+    // A row joins the partial row whose grouping fields hold the same bytes, and every plain
+    // column is a grouping column.
+    const AggregateRows aggregates(result, resultColumns_, true);
     struct Partial {
         std::vector<std::uint8_t> row;
         std::size_t lastRow = 0;

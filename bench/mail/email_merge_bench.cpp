@@ -1,11 +1,18 @@
 // A merged e-mail run of 5,000 messages through the relay to a local aiosmtpd, with dnsmasq
 // as the DNS server: messages per second, and the resident memory after the first 1,000
-// messages and at the end (it stays flat: each message is merged as it is sent).
+// messages and at the end (it stays flat: each message is merged as it is sent). Beside it a
+// plain Python smtplib client sends the same messages to the same server, one connection per
+// message as ours makes; ratio is its time over ours (above 1: we are faster).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 
@@ -35,6 +42,20 @@ long ResidentKb() {
     return 0;
 }
 
+// The Python client's time for `count` messages to the server on `port`, in seconds (0 when
+// it did not run).
+double PlainClientSeconds(std::uint16_t port, int count, int& good) {
+    QProcess peer;
+    peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    peer.start(QFile::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3",
+               {QString(LKS_TEST_SOURCE_DIR) + "/bench/mail/smtplib_merge_peer.py",
+                QString::number(port), QString::number(count)});
+    if (!peer.waitForFinished(600000)) return 0;
+    const QJsonObject result = QJsonDocument::fromJson(peer.readAllStandardOutput()).object();
+    good = result.value("good").toInt();
+    return result.value("seconds").toDouble();
+}
+
 // Record i of a table of people, found by the position the recipient carries.
 class People final : public mail::MergeRecords {
   public:
@@ -56,7 +77,8 @@ void BM_MergedRun5000(benchmark::State& state) {
     Application();
     constexpr int kMessages = 5000;
     testing::MailPeers peers(true);
-    platform::QtNetwork network;
+    // As the program's e-mail form makes it.
+    platform::QtNetwork network({}, platform::ProxyRoute::Direct);
     platform::SystemClock clock;
     mail::TSmtpRelayServer relay(network, clock);
     relay.SmtpPort = peers.smtp_port();
@@ -77,6 +99,7 @@ void BM_MergedRun5000(benchmark::State& state) {
         if (run.Good() + run.Bad() == 1000 && afterThousand == 0) afterThousand = ResidentKb();
     };
     run.OnFinished = [&](bool) { finished = true; };
+    double ours = 0;
     for (auto _ : state) {
         std::vector<mail::MergeRecipient> recipients;
         recipients.reserve(kMessages);
@@ -87,9 +110,18 @@ void BM_MergedRun5000(benchmark::State& state) {
                  {static_cast<std::uint8_t>(i & 0xff), static_cast<std::uint8_t>(i >> 8)}});
         finished = false;
         afterThousand = 0;
+        const auto start = std::chrono::steady_clock::now();
         run.Start(std::move(recipients));
         testing::RunEventsUntil([&] { return finished; }, 600000);
+        ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
+    int peerGood = 0;
+    const double peer = PlainClientSeconds(peers.smtp_port(), kMessages, peerGood);
+    if (run.Good() != kMessages || peerGood != kMessages)
+        state.SkipWithError("not every message was delivered");
+    state.counters["ours_s"] = ours;
+    state.counters["smtplib_s"] = peer;
+    state.counters["ratio"] = ours > 0 ? peer / ours : 0;
     state.counters["messages_per_s"] =
         benchmark::Counter(kMessages, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["good"] = run.Good();

@@ -5,6 +5,7 @@
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QNetworkDatagram>
+#include <QNetworkProxy>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTimer>
@@ -29,6 +30,10 @@ int SocketErrorNumber(QAbstractSocket::SocketError error) {
     }
 }
 
+void ApplyRoute(QAbstractSocket& socket, ProxyRoute route) {
+    if (route == ProxyRoute::Direct) socket.setProxy(QNetworkProxy::NoProxy);
+}
+
 // Deletes a Qt object once control is back in the event loop, so that a socket can be
 // dropped from inside one of its own signals.
 struct LaterDeleter {
@@ -39,8 +44,9 @@ struct LaterDeleter {
 
 class QtStreamSocket final : public StreamSocket {
   public:
-    QtStreamSocket(StreamSocketEvents& events, const TlsSettings& tls)
+    QtStreamSocket(StreamSocketEvents& events, const TlsSettings& tls, ProxyRoute route)
         : events_(events), socket_(new QSslSocket) {
+        ApplyRoute(*socket_, route);
         QSslConfiguration config = socket_->sslConfiguration();
         config.setPeerVerifyMode(QSslSocket::VerifyPeer);
         if (!tls.extra_authorities.isEmpty()) config.addCaCertificates(tls.extra_authorities);
@@ -121,8 +127,9 @@ class QtStreamSocket final : public StreamSocket {
 
 class QtDatagramSocket final : public DatagramSocket {
   public:
-    explicit QtDatagramSocket(DatagramSocketEvents& events)
+    QtDatagramSocket(DatagramSocketEvents& events, ProxyRoute route)
         : events_(events), socket_(new QUdpSocket) {
+        ApplyRoute(*socket_, route);
         // A fresh port for every socket, chosen by the system.
         socket_->bind(QHostAddress::Any, 0);
         QObject::connect(
@@ -178,16 +185,16 @@ class QtDatagramSocket final : public DatagramSocket {
 
 }  // namespace
 
-QtNetwork::QtNetwork(TlsSettings tls) : tls_(std::move(tls)) {}
+QtNetwork::QtNetwork(TlsSettings tls, ProxyRoute route) : tls_(std::move(tls)), route_(route) {}
 
 QtNetwork::~QtNetwork() = default;
 
 std::unique_ptr<StreamSocket> QtNetwork::NewStreamSocket(StreamSocketEvents& events) {
-    return std::make_unique<QtStreamSocket>(events, tls_);
+    return std::make_unique<QtStreamSocket>(events, tls_, route_);
 }
 
 std::unique_ptr<DatagramSocket> QtNetwork::NewDatagramSocket(DatagramSocketEvents& events) {
-    return std::make_unique<QtDatagramSocket>(events);
+    return std::make_unique<QtDatagramSocket>(events, route_);
 }
 
 std::unique_ptr<Timer> QtNetwork::NewTimer(std::function<void()> on_tick) {

@@ -19,10 +19,15 @@ struct TlsSettings {
     QList<QSslCertificate> extra_authorities;
 };
 
+// Whether sockets ask the system for a proxy. Direct delivery talks to mail exchangers and DNS
+// servers that no proxy stands before: asking costs a look-up of the system settings (and a
+// read of the services file) on every connection, so its sockets go direct.
+enum class ProxyRoute { System, Direct };
+
 // The network over Qt sockets and timers on the thread that creates it.
 class QtNetwork final : public Network {
   public:
-    explicit QtNetwork(TlsSettings tls = {});
+    explicit QtNetwork(TlsSettings tls = {}, ProxyRoute route = ProxyRoute::System);
     ~QtNetwork() override;
 
     std::unique_ptr<StreamSocket> NewStreamSocket(StreamSocketEvents& events) override;
@@ -33,6 +38,7 @@ class QtNetwork final : public Network {
 
   private:
     TlsSettings tls_;
+    ProxyRoute route_;
     QObject context_;
 };
 

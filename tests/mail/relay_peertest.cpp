@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkProxy>
 #include <QSslCertificate>
 #include <QUdpSocket>
 
@@ -12,6 +13,7 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 
@@ -218,6 +220,43 @@ TEST_F(RelayPeerTest, UnverifiableCertificateIsRefusedWhenCheckingIsAsked) {
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].second, platform::socket_error::kInterrupted);
     EXPECT_TRUE(peers.ReceivedLines().empty());
+}
+
+// Direct delivery talks to the mail exchanger itself even when the application names a proxy
+// (here one nobody runs), as the program's e-mail forms make it; through the proxy it fails.
+TEST_F(RelayPeerTest, DirectRouteGoesPastTheApplicationProxy) {
+    const QNetworkProxy before = QNetworkProxy::applicationProxy();
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::Socks5Proxy, "127.0.0.1", 9));
+    const auto send = [this](platform::ProxyRoute route) {
+        results.clear();
+        finished.clear();
+        network = std::make_unique<platform::QtNetwork>(peers.TrustingTls(), route);
+        relay = std::make_unique<TSmtpRelayServer>(*network, clock);
+        relay->From = "sender@larkspur.test";
+        relay->SmtpPort = peers.smtp_port();
+        relay->DnsPort = peers.dns_port();
+        relay->SetDns("127.0.0.1");
+        relay->OnEMailProcessed = [this](int index, int error) {
+            results.emplace_back(index, error);
+        };
+        relay->OnFinished = [this](bool aborted) { finished.push_back(aborted); };
+        relay->SetRecipients({"one@mx.test", "two@tls.test"});
+        relay->Start();
+        const bool ended = RunToEnd(20000);
+        std::sort(results.begin(), results.end());
+        return ended;
+    };
+    const bool directEnded = send(platform::ProxyRoute::Direct);
+    const auto direct = results;
+    const bool proxiedEnded = send(platform::ProxyRoute::System);
+    QNetworkProxy::setApplicationProxy(before);
+    ASSERT_TRUE(directEnded);
+    EXPECT_EQ(direct, (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}}));
+    EXPECT_EQ(peers.ReceivedLines().size(), 2u);
+    ASSERT_TRUE(proxiedEnded);
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_NE(results[0].second, 0);
+    EXPECT_NE(results[1].second, 0);
 }
 
 }  // namespace

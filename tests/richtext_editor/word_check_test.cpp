@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "richtext/editor/deferred_spell_dictionary.h"
 #include "richtext/editor/spell_dictionary.h"
 #include "richtext/editor/text_paint.h"
 #include "tests/doubles/platform/fixed_font_metrics.h"
@@ -186,6 +187,38 @@ TEST(SpellDictionaryTest, MarksAndClearsMisspelledWordsWithTheInstalledDictionar
 
 TEST(SpellDictionaryTest, MissingDictionaryIsReported) {
     EXPECT_THROW(SpellDictionary("/nonexistent/xx_XX"), std::runtime_error);
+}
+
+// The dictionary is read when the first word is checked, and that check already marks.
+TEST(DeferredSpellDictionaryTest, ReadsTheDictionaryAtTheFirstCheckedWord) {
+    const std::string path(SpellDictionary::kDefaultPath);
+    ASSERT_TRUE(DeferredSpellDictionary::Installed(path));
+    DeferredSpellDictionary dictionary(path);
+    platform::FixedFontMetrics metrics;
+    TRtRTFTextPaint text;
+    text.SetFontMetrics(&metrics);
+    text.SetOnSpellCheckWord(SpellCheckHandler(dictionary));
+    EXPECT_FALSE(dictionary.Loaded());
+    TAttr attr;
+    text.SetParagraphText(0, u"Dear Sir, your lettre arrived.", &attr);
+    EXPECT_TRUE(dictionary.Loaded());
+    TParagraph* par = text.FirstPar();
+    EXPECT_TRUE(WordCheckTest::Marked(*par, 15, 1, S::afsMisSpelled));
+    EXPECT_FALSE(WordCheckTest::Marked(*par, 0, 1, S::afsMisSpelled));
+    ASSERT_NE(dictionary.Get(), nullptr);
+    EXPECT_TRUE(dictionary.Get()->IsCorrect(u"letter"));
+}
+
+// A dictionary that is missing or cannot be read marks no word, and is not read again.
+TEST(DeferredSpellDictionaryTest, UnreadableDictionaryMarksNothing) {
+    EXPECT_FALSE(DeferredSpellDictionary::Installed("/nonexistent/xx_XX"));
+    DeferredSpellDictionary dictionary("/nonexistent/xx_XX");
+    TSpellCheckResult result = kSpellMisspelled;
+    TSpellCheckHyphen hyphen{};
+    SpellCheckHandler(dictionary)(u"lettre", result, hyphen);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(dictionary.Get(), nullptr);
+    EXPECT_FALSE(dictionary.Loaded());
 }
 
 }  // namespace
