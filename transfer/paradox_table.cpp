@@ -163,7 +163,7 @@ class HeaderCheck {
             const int type = Byte(fields + f * 2);
             const int size = Byte(fields + f * 2 + 1);
             if (!LengthFits(type, size))
-                return "field " + std::to_string(f + 1) + " has a length its type cannot have";
+                return "field " + std::to_string(f + 1) + " has a type or length no field can have";
             length += type == pxfBCD ? 17 : static_cast<std::uint32_t>(size);
         }
         if (length > recordSize) return "its fields are longer than its records";

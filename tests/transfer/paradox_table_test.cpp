@@ -113,6 +113,10 @@ TEST_F(ParadoxFiles, RecordsTheBlocksDoNotHoldAreSkipped) {
 struct Damage {
     std::string name;
     std::function<void(std::string&)> apply;
+    // What the message gives as the damage.
+    std::string reason;
+
+    friend void PrintTo(const Damage& damage, std::ostream* out) { *out << damage.name; }
 };
 
 class DamagedParadoxTable : public ParadoxFiles, public ::testing::WithParamInterface<Damage> {};
@@ -122,12 +126,16 @@ TEST_P(DamagedParadoxTable, IsRefusedAsDamagedNamingTheFile) {
     GetParam().apply(bytes);
     const fs::path file = Write(bytes);
     try {
-        OpenParadoxSource(file);
+        const auto source = OpenParadoxSource(file);
+        // What reading the records would have done.
+        std::vector<SourceValue> row;
+        while (source->Next(row)) {
+        }
         ADD_FAILURE() << "no error";
     } catch (const std::runtime_error& error) {
         const std::string text = error.what();
-        EXPECT_EQ(text.rfind(file.string() + " is damaged and cannot be imported: ", 0), 0u)
-            << text;
+        EXPECT_EQ(text,
+                  file.string() + " is damaged and cannot be imported: " + GetParam().reason + ".");
     }
 }
 
@@ -139,12 +147,17 @@ INSTANTIATE_TEST_SUITE_P(
                [](std::string& b) {
                    Put(b, kFieldList + 1, 250, 1);
                    Put(b, kFieldList + 3, 250, 1);
-               }},
-        Damage{"RecordSizeBelowItsFields", [](std::string& b) { Put(b, kRecordSize, 1, 2); }},
-        Damage{"DateOfOneByte", [](std::string& b) { Put(b, kFieldList + 5, 1, 1); }},
-        Damage{"UnknownFieldType", [](std::string& b) { Put(b, kFieldList, 0x7F, 1); }},
-        // Field names read byte by byte far past the end of the file: seconds of seeking.
-        Damage{"FieldCountPastTheHeader", [](std::string& b) { Put(b, kFieldCount, 32000, 2); }},
+               },
+               "its fields are longer than its records"},
+        Damage{"RecordSizeBelowItsFields", [](std::string& b) { Put(b, kRecordSize, 1, 2); },
+               "its fields are longer than its records"},
+        Damage{"DateOfOneByte", [](std::string& b) { Put(b, kFieldList + 5, 1, 1); },
+               "field 3 has a type or length no field can have"},
+        Damage{"UnknownFieldType", [](std::string& b) { Put(b, kFieldList, 0x7F, 1); },
+               "field 1 has a type or length no field can have"},
+        // pxlib would read 32000 field names byte by byte past the end of the file.
+        Damage{"FieldCountPastTheHeader", [](std::string& b) { Put(b, kFieldCount, 32000, 2); },
+               "its field count is out of range"},
         // A 435-byte table whose header counts 32000 fields.
         Damage{"SmallFileWithManyFields",
                [](std::string& b) {
@@ -153,16 +166,25 @@ INSTANTIATE_TEST_SUITE_P(
                    Put(b, kBlocks, 0, 2);
                    Put(b, kRecords, 0, 4);
                    Put(b, kFieldCount, 32000, 2);
-               }},
-        Damage{"NegativeFieldCount", [](std::string& b) { Put(b, kFieldCount, 0xFFFF, 2); }},
-        Damage{"HeaderLargerThanTheFile", [](std::string& b) { Put(b, kHeaderSize, 0xF000, 2); }},
-        Damage{"MoreBlocksThanTheFileHolds", [](std::string& b) { Put(b, kBlocks, 60000, 2); }},
+               },
+               "its field count is out of range"},
+        Damage{"NegativeFieldCount", [](std::string& b) { Put(b, kFieldCount, 0xFFFF, 2); },
+               "its field count is out of range"},
+        Damage{"HeaderLargerThanTheFile", [](std::string& b) { Put(b, kHeaderSize, 0xF000, 2); },
+               "its header size is larger than the file"},
+        Damage{"MoreBlocksThanTheFileHolds", [](std::string& b) { Put(b, kBlocks, 60000, 2); },
+               "its header counts more blocks than the file holds"},
+        // The reading would look for 2^31 records, each through every block.
         Damage{"MoreRecordsThanTheBlocksHold",
-               [](std::string& b) { Put(b, kRecords, 0x7FFFFFFF, 4); }},
+               [](std::string& b) { Put(b, kRecords, 0x7FFFFFFF, 4); },
+               "its header counts more records than its blocks hold"},
         // The file cut short within its header, and just after it.
-        Damage{"CutInItsHeader", [](std::string& b) { b.resize(332); }},
-        Damage{"CutAfterItsHeader", [](std::string& b) { b.resize(Get(b, kHeaderSize, 2) + 100); }},
-        Damage{"NoTable", [](std::string& b) { b = "LAST\r\nLee\r\n"; }}),
+        Damage{"CutInItsHeader", [](std::string& b) { b.resize(332); },
+               "its header size is larger than the file"},
+        Damage{"CutAfterItsHeader", [](std::string& b) { b.resize(Get(b, kHeaderSize, 2) + 100); },
+               "its header counts more blocks than the file holds"},
+        Damage{"NoTable", [](std::string& b) { b = "LAST\r\nLee\r\n"; },
+               "it is too short for a table header"}),
     [](const ::testing::TestParamInfo<Damage>& info) { return info.param.name; });
 
 }  // namespace
