@@ -483,37 +483,50 @@ std::string HtmlPageToUtf8(std::string_view bytes) {
     return Utf8OrWindows1252(bytes);
 }
 
-std::vector<std::vector<std::string>> ReadHtmlTable(std::string_view page) {
+HtmlTable ReadHtmlTable(std::string_view page) {
     const std::vector<std::vector<Cell>> rows = TableReader().Read(page);
-    std::size_t widest = 0;
-    for (const std::vector<Cell>& row : rows) widest = std::max(widest, row.size());
-    std::vector<std::vector<std::string>> table(rows.size());
-    // Per column, the rows below still covered by a cell above.
+    HtmlTable table;
+    for (const std::vector<Cell>& row : rows) table.width = std::max(table.width, row.size());
+    const std::size_t width = table.width;
+    table.rows.resize(rows.size());
+    // Per column, the rows still covered by a cell above, counting this one.
     std::vector<std::size_t> covered;
-    std::size_t width = 0;
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        std::vector<std::string>& line = table[r];
+        const std::vector<Cell>& cells = rows[r];
+        auto coveredCount = static_cast<std::size_t>(
+            std::count_if(covered.begin(), covered.end(), [](std::size_t n) { return n > 0; }));
+        // Cells from above give way where the row's own cells need the room.
+        if (coveredCount + cells.size() > width) {
+            std::fill(covered.begin(), covered.end(), 0);
+            coveredCount = 0;
+        }
+        std::vector<std::string>& line = table.rows[r];
         std::size_t column = 0;
-        for (const Cell& cell : rows[r]) {
-            while (column < covered.size() && covered[column] > 0) ++column;
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            while (column < covered.size() && covered[column] > 0) {
+                ++column;
+                --coveredCount;
+            }
+            // Room for the cells after this one and the columns covered from above.
+            const std::size_t after = cells.size() - i - 1;
+            const std::size_t used = column + after + coveredCount;
             const std::size_t across = std::clamp<std::size_t>(
-                static_cast<std::size_t>(cell.columns), 1, column < widest ? widest - column : 1);
+                static_cast<std::size_t>(cells[i].columns), 1, used < width ? width - used : 1);
+            line.resize(column + 1);
+            line[column] = cells[i].text;
+            for (std::size_t c = column + 1; c < column + across && c < covered.size(); ++c)
+                if (covered[c] > 0) --coveredCount;
             const std::size_t down =
-                std::min<std::size_t>(static_cast<std::size_t>(cell.rows), rows.size() - r);
-            line.resize(std::max(line.size(), column + across));
-            line[column] = cell.text;
+                std::min<std::size_t>(static_cast<std::size_t>(cells[i].rows), rows.size() - r);
             if (down > 1) {
                 covered.resize(std::max(covered.size(), column + across));
-                for (std::size_t c = column; c < column + across; ++c)
-                    covered[c] = std::max(covered[c], down);
+                for (std::size_t c = column; c < column + across; ++c) covered[c] = down;
             }
             column += across;
         }
-        width = std::max({width, line.size(), covered.size()});
         for (std::size_t& rest : covered)
             if (rest > 0) --rest;
     }
-    for (std::vector<std::string>& line : table) line.resize(width);
     return table;
 }
 

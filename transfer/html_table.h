@@ -10,9 +10,12 @@
 // line breaks (<br>, paragraphs and other blocks, rows of a table inside the cell) as CR LF,
 // no-break spaces as spaces, trimmed. Text outside the cells (captions) is left out.
 // Spans: a cell spanning columns or rows holds its text in its first column and row and leaves
-// the others it covers empty; a span reaches no further than the widest row of real cells and
-// the table's last row. Every row comes as wide as the widest row laid out.
+// the others it covers empty. The table is as wide as its widest row of real cells: a column
+// span leaves room for the row's other cells and reaches no further, a row span ends with the
+// table or at a row whose own cells need its room. Reading and laying out are linear in the
+// page and the table's width.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +25,13 @@ namespace lks::transfer {
 // The page's bytes as UTF-8, by its mark or declared character set.
 std::string HtmlPageToUtf8(std::string_view bytes);
 
-// The rows of the first table of a UTF-8 page; none when the page holds no table.
-std::vector<std::vector<std::string>> ReadHtmlTable(std::string_view page);
+struct HtmlTable {
+    std::size_t width = 0;
+    // Each row's cells as far as its last one, every row at most `width` wide.
+    std::vector<std::vector<std::string>> rows;
+};
+
+// The first table of a UTF-8 page; no rows when the page holds no table.
+HtmlTable ReadHtmlTable(std::string_view page);
 
 }  // namespace lks::transfer

@@ -66,36 +66,52 @@ TEST_F(MarkupFiles, AHugeSpanReachesOnlyAsFarAsTheWidestRealRow) {
 struct SpanCase {
     std::string name;
     std::string table;
+    std::size_t width;
     Rows rows;
 };
 
 class HtmlSpans : public ::testing::TestWithParam<SpanCase> {};
 
-TEST_P(HtmlSpans, LaidOutAsTheirRowsAndCellsAllow) {
-    EXPECT_EQ(ReadHtmlTable("<html><body><table>" + GetParam().table + "</table></body></html>"),
-              GetParam().rows);
+TEST_P(HtmlSpans, ReachNoFurtherThanTheRealRowsAndCells) {
+    const HtmlTable table =
+        ReadHtmlTable("<html><body><table>" + GetParam().table + "</table></body></html>");
+    EXPECT_EQ(table.width, GetParam().width);
+    EXPECT_EQ(table.rows, GetParam().rows);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HtmlSpans,
     ::testing::Values(
         SpanCase{"RowSpanPushesTheCellsBelowAside",
-                 "<tr><td rowspan=2>a</td><td>b</td></tr><tr><td>c</td></tr>",
-                 {{"a", "b"}, {"", "c"}}},
-        SpanCase{"RowSpanEndsWithTheTable",
+                 "<tr><td rowspan=2>a</td><td>b</td><td>c</td></tr><tr><td>d</td><td>e</td></tr>",
+                 3,
+                 {{"a", "b", "c"}, {"", "d", "e"}}},
+        // It would have pushed d and e past the widest row.
+        SpanCase{"RowSpanGivesWayToTheRowsOwnCells",
                  "<tr><td rowspan=65534>a</td><td>b</td></tr><tr><td>c</td></tr>"
-                 "<tr><td>d</td><td>e</td></tr>",
-                 {{"a", "b", ""}, {"", "c", ""}, {"", "d", "e"}}},
+                 "<tr><td>d</td><td>e</td></tr><tr><td>f</td></tr>",
+                 2,
+                 {{"a", "b"}, {"", "c"}, {"d", "e"}, {"f"}}},
+        SpanCase{"ColumnSpanLeavesRoomForTheCellsAfterIt",
+                 "<tr><td>1</td><td>2</td><td>3</td></tr>"
+                 "<tr><td colspan=99999>a</td><td>b</td></tr><tr><td colspan=2>c</td></tr>",
+                 3,
+                 {{"1", "2", "3"}, {"a", "", "b"}, {"c"}}},
+        SpanCase{"BothWays",
+                 "<tr><td colspan=2 rowspan=2>a</td><td>b</td></tr><tr><td>c</td></tr>"
+                 "<tr><td>d</td><td>e</td><td>f</td></tr>",
+                 3,
+                 {{"a", "", "b"}, {"", "", "c"}, {"d", "e", "f"}}},
         SpanCase{"ZeroAndJunkSpansCountOne",
                  "<tr><td colspan=0>a</td><td colspan=x>b</td><td colspan=-3>c</td></tr>",
+                 3,
                  {{"a", "b", "c"}}},
-        SpanCase{
-            "ShortRowsArePadded", "<tr><td>a<td>b</tr><tr><td>c</tr>", {{"a", "b"}, {"c", ""}}},
-        SpanCase{"NoRowsNoTable", "", {}}),
+        SpanCase{"CellsLeftOpen", "<tr><td>a<td>b</tr><tr><td>c</tr>", 2, {{"a", "b"}, {"c"}}},
+        SpanCase{"NoRows", "", 0, {}}),
     [](const ::testing::TestParamInfo<SpanCase>& info) { return info.param.name; });
 
 TEST(HtmlTable, CellsAreTheirTextWithoutMarkup) {
-    const Rows rows = ReadHtmlTable(
+    const HtmlTable table = ReadHtmlTable(
         "<!-- <table><tr><td>not this</td></tr></table> -->"
         "<script>document.write('<table><tr><td>nor this')</script>"
         "<table border=1><caption>Left out</caption><thead><tr><TH>Name</TH><th>Note</th></tr>"
@@ -103,9 +119,11 @@ TEST(HtmlTable, CellsAreTheirTextWithoutMarkup) {
         "<td><p>one</p><p>two&nbsp;&nbsp;x<br>three</p>4 &lt; 5 &#x41;&#150;&bogus;</td></tr>"
         "<tr><td>outer <table><tr><td>inner</td></tr></table> end</td><td></td></tr></tbody>"
         "</table><table><tr><td>second table</td></tr></table>");
-    EXPECT_EQ(rows, (Rows{{"Name", "Note"},
-                          {"Zo\u00EB & O'Brien", "one\r\ntwo  x\r\nthree\r\n4 < 5 A\u2013&bogus;"},
-                          {"outer\r\ninner\r\nend", ""}}));
+    EXPECT_EQ(table.width, 2u);
+    EXPECT_EQ(table.rows,
+              (Rows{{"Name", "Note"},
+                    {"Zo\u00EB & O'Brien", "one\r\ntwo  x\r\nthree\r\n4 < 5 A\u2013&bogus;"},
+                    {"outer\r\ninner\r\nend", ""}}));
 }
 
 struct CharsetCase {

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QXmlStreamReader>
 
+#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -45,11 +46,13 @@ class RowsSource final : public RecordSource {
 
 std::unique_ptr<RecordSource> OpenHtmlSource(const std::filesystem::path& file) {
     const QByteArray bytes = ReadWhole(file);
-    std::vector<std::vector<std::string>> rows = ReadHtmlTable(HtmlPageToUtf8(
+    HtmlTable table = ReadHtmlTable(HtmlPageToUtf8(
         std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
-    if (rows.empty()) throw std::runtime_error(file.string() + " holds no table");
-    std::vector<std::string> columns = std::move(rows.front());
-    rows.erase(rows.begin());
+    if (table.rows.empty()) throw std::runtime_error(file.string() + " holds no table");
+    std::vector<std::string> columns = std::move(table.rows.front());
+    columns.resize(table.width);
+    std::vector<std::vector<std::string>> rows(std::make_move_iterator(table.rows.begin() + 1),
+                                               std::make_move_iterator(table.rows.end()));
     return std::make_unique<RowsSource>(std::move(columns), std::move(rows));
 }
 
