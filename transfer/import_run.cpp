@@ -70,8 +70,7 @@ void ImportRecords(RecordReader& reader, const TextLayout& layout, const ImportM
         }
         const std::vector<std::string> fields = SplitFields(*record, layout);
         target.Append();
-        bool marked = false;
-        bool refused = false;
+        RecordValues values;
         for (std::size_t i = 0; i < kImportTargets.size(); ++i) {
             const int column = mapping.columns[i];
             if (column < 0 || static_cast<std::size_t>(column) >= fields.size()) continue;
@@ -82,18 +81,17 @@ void ImportRecords(RecordReader& reader, const TextLayout& layout, const ImportM
                     target.SetText(kImportTargets[i], text);
                 else
                     target.SetText(kImportTargets[i], platform::Windows1252ToUtf8(text));
-                if (!marked) target.MarkImported();
-                marked = true;
+                if (!values.AnyTaken()) target.MarkImported();
+                values.Taken();
             } catch (const std::exception& refusal) {
                 // The record keeps its other values; the refused one is reported.
                 ++report.refusedValues;
                 report.refused.push_back(
                     {line, std::string(kImportTargets[i]), std::string(refusal.what())});
-                refused = true;
+                values.Refused();
             }
         }
-        // Nothing of the line went in: a blank record would stand for nobody.
-        if (refused && !marked) {
+        if (values.AllRefused()) {
             target.Cancel();
             ++report.skippedLines;
             continue;

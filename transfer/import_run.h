@@ -38,6 +38,20 @@ class ImportTarget {
     virtual void EndRun(bool /*completed*/) {}
 };
 
+// What became of one source record's values. A record whose every value was refused is not
+// added: a blank record would stand for nobody.
+class RecordValues {
+  public:
+    void Taken() { taken_ = true; }
+    void Refused() { refused_ = true; }
+    bool AnyTaken() const { return taken_; }
+    bool AllRefused() const { return refused_ && !taken_; }
+
+  private:
+    bool taken_ = false;
+    bool refused_ = false;
+};
+
 struct ImportOptions {
     bool skipHeader = false;
     bool skipBlankLines = false;

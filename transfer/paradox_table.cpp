@@ -6,10 +6,14 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "platform/utf16.h"
 #include "platform/windows1252.h"
@@ -26,8 +30,7 @@ constexpr int kMaxFieldName = 25;
 // One pxlib document: its errors kept as text rather than printed.
 class ParadoxDocument {
   public:
-    ParadoxDocument()
-        : doc_(PX_new3(&ParadoxDocument::OnError, nullptr, nullptr, nullptr, this)) {
+    ParadoxDocument() : doc_(PX_new3(&ParadoxDocument::OnError, nullptr, nullptr, nullptr, this)) {
         if (doc_ == nullptr) throw std::runtime_error("Paradox tables cannot be handled");
     }
     ~ParadoxDocument() {
@@ -46,13 +49,153 @@ class ParadoxDocument {
   private:
     static void OnError(pxdoc_t* /*doc*/, int type, const char* message, void* data) {
         auto* self = static_cast<ParadoxDocument*>(data);
-        if (type != PX_Warning && self->error_.empty() && message != nullptr) self->error_ = message;
+        if (type != PX_Warning && self->error_.empty() && message != nullptr)
+            self->error_ = message;
     }
 
     pxdoc_t* doc_;
     bool open_ = false;
     std::string error_;
 };
+
+// The header as the file holds it, checked before pxlib reads the file: pxlib trusts the
+// header's counts and sizes, so a damaged one would have it read past the record buffer or walk
+// counts that are not in the file.
+class HeaderCheck {
+  public:
+    HeaderCheck(std::string_view head, std::uintmax_t fileSize)
+        : head_(head), fileSize_(fileSize) {}
+
+    // Why the header cannot be sound; empty when it is.
+    std::string Damage() const {
+        if (head_.size() < kCommonHeader) return "it is too short for a table header";
+        const int fileType = Byte(0x04);
+        if (fileType != pxfFileTypIndexDB && fileType != pxfFileTypNonIndexDB)
+            return "its header does not describe a table";
+        const int version = Byte(0x39);
+        if (version < 3 || version > 12) return "its header names no known version";
+        const int blockKb = Byte(0x05);
+        if (blockKb < 1 || blockKb > 32) return "its block size is out of range";
+        const std::uintmax_t blockSize = static_cast<std::uintmax_t>(blockKb) * 1024;
+        const std::uint32_t recordSize = Number(0x00, 2);
+        if (recordSize == 0 || recordSize > blockSize - kBlockHead)
+            return "its record size does not fit its blocks";
+        const std::uint32_t headerSize = Number(0x02, 2);
+        if (headerSize < kCommonHeader || headerSize > fileSize_)
+            return "its header size is larger than the file";
+        const auto fieldCount = static_cast<std::int16_t>(Number(0x21, 2));
+        if (fieldCount < 1 || fieldCount > kMaxFields) return "its field count is out of range";
+        if (std::string damage = FieldDamage(fieldCount, version, recordSize, headerSize);
+            !damage.empty())
+            return damage;
+        const std::uint32_t blocks = Number(0x0C, 2);
+        if (headerSize + blocks * blockSize > fileSize_)
+            return "its header counts more blocks than the file holds";
+        if (Number(0x0E, 2) > blocks || Number(0x10, 2) > blocks)
+            return "its header names a block past the last one";
+        const std::uintmax_t perBlock = (blockSize - kBlockHead) / recordSize;
+        if (Number(0x06, 4) > blocks * perBlock)
+            return "its header counts more records than its blocks hold";
+        return {};
+    }
+
+  private:
+    static constexpr std::size_t kCommonHeader = 0x58;
+    // Tables from version 4 on carry a second header part before their field list.
+    static constexpr std::size_t kDataHeader = 0x78;
+    static constexpr std::uintmax_t kBlockHead = 6;
+    static constexpr int kMaxFields = 255;
+
+    int Byte(std::size_t at) const { return static_cast<unsigned char>(head_[at]); }
+    std::uint32_t Number(std::size_t at, int size) const {
+        std::uint32_t value = 0;
+        for (int i = size - 1; i >= 0; --i)
+            value =
+                value << 8 | static_cast<unsigned char>(head_[at + static_cast<std::size_t>(i)]);
+        return value;
+    }
+
+    // Whether a field of the type may have that length (pxlib's own length for BCD fields).
+    static bool LengthFits(int type, int length) {
+        switch (type) {
+            case pxfAlpha:
+            case pxfBytes:
+                return length >= 1 && length <= kMaxAlpha;
+            case pxfShort:
+                return length == 2;
+            case pxfDate:
+            case pxfLong:
+            case pxfTime:
+            case pxfAutoInc:
+                return length == 4;
+            case pxfCurrency:
+            case pxfNumber:
+            case pxfTimestamp:
+                return length == 8;
+            case pxfLogical:
+                return length == 1;
+            case pxfMemoBLOb:
+            case pxfBLOb:
+            case pxfFmtMemoBLOb:
+            case pxfOLE:
+            case pxfGraphic:
+                // The blob's place (10 bytes) after a leader of its first characters.
+                return length >= 10 && length <= kMaxAlpha;
+            case pxfBCD:
+                return length <= 32;  // the digits after the point
+            default:
+                return false;
+        }
+    }
+
+    // The field list, the table name and the field names all lie within the header, and the
+    // fields within the record.
+    std::string FieldDamage(int fieldCount, int version, std::uint32_t recordSize,
+                            std::uint32_t headerSize) const {
+        const std::size_t head = std::min<std::size_t>(headerSize, head_.size());
+        const std::size_t fields = version >= 5 ? kDataHeader : kCommonHeader;
+        const auto count = static_cast<std::size_t>(fieldCount);
+        const std::size_t tableName = version == 12 ? 261 : 79;
+        std::size_t names = fields + count * 2 + 4 + count * 4 + tableName;
+        if (names > head) return "its field list runs past its header";
+        std::uint32_t length = 0;
+        for (std::size_t f = 0; f < count; ++f) {
+            const int type = Byte(fields + f * 2);
+            const int size = Byte(fields + f * 2 + 1);
+            if (!LengthFits(type, size))
+                return "field " + std::to_string(f + 1) + " has a type or length no field can have";
+            length += type == pxfBCD ? 17 : static_cast<std::uint32_t>(size);
+        }
+        if (length > recordSize) return "its fields are longer than its records";
+        // pxlib reads each name up to its zero byte.
+        for (std::size_t f = 0; f < count; ++f) {
+            const std::size_t end = head_.find('\0', names);
+            if (end == std::string_view::npos || end >= head)
+                return "its field names run past its header";
+            names = end + 1;
+        }
+        return {};
+    }
+
+    std::string_view head_;
+    std::uintmax_t fileSize_;
+};
+
+// Throws naming the file when its header is damaged.
+void CheckHeader(const std::filesystem::path& file) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    std::ifstream in(file, std::ios::binary);
+    if (error || !in) throw std::runtime_error("Can't open " + file.string());
+    // The header size is a 16-bit number: no header is longer.
+    std::string head(static_cast<std::size_t>(std::min<std::uintmax_t>(size, 0xFFFF)), '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    const std::string damage = HeaderCheck(head, size).Damage();
+    if (!damage.empty())
+        throw std::runtime_error(file.string() + " is damaged and cannot be imported: " + damage +
+                                 ".");
+}
 
 std::string NumberText(double value) {
     char text[64];
@@ -68,6 +211,7 @@ std::string AsUtf8(std::string text) {
 class ParadoxSource final : public RecordSource {
   public:
     explicit ParadoxSource(const std::filesystem::path& file) {
+        CheckHeader(file);
         const std::string name = file.string();
         if (PX_open_file(doc_.Get(), name.c_str()) < 0)
             throw std::runtime_error("Can't open " + name + " as a Paradox table" +
@@ -91,6 +235,7 @@ class ParadoxSource final : public RecordSource {
         }
         records_ = PX_get_num_records(doc_.Get());
         buffer_.resize(static_cast<std::size_t>(std::max(PX_get_recordsize(doc_.Get()), 1)));
+        assert(FieldsFitRecord());
     }
     const std::vector<std::string>& Columns() const override { return columns_; }
     bool Next(std::vector<SourceValue>& row) override {
@@ -99,8 +244,11 @@ class ParadoxSource final : public RecordSource {
             pxdatablockinfo_t info{};
             const int at = record_++;
             if (PX_get_record2(doc_.Get(), at, buffer_.data(), &deleted, &info) == nullptr) {
-                ++skipped_;
-                continue;
+                // The blocks hold fewer records than the header counts: none of the rest can
+                // be found either.
+                skipped_ += records_ - at;
+                record_ = records_;
+                return false;
             }
             if (deleted != 0) {
                 ++skipped_;
@@ -119,6 +267,13 @@ class ParadoxSource final : public RecordSource {
     int Skipped() const override { return skipped_; }
 
   private:
+    // The header check saw to it that every field lies within the record buffer.
+    bool FieldsFitRecord() const {
+        std::size_t length = 0;
+        for (const pxfield_t& field : fields_) length += static_cast<std::size_t>(field.px_flen);
+        return length <= buffer_.size();
+    }
+
     SourceValue Value(const pxfield_t& field, char* data) const {
         SourceValue value;
         // A field of zero bytes is blank, whatever its type.
@@ -251,9 +406,8 @@ int WriteParadoxExport(const std::filesystem::path& file, const std::vector<Expo
         std::memcpy(name, names[i].c_str(), names[i].size() + 1);
         fields[i].px_fname = name;
     }
-    auto* owned = static_cast<pxfield_t*>(
-        doc.Get()->malloc(doc.Get(), sizeof(pxfield_t) * std::max<std::size_t>(fields.size(), 1),
-                          "fields"));
+    auto* owned = static_cast<pxfield_t*>(doc.Get()->malloc(
+        doc.Get(), sizeof(pxfield_t) * std::max<std::size_t>(fields.size(), 1), "fields"));
     std::copy(fields.begin(), fields.end(), owned);
     const std::string name = file.string();
     if (PX_create_file(doc.Get(), owned, static_cast<int>(fields.size()), name.c_str(),
@@ -276,7 +430,8 @@ int WriteParadoxExport(const std::filesystem::path& file, const std::vector<Expo
             switch (fields[c].px_ftype) {
                 case pxfAlpha: {
                     std::string text = platform::Utf8ToWindows1252(value.text);
-                    text.resize(std::min<std::size_t>(text.size(), static_cast<std::size_t>(length)));
+                    text.resize(
+                        std::min<std::size_t>(text.size(), static_cast<std::size_t>(length)));
                     PX_put_data_alpha(doc.Get(), data, length, text.data());
                     break;
                 }

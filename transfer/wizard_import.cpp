@@ -46,11 +46,12 @@ std::optional<SourceValue> FixedDate(std::string_view text) {
 
 void ImportRows(RecordSource& source, const std::vector<std::string>& fields, ImportTarget& target,
                 const std::function<void(const WizardImportStats&)>& progress,
-                WizardImportStats& stats) {
+                WizardImportStats& stats, int& dropped) {
     std::vector<SourceValue> row;
     while (source.Next(row)) {
         ++stats.read;
         target.Append();
+        RecordValues values;
         for (std::size_t c = 0; c < fields.size() && c < row.size(); ++c) {
             if (fields[c].empty()) continue;
             SourceValue value = row[c];
@@ -66,20 +67,27 @@ void ImportRows(RecordSource& source, const std::vector<std::string>& fields, Im
                     target.SetDate(fields[c], value.year, value.month, value.day);
                 else
                     target.SetText(fields[c], value.text);
+                values.Taken();
             } catch (const std::exception&) {
                 ++stats.errors;
+                values.Refused();
             }
         }
-        target.Post();
-        ++stats.added;
-        stats.skipped = source.Skipped();
+        if (values.AllRefused()) {
+            target.Cancel();
+            ++dropped;
+        } else {
+            target.Post();
+            ++stats.added;
+        }
+        stats.skipped = source.Skipped() + dropped;
         if (progress) progress(stats);
         if (stats.errors > kImportErrorLimit) {
             stats.aborted = true;
             return;
         }
     }
-    stats.skipped = source.Skipped();
+    stats.skipped = source.Skipped() + dropped;
 }
 
 }  // namespace
@@ -103,12 +111,13 @@ WizardImportStats RunWizardImport(RecordSource& source, const FieldTitles& title
     if (std::all_of(fields.begin(), fields.end(), [](const std::string& f) { return f.empty(); }))
         throw std::runtime_error("None of the columns of the file is a field of the address table");
     WizardImportStats stats;
+    int dropped = 0;  // records whose every value was refused
     target.BeginRun();
     try {
-        ImportRows(source, fields, target, progress, stats);
+        ImportRows(source, fields, target, progress, stats, dropped);
     } catch (const std::exception& error) {
         stats.failure = error.what();
-        stats.skipped = source.Skipped();
+        stats.skipped = source.Skipped() + dropped;
         target.EndRun(false);
         return stats;
     }

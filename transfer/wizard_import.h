@@ -2,7 +2,8 @@
 
 // The import wizard's run: the records of a source file into the address table, each column
 // into the field of its name; a value the table refuses is an error, and more than
-// kImportErrorLimit errors end the run. What was posted before the end stays.
+// kImportErrorLimit errors end the run. A record whose every value was refused is not added
+// and counts as skipped. What was posted before the end stays.
 
 #include <functional>
 #include <string>

@@ -114,7 +114,8 @@ TEST(ParadoxTable, ExportThenImportGivesTheSameRecordsWithMemosCutTo255) {
     f.Dbi().OpenAddressTable(source, false);
     std::vector<Row> expected = Records(f);
     for (Row& row : expected)
-        if (row.contains("NOTE")) row["NOTE"].resize(std::min<std::size_t>(row["NOTE"].size(), 255));
+        if (row.contains("NOTE"))
+            row["NOTE"].resize(std::min<std::size_t>(row["NOTE"].size(), 255));
     const fs::path file = fs::path(f.ProgramDir) / "people.db";
     {
         TableWalk walk(f.Table(), TableColumns(f.Table()));
@@ -212,7 +213,8 @@ TEST(WizardImport, Utf16ByItsMarkAndAnUnclosedQuoteStopsNamingItsLine) {
     f.MakeTable(f.File("t.dat"), {});
     f.Dbi().OpenAddressTable(f.File("t.dat"), false);
     const fs::path file = fs::path(f.ProgramDir) / "in.csv";
-    const std::u16string text = u"Last,City\r\nL\u00F8vik,\"Troms\u00F8\"\r\nLee,\"Oslo\r\nRye,Ely\r\n";
+    const std::u16string text =
+        u"Last,City\r\nL\u00F8vik,\"Troms\u00F8\"\r\nLee,\"Oslo\r\nRye,Ely\r\n";
     std::string bytes = "\xFF\xFE";
     for (const char16_t unit : text) {
         bytes += static_cast<char>(unit & 0xFF);
@@ -231,6 +233,30 @@ TEST(WizardImport, Utf16ByItsMarkAndAnUnclosedQuoteStopsNamingItsLine) {
     f.Table().First();
     EXPECT_EQ(f.Table().FieldByName("LAST").AsString(), "L\u00F8vik");
     EXPECT_EQ(f.Table().FieldByName("CITY").AsString(), "Troms\u00F8");
+}
+
+// As in the text import: a record none of whose values the table took adds no blank record;
+// one that kept a value is added.
+TEST(WizardImport, ARecordWhoseEveryValueWasRefusedAddsNoRecord) {
+    ModuleFixture f;
+    f.MakeTable(f.File("t.dat"), {});
+    f.Dbi().OpenAddressTable(f.File("t.dat"), false);
+    const fs::path file = fs::path(f.ProgramDir) / "in.csv";
+    std::ofstream(file, std::ios::binary)
+        << "ENTDATE,MISCDATE\r\nnot a date,nor this\r\n1/2/2020,bad\r\n";
+    const auto records = OpenTextSource(file);
+    AddressTableImportTarget sink(f.Module());
+    const WizardImportStats stats = RunWizardImport(*records, Titles(f.Table()), sink);
+    EXPECT_EQ(stats.read, 2);
+    EXPECT_EQ(stats.added, 1);
+    EXPECT_EQ(stats.errors, 3);
+    EXPECT_EQ(stats.skipped, 1);
+    EXPECT_NE(WizardImportText(stats).find("Skipped: 1"), std::string::npos);
+    ASSERT_EQ(f.Table().RecordCount(), 1);
+    f.Table().First();
+    int y = 0, m = 0, d = 0;
+    dataset::DecodeDate(f.Table().FieldByName("ENTDATE").AsDateTime(), y, m, d);
+    EXPECT_EQ((std::vector<int>{y, m, d}), (std::vector<int>{2020, 2, 1}));
 }
 
 TEST(WizardImport, AFileWithoutAnyFieldColumnImportsNothing) {

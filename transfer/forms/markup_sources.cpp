@@ -1,16 +1,16 @@
 #include "transfer/forms/markup_sources.h"
 
 #include <QFile>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QTextFrame>
-#include <QTextTable>
 #include <QXmlStreamReader>
 
+#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "transfer/html_table.h"
 
 namespace lks::transfer {
 
@@ -42,43 +42,17 @@ class RowsSource final : public RecordSource {
     std::size_t next_ = 0;
 };
 
-QTextTable* FirstTable(QTextFrame* frame) {
-    for (QTextFrame* child : frame->childFrames()) {
-        if (auto* table = qobject_cast<QTextTable*>(child)) return table;
-        if (QTextTable* inner = FirstTable(child)) return inner;
-    }
-    return nullptr;
-}
-
-std::string CellText(QTextTable& table, int row, int column) {
-    const QTextTableCell cell = table.cellAt(row, column);
-    QTextCursor cursor = cell.firstCursorPosition();
-    cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
-    // Line breaks inside a cell come as the document's separators.
-    return cursor.selectedText()
-        .replace(QChar::ParagraphSeparator, "\r\n")
-        .replace(QChar::LineSeparator, "\r\n")
-        .replace(QChar::Nbsp, ' ')
-        .trimmed()
-        .toStdString();
-}
-
 }  // namespace
 
 std::unique_ptr<RecordSource> OpenHtmlSource(const std::filesystem::path& file) {
-    QTextDocument document;
-    document.setHtml(QString::fromUtf8(ReadWhole(file)));
-    QTextTable* table = FirstTable(document.rootFrame());
-    if (table == nullptr || table->rows() == 0)
-        throw std::runtime_error(file.string() + " holds no table");
-    std::vector<std::string> columns;
-    for (int c = 0; c < table->columns(); ++c) columns.push_back(CellText(*table, 0, c));
-    std::vector<std::vector<std::string>> rows;
-    for (int r = 1; r < table->rows(); ++r) {
-        std::vector<std::string> values;
-        for (int c = 0; c < table->columns(); ++c) values.push_back(CellText(*table, r, c));
-        rows.push_back(std::move(values));
-    }
+    const QByteArray bytes = ReadWhole(file);
+    HtmlTable table = ReadHtmlTable(HtmlPageToUtf8(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+    if (table.rows.empty()) throw std::runtime_error(file.string() + " holds no table");
+    std::vector<std::string> columns = std::move(table.rows.front());
+    columns.resize(table.width);
+    std::vector<std::vector<std::string>> rows(std::make_move_iterator(table.rows.begin() + 1),
+                                               std::make_move_iterator(table.rows.end()));
     return std::make_unique<RowsSource>(std::move(columns), std::move(rows));
 }
 
@@ -88,20 +62,27 @@ std::unique_ptr<RecordSource> OpenXmlSource(const std::filesystem::path& file) {
     std::map<std::string, std::size_t> columnOf;
     std::vector<std::vector<std::string>> rows;
     int depth = 0;
-    std::string field;
+    // A value of the record read last, under its column.
+    const auto put = [&](const std::string& field, std::string value) {
+        auto [at, added] = columnOf.emplace(field, columns.size());
+        if (added) columns.push_back(field);
+        std::vector<std::string>& row = rows.back();
+        row.resize(std::max(row.size(), at->second + 1));
+        row[at->second] = std::move(value);
+    };
     while (!xml.atEnd()) {
         switch (xml.readNext()) {
             case QXmlStreamReader::StartElement:
                 ++depth;
-                if (depth == 2) rows.emplace_back();
+                if (depth == 2) {
+                    rows.emplace_back();
+                    for (const QXmlStreamAttribute& attribute : xml.attributes())
+                        put(attribute.name().toString().toStdString(),
+                            attribute.value().toString().toStdString());
+                }
                 if (depth == 3) {
-                    field = xml.name().toString().toStdString();
-                    auto [at, added] = columnOf.emplace(field, columns.size());
-                    if (added) columns.push_back(field);
-                    std::vector<std::string>& row = rows.back();
-                    row.resize(std::max(row.size(), at->second + 1));
-                    row[at->second] =
-                        xml.readElementText(QXmlStreamReader::IncludeChildElements).toStdString();
+                    put(xml.name().toString().toStdString(),
+                        xml.readElementText(QXmlStreamReader::IncludeChildElements).toStdString());
                     --depth;
                 }
                 break;
