@@ -967,8 +967,8 @@ int TRtRtfReader::HandleChar(char16_t c) {
         case DestinationState::CellName:
         case DestinationState::CellCommand:
             if (TParObjectTable* cell = TRtRTFText::CellDataOf(*CurrentPar)) {
-                appendUtf8(destination_ == DestinationState::CellName ? cell->CellName()
-                                                                      : cell->CellCommand(),
+                appendUtf8(destination_ == DestinationState::CellName ? cell->EditCellName()
+                                                                      : cell->EditCellCommand(),
                            c);
             }
             return kContinue;
