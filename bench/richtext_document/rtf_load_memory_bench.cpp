@@ -52,10 +52,9 @@ double CpuSeconds() {
 }
 
 // Writes rows of four cells, each with its own row definition and a bottom border, until the
-// file holds megabytes MB.
+// file holds megabytes MB. The benchmark removes the file when it is done with it.
 fs::path TableRowsFile(int megabytes) {
     const fs::path path = bench::BenchFolder() / ("rows-" + std::to_string(megabytes) + ".rtf");
-    if (fs::exists(path)) return path;
     std::ofstream out(path, std::ios::binary);
     out << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}{\\colortbl;\\red0\\green0"
            "\\blue0;}\\paperw11906\\paperh16838\\margl1134\\margr1134\\f0\\fs20\n";
@@ -116,6 +115,7 @@ void BM_LoadTableRowsRtf(benchmark::State& state) {
     const double fileMib = static_cast<double>(fs::file_size(file)) / kMib;
     ChildResult result;
     for (auto _ : state) result = LoadInChild(file);
+    fs::remove(file);
     if (result.Code != 0) state.SkipWithError("the rows did not load");
     state.counters["file_mib"] = fileMib;
     state.counters["peak_mib"] = result.PeakMib;
