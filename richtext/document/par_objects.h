@@ -47,23 +47,31 @@ class TParObjectTable : public TParRectObject {
     void SetCellLeft(uint8_t value) { cellLeft_ = value; }
     uint8_t CellLock() const { return cellLock_; }
     void SetCellLock(uint8_t value) { cellLock_ = value; }
-    const std::string& CellName() const { return cellName_; }
-    std::string& CellName() { return cellName_; }
-    void SetCellName(std::string value) { cellName_ = std::move(value); }
-    const std::string& CellCommand() const { return cellCommand_; }
-    std::string& CellCommand() { return cellCommand_; }
-    void SetCellCommand(std::string value) { cellCommand_ = std::move(value); }
+    const std::string& CellName() const;
+    void SetCellName(std::string value);
+    const std::string& CellCommand() const;
+    void SetCellCommand(std::string value);
+    // The name and the command text to be added to piece by piece (the reader's).
+    std::string& EditCellName() { return Texts().Name; }
+    std::string& EditCellCommand() { return Texts().Command; }
     int32_t CellFormat() const { return cellFormat_; }
     void SetCellFormat(int32_t value) { cellFormat_ = value; }
     int32_t TableId() const { return tableId_; }
     void SetTableId(int32_t value) { tableId_ = value; }
 
   private:
+    // A cell's name and command are rare, and a document may hold hundreds of thousands of
+    // cells: they take a record of their own only where a cell has them.
+    struct CellTexts {
+        std::string Name;
+        std::string Command;
+    };
+    CellTexts& Texts();
+
     uint8_t cellWidth_ = 0;
     uint8_t cellLeft_ = 0;
     uint8_t cellLock_ = 0;  // 240 and above: the cell takes no more input
-    std::string cellName_;
-    std::string cellCommand_;
+    std::unique_ptr<CellTexts> texts_;
     int32_t cellFormat_ = 0;
     int32_t tableId_ = 0;  // key of the table in the text's table list
 };

@@ -12,6 +12,7 @@
 #include "richtext/document/rtf_text.h"
 #include "richtext/document/special_text.h"
 #include "richtext/document/text_fields.h"
+#include "richtext/document/units.h"
 
 namespace lks::richtext {
 
@@ -421,7 +422,7 @@ int TRtRtfReader::DispatchControlWord(std::string_view name, int32_t number, boo
             if (destination_ == DestinationState::NestedRowProps) {
                 if (word->Action == RtfAction::Border) ReadNestedBorderWord(*word);
                 if (word->Action == RtfAction::CellEdge && hasNumber && nestedRights_.size() < 64) {
-                    nestedRights_.push_back(number);
+                    nestedRights_.push_back(ClampTwips(number));
                     nestedBorders_.push_back(std::exchange(nestedSides_, 0));
                 }
                 if (word->Action == RtfAction::NestedRow) FinishNestedRow();
@@ -966,8 +967,8 @@ int TRtRtfReader::HandleChar(char16_t c) {
         case DestinationState::CellName:
         case DestinationState::CellCommand:
             if (TParObjectTable* cell = TRtRTFText::CellDataOf(*CurrentPar)) {
-                appendUtf8(destination_ == DestinationState::CellName ? cell->CellName()
-                                                                      : cell->CellCommand(),
+                appendUtf8(destination_ == DestinationState::CellName ? cell->EditCellName()
+                                                                      : cell->EditCellCommand(),
                            c);
             }
             return kContinue;

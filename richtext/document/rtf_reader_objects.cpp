@@ -12,6 +12,7 @@
 #include "richtext/document/rtf_reader.h"
 #include "richtext/document/rtf_text.h"
 #include "richtext/document/text_fields.h"
+#include "richtext/document/units.h"
 
 namespace lks::richtext {
 namespace {
@@ -375,9 +376,9 @@ void TRtRtfReader::FinishPictureData() {
 
 void TRtRtfReader::InsertPicture(const std::string& fileName, int32_t width, int32_t height) {
     if (picture_.ScaleX > 0 && width > 0)
-        width = static_cast<int32_t>(int64_t{width} * picture_.ScaleX / 100);
+        width = ClampTwips(int64_t{width} * picture_.ScaleX / 100);
     if (picture_.ScaleY > 0 && height > 0)
-        height = static_cast<int32_t>(int64_t{height} * picture_.ScaleY / 100);
+        height = ClampTwips(int64_t{height} * picture_.ScaleY / 100);
     std::shared_ptr<TRtObjectBase> object;
     TTextObj* record = nullptr;
     if (InShapeInstance()) shape_.PictureRead = true;
@@ -407,8 +408,8 @@ void TRtRtfReader::InsertPicture(const std::string& fileName, int32_t width, int
             if (TTextObj* existing = Text()->FindTextObjectByName(info.Name);
                 existing != nullptr && !existing->Object->IsFormControl()) {
                 record = Text()->AddTextObject(existing->Object);
-                record->Width = info.Width;
-                record->Height = info.Height;
+                record->Width = ClampTwips(info.Width);
+                record->Height = ClampTwips(info.Height);
                 record->ExtraText = read->Extra().substr(0, TRtObject::kMaxExtraText);
                 object = existing->Object;
             }
@@ -434,10 +435,9 @@ void TRtRtfReader::InsertPicture(const std::string& fileName, int32_t width, int
         image->SetOwnerText(Text());
         image->ReadRTF(picture_, std::move(pictureData_), Text()->ScreenPixelsPerInch());
         int32_t goalWidth = picture_.GoalWidth, goalHeight = picture_.GoalHeight;
-        if (picture_.ScaleX > 0)
-            goalWidth = static_cast<int32_t>(int64_t{goalWidth} * picture_.ScaleX / 100);
+        if (picture_.ScaleX > 0) goalWidth = ClampTwips(int64_t{goalWidth} * picture_.ScaleX / 100);
         if (picture_.ScaleY > 0)
-            goalHeight = static_cast<int32_t>(int64_t{goalHeight} * picture_.ScaleY / 100);
+            goalHeight = ClampTwips(int64_t{goalHeight} * picture_.ScaleY / 100);
         if (goalWidth > 0) image->SetWidthTW(goalWidth);
         if (goalHeight > 0) image->SetHeightTW(goalHeight);
         if (shapePictureDepth_ > 0 && groups_.size() >= shapePictureDepth_ &&
@@ -448,8 +448,8 @@ void TRtRtfReader::InsertPicture(const std::string& fileName, int32_t width, int
     object->SetOwnerText(Text());
     if (record == nullptr) {
         record = Text()->AddTextObject(object);
-        record->Width = object->WidthTW();
-        record->Height = object->HeightTW();
+        record->Width = ClampTwips(object->WidthTW());
+        record->Height = ClampTwips(object->HeightTW());
     }
     record->ObjMode = picture_.AnchorMode <= omPage ? picture_.AnchorMode : uint8_t{omInLine};
     record->XOffset = picture_.AnchorX;
@@ -461,8 +461,10 @@ void TRtRtfReader::InsertPicture(const std::string& fileName, int32_t width, int
         record->XOffset = std::max(shape_.Left, 0);
         record->YOffset = shape_.Top;
         record->WrapMode = ShapeWrapMode();
-        if (shape_.Right > shape_.Left) record->Width = shape_.Right - shape_.Left;
-        if (shape_.Bottom > shape_.Top) record->Height = shape_.Bottom - shape_.Top;
+        if (shape_.Right > shape_.Left)
+            record->Width = ClampTwips(int64_t{shape_.Right} - shape_.Left);
+        if (shape_.Bottom > shape_.Top)
+            record->Height = ClampTwips(int64_t{shape_.Bottom} - shape_.Top);
     }
     record->ObjAnchor = static_cast<int32_t>(ParIndexStart() + ParCount);
     record->ObjOwner = objectOwner_;

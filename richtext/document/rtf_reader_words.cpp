@@ -294,7 +294,7 @@ void TRtRtfReader::ResetParagraphProperties() {
 }
 
 void TRtRtfReader::AddTabStopWord(int32_t value) {
-    int32_t position = std::max(value, 0);
+    int32_t position = std::clamp(value, 0, kMaxTwips);
     const int32_t right = page_.Width - page_.Left - page_.Right - ParTemplate.IndentRight();
     if (pendingTabKind_ == tkRight && std::abs(position - right) <= 57) position = right - 24;
     const int index = Header()->AddTabStop(position, pendingTabKind_);
@@ -531,7 +531,7 @@ bool TRtRtfReader::ApplyBorderProperty(const RtfControlWord& word, int32_t value
 }
 
 void TRtRtfReader::AddCellEdge(int32_t value) {
-    const int32_t edge = std::max(value, 0);
+    const int32_t edge = std::clamp(value, 0, kMaxTwips);
     if (mergeNextEdge_ && cellCount_ > 0) {
         cells_[static_cast<std::size_t>(cellCount_ - 1)].Right = edge;
         cells_[static_cast<std::size_t>(std::min(cellCount_, 49))] = CellDef{};
@@ -582,21 +582,21 @@ bool TRtRtfReader::ApplyTableWord(RtfAction action, int32_t value) {
             EndRow();
             return true;
         case RtfAction::RowGap:
-            rowGap_ = std::max(value, 0);
+            rowGap_ = std::clamp(value, 0, kMaxTwips);
             UpdateTableEntry();
             return true;
         case RtfAction::RowLeft:
-            rowLeft_ = std::max(value, 0);
+            rowLeft_ = std::clamp(value, 0, kMaxTwips);
             return true;
         case RtfAction::CellFormat:
             if (TParObjectTable* cell = TRtRTFText::CellDataOf(*CurrentPar))
                 cell->SetCellFormat(value);
             return true;
         case RtfAction::TableLeft:
-            tableDefLeft_ = value;
+            tableDefLeft_ = ClampTwips(value);
             return true;
         case RtfAction::TableRight:
-            tableDefRight_ = value;
+            tableDefRight_ = ClampTwips(value);
             return true;
         case RtfAction::NestedCell:
             // A cell of a table inside a cell ends a line of the outer cell, as other programs
@@ -646,28 +646,28 @@ bool TRtRtfReader::ApplyFontAndColorEntryWord(RtfAction action, int32_t value) {
 bool TRtRtfReader::ApplyPageWord(RtfAction action, int32_t value) {
     switch (action) {
         case RtfAction::PaperWidth:
-            page_.Width = value;
+            page_.Width = ClampTwips(value);
             return true;
         case RtfAction::PaperHeight:
-            page_.Height = value;
+            page_.Height = ClampTwips(value);
             return true;
         case RtfAction::MarginLeft:
-            page_.Left = value;
+            page_.Left = ClampTwips(value);
             return true;
         case RtfAction::MarginRight:
-            page_.Right = value;
+            page_.Right = ClampTwips(value);
             return true;
         case RtfAction::MarginTop:
-            page_.Top = value;
+            page_.Top = ClampTwips(value);
             return true;
         case RtfAction::MarginBottom:
-            page_.Bottom = value;
+            page_.Bottom = ClampTwips(value);
             return true;
         case RtfAction::MarginHeader:
-            page_.HeaderDistance = value;
+            page_.HeaderDistance = ClampTwips(value);
             return true;
         case RtfAction::MarginFooter:
-            page_.FooterDistance = value;
+            page_.FooterDistance = ClampTwips(value);
             return true;
         case RtfAction::Landscape:
             page_.Landscape = true;
@@ -686,7 +686,7 @@ bool TRtRtfReader::ApplyDocumentWord(RtfAction action, int32_t value) {
         case RtfAction::DefaultTab:
             if (!options.Contains(TOneLoadOption::loIgnoreDefaultTabstop) &&
                 !KeepDocumentSettings() && value > 0)
-                page_.DefaultTab = value;
+                page_.DefaultTab = std::min(value, kMaxTwips);
             return true;
         case RtfAction::SpecialHeaderFooter:
             specialHeaders_ = true;
@@ -729,10 +729,10 @@ bool TRtRtfReader::ApplyPictureWord(RtfAction action, int32_t value) {
             picture_.Height = value;
             return true;
         case RtfAction::PictureGoalWidth:
-            picture_.GoalWidth = value;
+            picture_.GoalWidth = ClampTwips(value);
             return true;
         case RtfAction::PictureGoalHeight:
-            picture_.GoalHeight = value;
+            picture_.GoalHeight = ClampTwips(value);
             return true;
         case RtfAction::PictureScaleX:
             picture_.ScaleX = value;
@@ -753,10 +753,10 @@ bool TRtRtfReader::ApplyPictureWord(RtfAction action, int32_t value) {
             picture_.AnchorMode = ToByte(value);
             return true;
         case RtfAction::AnchorX:
-            picture_.AnchorX = value;
+            picture_.AnchorX = ClampTwips(value);
             return true;
         case RtfAction::AnchorY:
-            picture_.AnchorY = value;
+            picture_.AnchorY = ClampTwips(value);
             return true;
         case RtfAction::Wrap:
             picture_.Wrap = ToByte(std::clamp(value, 0, 3));
@@ -768,13 +768,15 @@ bool TRtRtfReader::ApplyPictureWord(RtfAction action, int32_t value) {
         case RtfAction::ShapeWrap:
         case RtfAction::ShapeWrapSide: {
             if (!InShapeInstance()) return true;
-            int32_t& target = action == RtfAction::ShapeLeft     ? shape_.Left
-                              : action == RtfAction::ShapeTop    ? shape_.Top
-                              : action == RtfAction::ShapeRight  ? shape_.Right
-                              : action == RtfAction::ShapeBottom ? shape_.Bottom
-                              : action == RtfAction::ShapeWrap   ? shape_.Wrap
-                                                                 : shape_.WrapSide;
-            target = value;
+            if (action == RtfAction::ShapeWrap || action == RtfAction::ShapeWrapSide) {
+                (action == RtfAction::ShapeWrap ? shape_.Wrap : shape_.WrapSide) = value;
+                return true;
+            }
+            int32_t& target = action == RtfAction::ShapeLeft    ? shape_.Left
+                              : action == RtfAction::ShapeTop   ? shape_.Top
+                              : action == RtfAction::ShapeRight ? shape_.Right
+                                                                : shape_.Bottom;
+            target = ClampTwips(value);
             return true;
         }
         default:

@@ -236,9 +236,14 @@ void TRtRTFText::AllocLineAttrs(TLine& line, int32_t capacity) {
 bool TRtRTFText::ReallocLine(TLine& line, int32_t size) {
     size = std::max(size, 2);
     size += size & 1;
+    // A line cut down to its text gives back what it had spare: a document read holds
+    // every paragraph's line trimmed so.
+    const bool shrinking = size < line.Capacity();
     line.Chars().resize(static_cast<std::size_t>(size), u'\0');
+    if (shrinking) line.Chars().shrink_to_fit();
     if (IsRich()) {
         line.Attrs().resize(static_cast<std::size_t>(size));
+        if (shrinking) line.Attrs().shrink_to_fit();
     } else {
         line.Attrs().clear();
         line.Attrs().shrink_to_fit();

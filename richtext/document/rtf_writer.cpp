@@ -25,6 +25,32 @@ std::string Num(int64_t n) {
     return std::to_string(n);
 }
 
+// A table's offsets, gap and width as written. They are worked out in 64 bits and kept on
+// the paper: a table the model holds wider than the page (read from a damaged file) is
+// written cut to it, and its edges stay sane numbers.
+struct RowOnPaper {
+    int64_t Left = 0;
+    int64_t Right = 0;
+    int64_t Gap = 0;
+    int64_t Width = 0;  // from the left offset to the right edge
+};
+
+RowOnPaper PlaceRow(const TTextHeader& header, const TableItem& item) {
+    const int64_t paper = std::max(header.PageWidth(), 1);
+    const auto onPaper = [paper](int64_t twips) {
+        return std::clamp<int64_t>(twips, -paper, paper);
+    };
+    const int64_t textWidth =
+        int64_t{header.PageWidth()} - header.LeftMargin() - header.RightMargin();
+    RowOnPaper row;
+    row.Left = onPaper(item.LeftOffset);
+    const int64_t rightEdge = onPaper(textWidth - item.RightOffset);
+    row.Right = textWidth - rightEdge;
+    row.Gap = onPaper(item.Gap);
+    row.Width = rightEdge - row.Left;
+    return row;
+}
+
 const char* FamilyWord(int32_t family) {
     switch (family & 0xF0) {
         case 0x20:
@@ -556,8 +582,9 @@ void TRtRtfWriter::BeginParagraph(const TParagraph& par) {
             if (Source()->TableList().GetItem(&name, &item, cell->TableId()) &&
                 (!name.empty() || afterRow)) {
                 buffer_ += "{\\*\\rttable";
-                if (item.LeftOffset != 0) buffer_ += "\\tblleft" + Num(item.LeftOffset);
-                if (item.RightOffset != 0) buffer_ += "\\tblright" + Num(item.RightOffset);
+                const RowOnPaper row = PlaceRow(Source()->Header(), item);
+                if (row.Left != 0) buffer_ += "\\tblleft" + Num(row.Left);
+                if (row.Right != 0) buffer_ += "\\tblright" + Num(row.Right);
                 buffer_ += " " + EscapeName(name) + "}";
             }
             lastTableId_ = cell->TableId();
@@ -571,19 +598,14 @@ void TRtRtfWriter::BeginParagraph(const TParagraph& par) {
 }
 
 void TRtRtfWriter::WriteRowDefinition(const TParagraph& firstCell) {
-    const TTextHeader& header = Source()->Header();
-    int32_t left = 0, right = 0, gap = 0;
     const TParObjectTable* firstData = TRtRTFText::CellDataOf(firstCell);
     TableItem item;
-    if (firstData != nullptr &&
-        Source()->TableList().GetItem(nullptr, &item, firstData->TableId())) {
-        left = item.LeftOffset;
-        right = item.RightOffset;
-        gap = item.Gap;
-    }
-    const int32_t rowWidth = header.PageWidth() - header.LeftMargin() - header.RightMargin();
+    if (firstData == nullptr ||
+        !Source()->TableList().GetItem(nullptr, &item, firstData->TableId()))
+        item = TableItem{};
+    const RowOnPaper row = PlaceRow(Source()->Header(), item);
     // The definition is built aside: a buffer flush may not split it from the comparison.
-    std::string definition = "\\trowd\\trgaph" + Num(gap) + "\\trleft" + Num(left);
+    std::string definition = "\\trowd\\trgaph" + Num(row.Gap) + "\\trleft" + Num(row.Left);
     std::swap(definition, buffer_);
     int count = 0;
     for (const TParagraph* c = &firstCell; c != nullptr && c->IsTableCell() && count < 50;
@@ -594,7 +616,7 @@ void TRtRtfWriter::WriteRowDefinition(const TParagraph& firstCell) {
         if ((c->Border().Flags & kBorderPresent) != 0 && (Flags() & kWriterNoBorders) == 0)
             WriteBorder(c->Border(), true);
         if (c->ShadingColor() != 0) WriteShading(true, c->ShadingColor(), c->ShadingValue());
-        buffer_ += "\\cellx" + Num(left + edge * (rowWidth - right - left) / 255);
+        buffer_ += "\\cellx" + Num(row.Left + edge * row.Width / 255);
         if (!c->HasFlag(kParCellHasRight)) break;
     }
     std::swap(definition, buffer_);
@@ -1004,8 +1026,8 @@ bool HasEmbeddedPicture(const TRtObject& object) {
 std::string ShapeWords(const TTextObj& record) {
     std::string words = "{\\shp{\\*\\shpinst\\shpleft" + std::to_string(record.XOffset) +
                         "\\shptop" + std::to_string(record.YOffset) + "\\shpright" +
-                        std::to_string(record.XOffset + record.Width) + "\\shpbottom" +
-                        std::to_string(record.YOffset + record.Height) +
+                        std::to_string(int64_t{record.XOffset} + record.Width) + "\\shpbottom" +
+                        std::to_string(int64_t{record.YOffset} + record.Height) +
                         "\\shpfhdr0\\shpbxcolumn\\shpbxignore\\shpbypara\\shpbyignore";
     switch (record.WrapMode) {
         case 1:

@@ -292,6 +292,27 @@ TEST(RtfReader, DocumentStrings) {
 
 // ------------------------------------------------------------------ tables
 
+// A document of many short cells holds each cell's text in a line cut down to it: the room a
+// line is opened with while it is read is given back when its paragraph ends.
+TEST(RtfReader, FinishedParagraphsKeepNoSpareRoomInTheirLines) {
+    std::string body;
+    for (int row = 1; row <= 50; ++row)
+        body += "\\trowd\\cellx2000\\cellx4000\\intbl Name " + std::to_string(row) +
+                "\\cell Town\\cell\\row\n";
+    TRtRTFText text;
+    ReadRtf(text, Rtf(body + "\\pard A paragraph of its own\\par after"));
+    int lines = 0;
+    for (const TParagraph* p = text.FirstPar(); p != nullptr && p->Next() != nullptr;
+         p = p->Next().get()) {
+        for (const TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get(), ++lines) {
+            const auto room = static_cast<std::size_t>(l->Length()) + 3;
+            EXPECT_LE(l->Chars().capacity(), room) << ToUtf8(l->Text());
+            EXPECT_LE(l->Attrs().capacity(), room) << ToUtf8(l->Text());
+        }
+    }
+    EXPECT_EQ(lines, 101);
+}
+
 TEST(RtfReader, TableCellsGetWidthsAndFlags) {
     TRtRTFText text;
     ReadRtf(text,

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "richtext/document/rtf_writer.h"
 #include "richtext/document/text_fields.h"
 #include "richtext/document/text_writer.h"
+#include "richtext/document/units.h"
 #include "tests/richtext_document/rtf_read_support.h"
 
 namespace lks::richtext {
@@ -1033,6 +1036,66 @@ TEST(RtfRoundTrip, MetafilesAreDrawnWithinTheSizeLimits) {
     EXPECT_TRUE(RenderMetafile(kWmf.substr(0, 30), 100, 75).IsEmpty());
     EXPECT_TRUE(DecodePng(kPng.substr(0, 40)).IsEmpty());
     EXPECT_TRUE(DecodeJpeg(kJpeg.substr(0, 100)).IsEmpty());
+}
+
+// Lengths far beyond any page (a cell edge of 99,999,999 twips, the ends of the number
+// range, negative ones) are held within the longest length a document keeps when read, and
+// written on the paper: every length written is sane, the file reads back with its text and
+// writes the same again.
+TEST(RtfRoundTrip, HugeAndNegativeLengthsAreWrittenSaneAndReadBack) {
+    struct Case {
+        const char* name;
+        std::string body;
+    };
+    const std::string png = Hex(kPng);
+    const Case cases[] = {
+        {"a huge cell edge",
+         "\\trowd\\trgaph108\\trleft0\\cellx99999999\\pard\\intbl a\\cell\\row\\pard end"},
+        {"edges at the ends of the number range",
+         "\\trowd\\trgaph2147483647\\trleft2147483647\\cellx-2147483648\\cellx2147483647\\pard"
+         "\\intbl a\\cell b\\cell\\row\\pard end"},
+        {"huge paper, margins, tabs and indents",
+         "\\paperw2147483647\\paperh2147483647\\margl-2147483648\\margr2147483647\\deftab99999999"
+         "\\trowd\\cellx99999999\\pard\\intbl a\\cell\\row\\pard\\tqr\\tx2147483647\\li99999999"
+         "\\fi-99999999\\ri-2147483648 end"},
+        {"a named table with huge offsets",
+         "{\\*\\rttable\\tblleft2147483647\\tblright-2147483648 T}\\trowd\\cellx3000"
+         "\\cellx99999999\\pard\\intbl a\\cell b\\cell\\row\\pard end"},
+        {"a huge picture",
+         "a{\\pict\\pngblip\\picw2147483647\\pich2147483647\\picwgoal2147483647"
+         "\\pichgoal-2147483648\\picscalex2147483647\\picscaley2147483647 " +
+             png + "} b"},
+        {"a huge shape",
+         "a{\\shp{\\*\\shpinst\\shpleft-2147483648\\shptop2147483647\\shpright2147483647"
+         "\\shpbottom-2147483648{\\sp{\\sn pib}{\\sv {\\pict\\pngblip\\picwgoal240\\pichgoal180 " +
+             png + "}}}}} b"},
+    };
+    const std::regex lengthWord(
+        "\\\\(cellx|trleft|trgaph|paperw|paperh|marg[lrtb]|deftab|tx|li|ri|fi|tblleft|tblright|"
+        "picwgoal|pichgoal|shpleft|shptop|shpright|shpbottom|relx|rely)(-?[0-9]+)");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRtRTFText first, again;
+        std::string written;
+        RoundTrip(Rtf(c.body), first, again, written);
+        const int64_t paper = first.Header().PageWidth();
+        EXPECT_LE(paper, kMaxTwips);
+        for (std::sregex_iterator m(written.begin(), written.end(), lengthWord), end; m != end;
+             ++m) {
+            const std::string word = (*m)[1];
+            const int64_t value = std::stoll((*m)[2]);
+            const bool row = word == "cellx" || word == "trleft" || word == "trgaph";
+            // A shape's right and bottom are its offset and its size together.
+            const bool sum = word == "shpright" || word == "shpbottom";
+            EXPECT_LE(std::abs(value), row   ? paper
+                                       : sum ? 2 * kMaxTwips
+                                             : kMaxTwips)
+                << m->str() << "\n"
+                << written;
+        }
+        EXPECT_EQ(Paragraphs(again), Paragraphs(first));
+        EXPECT_EQ(WriteRtf(again), written);
+    }
 }
 
 // ------------------------------------------------------------------ damaged documents
