@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 #include <algorithm>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include <utility>
 
 #include "address_module_support.h"
+#include "platform/scope_guard.h"
 #include "platform/scripted_dialogs.h"
 #include "tests/platform/scratch_folder.h"
 #include "transfer/dbase_writer.h"
@@ -523,6 +525,59 @@ TEST_F(WizardPeer, TheImportWizardReadsParadoxXmlHtmlLotusAndQuattroFiles) {
                               f.Table().FieldByName("FIRST").AsString());
         std::sort(read.begin(), read.end());
         EXPECT_EQ(read, names);
+    }
+}
+
+// Files whose names start with "-", given as the user typed them (relative to the working
+// folder), reach the spreadsheet application and mdbtools as file names, never as options:
+// the worksheet is read, the damaged database is refused as a database.
+TEST_F(WizardPeer, FileNamesStartingWithADashAreNeverTakenAsOptions) {
+    std::vector<std::pair<std::string, std::string>> names;
+    for (const auto& record : Records()) names.emplace_back(record.at("LAST"), record.at("FIRST"));
+    std::sort(names.begin(), names.end());
+    std::ofstream(scratch / "-x.wk1", std::ios::binary) << LotusWorksheet(CodePage437Rows(names));
+    std::ofstream(scratch / "-x.mdb", std::ios::binary) << std::string(4096, 'x');
+    const fs::path before = fs::current_path();
+    fs::current_path(scratch.path());
+    platform::Finally back([&before] { fs::current_path(before); });
+    struct Case {
+        ImportFormat format;
+        const char* file;
+        bool needs;
+    };
+    const Case cases[] = {
+        {ImportFormat::Lotus, "-x.wk1", !SpreadsheetApplication().empty()},
+        {ImportFormat::Access, "-x.mdb", !QStandardPaths::findExecutable("mdb-tables").isEmpty()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (!c.needs) continue;
+        const std::string back = f.File(std::string("dash-") + (c.file + 3) + ".dat");
+        f.MakeTable(back, {});
+        f.Dbi().OpenAddressTable(back, false);
+        FieldTitles titles;
+        for (int i = 0; i < f.Table().FieldCount(); ++i)
+            titles.emplace_back(f.Table().Fields(i).FieldName(), f.Table().Fields(i).FieldName());
+        AddressTableImportTarget target(f.Module());
+        TImportWizardForm wizard({.dialogs = dialogs,
+                                  .target = target,
+                                  .titles = titles,
+                                  .initialDir = scratch.path().string(),
+                                  .tableFile = back,
+                                  .emptyTable = {}});
+        wizard.SetFormat(c.format);
+        wizard.SetSourceFile(c.file);
+        const std::size_t told = dialogs.Texts().size();
+        if (c.format == ImportFormat::Lotus) {
+            ASSERT_TRUE(wizard.Run()) << (dialogs.Texts().empty() ? "" : dialogs.Texts().back());
+            EXPECT_EQ(wizard.Stats().added, 2) << wizard.StatisticsText().toStdString();
+        } else {
+            EXPECT_FALSE(wizard.Run());
+            ASSERT_EQ(dialogs.Texts().size(), told + 1);
+            const std::string refusal = dialogs.Texts().back();
+            EXPECT_EQ(refusal.rfind("Can't read -x.mdb as an Access database: ", 0), 0u) << refusal;
+            EXPECT_EQ(refusal.find("option"), std::string::npos) << refusal;
+        }
     }
 }
 
