@@ -88,7 +88,8 @@ class OwnerOnlyWritersTest : private SessionMask, public testing::ProgramTest {
     // Nothing the program made so far is open to others.
     void ExpectOwnersOnly(const std::string& after) {
         int entries = 0;
-        for (const fs::path& folder : {Data(), scratch.path() / "config", Home()})
+        for (const fs::path& folder :
+             {Data(), scratch.path() / "config", scratch.path() / "state", Home()})
             EXPECT_EQ(lks::testing::EntriesNotOwnersOnly(folder, entries),
                       std::vector<std::string>{})
                 << folder << " after " << after;
@@ -132,6 +133,7 @@ class OwnerOnlyWritersTest : private SessionMask, public testing::ProgramTest {
     void SendFax() {
         const fs::path letter = scratch.path() / "letter.rtf";
         std::ofstream(letter) << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs48 Dear Ann,\\par}";
+        Form().SelectTab(MainTab::Documents);
         ASSERT_NE(Form().MemoForm(), nullptr);
         Form().MemoForm()->OpenDocument(letter.string());
         lks::testing::Class1Start(modem, "ATDT5550000");
