@@ -572,6 +572,7 @@ TEST_F(WizardPeer, FileNamesStartingWithADashAreNeverTakenAsOptions) {
             ASSERT_TRUE(wizard.Run()) << (dialogs.Texts().empty() ? "" : dialogs.Texts().back());
             EXPECT_EQ(wizard.Stats().added, 2) << wizard.StatisticsText().toStdString();
         } else {
+            dialogs.Answer("OK");
             EXPECT_FALSE(wizard.Run());
             ASSERT_EQ(dialogs.Texts().size(), told + 1);
             const std::string refusal = dialogs.Texts().back();
