@@ -7,6 +7,10 @@
 
 namespace lks::platform {
 
+mode_t MakeNewFilesOwnerOnly() {
+    return ::umask(kOwnerOnlyMask);
+}
+
 UniqueFd OpenPrivateFile(const std::filesystem::path& path, int flags) {
     return OpenFile(path, flags | O_CREAT, kPrivateFileMode);
 }

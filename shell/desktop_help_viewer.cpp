@@ -70,8 +70,7 @@ void DesktopHelpViewer::EnsurePages() {
         if (!missing && !(refresh && ReadAll(target) != ReadAll(source))) continue;
         if (!missing) QFile::remove(target);
         if (QFile::copy(source, target))
-            QFile::setPermissions(
-                target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+            QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
     }
     if (refresh) {
         QSaveFile out(stampFile);

@@ -8,6 +8,7 @@
 #include "letters/document_window.h"
 #include "platform/dialogs.h"
 #include "platform/file_version.h"
+#include "platform/owner_only_file.h"
 #include "shell/core/globals.h"
 #include "shell/download_form.h"
 #include "shell/main_form.h"
@@ -146,7 +147,9 @@ void UpdateCommands::ProgramUpdate1Click() {
     if (Ask("Do you want to backup the current copy of Larkspur before updating?")) {
         const fs::path program = form_.Environment().programFile;
         const fs::path copy = lastVer / program.filename();
-        if (fs::copy_file(program, copy, fs::copy_options::overwrite_existing, error))
+        // The copy lies among the user's data: theirs alone, whatever the program's mode.
+        if (fs::copy_file(program, copy, fs::copy_options::overwrite_existing, error) &&
+            platform::MakeFilePrivate(copy))
             Say(" Current version backed up to: \r\n\r\n" + copy.string());
     }
     if (!Ask("Larkspur will shut down, upgrade itself, and restart.\r\n\r\nLarkspur should "

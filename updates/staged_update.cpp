@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/atomic_file.h"
+#include "platform/owner_only_file.h"
 #include "updates/update_descriptor.h"
 
 namespace lks::updates {
@@ -89,7 +90,7 @@ void InstallStagedUpdate(const fs::path& staging, const fs::path& programFolder,
         std::error_code error;
         fs::create_directories(target.parent_path(), error);
         fs::rename(source, target, error);
-        if (error) ReplaceWith(source, target, 0644);
+        if (error) ReplaceWith(source, target, platform::kPrivateFileMode);
     }
     std::error_code ignored;
     fs::remove_all(staging, ignored);

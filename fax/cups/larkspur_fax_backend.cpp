@@ -7,7 +7,8 @@
 // Device URI "larkspur-fax:/" looks for the program in the job user's run-time folder
 // (/run/user/UID); "larkspur-fax:/FOLDER" in FOLDER. Run as root (mode 0700), the back end
 // takes on the job user's identity before it touches any file of the job. The option
-// "Resolution=204x98dpi" gives standard pages, anything else fine ones.
+// "Resolution=204x98dpi" gives standard pages, anything else fine ones. What it makes is the
+// job user's alone (umask 077), whatever mask CUPS started it with.
 
 #include <fcntl.h>
 #include <grp.h>
@@ -24,6 +25,7 @@
 
 #include "fax/fax_driver_link.h"
 #include "fax/pdf_fax_pages.h"
+#include "platform/owner_only_file.h"
 #include "platform/posix_io.h"
 #include "platform/private_folder.h"
 
@@ -107,6 +109,8 @@ int PrintJob(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The job's pages are the user's alone; the program reads them as that same user.
+    platform::MakeNewFilesOwnerOnly();
     if (argc == 1) {
         std::printf("direct larkspur-fax \"FXF Fax Printer\" \"Larkspur fax printer\"\n");
         return kBackendOk;

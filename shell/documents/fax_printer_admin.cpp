@@ -7,6 +7,7 @@
 
 #include "fax/qt/fax_printer_setup.h"
 #include "platform/dialogs.h"
+#include "platform/shell_quote.h"
 #include "shell/core/program_paths.h"
 
 namespace lks::shell {
@@ -31,7 +32,8 @@ std::string Said(const QByteArray& output) {
 }  // namespace
 
 std::string FaxPrinterAdmin::TerminalCommand(bool install) const {
-    return "sudo " + programFile_ + (install ? " --install-fax-printer" : " --remove-fax-printer");
+    return "sudo " + platform::QuotedForShell(programFile_) +
+           (install ? " --install-fax-printer" : " --remove-fax-printer");
 }
 
 void FaxPrinterAdmin::Tell(bool ok, const std::string& text) {

@@ -23,7 +23,7 @@ class FaxPrinterAdmin {
     bool Install() { return Run(true); }
     bool Remove() { return Run(false); }
 
-    // The command a user runs in a terminal to do the same.
+    // The command a user runs in a terminal to do the same, the program quoted for the shell.
     std::string TerminalCommand(bool install) const;
 
   private:

@@ -4,6 +4,8 @@
 // without pkexec, or when the password is not given, the message says what to run instead.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -82,6 +84,34 @@ INSTANTIATE_TEST_SUITE_P(
                   "to ask for the administrator's password.\r\n\r\nRun this command in a "
                   "terminal:\r\n\r\n    sudo /opt/larkspur/bin/larkspur --remove-fax-printer"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A program file whose name holds blanks, quotes and a shell's signs is shown quoted: pasted
+// into a terminal, the command runs that very file.
+TEST(FaxPrinterAdminCommand, TheShownCommandGivesTheShellTheProgramsOwnName) {
+    lks::testing::TestApplication();
+    lks::testing::ScratchFolder scratch;
+    ProgramPlaces places = testing::ScratchProgramPlaces(scratch.path());
+    places.programFile = "/opt/Lark spur's \"new\" $HOME/bin;ls/larkspur";
+    places.searchPath = (scratch.path() / "no-bin").string();
+    platform::ScriptedDialogs dialogs{"Yes", "OK"};
+    auto program = testing::StartProgram(places, dialogs);
+    program->MainWindow().RunCommand("RemoveFaxPrinter1Click");
+    program.reset();
+    ASSERT_EQ(dialogs.Messages().size(), 2u);
+    const std::string& message = dialogs.Messages()[1].text;
+    const std::size_t at = message.rfind("    sudo ");
+    ASSERT_NE(at, std::string::npos) << message;
+    // The shell runs the command with a sudo that prints what it was given, a line each.
+    const std::string command = "sudo() { printf '%s\\n' \"$@\"; }; " + message.substr(at + 4);
+    FILE* shell = ::popen(command.c_str(), "r");
+    ASSERT_NE(shell, nullptr);
+    std::string out;
+    char buffer[256];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, shell)) > 0;)
+        out.append(buffer, n);
+    EXPECT_EQ(::pclose(shell), 0);
+    EXPECT_EQ(out, places.programFile + "\n--remove-fax-printer\n");
+}
 
 }  // namespace
 }  // namespace lks::shell

@@ -32,10 +32,12 @@
 #include "fax/qt/fax_driver_interface.h"
 #include "fax/qt/fax_printer.h"
 #include "fax/qt/rich_text_fax.h"
+#include "platform/owner_only_file.h"
 #include "platform/qt/qt_printer_device.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "tests/fax/fax_pages.h"
 #include "tests/fax_qt/fax_printer_support.h"
+#include "tests/platform/owner_only_entries.h"
 #include "tests/platform/scratch_folder.h"
 #include "tests/qt_test_application.h"
 
@@ -129,6 +131,51 @@ TEST_P(FaxPrinterTest, TheBackEndTurnsAPrintedLetterIntoTheNamedFxf) {
     const auto difference =
         CompareWithTolerance(ReadFaxPage(file, 1, GetParam()), GoldenLetterPage(GetParam()), 2);
     EXPECT_LT(difference.unmatched, difference.black / 20) << difference.unmatched;
+}
+
+// The program and the back end each make what they write their owner's alone, whatever mask
+// they were started with: the spool folder and the job's pages are the user's only, and the
+// hand-over still works, both sides running as that user.
+TEST(FaxBackendTest, TheHandedOverPagesAreTheUsersAloneAndStillReachTheProgram) {
+    lks::testing::TestApplication();
+    const fs::path backend = fs::path(LKS_TEST_BINARY_DIR) / "shell" / "larkspur-fax";
+    ASSERT_TRUE(fs::exists(backend));
+    lks::testing::ScratchFolder scratch;
+    const fs::path runtime = scratch.path() / "run";
+    const mode_t before = ::umask(022);
+    fs::create_directories(runtime);
+    const fs::path pdf = scratch.path() / "letter.pdf";
+    {
+        richtext::TRtCustomRtfEdit edit;
+        edit.SetText(FaxLetterRtf());
+        platform::QtPrinterDevice printer(QString::fromStdString(pdf.string()));
+        ASSERT_EQ(edit.PrintPages(printer, 1, 1000), 1);
+    }
+    // The program's side, under the rule its start sets.
+    platform::MakeNewFilesOwnerOnly();
+    TFxFaxDriverInterface link(runtime);
+    link.Listen();
+    Events events;
+    events.Watch(link);
+    const fs::path file = link.SpoolFolder() / "job.fxf";
+    link.SetFileName(file.string());
+    // The back end starts under the usual mask.
+    ::umask(022);
+    const passwd* user = getpwuid(getuid());
+    ASSERT_NE(user, nullptr);
+    const int status =
+        testing::RunBackend(backend, "larkspur-fax:" + runtime.string(),
+                            {"8", user->pw_name, "Letter to Ann", "1", "Resolution=204x98dpi",
+                             QString::fromStdString(pdf.string())});
+    ::umask(before);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(events.seen, (std::vector<std::string>{"start Letter to Ann", "end"}));
+    int entries = 0;
+    EXPECT_EQ(lks::testing::EntriesNotOwnersOnly(runtime, entries), std::vector<std::string>{});
+    EXPECT_EQ(entries, 2);  // the spool folder and the job's pages
+    FxfReader reader;
+    ASSERT_EQ(reader.Open(file.string()), 0);
+    EXPECT_EQ(reader.Header().pageCount, 1);
 }
 
 // Run as root for another user's job, the back end takes on that user's identity before it

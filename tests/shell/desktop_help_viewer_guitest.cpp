@@ -2,6 +2,7 @@
 // written to the help folder, each help context opens its page, and a map line that would
 // leave the folder is not taken.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QUrl>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/owner_only_file.h"
 #include "platform/scripted_dialogs.h"
 #include "shell/desktop_help_viewer.h"
 #include "tests/platform/scratch_folder.h"
@@ -42,6 +44,28 @@ TEST(DesktopHelpViewer, EachContextOpensItsPageInTheBrowser) {
     for (const char* page : {"index.html", "search.html", "database.html", "contexts.map"})
         EXPECT_TRUE(fs::exists(folder / page)) << page;
     EXPECT_TRUE(dialogs.Messages().empty());
+}
+
+// Under the rule the program's start sets, the pages it writes are their owner's alone,
+// whatever the mode of the pages they are copied from.
+TEST(DesktopHelpViewer, TheWrittenPagesAreTheOwnersAlone) {
+    testing::EnsureQtApp();
+    lks::testing::ScratchFolder scratch;
+    platform::ScriptedDialogs dialogs;
+    const fs::path folder = scratch.path() / "help";
+    const mode_t before = ::umask(022);
+    platform::MakeNewFilesOwnerOnly();
+    DesktopHelpViewer viewer(QString::fromStdString(folder.string()), dialogs);
+    viewer.SetOpener([](const QUrl&) { return true; });
+    viewer.ShowContents();
+    ::umask(before);
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        ++files;
+        EXPECT_EQ(entry.status().permissions(), fs::perms::owner_read | fs::perms::owner_write)
+            << entry.path();
+    }
+    EXPECT_GT(files, 3);
 }
 
 TEST(DesktopHelpViewer, InstalledPagesAreKeptAndAMapLineOutsideTheFolderIsNotTaken) {

@@ -18,6 +18,7 @@
 #include "platform/single_instance_guard.h"
 #include "shell/core/settings_file.h"
 #include "shell/core/startup_password.h"
+#include "tests/platform/owner_only_entries.h"
 #include "tests/platform/scratch_folder.h"
 #include "tests/shell/child_process.h"
 
@@ -313,7 +314,7 @@ TEST_F(ProgramStart, DotDotInTheDataDirIsResolvedAsTheFileSystemDoes) {
 }
 
 // A first start in a data folder others may read, under the usual umask, makes every file
-// its owner's alone.
+// and folder its owner's alone: the program sets that rule itself before it makes anything.
 TEST_F(ProgramStart, AFirstStartInAFolderOthersMayReadMakesEveryFileTheOwnersOnly) {
     const fs::path data = scratch_ / "shared-data";
     fs::create_directories(data);
@@ -323,19 +324,11 @@ TEST_F(ProgramStart, AFirstStartInAFolderOthersMayReadMakesEveryFileTheOwnersOnl
     ::umask(oldMask);
     ASSERT_TRUE(WaitUntil([&] { return fs::exists(data / "PrnInit.cfg") || !run->Running(); }));
     EXPECT_TRUE(run->Running()) << LastStderr();
-    std::vector<std::string> shared;
-    int files = 0;
-    for (const fs::path& folder : {data, Home() / ".config/Larkspur"}) {
-        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-            struct stat info {};
-            if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-            ++files;
-            if ((info.st_mode & 077) != 0)
-                shared.push_back(entry.path().string() + " " + std::to_string(info.st_mode & 0777));
-        }
-    }
-    EXPECT_GT(files, 5);
-    EXPECT_EQ(shared, std::vector<std::string>{});
+    int entries = 0;
+    for (const fs::path& folder : {data, Home() / ".config/Larkspur"})
+        EXPECT_EQ(lks::testing::EntriesNotOwnersOnly(folder, entries), std::vector<std::string>{})
+            << folder;
+    EXPECT_GT(entries, 5);
 }
 
 // The data folder and the settings file are for their owner only.

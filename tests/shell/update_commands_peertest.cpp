@@ -96,6 +96,7 @@ class UpdateCommandsTest : public testing::ProgramTest {
         Write(InstalledSettings(), "[UPDATES]\nServer=" + Server() + "\nPublic Key=" + TestKey() +
                                        "\nCertificates=" + cert_ + "\n");
         Write(ProgramFile(), "the running program");
+        fs::permissions(ProgramFile(), fs::perms(0755));
     }
     ~UpdateCommandsTest() override {
         program.reset();
@@ -186,6 +187,10 @@ TEST_F(UpdateCommandsTest, AProgramUpdateIsStagedBackedUpAndHandedToTheHelperThe
     EXPECT_EQ(Read(updates::UnpackStagedUpdate(Data() / "tempdir", TestKey()) / "larkspur"),
               "new program");
     EXPECT_EQ(Read(Data() / "LastVer" / "larkspur"), "the running program");
+    // The copy among the user's data is theirs alone, though the program is open to all.
+    EXPECT_EQ(fs::status(Data() / "LastVer" / "larkspur").permissions() &
+                  (fs::perms::group_all | fs::perms::others_all),
+              fs::perms::none);
     EXPECT_EQ(Read(ProgramFile()), "the running program");
     EXPECT_TRUE(form.Closed());
 }

@@ -549,5 +549,66 @@ TEST_F(WizardPeer, TheImportWizardReadsTheTableOfARealAccessDatabase) {
                         "8 Gerry Dubois <gerry@webworks.ml.org>"}));
 }
 
+// Files whose names start with "-", given as the user typed them (relative to the working
+// folder), reach the spreadsheet application and mdbtools as file names, never as options:
+// the worksheet is read, the damaged database is refused as a database.
+TEST_F(WizardPeer, FileNamesStartingWithADashAreNeverTakenAsOptions) {
+    {
+        TExportWizardForm exporter({.dialogs = dialogs,
+                                    .table = f.Table(),
+                                    .fileName = f.File("people.dat"),
+                                    .tableName = "people",
+                                    .initialDir = scratch.path().string()});
+        exporter.SetFormat(ExportFormat::Lotus);
+        exporter.SetFields({"LAST", "FIRST", "CITY"});
+        exporter.SetTargetFile(QString::fromStdString((scratch / "-x.wks").string()));
+        ASSERT_TRUE(exporter.Run());
+    }
+    std::ofstream(scratch / "-x.mdb", std::ios::binary) << std::string(4096, 'x');
+    const fs::path before = fs::current_path();
+    fs::current_path(scratch.path());
+    platform::Finally back([&before] { fs::current_path(before); });
+    struct Case {
+        ImportFormat format;
+        const char* file;
+        bool needs;
+    };
+    const Case cases[] = {
+        {ImportFormat::Lotus, "-x.wks", !SpreadsheetApplication().empty()},
+        {ImportFormat::Access, "-x.mdb", !QStandardPaths::findExecutable("mdb-tables").isEmpty()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (!c.needs) continue;
+        const std::string back = f.File(std::string("dash-") + (c.file + 3) + ".dat");
+        f.MakeTable(back, {});
+        f.Dbi().OpenAddressTable(back, false);
+        FieldTitles titles;
+        for (int i = 0; i < f.Table().FieldCount(); ++i)
+            titles.emplace_back(f.Table().Fields(i).FieldName(), f.Table().Fields(i).FieldName());
+        AddressTableImportTarget target(f.Module());
+        TImportWizardForm wizard({.dialogs = dialogs,
+                                  .target = target,
+                                  .titles = titles,
+                                  .initialDir = scratch.path().string(),
+                                  .tableFile = back,
+                                  .emptyTable = {}});
+        wizard.SetFormat(c.format);
+        wizard.SetSourceFile(c.file);
+        const std::size_t told = dialogs.Texts().size();
+        if (c.format == ImportFormat::Lotus) {
+            ASSERT_TRUE(wizard.Run()) << (dialogs.Texts().empty() ? "" : dialogs.Texts().back());
+            EXPECT_EQ(wizard.Stats().added, 2) << wizard.StatisticsText().toStdString();
+        } else {
+            dialogs.Answer("OK");
+            EXPECT_FALSE(wizard.Run());
+            ASSERT_EQ(dialogs.Texts().size(), told + 1);
+            const std::string refusal = dialogs.Texts().back();
+            EXPECT_EQ(refusal.rfind("Can't read -x.mdb as an Access database: ", 0), 0u) << refusal;
+            EXPECT_EQ(refusal.find("option"), std::string::npos) << refusal;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace lks::transfer

@@ -289,8 +289,11 @@ TEST_F(UpdateHelperProgramTest, TheUpdateWaitsForTheProgramThenInstallsAndRestar
     const fs::path staging = Data() / "tempdir";
     Stage({{"larkspur", ProgramScript("new")}, {"Data/zip.mem", "codes"}});
     std::optional<SingleInstanceGuard> running = SingleInstanceGuard::Acquire(Runtime());
+    // Started under the usual mask, the helper still makes the user's folder theirs alone.
+    const mode_t mask = ::umask(022);
     const pid_t helper =
         Start({(Bin() / "lksex").string(), staging.string() + "/", Data().string() + "/"});
+    ::umask(mask);
     std::this_thread::sleep_for(400ms);
     EXPECT_TRUE(fs::exists(staging / lks::updates::kStagedPackage))
         << "installed while the program ran";
@@ -300,6 +303,7 @@ TEST_F(UpdateHelperProgramTest, TheUpdateWaitsForTheProgramThenInstallsAndRestar
     EXPECT_EQ(Read(Marker()), "new " + Data().string() + "\n");
     EXPECT_EQ(ModeOf(Bin() / "larkspur"), 0755u);
     EXPECT_EQ(Read(Data() / "Data" / "zip.mem"), "codes");
+    EXPECT_EQ(ModeOf(Data() / "Data" / "zip.mem"), 0600u);
     EXPECT_FALSE(fs::exists(staging));
 }
 

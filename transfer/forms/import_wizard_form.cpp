@@ -76,12 +76,15 @@ fs::path SpreadsheetAsText(const fs::path& sheet, const fs::path& folder) {
             "Reading spreadsheets needs the spreadsheet application (LibreOffice), which is not "
             "installed.");
     const fs::path out = folder / "csv";
+    // The spreadsheet application takes no "--": an absolute name never reads as an option.
+    const fs::path source = fs::absolute(sheet);
     QProcess office;
     office.start(
         QString::fromStdString(program),
         {"-env:UserInstallation=file://" + QString::fromStdString((folder / "profile").string()),
          "--headless", "--norestore", "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1",
-         "--outdir", QString::fromStdString(out.string()), QString::fromStdString(sheet.string())});
+         "--outdir", QString::fromStdString(out.string()),
+         QString::fromStdString(source.string())});
     if (!office.waitForFinished(kConvertMilliseconds)) office.kill();
     fs::path text = out / sheet.filename().replace_extension(".csv");
     if (!fs::exists(text)) throw std::runtime_error("Can't read " + sheet.string());
@@ -107,9 +110,10 @@ fs::path AccessAsText(const fs::path& database, const fs::path& folder) {
     if (tables.isEmpty() || exporter.isEmpty())
         throw std::runtime_error(
             "Reading Access databases needs mdbtools (mdb-export), which is not installed.");
-    const QString name = QString::fromStdString(database.string());
+    // Names after "--" are never options; the database's name is absolute besides.
+    const QString name = QString::fromStdString(fs::absolute(database).string());
     QString table;
-    for (const QByteArray& line : RunMdbTool(tables, {"-1", name}, database).split('\n'))
+    for (const QByteArray& line : RunMdbTool(tables, {"-1", "--", name}, database).split('\n'))
         if (!line.trimmed().isEmpty()) {
             table = QString::fromUtf8(line.trimmed());
             break;
@@ -118,7 +122,7 @@ fs::path AccessAsText(const fs::path& database, const fs::path& folder) {
     const fs::path text = folder / "access.csv";
     QFile out(QString::fromStdString(text.string()));
     if (!out.open(QIODevice::WriteOnly) ||
-        out.write(RunMdbTool(exporter, {"-D", "%Y-%m-%d", name, table}, database)) < 0)
+        out.write(RunMdbTool(exporter, {"-D", "%Y-%m-%d", "--", name, table}, database)) < 0)
         throw std::runtime_error("Can't write " + text.string());
     return text;
 }
@@ -204,7 +208,7 @@ bool TImportWizardForm::Run() {
     if (typed.empty()) return say("Select a file to import first.");
     if (!fs::exists(typed)) return say("Can't open " + typed.string());
     // The readers of other programs (mdbtools, the spreadsheet application) take a name that
-    // starts with "-" as an option, and mdbtools has no "--": they get the whole path.
+    // starts with "-" as an option: they get the whole path.
     const fs::path file = fs::absolute(typed);
     if (Format() == ImportFormat::Table && SamePath(file, settings_.tableFile))
         return say("A database can't be imported into itself.");

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/owner_only_file.h"
 #include "updates/helpers/handoff.h"
 #include "updates/installed_source.h"
 #include "updates/staged_update.h"
@@ -13,6 +14,9 @@
 #include "updates/update_install.h"
 
 int main(int argc, char** argv) {
+    // What it puts in the program's folder, which holds the user's data too, is theirs alone;
+    // the program file keeps the mode it is given.
+    lks::platform::MakeNewFilesOwnerOnly();
     namespace fs = std::filesystem;
     using namespace lks::updates;
     constexpr const char* kName = "lksex";
