@@ -34,7 +34,7 @@ TDataTable::TDataTable(TDataDirectory& directory, std::string_view name, FileKin
       indexFile_(*this, kind),
       blobFile_(this, kind) {
     dataFile_.SetCacheLimits(TDataFile::kTableCacheBytes, TDataFile::kTableMaxCachedRecords);
-    indexFile_.SetPageCacheSize(TIndexFile::kTablePageCacheSize);
+    indexFile_.SetPageCacheSize(TIndexFile::kTablePageCacheSize, TIndexFile::kTablePageCacheBytes);
     lockedRecords_.SetCount(kInitialBitmapRecords);
     cursorLocked_.SetCount(kInitialBitmapRecords);
     deferredUnlocks_.SetCount(kInitialBitmapRecords);

@@ -94,6 +94,10 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
                    std::span<const std::byte> image) override {
         journal_.Spill(file, position, image);
     }
+    void SpillPage(const TFileHandler& file, std::int64_t position,
+                   std::span<const std::byte> image, bool settled) override {
+        journal_.Spill(file, position, image, settled);
+    }
     bool SpillsIntoFile(const TFileHandler& file, std::int64_t position) const override {
         return SpillLimit() > 0 && journal_.WritesAtOnce(file, position);
     }

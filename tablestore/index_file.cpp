@@ -23,12 +23,15 @@ constexpr int kPageCacheProbe = 2;
 constexpr int kPageCacheGrowth = 64;
 // Idle page objects the pool has room for at first.
 constexpr int kPagePoolStart = 4095;
-// A cache that must spill changed pages (keep them aside in the journal)
-// spills an eighth of them at a time, oldest first. Pages are found again by
-// keys in any order, where a long transaction's records and blocks seldom
-// are: an index's cache holds four times the table's share before it spills.
+// Caches that must spill changed pages (keep them aside in the journal)
+// spill an eighth of what they hold at a time, those used longest ago first.
+// Pages are found again by keys in any order, where a long transaction's
+// records and blocks seldom are: the indexes of a table hold four times the
+// table's share of memory before they spill, so that a page a long
+// transaction changes over and over stays in memory and is written about
+// once a commit.
 constexpr int kSpillFraction = 8;
-constexpr std::size_t kSpillShare = 2;
+constexpr std::size_t kSpillShare = 4;
 
 std::string CutName(const std::string& name) {
     return name.substr(0, kMaxIndexNameLength);
@@ -58,7 +61,6 @@ TIndexFile::TIndexFile(IndexFileOwner& owner, FileKind kind)
     caches_.reserve(kIndexSlotCount);
     for (int slot = 0; slot < kIndexSlotCount; ++slot) {
         caches_.emplace_back(kPageCacheProbe);
-        caches_.back().SetCapacity(kPageCacheSize);
     }
     pool_.Reserve(kPagePoolStart);
     readBuffer_.resize(kPageSize);
@@ -361,6 +363,7 @@ const IndexPageCache& TIndexFile::Cache(int slot) const {
 
 void TIndexFile::ReturnToPool(std::vector<std::unique_ptr<TPage>> pages) {
     for (auto& page : pages) {
+        budget_.Left(*page);
         if (page->Pins() > 0) {
             page->detached_ = true;
             detached_.push_back(std::move(page));
@@ -370,8 +373,19 @@ void TIndexFile::ReturnToPool(std::vector<std::unique_ptr<TPage>> pages) {
     }
 }
 
-void TIndexFile::SetPageCacheSize(int pages) {
-    for (IndexPageCache& cache : caches_) cache.SetCapacity(std::max(pages, 1));
+void TIndexFile::SetPageCacheSize(int pages, std::size_t bytes) {
+    budget_.Set(pages, bytes);
+}
+
+int TIndexFile::CachedPages() const {
+    int cached = 0;
+    for (const IndexPageCache& cache : caches_) cached += cache.Size();
+    return cached;
+}
+
+bool TIndexFile::SpillDue() const {
+    const std::size_t spillLimit = owner_.SpillLimit() * kSpillShare;
+    return spillLimit > 0 && budget_.Held() >= spillLimit;
 }
 
 TPage* TIndexFile::TakeCacheSlot(int slot, std::int32_t offset) {
@@ -380,61 +394,71 @@ TPage* TIndexFile::TakeCacheSlot(int slot, std::int32_t offset) {
     // change is done, however large the cache.
     if (owner_.DeferWrites() && cache.BusyCount() >= kPageCacheSize) owner_.CacheGrown();
     std::unique_ptr<TPage> page;
-    const std::size_t spillLimit = owner_.SpillLimit() * kSpillShare;
-    const bool spill =
-        spillLimit > 0 && static_cast<std::size_t>(cache.Size()) * kPageSize >= spillLimit;
-    if (!cache.Full() && !spill) {
+    const int cached = CachedPages();
+    const bool spill = SpillDue();
+    if (!budget_.Full(cached) && !spill) {
         page = pool_.Acquire();
     } else {
-        TPage* victim = cache.OldestIdle();
-        if (victim == nullptr && !owner_.DeferWrites()) {
+        int victim = IndexPageBudget::OldestIdleCache(std::span(caches_));
+        if (victim < 0 && !owner_.DeferWrites()) {
             WriteChangedPages(false);
-            victim = cache.OldestIdle();
+            victim = IndexPageBudget::OldestIdleCache(std::span(caches_));
         }
-        if (victim == nullptr && spill) {
-            SpillOldestPages(cache);
-            victim = cache.OldestIdle();
+        if (victim < 0 && spill) {
+            SpillOldestPages(cached);
+            victim = IndexPageBudget::OldestIdleCache(std::span(caches_));
         }
-        if (victim != nullptr) {
-            page = cache.Remove(victim);
+        if (victim >= 0) {
+            IndexPageCache& from = caches_[static_cast<std::size_t>(victim)];
+            TPage* oldest = from.OldestIdle();
+            budget_.Left(*oldest);
+            page = from.Remove(oldest);
         } else {
             // Every cached page is pinned or holds changes that may not be
-            // written yet: the cache grows rather than failing the walk.
-            if (cache.Full()) {
-                cache.Grow(kPageCacheGrowth);
+            // written yet: the caches grow rather than failing the walk.
+            if (budget_.Full(cached)) {
+                budget_.Grow(kPageCacheGrowth);
                 owner_.CacheGrown();
             }
             page = pool_.Acquire();
         }
     }
     page->Configure(offset, Slot(slot).PageSettings(slot));
+    budget_.Use(*page);
     pagesCached_ = true;
     return cache.Add(std::move(page));
 }
 
-void TIndexFile::SpillOldestPages(IndexPageCache& cache) {
-    const int batch = std::max(1, cache.Size() / kSpillFraction);
-    int spilled = 0;
-    for (TPage* page = cache.Oldest(); page != nullptr && spilled < batch;) {
-        TPage* next = IndexPageCache::Newer(page);
-        if (page->Modified() && !page->Pinned()) {
-            SpillPage(*page);
-            ++spilled;
-        }
-        page = next;
+void TIndexFile::SpillOldestPages(int cached) {
+    std::vector<TPage*> changed;
+    for (const IndexPageCache& cache : caches_) {
+        if (cache.ModifiedCount() == 0) continue;
+        const std::vector<TPage*> pages = cache.Changed();
+        changed.insert(changed.end(), pages.begin(), pages.end());
     }
+    const std::size_t batch = static_cast<std::size_t>(std::max(1, cached / kSpillFraction));
+    if (changed.size() > batch) {
+        std::nth_element(
+            changed.begin(), changed.begin() + static_cast<std::ptrdiff_t>(batch), changed.end(),
+            [](const TPage* a, const TPage* b) { return a->LastUse() < b->LastUse(); });
+        changed.resize(batch);
+    }
+    // In file order: images past the file's old end go into it as neighbours.
+    std::sort(changed.begin(), changed.end(),
+              [](const TPage* a, const TPage* b) { return a->Offset() < b->Offset(); });
+    for (TPage* page : changed) SpillPage(*page, false);
 }
 
 void TIndexFile::WriteFinishedPage(TPage& page) {
-    if (page.Modified() && owner_.SpillsIntoFile(*this, page.Offset())) SpillPage(page);
+    if (page.Modified() && owner_.SpillsIntoFile(*this, page.Offset())) SpillPage(page, true);
 }
 
-void TIndexFile::SpillPage(TPage& page) {
+void TIndexFile::SpillPage(TPage& page, bool settled) {
     std::array<std::uint8_t, kPageSize> stored{};
     page.Encode(stored);
     if (owner_.Encrypted()) ScrambleBytes(AsBytes(stored), kDataSeeds);
     try {
-        owner_.SpillUnit(*this, page.Offset(), std::as_bytes(std::span(stored)));
+        owner_.SpillPage(*this, page.Offset(), std::as_bytes(std::span(stored)), settled);
     } catch (...) {
         page.SetModified(true);
         throw;
@@ -478,8 +502,8 @@ bool TIndexFile::ReadBlockAround(const TPage& page) {
     // cache's back: images kept from the file could then be stale.
     if (owner_.TransactionActive()) return false;
     constexpr int kBlockPages = IndexPageImages::kBlockPages;
-    const IndexPageCache& cache = caches_[static_cast<std::size_t>(page.Slot())];
-    const std::int64_t room = cache.Capacity() - cache.Size() - ahead_.Size();
+    if (budget_.Held() >= budget_.Bytes()) return false;
+    const std::int64_t room = budget_.Pages() - CachedPages() - ahead_.Size();
     if (room < kBlockPages) return false;
     constexpr std::int64_t kBlockBytes = static_cast<std::int64_t>(kBlockPages) * kPageSize;
     const std::int64_t offset = page.Offset();
@@ -515,6 +539,7 @@ TPage* TIndexFile::GetPage(IndexWalker& walker, std::int32_t offset, bool isNew,
     IndexPageCache& cache = caches_[static_cast<std::size_t>(slot)];
     if (TPage* cached = cache.Find(offset)) {
         cached->Pin();
+        budget_.Use(*cached);
         return cached;
     }
     if (!Slot(slot).PageSettings(slot).Valid()) PagesCorrupt();
@@ -534,6 +559,7 @@ TPage* TIndexFile::GetPage(IndexWalker& walker, std::int32_t offset, bool isNew,
     try {
         ReadPage(*page, isNew, readAhead);
     } catch (...) {
+        budget_.Left(*page);
         pool_.Release(cache.Remove(page));
         throw;
     }
@@ -544,6 +570,8 @@ TPage* TIndexFile::GetPage(IndexWalker& walker, std::int32_t offset, bool isNew,
 void TIndexFile::ReleasePage(TPage* page) {
     if (page == nullptr) return;
     page->Unpin();
+    // The page may have grown while its user changed or read it into memory.
+    if (!page->detached_) budget_.Use(*page);
     if (!page->detached_ || page->Pins() > 0) return;
     auto it = std::find_if(detached_.begin(), detached_.end(),
                            [page](const std::unique_ptr<TPage>& p) { return p.get() == page; });
@@ -691,11 +719,20 @@ void TIndexFile::DropPages(bool withDeletedRecords) {
 
 void TIndexFile::TrimPages(bool withDeletedRecords) {
     ahead_.Clear();
+    budget_.Reset();
     if (!pagesCached_) return;
-    ForEachCache(withDeletedRecords, [this](IndexPageCache& cache) {
-        std::vector<std::unique_ptr<TPage>> removed = cache.RemoveBeyondCapacity();
-        if (!removed.empty()) ReturnToPool(std::move(removed));
-    });
+    const int skip = withDeletedRecords ? -1 : kDeletedRecordsSlot;
+    std::vector<std::unique_ptr<TPage>> removed;
+    for (int cached = CachedPages(); cached > budget_.Pages() || budget_.Held() > budget_.Bytes();
+         --cached) {
+        const int slot = IndexPageBudget::OldestIdleCache(std::span(caches_), skip);
+        if (slot < 0) break;
+        IndexPageCache& cache = caches_[static_cast<std::size_t>(slot)];
+        TPage* oldest = cache.OldestIdle();
+        budget_.Left(*oldest);
+        removed.push_back(cache.Remove(oldest));
+    }
+    if (!removed.empty()) ReturnToPool(std::move(removed));
 }
 
 std::unique_ptr<TPage> TIndexFile::NewPageObject() {

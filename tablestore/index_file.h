@@ -13,6 +13,7 @@
 #include "tablestore/index_file_owner.h"
 #include "tablestore/index_header_check.h"
 #include "tablestore/index_page.h"
+#include "tablestore/index_page_budget.h"
 #include "tablestore/index_page_images.h"
 #include "tablestore/unit_cache.h"
 
@@ -33,14 +34,19 @@ using TPageStack = UnitStack<TPage, const std::string>;
 
 class TIndexFile : public TFileHandler {
   public:
-    // Pages each index keeps cached: 4 MB, enough for the upper levels and
-    // many leaves of a large table, so that a lookup reads one page or none.
+    // Pages all indexes of the file cache together: 4 MB, enough for the
+    // upper levels and many leaves of a large table, so that a lookup reads
+    // one page or none. Changes an index holds back are written once they
+    // exceed this many pages, as with the classic cache.
     static constexpr int kPageCacheSize = 1024;
-    // Pages each index of an open table keeps cached, sized for today's
-    // memory: 16 MB, so that an ordered walk over a large index finds its
-    // leaves again. Changes held back are written once they exceed
-    // kPageCacheSize pages, as with the classic cache.
+    // Pages all indexes of an open table keep cached together, sized for
+    // today's memory: 4096 pages holding at most 16 MB, so that an ordered
+    // walk over a large index finds its leaves again, whatever number of
+    // indexes the table has.
     static constexpr int kTablePageCacheSize = 4096;
+    static constexpr std::size_t kTablePageCacheBytes = std::size_t{16} << 20;
+    // A bare index file's pages are limited by their number only.
+    static constexpr std::size_t kNoByteLimit = std::size_t{1} << 50;
 
     explicit TIndexFile(IndexFileOwner& owner, FileKind kind = FileKind::Disk);
     ~TIndexFile() override;
@@ -130,9 +136,17 @@ class TIndexFile : public TFileHandler {
     // Returns the cached pages to the pool unwritten. A page still pinned
     // leaves the cache at once and goes to the pool when it is released.
     void DropPages(bool withDeletedRecords);
-    // Pages each index caches (kPageCacheSize unless set).
-    void SetPageCacheSize(int pages);
-    // Shrinks each cache to its size.
+    // Pages, and the memory they hold, all indexes cache together
+    // (kPageCacheSize pages unless set).
+    void SetPageCacheSize(int pages, std::size_t bytes = kNoByteLimit);
+    // What they may cache now: more inside a transaction whose changed
+    // pages filled the budget.
+    int PageBudget() const { return budget_.Pages(); }
+    // The memory the cached pages hold, as last taken.
+    std::size_t CachedPageBytes() const { return budget_.Held(); }
+    // Pages cached for all indexes.
+    int CachedPages() const;
+    // Shrinks the caches to the set budget, the pages used longest ago first.
     void TrimPages(bool withDeletedRecords);
     const IndexPageCache& Cache(int slot) const;
     // Reads of pages from the file, single or in blocks, since it was made.
@@ -175,11 +189,16 @@ class TIndexFile : public TFileHandler {
     // false when the slot's cache has no room for them or the block is short.
     bool ReadBlockAround(const TPage& page);
     bool CachedInAnySlot(std::int32_t offset) const;
-    // Keeps the oldest changed, unpinned pages of a full cache aside in the
-    // journal; they are then idle and can leave the cache.
-    void SpillOldestPages(IndexPageCache& cache);
-    // Keeps the image of a changed page aside; it is then unchanged.
-    void SpillPage(TPage& page);
+    // Inside a transaction, whether the memory of the cached pages reached
+    // the table's spill point.
+    bool SpillDue() const;
+    // Keeps the changed, unpinned pages used longest ago aside in the
+    // journal, a share of all cached pages, in file order; they are then
+    // idle and can leave the caches.
+    void SpillOldestPages(int cached);
+    // Keeps the image of a changed page aside; it is then unchanged. A
+    // settled page is not expected to change again in this transaction.
+    void SpillPage(TPage& page, bool settled);
     void ReturnToPool(std::vector<std::unique_ptr<TPage>> pages);
     // Every cache of the slots written, dropped and trimmed.
     template <typename Visit>
@@ -194,6 +213,7 @@ class TIndexFile : public TFileHandler {
     IndexFileHeader header_ = IndexFileHeader::Fresh();
     bool changed_ = false;
     std::vector<IndexPageCache> caches_;  // one per slot
+    IndexPageBudget budget_{kPageCacheSize, kNoByteLimit};
     // False while no cache has been given a page since all were dropped.
     bool pagesCached_ = false;
     TPageStack pool_;

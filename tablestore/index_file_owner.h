@@ -32,10 +32,11 @@ class IndexFileOwner {
     // keeps the images of changed ones aside (in the table's journal) and
     // lets them go, rather than growing without end; 0 when it cannot.
     virtual std::size_t SpillLimit() const { return 0; }
-    // Keeps the stored image of a changed unit at a byte position of the file
-    // aside until the transaction's changes are written.
-    virtual void SpillUnit(const TFileHandler& /*file*/, std::int64_t /*position*/,
-                           std::span<const std::byte> /*image*/) {}
+    // Keeps the stored image of a changed page at a byte position of the
+    // file aside until the transaction's changes are written. A settled page
+    // is not expected to change again in the transaction.
+    virtual void SpillPage(const TFileHandler& /*file*/, std::int64_t /*position*/,
+                           std::span<const std::byte> /*image*/, bool /*settled*/) {}
     // Whether a unit kept aside at the position goes into the file at once
     // (it lies past the file's end as the transaction began) rather than
     // into the journal.

@@ -247,8 +247,16 @@ class TPage : public CachedUnit {
     // For the pool: cleared, no pins, not detached.
     void ResetForReuse();
 
+    // When the page was last used, by its index file's count of uses.
+    std::uint64_t LastUse() const { return lastUse_; }
+    // The memory the page holds: itself and the room of its entries.
+    std::size_t MemoryBytes() const {
+        return sizeof(TPage) + keys_.capacity() + info_.capacity() * sizeof(EntryInfo);
+    }
+
   private:
     friend class TIndexFile;
+    friend class IndexPageBudget;
 
     struct EntryInfo {
         std::int32_t ref = 0;
@@ -331,6 +339,10 @@ class TPage : public CachedUnit {
 
     // The page left its cache while pinned.
     bool detached_ = false;
+    // Its index file's budget: when it was last used, and its memory as
+    // the budget last took it.
+    std::uint64_t lastUse_ = 0;
+    std::size_t heldBytes_ = 0;
 
     // What changed since the stored page was last read or written: entries
     // changedFirst_ to changedLast_ (0-based; kToEnd: all after the first)

@@ -214,6 +214,7 @@ void TableJournal::Reset() {
     writeBack_ = false;
     journalWriteBack_.Rest();
     for (WriteBackStretch& stretch : fileWriteBack_) stretch.Rest();
+    settledWaiting_.fill({});
     if (buffer_.capacity() > kBufferKept)
         buffer_ = {};
     else
@@ -402,12 +403,12 @@ void TableJournal::WriteOut() {
 }
 
 void TableJournal::Spill(const TFileHandler& file, std::int64_t position,
-                         std::span<const std::byte> image) {
+                         std::span<const std::byte> image, bool settled) {
     assert(ImageConsistent() && OwnsFile(file));
     if (!started_) StartImage();
     const int index = FileIndex(file);
     if (position >= directFrom_[static_cast<std::size_t>(index)]) {
-        WriteDirect(index, position, image);
+        WriteDirect(index, position, image, settled);
         return;
     }
     const std::uint64_t key =
@@ -459,13 +460,17 @@ bool TableJournal::ReadSpilled(const TFileHandler& file, std::int64_t position,
     return true;
 }
 
-void TableJournal::WriteDirect(int file, std::int64_t position, std::span<const std::byte> bytes) {
+void TableJournal::WriteDirect(int file, std::int64_t position, std::span<const std::byte> bytes,
+                               bool settled) {
     if (bytes.empty()) return;
     const std::uint64_t key = UnitKey(file, position);
     const SpilledUnits::Place* place = directPlaces_.Find(key);
     if (place != nullptr && place->length == bytes.size()) {
         std::copy(bytes.begin(), bytes.end(),
                   directBytes_.begin() + static_cast<std::ptrdiff_t>(place->offset));
+        // The piece is found by its bytes' offset; the newest image says whether it is settled.
+        for (DirectPiece& piece : directPieces_)
+            if (piece.offset == place->offset) piece.settled = settled;
         return;
     }
     // Another image at that place: the waiting ones go first.
@@ -473,7 +478,8 @@ void TableJournal::WriteDirect(int file, std::int64_t position, std::span<const 
     const std::size_t offset = directBytes_.size();
     Reserve(directBytes_, offset + bytes.size());
     directBytes_.insert(directBytes_.end(), bytes.begin(), bytes.end());
-    directPieces_.push_back({file, position, offset, static_cast<std::uint32_t>(bytes.size())});
+    directPieces_.push_back(
+        {file, position, offset, static_cast<std::uint32_t>(bytes.size()), settled});
     directPlaces_.Put(key, {offset, static_cast<std::uint32_t>(bytes.size())});
     directWritten_[static_cast<std::size_t>(file)] = true;
     if (directBytes_.size() >= std::min(kDirectBytes, memoryLimit_)) WriteDirectPieces();
@@ -492,24 +498,35 @@ void TableJournal::WriteDirectPieces() {
         while (i < directPieces_.size()) {
             const int file = directPieces_[i].file;
             TFileHandler& handler = *files_[static_cast<std::size_t>(file)];
-            const std::int64_t from = directPieces_[i].position;
-            std::int64_t end = from;
-            // Neighbours of one file in one write.
+            std::int64_t end = directPieces_[i].position;
+            settledDue_.clear();
+            // Neighbours of one file in one write; an image that may change
+            // again goes alone, so that the system's cache keeps it in a block
+            // of its own, which its next image dirties again alone.
             for (; i < directPieces_.size() && directPieces_[i].file == file; ++i) {
                 const DirectPiece& piece = directPieces_[i];
-                if (piece.position != end || run.size() >= kDirectBytes) {
+                if (!run.empty() &&
+                    (!piece.settled || piece.position != end || run.size() >= kDirectBytes)) {
                     handler.WriteThrough(end - static_cast<std::int64_t>(run.size()), run);
                     run.clear();
                 }
                 const auto bytes = std::span(directBytes_).subspan(piece.offset, piece.length);
-                run.insert(run.end(), bytes.begin(), bytes.end());
                 end = piece.position + piece.length;
+                if (piece.settled) {
+                    run.insert(run.end(), bytes.begin(), bytes.end());
+                    SettledWritten(file, piece.position, end);
+                } else {
+                    handler.WriteThrough(piece.position, bytes);
+                    settledWaiting_[static_cast<std::size_t>(file)] = {};
+                }
             }
-            handler.WriteThrough(end - static_cast<std::int64_t>(run.size()), run);
+            if (!run.empty())
+                handler.WriteThrough(end - static_cast<std::int64_t>(run.size()), run);
             run.clear();
-            // Started on their way to disk now, so that the commit's flush
-            // finds them there.
-            handler.StartFlushThrough(from, end - from);
+            // Settled images are started on their way to disk now, so that
+            // the commit's flush finds them there; the others wait for it.
+            for (const ByteRange& due : settledDue_)
+                handler.StartFlushThrough(due.from, due.Length());
         }
     } catch (const ELksEngineError&) {
         // Units that left the caches went with them: the transaction cannot
@@ -520,6 +537,18 @@ void TableJournal::WriteDirectPieces() {
     directPieces_.clear();
     directBytes_.clear();
     directPlaces_.Clear();
+}
+
+void TableJournal::SettledWritten(int file, std::int64_t from, std::int64_t end) {
+    ByteRange& waiting = settledWaiting_[static_cast<std::size_t>(file)];
+    if (waiting.Empty() || waiting.end != from)
+        waiting = {from, end};
+    else
+        waiting.end = end;
+    const std::int64_t to = waiting.end / kFolioBytes * kFolioBytes;
+    if (to - waiting.from < WriteBackStretch::kStretchBytes) return;
+    settledDue_.push_back({waiting.from, to});
+    waiting.from = to;
 }
 
 void TableJournal::FailWrite() {

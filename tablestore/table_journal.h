@@ -119,8 +119,12 @@ class TableJournal final : public WriteCapture {
     // Keeps the image of a changed unit at a byte position of a file in the
     // journal, in place of one spilled there before, until the next write
     // (or past the file's end, in the file); err::WriteError when the
-    // journal or the file cannot be written.
-    void Spill(const TFileHandler& file, std::int64_t position, std::span<const std::byte> image);
+    // journal or the file cannot be written. An image written into the file
+    // is started on its way to disk at once when settled (not expected to
+    // change again); one that may be spilled again is left to the commit's
+    // flush, so that the system's cache takes each new image of it in place.
+    void Spill(const TFileHandler& file, std::int64_t position, std::span<const std::byte> image,
+               bool settled = true);
     bool HasSpills() const { return !spilled_.Empty(); }
     // Reads the image last spilled into the journal at that position into
     // image (which has its size); false when none was (an image spilled into
@@ -255,10 +259,12 @@ class TableJournal final : public WriteCapture {
         std::int64_t position;
         std::size_t offset;  // in directBytes_
         std::uint32_t length;
+        bool settled = true;  // started on its way to disk once written
     };
     // Keeps the bytes to be written into the file at once, in place of those
     // waiting at the same position; err::WriteError when a file cannot be written.
-    void WriteDirect(int file, std::int64_t position, std::span<const std::byte> bytes);
+    void WriteDirect(int file, std::int64_t position, std::span<const std::byte> bytes,
+                     bool settled = true);
     // Writes the waiting images, in file order; err::WriteError on failure.
     void WriteDirectPieces();
     static std::uint64_t UnitKey(int file, std::int64_t position) {
@@ -266,6 +272,15 @@ class TableJournal final : public WriteCapture {
     }
     std::vector<std::byte> directBytes_;
     std::vector<DirectPiece> directPieces_;
+    // A settled image was written into the file at once: it is started on
+    // its way to disk with the settled images before it that it follows, up
+    // to a boundary that no block of the system's cache crosses (kFolioBytes),
+    // so that no block the next images still fill is written early and
+    // dirtied again. An image that may change again ends the stretch.
+    void SettledWritten(int file, std::int64_t from, std::int64_t end);
+    static constexpr std::int64_t kFolioBytes = std::int64_t{2} << 20;
+    std::array<ByteRange, kFiles> settledWaiting_{};
+    std::vector<ByteRange> settledDue_;
     SpilledUnits directPlaces_;         // the waiting images by file and position
     std::vector<std::byte> directRun_;  // neighbours being joined into one write
     // The journal's writes waiting to be joined: their places in one file

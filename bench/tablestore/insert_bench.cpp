@@ -16,9 +16,13 @@
 // both synced, each side in a child process of its own so that its peak
 // memory is its own: the rows are made one at a time as they are inserted.
 // The counters give each side's insert and commit times, ours over SQLite's
-// commit time, the peak memory of each child (its resident set at the start,
-// what the benchmark process brought, is given too), and for ours the time
-// per row of the first and the last 100,000 inserts.
+// commit time, the whole run (inserts and commit) of each side and SQLite's
+// over ours, the bytes each child sent towards the disk by the kernel's own
+// count (/proc/self/io write_bytes: pages it dirtied in the system's cache,
+// each again once the disk has it) and SQLite's over ours, the peak memory
+// of each child (its resident set at the start, what the benchmark process
+// brought, is given too), and for ours the time per row of the first and the
+// last 100,000 inserts. Ratios above 1 are ours being cheaper.
 
 #include "bench_addresses.h"
 #include "cursor_support.h"
@@ -89,6 +93,10 @@ double ResidentMb() {
 double PeakResidentMb() {
     return ProcFigure("/proc/self/status", "VmHWM:") / 1024;
 }
+// Bytes the process has sent towards the disk so far, by the kernel's count.
+double KernelWriteBytes() {
+    return ProcFigure("/proc/self/io", "write_bytes:");
+}
 
 double FileMb(const std::string& path) {
     std::error_code error;
@@ -97,8 +105,8 @@ double FileMb(const std::string& path) {
 }
 
 // Runs work in a child process and answers the figures it returned followed
-// by the child's resident set at its start and its peak, in MB; throws when
-// the child failed.
+// by the child's resident set at its start and its peak, in MB, and the bytes
+// it sent towards the disk; throws when the child failed.
 template <typename Work>
 std::vector<double> InChild(Work work) {
     int pipeEnds[2];
@@ -114,9 +122,11 @@ std::vector<double> InChild(Work work) {
             malloc_trim(0);
             std::ofstream("/proc/self/clear_refs") << "5";
             const double start = ResidentMb();
+            const double writtenBefore = KernelWriteBytes();
             std::vector<double> figures = work();
             figures.push_back(start);
             figures.push_back(PeakResidentMb());
+            figures.push_back(KernelWriteBytes() - writtenBefore);
             const std::size_t bytes = figures.size() * sizeof(double);
             if (write(pipeEnds[1], figures.data(), bytes) == static_cast<ssize_t>(bytes))
                 status = 0;
@@ -317,6 +327,15 @@ void BM_MillionRowsInOneTransactionBesideSqlite(benchmark::State& state) {
     state.counters["ours_peak_mb"] = ours[8];
     state.counters["sqlite_peak_mb"] = sqlite[7];
     state.counters["start_mb"] = ours[7];
+    // The whole run, inserts and commit, and SQLite's over ours (the aim: at least 1).
+    state.counters["ours_run_s"] = ours[0] + ours[1];
+    state.counters["sqlite_run_s"] = sqlite[0] + sqlite[1];
+    state.counters["run_sqlite_over_ours"] = (sqlite[0] + sqlite[1]) / (ours[0] + ours[1]);
+    // The kernel's count of bytes sent towards the disk, and SQLite's over
+    // ours (the aim: at least 0.5).
+    state.counters["ours_kernel_write_mb"] = ours[9] / (1 << 20);
+    state.counters["sqlite_kernel_write_mb"] = sqlite[8] / (1 << 20);
+    state.counters["kernel_write_sqlite_over_ours"] = sqlite[8] / ours[9];
 }
 
 // The long transaction first: its children start from a process that has

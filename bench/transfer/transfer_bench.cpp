@@ -2,15 +2,11 @@
 // (records per second and the process's peak memory), beside the sqlite3 shell's ".import" of
 // the same file doing the same work: a table of all the address record's columns with all its
 // 26 indexes, each record given the marks of an imported record, synced at the end on both
-// sides.
+// sides. The import runs first in the process, so that its peak is the import's; the counters
+// give each side's time and peak memory, and sqlite3's over ours (above 1: ours is cheaper).
 //
-// Release build on the shared 8-core machine (load average about 17), two runs:
-//   import   16.4-18.4 s (9.1-10.8 s CPU), peak 401 MB
-//   export    2.6-3.3 s, peak 408 MB (the import's peak included)
-//   sqlite3  26.3-31.4 s, peak 6.4 MB
-// The import commits its records in transactions of 8191 and beats sqlite3 .import by about
-// 1.6 times; its memory is the table engine's caches, not the batches (batches of 1024 peak
-// alike and take 25 s).
+// The import commits its records in transactions of 8191; its memory is the table engine's
+// caches, one page budget for all the indexes of the table.
 
 #include "address_module_support.h"
 #include "addresses/address_table.h"
@@ -23,6 +19,7 @@
 #include <sys/wait.h>
 
 #include <fcntl.h>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -40,6 +37,18 @@ double PeakKilobytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss);
+}
+
+// The process's resident set now, in kilobytes.
+double ResidentKilobytes() {
+    std::ifstream in("/proc/self/status");
+    std::string name;
+    double value = 0;
+    while (in >> name) {
+        if (name == "VmRSS:" && in >> value) return value;
+        std::getline(in, name);
+    }
+    return 0;
 }
 
 // The CSV file: the 29 importable fields of each address, in mapping order, no header.
@@ -74,33 +83,6 @@ ImportMapping AllColumns() {
     return mapping;
 }
 
-void BM_ImportCsv(benchmark::State& state) {
-    const fs::path& source = Source();
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto fixture = std::make_unique<addresses::testing::ModuleFixture>();
-        const std::string table = fixture->File("Import.dat");
-        fixture->MakeTable(table, {});
-        fixture->Dbi().OpenAddressTable(table, false);
-        std::ifstream in(source, std::ios::binary);
-        const TextLayout layout;
-        AddressTableImportTarget target(fixture->Module());
-        state.ResumeTiming();
-        fixture->Dbi().DisableControls();
-        const ImportReport report = RunImport(in, layout, AllColumns(), {}, target);
-        fixture->Dbi().EnableControls();
-        fixture->Dbi().FlushBuffers();
-        state.PauseTiming();
-        if (report.imported != kRecords) state.SkipWithError("not every record was imported");
-        fixture.reset();
-        state.ResumeTiming();
-    }
-    state.counters["records/s"] =
-        benchmark::Counter(kRecords, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["peak_kB"] = PeakKilobytes();
-}
-BENCHMARK(BM_ImportCsv)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-
 void BM_ExportCsv(benchmark::State& state) {
     addresses::testing::ModuleFixture fixture;
     const std::string table = fixture.File("Export.dat");
@@ -123,8 +105,6 @@ void BM_ExportCsv(benchmark::State& state) {
         benchmark::Counter(kRecords, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["peak_kB"] = PeakKilobytes();
 }
-BENCHMARK(BM_ExportCsv)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-
 // The sqlite3 shell reading a script from a file, under GNU time, which gives its peak memory
 // (a child spawned straight from this process would count this process's memory as its own).
 // Its exit code, and its peak memory in kilobytes in `peakKilobytes`.
@@ -187,33 +167,78 @@ std::string SqliteSchema(int& indexes) {
     return schema;
 }
 
-void BM_SqliteImportCsv(benchmark::State& state) {
-    const fs::path& source = Source();
+// Our import into a new address table in its own folder: the seconds it took; false in ok when
+// a record went missing.
+double OurImport(bool& ok) {
+    auto fixture = std::make_unique<addresses::testing::ModuleFixture>();
+    const std::string table = fixture->File("Import.dat");
+    fixture->MakeTable(table, {});
+    fixture->Dbi().OpenAddressTable(table, false);
+    std::ifstream in(Source(), std::ios::binary);
+    const TextLayout layout;
+    AddressTableImportTarget target(fixture->Module());
+    const auto start = std::chrono::steady_clock::now();
+    fixture->Dbi().DisableControls();
+    const ImportReport report = RunImport(in, layout, AllColumns(), {}, target);
+    fixture->Dbi().EnableControls();
+    fixture->Dbi().FlushBuffers();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ok = report.imported == kRecords;
+    return seconds;
+}
+
+// sqlite3's ".import" of the same file into a new database with the same table and indexes:
+// the seconds it took and its peak memory in kilobytes; false in ok when it failed.
+double SqliteImport(double& peakKilobytes, bool& ok) {
     const fs::path folder = fs::temp_directory_path() / "lks-transfer-bench-sqlite";
+    fs::remove_all(folder);
     fs::create_directories(folder);
     int indexes = 0;
-    const std::string schema = SqliteSchema(indexes);
+    const fs::path create = folder / "create.sql";
+    std::ofstream(create) << SqliteSchema(indexes);
     const fs::path script = folder / "import.sql";
-    std::ofstream(script) << ".bail on\n.mode csv\n.import " << source.string() << " incoming\n";
-    double peak = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        fs::remove(folder / "bench.db");
-        const fs::path create = folder / "create.sql";
-        std::ofstream(create) << schema;
-        double ignored = 0;
-        if (RunSqlite(folder / "bench.db", create, ignored) != 0)
-            state.SkipWithError("sqlite3 could not make the table");
-        state.ResumeTiming();
-        if (RunSqlite(folder / "bench.db", script, peak) != 0)
-            state.SkipWithError("sqlite3 failed");
-    }
-    state.counters["records/s"] =
-        benchmark::Counter(kRecords, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["indexes"] = indexes;
-    state.counters["peak_kB"] = peak;
+    std::ofstream(script) << ".bail on\n.mode csv\n.import " << Source().string() << " incoming\n";
+    double ignored = 0;
+    ok = RunSqlite(folder / "bench.db", create, ignored) == 0;
+    const auto start = std::chrono::steady_clock::now();
+    ok = RunSqlite(folder / "bench.db", script, peakKilobytes) == 0 && ok;
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     fs::remove_all(folder);
+    return seconds;
 }
-BENCHMARK(BM_SqliteImportCsv)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_ImportCsvBesideSqlite(benchmark::State& state) {
+    Source();
+    const double startKilobytes = ResidentKilobytes();
+    double ours = 0;
+    double sqlite = 0;
+    double oursPeak = 0;
+    double sqlitePeak = 0;
+    for (auto _ : state) {
+        bool ok = false;
+        ours = OurImport(ok);
+        oursPeak = PeakKilobytes();
+        if (!ok) state.SkipWithError("not every record was imported");
+        sqlite = SqliteImport(sqlitePeak, ok);
+        if (!ok) state.SkipWithError("sqlite3 failed");
+    }
+    state.counters["ours_s"] = ours;
+    state.counters["sqlite_s"] = sqlite;
+    state.counters["ours_records_per_s"] = kRecords / ours;
+    state.counters["sqlite_records_per_s"] = kRecords / sqlite;
+    // The aim: at least 3.
+    state.counters["time_sqlite_over_ours"] = sqlite / ours;
+    // The process's peak (what it held before the import included) and sqlite3's; the aim:
+    // ours under 64 MB.
+    state.counters["ours_peak_mb"] = oursPeak / 1024;
+    state.counters["sqlite_peak_mb"] = sqlitePeak / 1024;
+    state.counters["start_mb"] = startKilobytes / 1024;
+    state.counters["peak_sqlite_over_ours"] = sqlitePeak / oursPeak;
+}
+// First, so that the process's peak is the import's.
+BENCHMARK(BM_ImportCsvBesideSqlite)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ExportCsv)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace

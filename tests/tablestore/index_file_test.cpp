@@ -584,12 +584,63 @@ TEST_F(IndexFileTest, AFullCacheWritesItsChangesOrGrowsInsideTransactions) {
 
     owner_.transaction = true;
     for (int i = 0; i < kCached; ++i) file_.ReleasePage(file_.AllocatePage(walker));
-    EXPECT_EQ(file_.Cache(1).Capacity(), kCached + std::max(64, kCached / 2))
+    EXPECT_EQ(file_.PageBudget(), kCached + std::max(64, kCached / 2))
         << "a full cache grows by half";
     EXPECT_EQ(file_.GetSize(), 4096 + kCached * 4096) << "a transaction writes nothing";
     file_.TrimPages(true);
-    EXPECT_EQ(file_.Cache(1).Capacity(), kCached);
+    EXPECT_EQ(file_.PageBudget(), kCached);
     EXPECT_GE(file_.Cache(1).Size(), kCached) << "changed pages stay";
+}
+
+// Many indexes cache no more pages than one, and the page any of them used
+// longest ago gives way first.
+TEST_F(IndexFileTest, TheIndexesShareOnePageBudget) {
+    AddSecondaries(3);
+    constexpr int kCached = TIndexFile::kPageCacheSize;
+    std::vector<std::int32_t> first;
+    for (int slot = 1; slot <= 3; ++slot) {
+        ByteWalker walker(slot);
+        for (int i = 0; i < kCached / 2; ++i) {
+            TPage* page = file_.AllocatePage(walker);
+            if (slot == 1) first.push_back(page->Offset());
+            file_.ReleasePage(page);
+        }
+        file_.WriteChangedPages(false);
+    }
+    EXPECT_EQ(file_.CachedPages(), kCached) << "three indexes share the budget of one";
+    EXPECT_EQ(file_.Cache(1).Size(), 0) << "the first index's pages were used longest ago";
+    EXPECT_EQ(file_.Cache(2).Size(), kCached / 2);
+    EXPECT_EQ(file_.Cache(3).Size(), kCached / 2);
+
+    // A page used again stays while the others of its index go.
+    ByteWalker walker(2);
+    const std::int32_t kept = file_.Cache(2).Oldest()->Offset();
+    file_.ReleasePage(file_.GetPage(walker, kept, false));
+    ByteWalker reader(1);
+    for (int i = 0; i < kCached / 4; ++i)
+        file_.ReleasePage(file_.GetPage(reader, first[static_cast<std::size_t>(i)], false));
+    EXPECT_EQ(file_.CachedPages(), kCached);
+    EXPECT_EQ(file_.Cache(1).Size(), kCached / 4);
+    EXPECT_NE(file_.Cache(2).Peek(static_cast<std::uint32_t>(kept)), nullptr);
+    EXPECT_EQ(file_.Cache(2).Size(), kCached / 4);
+    EXPECT_EQ(file_.Cache(3).Size(), kCached / 2);
+}
+
+// Pages count by the memory they hold too: a page keeps every key at its
+// index's full size, many times its stored bytes for a wide compressed key.
+TEST_F(IndexFileTest, ThePageBudgetCountsTheMemoryPagesHold) {
+    AddSecondaries(1);
+    constexpr std::size_t kBytes = 256 << 10;
+    file_.SetPageCacheSize(TIndexFile::kPageCacheSize, kBytes);
+    GrowTree(1, 20000);
+    file_.WriteChangedPages(false);
+    const int pages = file_.CachedPages();
+    EXPECT_LT(pages, 100) << "far fewer pages than the page count allows";
+    EXPECT_LE(file_.CachedPageBytes(), kBytes + kBytes / 4);
+    EXPECT_GT(file_.CachedPageBytes(), static_cast<std::size_t>(pages) * 4096)
+        << "each page holds more than its stored bytes";
+    file_.DropPages(true);
+    EXPECT_EQ(file_.CachedPageBytes(), 0u);
 }
 
 TEST_F(IndexFileTest, PinnedPagesAreNeverTakenAndSurviveADrop) {
@@ -598,7 +649,7 @@ TEST_F(IndexFileTest, PinnedPagesAreNeverTakenAndSurviveADrop) {
     std::vector<TPage*> pinned;
     for (int i = 0; i < TIndexFile::kPageCacheSize + 5; ++i)
         pinned.push_back(file_.AllocatePage(walker));
-    EXPECT_GE(file_.Cache(1).Capacity(), TIndexFile::kPageCacheSize + 5)
+    EXPECT_GE(file_.PageBudget(), TIndexFile::kPageCacheSize + 5)
         << "a cache of pinned pages grows";
     file_.DropPages(true);
     EXPECT_EQ(file_.Cache(1).Size(), 0);

@@ -105,9 +105,7 @@ TEST_F(OrderedScanTest, AnOpenTableCachesRecordsForTodaysMemory) {
     const int size = cursor->GetRecordSize();
     EXPECT_EQ(cursor->Table().DataFile().CacheSize(),
               std::min(TDataFile::kTableCacheBytes / size, TDataFile::kTableMaxCachedRecords));
-    for (int slot : {0, 1})
-        EXPECT_EQ(cursor->Table().IndexFile().Cache(slot).Capacity(),
-                  TIndexFile::kTablePageCacheSize);
+    EXPECT_EQ(cursor->Table().IndexFile().PageBudget(), TIndexFile::kTablePageCacheSize);
 }
 
 // Each record of the scan once read one by one; now a few runs bring the
