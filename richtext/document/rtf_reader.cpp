@@ -11,6 +11,7 @@
 #include "richtext/document/engine_state.h"
 #include "richtext/document/rtf_text.h"
 #include "richtext/document/special_text.h"
+#include "richtext/document/symbol_bullets.h"
 #include "richtext/document/text_fields.h"
 
 namespace lks::richtext {
@@ -1132,8 +1133,39 @@ void TRtRtfReader::KeepUnlabelledListLevel() {
     CurrentPar->SetOutlineLevel(listTextOutline_);
 }
 
+namespace {
+
+BulletFontKind KindOfFont(const TTextHeader& header, int fontNr) {
+    if (fontNr < 0 || fontNr >= kFontTableSize) return BulletFontKind::Other;
+    return BulletFontKindOf(header.Fonts().FontNames()[static_cast<std::size_t>(fontNr)]);
+}
+
+bool IsSymbolFont(const TTextHeader& header, int fontNr) {
+    return KindOfFont(header, fontNr) != BulletFontKind::Other ||
+           (fontNr >= 0 && fontNr < kFontTableSize &&
+            header.Fonts().FontCharsets()[static_cast<std::size_t>(fontNr)] == kCharsetSymbol);
+}
+
+}  // namespace
+
+void TRtRtfReader::MeanListTextBullets() {
+    const TTextHeader& header = *Header();
+    const BulletFontKind kind = KindOfFont(header, listTextAttr_.FontNr);
+    bool meant = false;
+    for (char16_t& c : listText_) {
+        const char16_t meaning = BulletMeaning(kind, c);
+        meant = meant || meaning != c;
+        c = meaning;
+    }
+    // The bullet is a character of its own now: it shows in the text's font, not the symbol
+    // font that held it, and is written back the same.
+    if (meant && IsSymbolFont(header, listTextAttr_.FontNr))
+        listTextAttr_.FontNr = IsSymbolFont(header, CurrentAttr.FontNr) ? 0 : CurrentAttr.FontNr;
+}
+
 void TRtRtfReader::FlushListText(bool numberable) {
     listTextPending_ = false;
+    MeanListTextBullets();
     if (numberable && NumberFromListText()) return;
     const TAttr saved = CurrentAttr;
     CurrentAttr = listTextAttr_;

@@ -315,5 +315,40 @@ TEST_F(RtfCorpus, DamagedFilesReadInPartAndSaySo) {
     }
 }
 
+// A list with bullets in symbol fonts (Symbol's "\\'b7", Wingdings' "\\'a7") as Word writes
+// it, and the same list as LibreOffice writes it back (the bullets as private-use characters):
+// read, its text is LibreOffice's text, bullet for bullet, and what we write back is too.
+TEST(RtfSymbolBullets, BulletsOfSymbolFontsAreTheBulletsLibreOfficeShows) {
+    const fs::path fixtures = fs::path(LKS_TEST_SOURCE_DIR) / "tests/fixtures/rtf";
+    const testing::LibreOffice office;
+    const fs::path dir = office.Folder();
+    std::vector<fs::path> files;
+    for (const char* name : {"word_bullets.rtf", "word_bullets_libreoffice.rtf"}) {
+        files.push_back(fixtures / name);
+        TRtRTFTextIo text;
+        EXPECT_FALSE(testing::ReadRtf(text, ReadFile(files.back())).Partial);
+        text.UpdateNumbering();
+        files.push_back(dir / ("ours_" + std::string(name)));
+        std::ofstream(files.back(), std::ios::binary) << RtfText(text);
+        std::ofstream(dir / ("ours_" + fs::path(name).stem().string() + ".txt"), std::ios::binary)
+            << PlainText(text);
+    }
+    ASSERT_EQ(office.ConvertCached(files, "txt:Text (encoded):UTF8", dir / "txt"), 0);
+    const std::vector<std::string> shown = Lines(ReadFile(dir / "txt" / "word_bullets.txt"));
+    ASSERT_EQ(shown.size(), 6u);
+    EXPECT_EQ(shown[1], "    \u2022 Your member card");
+    EXPECT_EQ(shown[3], "            \u25AA With its photo");
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        const std::string stem = file.stem().string();
+        // LibreOffice's text of its own RTF and of ours.
+        EXPECT_EQ(Lines(ReadFile(dir / "txt" / (stem + ".txt"))), shown);
+        // Our text of the file.
+        if (stem.rfind("ours_", 0) == 0) {
+            EXPECT_EQ(Lines(ReadFile(dir / (stem + ".txt"))), shown);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace lks::richtext

@@ -476,6 +476,58 @@ TEST(RtfRoundTrip, ListsOfTheListTableShowTheirLabelsWhereTheFileGivesNone) {
     }
 }
 
+// Bullets other word processors write in symbol fonts: a byte of Symbol or Wingdings, or the
+// same in the font's private-use range (U+F0xx, as LibreOffice writes them back, with or
+// without the font), show the bullet the character means, each level its own, and are written
+// back as that bullet.
+TEST(RtfRoundTrip, BulletsOfSymbolFontsShowTheBulletTheyMean) {
+    const std::string fonts =
+        "{\\fonttbl{\\f0\\froman Times New Roman;}{\\f1\\ftech\\fcharset2 Symbol;}"
+        "{\\f2\\fnil\\fcharset2 Wingdings;}}";
+    const auto item = [](const std::string& label, int level, const char* body) {
+        return "\\pard{\\listtext\\pard\\plain" + label + "\\tab}\\fi-360\\li" +
+               std::to_string(720 * (level + 1)) + "\\ilvl" + std::to_string(level) + "\\ls1 " +
+               body + "\\par";
+    };
+    const struct {
+        const char* name;
+        std::string rtf;
+        std::string plain;
+    } cases[] = {
+        {"Symbol's bullet", item("\\f1 \\'b7", 0, "A"), "    \u2022 A|"},
+        {"Wingdings' bullets",
+         item("\\f2 \\'a7", 0, "A") + item("\\f2 \\'d8", 1, "B") + item("\\f2 \\'76", 2, "C") +
+             item("\\f2 \\'fc", 3, "D") + item("\\f2 \\'6c", 4, "E"),
+         "    \u25AA A|        \u27A2 B|            \u2756 C|                \u2714 D|"
+         "                    \u25CF E|"},
+        {"private-use characters in the symbol font",
+         item("\\f1 \\u-3913 ?", 0, "A") + item("\\f2 \\u-3880 ?", 1, "B"),
+         "    \u2022 A|        \u27A2 B|"},
+        {"private-use characters in no symbol font",
+         item(" \\u61623\\'3f", 0, "A") + item(" \\u61607\\'3f", 1, "B") +
+             item(" \\u61623\\'3f", 0, "C"),
+         "    \u2022 A|        \u25AA B|    \u2022 C|"},
+        {"each level keeps its own bullet",
+         item("\\f0 \\u8211 ?", 0, "A") + item("\\f1 \\'b7", 1, "B") +
+             item("\\f0 \\u8211 ?", 0, "C") + item("\\f1 \\'b7", 1, "D"),
+         "    \u2013 A|        \u2022 B|    \u2013 C|        \u2022 D|"},
+        {"a character of a symbol font no list uses stays", item("\\f2 \\'e0", 0, "A"),
+         "    \u00E0 A|"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectListPlainTextAndRoundTrip(fonts + c.rtf, c.plain);
+    }
+    // The list table's level text gives the label where the paragraph brings none.
+    ExpectListPlainTextAndRoundTrip(
+        fonts +
+            "{\\*\\listtable{\\list{\\listlevel\\levelnfc23{\\leveltext\\'01\\u-3880 ?;}\\f2}"
+            "{\\listlevel\\levelnfc23{\\leveltext\\'01\\u-3929 ?;}\\f2}\\listid7}}"
+            "{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}}"
+            "\\pard\\ls1 A\\par\\pard\\ls1\\ilvl1 B\\par",
+        "    \u27A2 A|        \u25AA B|");
+}
+
 // Headings in a list whose levels show no number (LibreOffice's outline): each keeps its
 // list and level, written back so that other readers place it alike, and its plain text is
 // indented as LibreOffice's text export indents it: four blanks a level, then one blank, or
