@@ -1052,27 +1052,32 @@ bool TRtRtfReader::NumberFromListText() {
         record =
             MakeNumberStyle(TRtNumberStyle::wp_bullet, label, u"", indent, listTextAttr_.FontNr);
     } else {
-        const std::size_t start =
-            std::find_if(label.begin(), label.end(), IsAsciiAlnum) - label.begin();
-        const std::size_t end = std::find_if_not(label.begin() + static_cast<std::ptrdiff_t>(start),
-                                                 label.end(), IsAsciiAlnum) -
-                                label.begin();
+        // The number is the label's last run of letters or digits. Before it a nested level
+        // may show the numbers of the levels around it ("1.1"), kept as the text before.
+        const std::size_t end = static_cast<std::size_t>(
+            label.rend() - std::find_if(label.rbegin(), label.rend(), IsAsciiAlnum));
+        const std::size_t start = static_cast<std::size_t>(
+            label.rend() -
+            std::find_if_not(label.rbegin() + static_cast<std::ptrdiff_t>(label.size() - end),
+                             label.rend(), IsAsciiAlnum));
         const std::u16string_view digits = label.substr(start, end - start);
+        const std::u16string_view before = label.substr(0, start);
         const std::u16string_view after = label.substr(end);
-        if (digits.empty() || std::any_of(after.begin(), after.end(), IsAsciiAlnum)) return false;
+        if (digits.empty() ||
+            (level == 0 && std::any_of(before.begin(), before.end(), IsAsciiAlnum)))
+            return false;
         const NumberStyleRec* running =
             continues ? &Text()->NumberStyles().GetStyle(state.Key) : nullptr;
         // A running list keeps its kind: its ninth letter is no roman one.
         std::optional<TRtNumberStyle> kind =
-            running != nullptr && running->TextBefore == label.substr(0, start) &&
-                    running->TextAfter == after
+            running != nullptr && running->TextBefore == before && running->TextAfter == after
                 ? std::optional(StyleKind(*running))
                 : LabelKind(digits);
         if (!kind) return false;
         number = running != nullptr && StyleKind(*running) == *kind ? state.Count + 1 : 1;
         // Only a label the engine writes the same: other starts and formats stay text.
         if (FormatListNumber(number, static_cast<uint8_t>(*kind)) != digits) return false;
-        record = MakeNumberStyle(*kind, label.substr(0, start), after, indent);
+        record = MakeNumberStyle(*kind, before, after, indent);
     }
     const uint8_t key = Text()->NumberStyles().FindOrAddStyle(record);
     if (key == 0) return false;

@@ -410,6 +410,12 @@ TEST(RtfRoundTrip, ListLevelsAreNumberedAsWrittenAndOtherLabelsStayText) {
          "    1. A|    2. B|Between|    1. C|"},
         {"a list that starts elsewhere stays text", item("3.", 1, 0, "x"), "3.\tx|"},
         {"a label of two levels stays text", item("1.2.", 1, 1, "x"), "1.2.\tx|"},
+        // LibreOffice writes "        1.1 Fees": the label of a nested level with the number
+        // of the level around it.
+        {"nested levels that show the outer numbers",
+         item("1.", 1, 0, "Intro") + item("1.1", 1, 1, "Fees") + item("1.2", 1, 1, "Costs") +
+             item("2.", 1, 0, "Terms") + item("2.1", 1, 1, "Dates"),
+         "    1. Intro|        1.1 Fees|        1.2 Costs|    2. Terms|        2.1 Dates|"},
         {"a second list of the same look straight after stays text",
          item("1.", 1, 0, "A") + item("1.", 2, 0, "B"), "    1. A|1.\tB|"},
     };
