@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "richtext/document/number_styles.h"
+#include "richtext/document/symbol_bullets.h"
 #include "richtext/document/text_fields.h"
 
 namespace lks::richtext {
@@ -144,10 +145,10 @@ std::optional<std::u16string> RtfListTable::NextLabel(int32_t ls, int level) {
         label +=
             FormatListNumber(count, static_cast<uint8_t>(StyleOfFormat(list->Levels[of].Format)));
     }
-    // A bullet written in the Symbol font's code stands for the bullet.
-    if (def.Format == kFormatBullet && label.size() == 1 &&
-        (label[0] == u'\u00B7' || label[0] == u'\uF0B7'))
-        label = u"\u2022";
+    // A bullet written in a symbol font's code stands for the bullet it shows.
+    if (def.Format == kFormatBullet && label.size() == 1)
+        label[0] =
+            label[0] == u'\u00B7' ? u'\u2022' : BulletMeaning(BulletFontKind::Other, label[0]);
     return label;
 }
 

@@ -11,6 +11,7 @@
 #include "richtext/document/engine_state.h"
 #include "richtext/document/rtf_text.h"
 #include "richtext/document/special_text.h"
+#include "richtext/document/symbol_bullets.h"
 #include "richtext/document/text_fields.h"
 #include "richtext/document/units.h"
 
@@ -1052,27 +1053,32 @@ bool TRtRtfReader::NumberFromListText() {
         record =
             MakeNumberStyle(TRtNumberStyle::wp_bullet, label, u"", indent, listTextAttr_.FontNr);
     } else {
-        const std::size_t start =
-            std::find_if(label.begin(), label.end(), IsAsciiAlnum) - label.begin();
-        const std::size_t end = std::find_if_not(label.begin() + static_cast<std::ptrdiff_t>(start),
-                                                 label.end(), IsAsciiAlnum) -
-                                label.begin();
+        // The number is the label's last run of letters or digits. Before it a nested level
+        // may show the numbers of the levels around it ("1.1"), kept as the text before.
+        const std::size_t end = static_cast<std::size_t>(
+            label.rend() - std::find_if(label.rbegin(), label.rend(), IsAsciiAlnum));
+        const std::size_t start = static_cast<std::size_t>(
+            label.rend() -
+            std::find_if_not(label.rbegin() + static_cast<std::ptrdiff_t>(label.size() - end),
+                             label.rend(), IsAsciiAlnum));
         const std::u16string_view digits = label.substr(start, end - start);
+        const std::u16string_view before = label.substr(0, start);
         const std::u16string_view after = label.substr(end);
-        if (digits.empty() || std::any_of(after.begin(), after.end(), IsAsciiAlnum)) return false;
+        if (digits.empty() ||
+            (level == 0 && std::any_of(before.begin(), before.end(), IsAsciiAlnum)))
+            return false;
         const NumberStyleRec* running =
             continues ? &Text()->NumberStyles().GetStyle(state.Key) : nullptr;
         // A running list keeps its kind: its ninth letter is no roman one.
         std::optional<TRtNumberStyle> kind =
-            running != nullptr && running->TextBefore == label.substr(0, start) &&
-                    running->TextAfter == after
+            running != nullptr && running->TextBefore == before && running->TextAfter == after
                 ? std::optional(StyleKind(*running))
                 : LabelKind(digits);
         if (!kind) return false;
         number = running != nullptr && StyleKind(*running) == *kind ? state.Count + 1 : 1;
         // Only a label the engine writes the same: other starts and formats stay text.
         if (FormatListNumber(number, static_cast<uint8_t>(*kind)) != digits) return false;
-        record = MakeNumberStyle(*kind, label.substr(0, start), after, indent);
+        record = MakeNumberStyle(*kind, before, after, indent);
     }
     const uint8_t key = Text()->NumberStyles().FindOrAddStyle(record);
     if (key == 0) return false;
@@ -1133,8 +1139,39 @@ void TRtRtfReader::KeepUnlabelledListLevel() {
     CurrentPar->SetOutlineLevel(listTextOutline_);
 }
 
+namespace {
+
+BulletFontKind KindOfFont(const TTextHeader& header, int fontNr) {
+    if (fontNr < 0 || fontNr >= kFontTableSize) return BulletFontKind::Other;
+    return BulletFontKindOf(header.Fonts().FontNames()[static_cast<std::size_t>(fontNr)]);
+}
+
+bool IsSymbolFont(const TTextHeader& header, int fontNr) {
+    return KindOfFont(header, fontNr) != BulletFontKind::Other ||
+           (fontNr >= 0 && fontNr < kFontTableSize &&
+            header.Fonts().FontCharsets()[static_cast<std::size_t>(fontNr)] == kCharsetSymbol);
+}
+
+}  // namespace
+
+void TRtRtfReader::MeanListTextBullets() {
+    const TTextHeader& header = *Header();
+    const BulletFontKind kind = KindOfFont(header, listTextAttr_.FontNr);
+    bool meant = false;
+    for (char16_t& c : listText_) {
+        const char16_t meaning = BulletMeaning(kind, c);
+        meant = meant || meaning != c;
+        c = meaning;
+    }
+    // The bullet is a character of its own now: it shows in the text's font, not the symbol
+    // font that held it, and is written back the same.
+    if (meant && IsSymbolFont(header, listTextAttr_.FontNr))
+        listTextAttr_.FontNr = IsSymbolFont(header, CurrentAttr.FontNr) ? 0 : CurrentAttr.FontNr;
+}
+
 void TRtRtfReader::FlushListText(bool numberable) {
     listTextPending_ = false;
+    MeanListTextBullets();
     if (numberable && NumberFromListText()) return;
     const TAttr saved = CurrentAttr;
     CurrentAttr = listTextAttr_;

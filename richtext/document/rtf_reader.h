@@ -202,6 +202,9 @@ class TRtRtfReader : public TRtTextReader {
     void EndCellLeftOpen();
     // A border word in a row definition of a table inside a cell.
     void ReadNestedBorderWord(const struct RtfControlWord& word);
+    // Turns the characters of symbol fonts in the pending list label into the bullets they
+    // show, in a font that is no symbol font.
+    void MeanListTextBullets();
     // Puts the pending list label into the paragraph, as its number when numberable.
     void FlushListText(bool numberable = true);
     // Numbers the current paragraph by the engine when its list label is one the engine

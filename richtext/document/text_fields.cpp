@@ -7,8 +7,10 @@
 
 #include "platform/text_case.h"
 #include "platform/utf16.h"
+#include "richtext/document/footnote.h"
 #include "richtext/document/object_stream.h"
 #include "richtext/document/rtf_text_io.h"
+#include "richtext/document/special_text.h"
 
 namespace lks::richtext {
 
@@ -93,20 +95,78 @@ std::u16string GetParagraphNumberText(const TParagraph& par) {
     return GetParagraphNumberText(*parent) + text;
 }
 
-TextStatistics CountWordsAndChars(const TParagraph* first) {
-    TextStatistics stats;
-    for (const TParagraph* p = first; p != nullptr; p = p->Next().get()) {
-        bool inWord = false;  // a paragraph end ends a word
-        for (const TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get()) {
-            for (const char16_t c : l->Text()) {
-                ++stats.Chars;
-                const bool blank = c == u'\n' || c == u'\t' || u_isUWhiteSpace(c);
-                if (!blank && !inWord) ++stats.Words;
-                inWord = !blank;
-            }
+namespace {
+
+// Counts words character by character: a word is a run of characters between blanks that
+// holds more than punctuation (a dash standing alone is none).
+class WordCounter {
+  public:
+    void Add(char16_t c) {
+        if (c == u'\n' || c == u'\t' || u_isUWhiteSpace(c)) {
+            inWord_ = false;
+            return;
+        }
+        if (!inWord_) counted_ = false;
+        inWord_ = true;
+        if (!counted_ && !u_ispunct(c)) {
+            ++words_;
+            counted_ = true;
         }
     }
+    void Add(std::u16string_view text) {
+        for (const char16_t c : text) Add(c);
+    }
+    void EndWord() { inWord_ = false; }
+    int64_t Words() const { return words_; }
+
+  private:
+    int64_t words_ = 0;
+    bool inWord_ = false;
+    bool counted_ = false;
+};
+
+void AddParagraphs(WordCounter& counter, const TParagraph* first) {
+    for (const TParagraph* p = first; p != nullptr; p = p->Next().get()) {
+        for (const TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get())
+            counter.Add(l->Text());
+        counter.EndWord();  // a paragraph end ends a word
+    }
+}
+
+}  // namespace
+
+TextStatistics CountWordsAndChars(const TParagraph* first) {
+    TextStatistics stats;
+    WordCounter words;
+    AddParagraphs(words, first);
+    stats.Words = words.Words();
+    for (const TParagraph* p = first; p != nullptr; p = p->Next().get())
+        for (const TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get())
+            stats.Chars += l->Length();
     return stats;
+}
+
+int64_t CountDocumentWords(TRtRTFText& text) {
+    WordCounter words;
+    for (TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next().get()) {
+        if (p->NumberStyle() != 0 || (p->OutlineLevel() & 0x0F) != 0) {
+            words.Add(text.GetNumberingText(*p));
+            words.EndWord();
+        }
+        for (const TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get())
+            words.Add(l->Text());
+        words.EndWord();
+    }
+    for (int i = 0; i < text.GetHeaderFooterCount(); ++i)
+        if (const TRtSpecialTextProperty* hf = text.GetHeaderFooterText(i); hf != nullptr)
+            AddParagraphs(words, hf->FirstPar());
+    for (const FootnoteRec& note : text.Footnotes()) {
+        for (const std::string_view paragraph : NoteParagraphs(note)) {
+            words.Add(platform::Utf8ToUtf16(paragraph));
+            words.EndWord();
+        }
+    }
+    return words.Words();
 }
 
 std::u16string NinesOfWidth(int32_t number) {
@@ -167,8 +227,9 @@ std::u16string TRtObjectField::StandardText() {
     }
     if (SameText(fieldName_, "NUMWORDS") || SameText(fieldName_, "NUMCHARS")) {
         if (OwnerText() == nullptr) return {};
-        const TextStatistics stats = CountWordsAndChars(OwnerText()->FirstPar());
-        return Decimal(SameText(fieldName_, "NUMWORDS") ? stats.Words : stats.Chars);
+        return Decimal(SameText(fieldName_, "NUMWORDS")
+                           ? CountDocumentWords(*OwnerText())
+                           : CountWordsAndChars(OwnerText()->FirstPar()).Chars);
     }
     if (SameText(fieldName_, "TIME"))
         return OwnerText() != nullptr ? Utf16(OwnerText()->TimeText()) : u"";

@@ -106,14 +106,18 @@ class TRtObjectField : public TRtObject {
 };
 
 // The words and characters of a text as the document statistics fields count them: a word is
-// a run of characters between blanks, tabs and line ends; every character of a paragraph
-// counts, paragraph ends do not; an object (a field, a picture) counts as one character of a
-// word.
+// a run of characters between blanks, tabs and line ends that holds more than punctuation;
+// every character of a paragraph counts, paragraph ends do not; an object (a field, a
+// picture) counts as one character of a word.
 struct TextStatistics {
     int64_t Words = 0;
     int64_t Chars = 0;
 };
 TextStatistics CountWordsAndChars(const TParagraph* first);
+class TRtRTFText;
+// The words of a whole document as the word count field shows them: the body with its list
+// labels, the header and footer texts and the notes.
+int64_t CountDocumentWords(TRtRTFText& text);
 
 // Produces the numbering label of FieldPar: bullets, letters, roman and decimal numbers or
 // hierarchical outline numbers. UsedStyle names the style used, for the bullet's font.

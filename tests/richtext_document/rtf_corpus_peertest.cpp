@@ -315,5 +315,58 @@ TEST_F(RtfCorpus, DamagedFilesReadInPartAndSaySo) {
     }
 }
 
+// Fixture RTFs of one document (as a program wrote it, and as LibreOffice wrote it back):
+// LibreOffice's text of each, of what we write back from each and our own text of each are
+// all the same. Answers that text.
+std::vector<std::string> OneTextEverywhere(const std::vector<std::string>& names) {
+    const fs::path fixtures = fs::path(LKS_TEST_SOURCE_DIR) / "tests/fixtures/rtf";
+    const testing::LibreOffice office;
+    const fs::path dir = office.Folder();
+    std::vector<fs::path> files;
+    for (const std::string& name : names) {
+        files.push_back(fixtures / name);
+        TRtRTFTextIo text;
+        EXPECT_FALSE(testing::ReadRtf(text, ReadFile(files.back())).Partial);
+        text.UpdateNumbering();
+        files.push_back(dir / ("ours_" + name));
+        std::ofstream(files.back(), std::ios::binary) << RtfText(text);
+        std::ofstream(dir / ("ours_" + fs::path(name).stem().string() + ".txt"), std::ios::binary)
+            << PlainText(text);
+    }
+    EXPECT_EQ(office.ConvertCached(files, "txt:Text (encoded):UTF8", dir / "txt"), 0);
+    const std::vector<std::string> shown =
+        Lines(ReadFile(dir / "txt" / files.front().filename().replace_extension(".txt")));
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        const std::string stem = file.stem().string();
+        // LibreOffice's text of its own RTF and of ours.
+        EXPECT_EQ(Lines(ReadFile(dir / "txt" / (stem + ".txt"))), shown);
+        // Our text of the file.
+        if (stem.rfind("ours_", 0) == 0) {
+            EXPECT_EQ(Lines(ReadFile(dir / (stem + ".txt"))), shown);
+        }
+    }
+    return shown;
+}
+
+// A list with bullets in symbol fonts (Symbol's "\\'b7", Wingdings' "\\'a7") as Word writes
+// it, and the same list as LibreOffice writes it back (the bullets as private-use characters):
+// the bullets LibreOffice shows.
+TEST(RtfListsOfOtherPrograms, BulletsOfSymbolFontsAreTheBulletsLibreOfficeShows) {
+    const std::vector<std::string> shown =
+        OneTextEverywhere({"word_bullets.rtf", "word_bullets_libreoffice.rtf"});
+    ASSERT_EQ(shown.size(), 6u);
+    EXPECT_EQ(shown[1], "    \u2022 Your member card");
+    EXPECT_EQ(shown[3], "            \u25AA With its photo");
+}
+
+// A list whose nested level shows the number of the level around it ("1.1"), as LibreOffice
+// writes it: each level indented as LibreOffice's text has it.
+TEST(RtfListsOfOtherPrograms, NestedLevelsWithTheOuterNumbersKeepTheirIndentation) {
+    const std::vector<std::string> shown = OneTextEverywhere({"nested_numbers_libreoffice.rtf"});
+    ASSERT_EQ(shown.size(), 7u);
+    EXPECT_EQ(shown[2], "        1.1 Fees");
+}
+
 }  // namespace
 }  // namespace lks::richtext

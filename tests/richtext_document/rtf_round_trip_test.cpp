@@ -413,6 +413,12 @@ TEST(RtfRoundTrip, ListLevelsAreNumberedAsWrittenAndOtherLabelsStayText) {
          "    1. A|    2. B|Between|    1. C|"},
         {"a list that starts elsewhere stays text", item("3.", 1, 0, "x"), "3.\tx|"},
         {"a label of two levels stays text", item("1.2.", 1, 1, "x"), "1.2.\tx|"},
+        // LibreOffice writes "        1.1 Fees": the label of a nested level with the number
+        // of the level around it.
+        {"nested levels that show the outer numbers",
+         item("1.", 1, 0, "Intro") + item("1.1", 1, 1, "Fees") + item("1.2", 1, 1, "Costs") +
+             item("2.", 1, 0, "Terms") + item("2.1", 1, 1, "Dates"),
+         "    1. Intro|        1.1 Fees|        1.2 Costs|    2. Terms|        2.1 Dates|"},
         {"a second list of the same look straight after stays text",
          item("1.", 1, 0, "A") + item("1.", 2, 0, "B"), "    1. A|1.\tB|"},
     };
@@ -477,6 +483,58 @@ TEST(RtfRoundTrip, ListsOfTheListTableShowTheirLabelsWhereTheFileGivesNone) {
         SCOPED_TRACE(c.name);
         ExpectListPlainTextAndRoundTrip(table + c.rtf, c.plain);
     }
+}
+
+// Bullets other word processors write in symbol fonts: a byte of Symbol or Wingdings, or the
+// same in the font's private-use range (U+F0xx, as LibreOffice writes them back, with or
+// without the font), show the bullet the character means, each level its own, and are written
+// back as that bullet.
+TEST(RtfRoundTrip, BulletsOfSymbolFontsShowTheBulletTheyMean) {
+    const std::string fonts =
+        "{\\fonttbl{\\f0\\froman Times New Roman;}{\\f1\\ftech\\fcharset2 Symbol;}"
+        "{\\f2\\fnil\\fcharset2 Wingdings;}}";
+    const auto item = [](const std::string& label, int level, const char* body) {
+        return "\\pard{\\listtext\\pard\\plain" + label + "\\tab}\\fi-360\\li" +
+               std::to_string(720 * (level + 1)) + "\\ilvl" + std::to_string(level) + "\\ls1 " +
+               body + "\\par";
+    };
+    const struct {
+        const char* name;
+        std::string rtf;
+        std::string plain;
+    } cases[] = {
+        {"Symbol's bullet", item("\\f1 \\'b7", 0, "A"), "    \u2022 A|"},
+        {"Wingdings' bullets",
+         item("\\f2 \\'a7", 0, "A") + item("\\f2 \\'d8", 1, "B") + item("\\f2 \\'76", 2, "C") +
+             item("\\f2 \\'fc", 3, "D") + item("\\f2 \\'6c", 4, "E"),
+         "    \u25AA A|        \u27A2 B|            \u2756 C|                \u2714 D|"
+         "                    \u25CF E|"},
+        {"private-use characters in the symbol font",
+         item("\\f1 \\u-3913 ?", 0, "A") + item("\\f2 \\u-3880 ?", 1, "B"),
+         "    \u2022 A|        \u27A2 B|"},
+        {"private-use characters in no symbol font",
+         item(" \\u61623\\'3f", 0, "A") + item(" \\u61607\\'3f", 1, "B") +
+             item(" \\u61623\\'3f", 0, "C"),
+         "    \u2022 A|        \u25AA B|    \u2022 C|"},
+        {"each level keeps its own bullet",
+         item("\\f0 \\u8211 ?", 0, "A") + item("\\f1 \\'b7", 1, "B") +
+             item("\\f0 \\u8211 ?", 0, "C") + item("\\f1 \\'b7", 1, "D"),
+         "    \u2013 A|        \u2022 B|    \u2013 C|        \u2022 D|"},
+        {"a character of a symbol font no list uses stays", item("\\f2 \\'e0", 0, "A"),
+         "    \u00E0 A|"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectListPlainTextAndRoundTrip(fonts + c.rtf, c.plain);
+    }
+    // The list table's level text gives the label where the paragraph brings none.
+    ExpectListPlainTextAndRoundTrip(
+        fonts +
+            "{\\*\\listtable{\\list{\\listlevel\\levelnfc23{\\leveltext\\'01\\u-3880 ?;}\\f2}"
+            "{\\listlevel\\levelnfc23{\\leveltext\\'01\\u-3929 ?;}\\f2}\\listid7}}"
+            "{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}}"
+            "\\pard\\ls1 A\\par\\pard\\ls1\\ilvl1 B\\par",
+        "    \u27A2 A|        \u25AA B|");
 }
 
 // Headings in a list whose levels show no number (LibreOffice's outline): each keeps its

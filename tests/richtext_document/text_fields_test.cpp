@@ -131,6 +131,31 @@ TEST(TextFields, StatisticsFieldsAreCountedAndThePageCountKeptUntilPagesAreLaidO
     EXPECT_EQ(CountWordsAndChars(nullptr).Words, 0);
 }
 
+// LibreOffice counts 17 words in this letter: the header's, the list label's and the note's
+// with the body's, a dash standing alone none.
+TEST(TextFields, TheWordCountTakesHeadersLabelsAndNotesAndNoLoneDashes) {
+    TRtRTFTextIo text;
+    const char* rtf =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}{\\header\\pard Our club news\\par}"
+        "\\pard Words {\\field{\\*\\fldinst NUMWORDS }{\\fldrslt 0}}.\\par"
+        "\\pard{\\pntext 1.\\tab}{\\*\\pn\\pnlvlbody\\pndec\\pnstart1\\pnindent360{\\pntxta .}}"
+        "Fees are due\\par\\pard Paid{\\super\\chftn{\\footnote\\pard\\plain{\\super\\chftn} By "
+        "the "
+        "first of May}} \\endash  thanks \\u8212 ? all\\par}";
+    ASSERT_FALSE(testing::ReadRtf(text, rtf).Partial);
+    text.UpdateNumbering();
+    int fields = 0;
+    for (const TTextObj& record : text.TextObjects()) {
+        auto* field = dynamic_cast<TRtObjectField*>(record.Object.get());
+        if (field == nullptr || field->FieldName() != "NUMWORDS") continue;
+        ++fields;
+        std::u16string shown;
+        field->GetFieldText(false, shown);
+        EXPECT_EQ(shown, u"17");
+    }
+    EXPECT_EQ(fields, 1);
+}
+
 TEST(TextFields, UnknownFieldsAndTheTextHandler) {
     Fixture f;
     EXPECT_EQ(f.Text("CUSTOM"), u"<CUSTOM>");
