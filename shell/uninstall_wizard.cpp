@@ -346,11 +346,11 @@ void TUninstWizForm::FeedbackSent(bool sent) {
 void TUninstWizForm::UninstallCMDClick() {
     // A copy run from its build folder is not installed: deleting that folder removes it.
     const fs::path folder = places_.programFile.parent_path();
-    if (fs::exists(folder / "CMakeCache.txt") ||
-        fs::exists(folder.parent_path() / "CMakeCache.txt")) {
+    for (const fs::path& build : {folder, folder.parent_path()}) {
+        if (!fs::exists(build / "CMakeCache.txt")) continue;
         dialogs_.ShowMessage(
             {platform::MessageKind::Information, platform::Buttons::Ok,
-             folder.string() + " is the development directory.\r\n\r\n" + kBuildFolderAdvice});
+             build.string() + " is the development directory.\r\n\r\n" + kBuildFolderAdvice});
         reject();
         return;
     }

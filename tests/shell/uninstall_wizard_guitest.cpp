@@ -350,7 +350,7 @@ TEST_F(UninstallWizardTest, FromItsBuildFolderTheWizardSaysWhatToDoAndRemovesNot
     EXPECT_FALSE(form.Closed());
     ASSERT_FALSE(dialogs.Messages().empty());
     EXPECT_EQ(dialogs.Messages().back().text,
-              built.parent_path().string() +
+              (Home() / "src" / "build").string() +
                   " is the development directory.\r\n\r\nThis copy of Larkspur runs from the "
                   "folder it was built in and was never installed: to remove it, delete that "
                   "folder. Nothing has been removed.");
