@@ -1,6 +1,7 @@
 #include "updates/program_files.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 #include "platform/data_folder_marker.h"
@@ -27,7 +28,23 @@ struct ProgramFolder {
     // Whether the program's help pages go here, and the last version's program file.
     bool helpPages = false;
     bool programCopy = false;
+    // Names of a prefix and a number, with one of the table engine's extensions.
+    std::string_view numberedTables = {};
 };
+
+// Whether the name is the prefix, digits and one of the table engine's data, index or BLOB
+// extensions.
+bool IsNumberedTable(std::string_view name, std::string_view prefix) {
+    if (prefix.empty() || !platform::StartsWithIgnoringAsciiCase(name, prefix)) return false;
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot <= prefix.size()) return false;
+    const std::string_view number = name.substr(prefix.size(), dot - prefix.size());
+    if (!std::ranges::all_of(number, [](char c) { return c >= '0' && c <= '9'; })) return false;
+    const std::string_view extension = name.substr(dot);
+    return std::ranges::any_of(
+        std::initializer_list<std::string_view>{".DAT", ".IDX", ".BLB"},
+        [&](std::string_view kind) { return EqualsIgnoringAsciiCase(kind, extension); });
+}
 
 // Each folder the program makes and what it writes there, as the writers name them.
 const std::vector<ProgramFolder> kProgramFolders = {
@@ -42,7 +59,11 @@ const std::vector<ProgramFolder> kProgramFolders = {
          // The configuration folder: password, program place, single-instance lock,
          // the fax printer's link.
          "lkspwd.dll", "lksloc.dsp", "Larkspur.lock", "Larkspur.gate", "larkspur-fax.sock"},
-        {}},
+        {},
+        false,
+        false,
+        // The blank table opened when no other can be.
+        "Blank"},
     ProgramFolder{"Config", {"Emailhst.log"}, {".CFG", ".GRI", ".TIM", ".FLT"}},
     ProgramFolder{"Data", {"~zip.txt"}, kTableFiles},
     // Where a restructure builds its work tables.
@@ -92,6 +113,7 @@ bool IsProgramFile(std::string_view folder, std::string_view name, const RunName
         }))
         return true;
     if (own->helpPages && std::ranges::any_of(run.helpPages, same)) return true;
+    if (IsNumberedTable(name, own->numberedTables)) return true;
     return own->programCopy && !run.programName.empty() && name == run.programName;
 }
 

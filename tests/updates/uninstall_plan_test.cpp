@@ -258,18 +258,21 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"", "PrnDrv4.cfg", true}, FileCase{"", "PrnDrv5.cfg", false},
         FileCase{"", "MRUFILES.MRU.bak", false}, FileCase{"", "RETURN.DTA.bad", false},
         FileCase{"", "budget.csv", false}, FileCase{"", "People.dat", false},
-        FileCase{"", "lkspwd.dll", true}, FileCase{"", "errorlog.log", true},
-        FileCase{"data", "People.dat", true}, FileCase{"Data", ".DAT", false},
-        FileCase{"Data", "People.IBK", true}, FileCase{"Data", "budget.csv", false},
-        FileCase{"AddBooks", "Default.bks", true}, FileCase{"FaxBooks", "Default.cvr", true},
-        FileCase{"FaxBooks", "FAXBOOK.FBK", true}, FileCase{"EmailBooks", "EMAILBOOK.EBK", true},
-        FileCase{"Reports", "tax_2025.xls", false}, FileCase{"Filters", "Ohio.qfl", true},
-        FileCase{"TEMPLATE", "Letter.TPT", true}, FileCase{"template", "Head.lhd", true},
-        FileCase{"LocData", "0-1.mem", true}, FileCase{"LocData", "zipcodes-LICENSE", true},
-        FileCase{"Logos", "dove.bmp", false}, FileCase{"help", "index.html", true},
-        FileCase{"help", "other.html", false}, FileCase{"LastVer", "larkspur", true},
-        FileCase{"LastVer", "Larkspur", false}, FileCase{"work", "thesis.odt", false},
-        FileCase{"work", "People.dat", false}, FileCase{"Speller", "American.dic", false}));
+        FileCase{"", "lkspwd.dll", true}, FileCase{"", "Blank0.dat", true},
+        FileCase{"", "blank12.IDX", true}, FileCase{"", "Blank.dat", false},
+        FileCase{"", "Blanket.dat", false}, FileCase{"", "Blank1.csv", false},
+        FileCase{"", "errorlog.log", true}, FileCase{"data", "People.dat", true},
+        FileCase{"Data", ".DAT", false}, FileCase{"Data", "People.IBK", true},
+        FileCase{"Data", "budget.csv", false}, FileCase{"AddBooks", "Default.bks", true},
+        FileCase{"FaxBooks", "Default.cvr", true}, FileCase{"FaxBooks", "FAXBOOK.FBK", true},
+        FileCase{"EmailBooks", "EMAILBOOK.EBK", true}, FileCase{"Reports", "tax_2025.xls", false},
+        FileCase{"Filters", "Ohio.qfl", true}, FileCase{"TEMPLATE", "Letter.TPT", true},
+        FileCase{"template", "Head.lhd", true}, FileCase{"LocData", "0-1.mem", true},
+        FileCase{"LocData", "zipcodes-LICENSE", true}, FileCase{"Logos", "dove.bmp", false},
+        FileCase{"help", "index.html", true}, FileCase{"help", "other.html", false},
+        FileCase{"LastVer", "larkspur", true}, FileCase{"LastVer", "Larkspur", false},
+        FileCase{"work", "thesis.odt", false}, FileCase{"work", "People.dat", false},
+        FileCase{"Speller", "American.dic", false}));
 
 // The folders the program makes, in any case; others are not its own.
 TEST(ProgramFolderNameTest, NamesTheProgramsFoldersInAnyCase) {
