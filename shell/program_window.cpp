@@ -522,7 +522,7 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
         TUninstWizForm wizard(where, dialogs, std::make_unique<UninstallFeedbackMail>(),
                               p.mainWindow.get());
         if (wizard.exec() != QDialog::Accepted) return;
-        p.uninstall = ChosenUninstall{wizard.Plan(), wizard.RemoveAll(), where.programFile};
+        p.uninstall = ChosenUninstall{where, wizard.Plan(), wizard.RemoveAll(), where.programFile};
         p.mainWindow->SetSkipClosePrompts(true);
         p.mainWindow->close();
     });
@@ -545,6 +545,7 @@ ProgramWindow::~ProgramWindow() {
     p.documentWindow.reset();
     // Once the program has let go of its files, the uninstall chosen removes what it listed.
     if (p.uninstall) {
+        p.uninstall->plan = updates::PlanUninstall(p.uninstall->places, p.uninstall->removeAll);
         const std::vector<std::string> failures = updates::CarryOut(p.uninstall->plan);
         for (const std::string& failure : failures) p.settings.Log("Not removed: " + failure);
         try {

@@ -30,6 +30,8 @@ namespace lks::shell {
 
 // The uninstall chosen in the wizard, carried out once the program has let go of its files.
 struct ChosenUninstall {
+    // Planned again once the program has ended: what it wrote while closing is its own too.
+    updates::UninstallPlaces places;
     updates::UninstallPlan plan;
     bool removeAll = false;
     std::filesystem::path programFile;
