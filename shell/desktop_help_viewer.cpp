@@ -49,6 +49,14 @@ QByteArray ReadAll(const QString& path) {
 
 }  // namespace
 
+std::vector<std::string> DesktopHelpViewer::OwnFileNames() {
+    InitHelpResources();
+    std::vector<std::string> names = {kStampName};
+    for (const QString& page : QDir(":/help").entryList(QDir::Files))
+        names.push_back(page.toStdString());
+    return names;
+}
+
 void DesktopHelpViewer::EnsurePages() {
     if (loaded_) return;
     loaded_ = true;

@@ -11,6 +11,8 @@
 
 #include <functional>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "shell/help_viewer.h"
 
@@ -36,6 +38,10 @@ class DesktopHelpViewer final : public HelpViewer {
 
     // The address a context opens: its page, or the contents for an unknown one.
     QUrl TopicUrl(int context);
+
+    // The names of the files the program writes into the help folder: its pages, their map
+    // and the stamp of the set.
+    static std::vector<std::string> OwnFileNames();
 
   private:
     // Writes the program's own pages when the folder has none; reads the map.

@@ -24,7 +24,6 @@
 #include "platform/application_exception.h"
 #include "platform/clock.h"
 #include "platform/crash_signal_log.h"
-#include "platform/data_folder_marker.h"
 #include "platform/dialogs.h"
 #include "platform/qt/help_request.h"
 #include "platform/qt/password_dialog.h"
@@ -239,7 +238,7 @@ struct ProgramWindow::Parts {
     std::unique_ptr<HelpWindow> helpWindow;
     std::unique_ptr<HelpRouter> helpRouter;
     // What the uninstall wizard chose; carried out once the main window has closed.
-    std::optional<updates::UninstallPlan> uninstall;
+    std::optional<ChosenUninstall> uninstall;
 
     void SetUpExceptionLog();
     void ShowErrorReport(const mail::ErrorReport& report);
@@ -518,17 +517,12 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
             where.iconFile =
                 (data + "/icons/hicolor/64x64/apps/" + kProgramIconName + ".png").toStdString();
         where.dataFolders = {places.dataDir, places.configDir, places.stateDir};
-        where.ownFolders = {places.configDir, places.stateDir};
-        try {
-            where.ownFolders.push_back(platform::DefaultDataFolder(platform::ProcessEnvironment()));
-        } catch (const platform::FolderError&) {
-            // No home folder: only a marked data folder goes whole.
-        }
+        where.helpPages = DesktopHelpViewer::OwnFileNames();
         where.home = QDir::homePath().toStdString();
         TUninstWizForm wizard(where, dialogs, std::make_unique<UninstallFeedbackMail>(),
                               p.mainWindow.get());
         if (wizard.exec() != QDialog::Accepted) return;
-        p.uninstall = wizard.Plan();
+        p.uninstall = ChosenUninstall{where, wizard.Plan(), wizard.RemoveAll(), where.programFile};
         p.mainWindow->SetSkipClosePrompts(true);
         p.mainWindow->close();
     });
@@ -550,9 +544,17 @@ ProgramWindow::~ProgramWindow() {
     p.help.reset();
     p.documentWindow.reset();
     // Once the program has let go of its files, the uninstall chosen removes what it listed.
-    if (p.uninstall)
-        for (const std::string& failure : updates::CarryOut(*p.uninstall))
-            p.settings.Log("Not removed: " + failure);
+    if (p.uninstall) {
+        p.uninstall->plan = updates::PlanUninstall(p.uninstall->places, p.uninstall->removeAll);
+        const std::vector<std::string> failures = updates::CarryOut(p.uninstall->plan);
+        for (const std::string& failure : failures) p.settings.Log("Not removed: " + failure);
+        try {
+            p.dialogs.ShowMessage({platform::MessageKind::Information, platform::Buttons::Ok,
+                                   UninstallDoneMessage(*p.uninstall, failures)});
+        } catch (const std::exception& e) {
+            p.settings.Log(std::string("Uninstall done; not said: ") + e.what());
+        }
+    }
 }
 
 TMainForm& ProgramWindow::MainWindow() {

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -11,6 +10,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <filesystem>
+#include <vector>
 
 #include "platform/dialogs.h"
 #include "shell/folder_row_delegate.h"
@@ -24,9 +25,13 @@ namespace {
 constexpr const char* kIntro =
     "\n This routine removes the desktop entries, menu entries and icons that Larkspur made.\n\n"
     " Then it goes one step further and removes Address Tables, Address Books, and "
-    "configuration files made during program operation: exactly the folders listed on the next "
-    "page.\n\n\nNOTE: ALL files and sub-folders of those folders will be deleted!\n\n Press "
-    "CANCEL if this is not what you want.";
+    "configuration files made during program operation: exactly the files listed on the next "
+    "page. A folder goes only when nothing else is left in it.\n\n Files Larkspur did not "
+    "make are left where they are, and listed.\n\n Press CANCEL if this is not what you "
+    "want.";
+constexpr const char* kBuildFolderAdvice =
+    "This copy of Larkspur runs from the folder it was built in and was never installed: to "
+    "remove it, delete that folder. Nothing has been removed.";
 constexpr const char* kNextLine =
     "Press the NEXT button to go to the next page, and the BACK button to go to the previous "
     "page.";
@@ -45,6 +50,23 @@ QWidget* AddPage(QStackedWidget* book, const char* name) {
 }
 
 }  // namespace
+
+std::string UninstallDoneMessage(const ChosenUninstall& done,
+                                 const std::vector<std::string>& failures) {
+    std::string text = "Larkspur has been uninstalled.\r\n\r\n";
+    if (!done.removeAll)
+        text += "Your address tables, books and settings are kept.";
+    else if (done.plan.kept.empty())
+        text += "Its files are gone.";
+    else
+        text += "Its files are gone. Files Larkspur did not make are left where they are.";
+    text += "\r\n\r\nTo remove the program itself, delete " + done.programFile.string() + ".";
+    if (!failures.empty()) {
+        text += "\r\n\r\nNot removed:";
+        for (const std::string& failure : failures) text += "\r\n" + failure;
+    }
+    return text;
+}
 
 TUninstWizForm::TUninstWizForm(updates::UninstallPlaces places, platform::Dialogs& dialogs,
                                std::unique_ptr<UninstallFeedbackMail> feedback, QWidget* parent)
@@ -127,7 +149,7 @@ TUninstWizForm::TUninstWizForm(updates::UninstallPlaces places, platform::Dialog
     info->addWidget(new QLabel(kNextLine));
 
     auto* files = new QVBoxLayout(AddPage(Nbook1, "pgShowFiles"));
-    files->addWidget(new QLabel("These are the files that will be removed rom your system"));
+    files->addWidget(new QLabel("These are the files that will be removed from your system"));
     auto* lists = new QHBoxLayout;
     auto* dirs = new QVBoxLayout;
     dirs->addWidget(new QLabel("Folders to Remove"));
@@ -184,8 +206,8 @@ TUninstWizForm::Page TUninstWizForm::CurrentPage() const {
     return static_cast<Page>(Nbook1->currentIndex());
 }
 
-updates::UninstallPlan TUninstWizForm::Plan() const {
-    return updates::PlanUninstall(places_, removeAll_);
+const updates::UninstallPlan& TUninstWizForm::Plan() const {
+    return plan_;
 }
 
 void TUninstWizForm::NormalCMDClick() {
@@ -232,51 +254,60 @@ void TUninstWizForm::PageChanged() {
     NextCMD->setEnabled(Nbook1->currentIndex() < Nbook1->count() - 1);
 }
 
-// Each folder the plan removes, by its full name, then its sub-folders as "/" + name; the
-// files the plan removes outside them under the folder they are in.
+// The folders the plan removes files or folders from: each data folder by its full name, the
+// sub-folders below it as "/" + their path within it, any other folder (the desktop's) by its
+// full name.
 void TUninstWizForm::FillFolders() {
     lbDirs->clear();
     lbKept->clear();
-    const updates::UninstallPlan plan = Plan();
-    for (const fs::path& kept : plan.kept) lbKept->addItem(QString::fromStdString(kept.string()));
-    for (const fs::path& folder : plan.folders) {
-        auto* item = new QListWidgetItem(QString::fromStdString(folder.string()), lbDirs);
+    plan_ = updates::PlanUninstall(places_, removeAll_);
+    for (const fs::path& kept : plan_.kept) lbKept->addItem(QString::fromStdString(kept.string()));
+    std::vector<fs::path> folders = plan_.folders;
+    for (const fs::path& file : plan_.files) folders.push_back(file.parent_path());
+    std::ranges::sort(folders);
+    folders.erase(std::ranges::unique(folders).begin(), folders.end());
+    std::vector<fs::path> roots;
+    for (fs::path root : places_.dataFolders) {
+        if (!root.empty() && !root.has_filename()) root = root.parent_path();
+        roots.push_back(root);
+    }
+    const auto add = [this](const QString& text, const fs::path& folder) {
+        auto* item = new QListWidgetItem(text, lbDirs);
         item->setData(Qt::UserRole, QString::fromStdString(folder.string()));
-        const QDir dir(QString::fromStdString(folder.string()));
-        for (const QString& name :
-             dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
-            if (name.startsWith('.')) continue;
-            auto* sub = new QListWidgetItem("/" + name, lbDirs);
-            sub->setData(Qt::UserRole, dir.filePath(name));
-        }
+    };
+    const auto below = [](const fs::path& root, const fs::path& folder) {
+        const fs::path relative = folder.lexically_relative(root);
+        return !relative.empty() && *relative.begin() != ".." && relative != ".";
+    };
+    std::vector<fs::path> shown;
+    for (const fs::path& root : roots) {
+        if (std::ranges::find(shown, root) != shown.end()) continue;
+        const bool any = std::ranges::any_of(
+            folders, [&](const fs::path& folder) { return folder == root || below(root, folder); });
+        if (!any) continue;
+        add(QString::fromStdString(root.string()), root);
+        shown.push_back(root);
+        for (const fs::path& folder : folders)
+            if (below(root, folder) && std::ranges::find(shown, folder) == shown.end()) {
+                add("/" + QString::fromStdString(folder.lexically_relative(root).string()), folder);
+                shown.push_back(folder);
+            }
     }
-    for (const fs::path& file : plan.files) {
-        const QString folder = QString::fromStdString(file.parent_path().string());
-        if (lbDirs->findItems(folder, Qt::MatchExactly).isEmpty()) {
-            auto* item = new QListWidgetItem(folder, lbDirs);
-            item->setData(Qt::UserRole, folder);
-            item->setData(Qt::UserRole + 1, true);
-        }
-    }
+    for (const fs::path& folder : folders)
+        if (std::ranges::find(shown, folder) == shown.end())
+            add(QString::fromStdString(folder.string()), folder);
     if (lbDirs->count() > 0) lbDirs->setCurrentRow(0);
     ShowFilesOf(lbDirs->currentRow());
 }
 
+// The files the plan removes from the folder; nothing else of it goes.
 void TUninstWizForm::ShowFilesOf(int row) {
     lbFiles->clear();
     if (row < 0 || row >= lbDirs->count()) return;
-    const QListWidgetItem* item = lbDirs->item(row);
-    const QString folder = item->data(Qt::UserRole).toString();
-    if (item->data(Qt::UserRole + 1).toBool()) {
-        // A folder of the user's own: only the program's files in it go.
-        for (const fs::path& file : Plan().files)
-            if (QString::fromStdString(file.parent_path().string()) == folder)
-                lbFiles->addItem(QString::fromStdString(file.filename().string()));
-        return;
-    }
-    for (const QString& name :
-         QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
-        if (!name.startsWith('.')) lbFiles->addItem(name);
+    const fs::path folder = lbDirs->item(row)->data(Qt::UserRole).toString().toStdString();
+    for (const fs::path& file : plan_.files)
+        if (file.parent_path() == folder)
+            lbFiles->addItem(QString::fromStdString(file.filename().string()));
 }
 
 FeedbackAnswers TUninstWizForm::Answers() const {
@@ -313,12 +344,14 @@ void TUninstWizForm::FeedbackSent(bool sent) {
 }
 
 void TUninstWizForm::UninstallCMDClick() {
-    // A program run from its build folder is never uninstalled.
+    // A copy run from its build folder is not installed: deleting that folder removes it.
     const fs::path folder = places_.programFile.parent_path();
-    if (fs::exists(folder / "CMakeCache.txt") ||
-        fs::exists(folder.parent_path() / "CMakeCache.txt")) {
-        dialogs_.ShowMessage({platform::MessageKind::Plain, platform::Buttons::Ok,
-                              folder.string() + " is the development directory"});
+    for (const fs::path& build : {folder, folder.parent_path()}) {
+        if (!fs::exists(build / "CMakeCache.txt")) continue;
+        dialogs_.ShowMessage(
+            {platform::MessageKind::Information, platform::Buttons::Ok,
+             build.string() + " is the development directory.\r\n\r\n" + kBuildFolderAdvice});
+        reject();
         return;
     }
     accept();

@@ -7,7 +7,10 @@
 
 #include <QDialog>
 
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "shell/uninstall_feedback.h"
 #include "updates/uninstall_plan.h"
@@ -25,6 +28,20 @@ class Dialogs;
 
 namespace lks::shell {
 
+// The uninstall chosen in the wizard, carried out once the program has let go of its files.
+struct ChosenUninstall {
+    // Planned again once the program has ended: what it wrote while closing is its own too.
+    updates::UninstallPlaces places;
+    updates::UninstallPlan plan;
+    bool removeAll = false;
+    std::filesystem::path programFile;
+};
+
+// What the program says once the uninstall is done: what went, what stayed, the program file
+// left to delete, and anything that could not be removed (`failures`).
+std::string UninstallDoneMessage(const ChosenUninstall& done,
+                                 const std::vector<std::string>& failures);
+
 class TUninstWizForm final : public QDialog {
   public:
     enum Page { pgChoose, pgIntro, pgGetInfo, pgShowFiles, pgUninstall };
@@ -35,8 +52,8 @@ class TUninstWizForm final : public QDialog {
     ~TUninstWizForm() override;
 
     bool RemoveAll() const { return removeAll_; }
-    // The plan for the mode chosen.
-    updates::UninstallPlan Plan() const;
+    // The plan for the mode chosen, as the pages list it.
+    const updates::UninstallPlan& Plan() const;
     Page CurrentPage() const;
 
     void NormalCMDClick();
@@ -69,6 +86,8 @@ class TUninstWizForm final : public QDialog {
     void FeedbackSent(bool sent);
 
     updates::UninstallPlaces places_;
+    // The plan the lists show.
+    updates::UninstallPlan plan_;
     platform::Dialogs& dialogs_;
     std::unique_ptr<UninstallFeedbackMail> feedback_;
     bool removeAll_ = false;

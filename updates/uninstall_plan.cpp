@@ -1,13 +1,12 @@
 #include "updates/uninstall_plan.h"
 
 #include <algorithm>
-#include <array>
 #include <fstream>
 #include <string>
 #include <string_view>
 #include <system_error>
 
-#include "platform/data_folder_marker.h"
+#include "updates/program_files.h"
 
 namespace lks::updates {
 
@@ -43,65 +42,43 @@ bool Contains(const fs::path& folder, const fs::path& other) {
     return !relative.empty() && *relative.begin() != "..";
 }
 
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
-}
-
-// The files the program writes at the top of its data folder.
-constexpr std::array<std::string_view, 24> kProgramFiles = {
-    platform::kDataFolderMarker, "Larkspur.INI", "Larkspur.set", "ENVUS.CFG", "ConfigDir.loc",
-    "MRUDBI.MRU",   "MRUFILES.MRU", "EnvPrt.Log",  "RETURN.DTA",  "FAXLOG.LOG",
-    "FaxRslt.Log",  "faxhist.log",  "email.log",   "errorlog.log", "EmailHst.cfg",
-    "Signon.cfg",   "PrnInit.cfg",  "PrnDrv1.cfg", "PrnDrv2.cfg", "PrnDrv3.cfg",
-    "PrnDrv4.cfg",  "spell.cfg",    "Current.fxf", "TempCvr.fxf"};
-
-// The sub-folders the program makes in its data folder.
-constexpr std::array<std::string_view, 21> kProgramFolders = {
-    "Config",   "Filters", "TEMPLATE", "Layouts",    "LabelData", "LastVer",    "Data",
-    "Logos",    "LocData", "FaxBooks", "AddBooks",   "EmailBooks", "Reports",   "FaxArchive",
-    "MACROS",   "Private", "work",     "tempdir",    "downloads",  "Speller",   "help"};
-
-bool IsOwnFolder(const fs::path& folder, const UninstallPlaces& places) {
-    std::error_code error;
-    if (fs::is_regular_file(fs::symlink_status(folder / platform::kDataFolderMarker, error))) return true;
-    return std::ranges::any_of(places.ownFolders,
-                               [&](const fs::path& own) { return Normal(own) == Normal(folder); });
-}
-
-// A data folder that is not the program's own: its program files and folders go, by name;
-// everything else is listed as kept.
-void PlanSharedFolder(const fs::path& folder, UninstallPlan& plan) {
+// What one folder of the program's holds: its program files go, and everything else (a file
+// of another kind, a folder the program does not make, anything inside such a folder) is kept
+// and listed. `kind` is the program folder it is ("" for a data folder itself). True when
+// nothing is left in it afterwards.
+bool PlanFolder(const fs::path& folder, std::string_view kind, const RunNames& run,
+                UninstallPlan& plan) {
     std::error_code error;
     std::vector<fs::path> entries;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
         entries.push_back(entry.path());
+    if (error) return false;
     std::ranges::sort(entries);
+    bool empty = true;
     for (const fs::path& entry : entries) {
         const std::string name = entry.filename().string();
         const fs::file_status status = fs::symlink_status(entry, error);
-        if (fs::is_directory(status) && IsProgramFolderName(name))
-            plan.folders.push_back(entry);
-        else if (fs::is_regular_file(status) && IsProgramFileName(name))
+        if (fs::is_directory(status)) {
+            // The program makes folders only directly in a data folder.
+            const std::string_view own =
+                kind.empty() ? ProgramFolderName(name) : std::string_view();
+            if (!own.empty() && PlanFolder(entry, own, run, plan)) {
+                plan.folders.push_back(entry);
+            } else {
+                if (own.empty()) plan.kept.push_back(entry);
+                empty = false;
+            }
+        } else if (IsProgramFile(kind, name, run)) {
             plan.files.push_back(entry);
-        else
+        } else {
             plan.kept.push_back(entry);
+            empty = false;
+        }
     }
+    return empty;
 }
 
 }  // namespace
-
-bool IsProgramFileName(std::string_view name) {
-    return std::ranges::any_of(kProgramFiles,
-                               [&](std::string_view own) { return SameNameIgnoringCase(own, name); });
-}
-
-bool IsProgramFolderName(std::string_view name) {
-    return std::ranges::any_of(kProgramFolders,
-                               [&](std::string_view own) { return SameNameIgnoringCase(own, name); });
-}
 
 UninstallPlan PlanUninstall(const UninstallPlaces& places, bool removeAll) {
     UninstallPlan plan;
@@ -115,17 +92,18 @@ UninstallPlan PlanUninstall(const UninstallPlaces& places, bool removeAll) {
     if (!places.iconFile.empty() && fs::is_regular_file(fs::symlink_status(places.iconFile, error)))
         plan.files.push_back(places.iconFile);
     if (!removeAll) return plan;
+    const RunNames run{.programName = places.programFile.filename().string(),
+                       .helpPages = places.helpPages};
+    std::vector<fs::path> planned;
     for (fs::path folder : places.dataFolders) {
         if (!folder.empty() && !folder.has_filename()) folder = folder.parent_path();
         if (folder.empty() || !fs::is_directory(fs::symlink_status(folder, error))) continue;
         if (Normal(folder) == Normal(folder).root_path() || Contains(folder, places.home)) continue;
-        bool listed = false;
-        for (const fs::path& other : plan.folders) listed = listed || Contains(other, folder);
-        if (listed) continue;
-        if (IsOwnFolder(folder, places))
-            plan.folders.push_back(folder);
-        else
-            PlanSharedFolder(folder, plan);
+        if (std::ranges::any_of(planned,
+                                [&](const fs::path& other) { return Contains(other, folder); }))
+            continue;
+        planned.push_back(folder);
+        if (PlanFolder(folder, "", run, plan)) plan.folders.push_back(folder);
     }
     return plan;
 }
@@ -139,7 +117,7 @@ std::vector<std::string> CarryOut(const UninstallPlan& plan) {
     }
     for (const fs::path& folder : plan.folders) {
         std::error_code error;
-        fs::remove_all(folder, error);
+        fs::remove(folder, error);
         if (error) failures.push_back(folder.string() + ": " + error.message());
     }
     return failures;

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -106,7 +107,7 @@ void ExpectFolderRows(TUninstWizForm& wizard) {
     bool caption = false;
     for (const QLabel* label : wizard.findChildren<QLabel*>())
         caption =
-            caption || label->text() == "These are the files that will be removed rom your system";
+            caption || label->text() == "These are the files that will be removed from your system";
     EXPECT_TRUE(caption);
     const auto* rows = dynamic_cast<FolderRowDelegate*>(wizard.lbDirs->itemDelegate());
     ASSERT_NE(rows, nullptr);
@@ -168,8 +169,13 @@ TEST_F(UninstallWizardTest, RemovingAllFilesListsTheFoldersFirstAndLeavesEveryDe
     form.MenuAction("UninstallLarkspur1")->trigger();
     ASSERT_TRUE(shown);
     EXPECT_TRUE(form.Closed());
+    dialogs.Answer("OK");
     program.reset();
-    EXPECT_FALSE(fs::exists(Home() / "Larkspur"));
+    // The link the user put among the program's files stays, and with it the folder; the
+    // folder it leads to is never entered.
+    EXPECT_TRUE(fs::is_symlink(Home() / "Larkspur" / "Docs"));
+    EXPECT_FALSE(fs::exists(Home() / "Larkspur" / "Data"));
+    EXPECT_FALSE(fs::exists(Home() / "Larkspur" / platform::kDataFolderMarker));
     EXPECT_FALSE(fs::exists(Home() / ".config/larkspur"));
     EXPECT_FALSE(fs::exists(Home() / ".local/state/larkspur"));
     EXPECT_FALSE(fs::exists(Home() / "Desktop" / "larkspur.desktop"));
@@ -198,43 +204,161 @@ TEST_F(UninstallWizardTest, ANormalUninstallSkipsTheFileListAndKeepsTheData) {
         wizard.UninstallCMDClick();
     });
     form.MenuAction("UninstallLarkspur1")->trigger();
+    dialogs.Answer("OK");
     program.reset();
+    ASSERT_FALSE(dialogs.Messages().empty());
+    EXPECT_EQ(dialogs.Messages().back().text,
+              "Larkspur has been uninstalled.\r\n\r\nYour address tables, books and settings "
+              "are kept.\r\n\r\nTo remove the program itself, delete " +
+                  Program().string() + ".");
     EXPECT_FALSE(fs::exists(Home() / "Desktop" / "larkspur.desktop"));
     EXPECT_TRUE(fs::exists(Home() / "Larkspur" / "Data" / "Old.dat"));
     EXPECT_TRUE(fs::exists(Home() / ".config/larkspur/ConfigDir.loc"));
     EXPECT_TRUE(fs::exists(Home() / "Desktop" / "other.desktop"));
 }
 
-// A data folder among the user's own files: after a run of the program, what the run wrote
-// there is the program's (removed by name); only what the user put there is listed as kept.
-TEST_F(UninstallWizardTest, AfterARunInTheUsersOwnFolderOnlyTheUsersFilesAreKept) {
-    const fs::path office = Home() / "Office";
-    Write(office / "budget.ods", "mine");
+// Starts the program in the data folder and ends it: what a first run makes there.
+void RunOnce(const ProgramPlaces& places, platform::Dialogs& dialogs) {
+    ProgramWindow run(places, dialogs);
+    run.MainWindow().show();
+    run.MainWindow().FormActivate();
+}
+
+// Remove All through the wizard the menu opens: the rows it lists, what it keeps, and the
+// message once the program has ended.
+struct Removal {
+    std::vector<std::string> rows;
+    std::vector<std::string> kept;
+    std::string intro;
+};
+
+Removal RemoveAll(std::unique_ptr<ProgramWindow>& program, platform::ScriptedDialogs& dialogs) {
+    TMainForm& form = program->MainWindow();
+    form.show();
+    form.FormActivate();
+    Removal seen;
+    OnModal<TUninstWizForm>([&](TUninstWizForm& wizard) {
+        wizard.DeleteCMDClick();
+        wizard.NextCMDClick();
+        seen.intro = wizard.findChild<QLabel*>("lblIntro")->text().toStdString();
+        wizard.NextCMDClick();
+        EXPECT_EQ(wizard.CurrentPage(), TUninstWizForm::pgShowFiles);
+        for (int i = 0; i < wizard.lbDirs->count(); ++i)
+            seen.rows.push_back(wizard.lbDirs->item(i)->text().toStdString());
+        for (int i = 0; i < wizard.lbKept->count(); ++i)
+            seen.kept.push_back(wizard.lbKept->item(i)->text().toStdString());
+        wizard.NextCMDClick();
+        wizard.UninstallCMDClick();
+    });
+    form.MenuAction("UninstallLarkspur1")->trigger();
+    EXPECT_TRUE(form.Closed());
+    dialogs.Answer("OK");
+    program.reset();
+    return seen;
+}
+
+// A data folder the user chose among their own files, with folders named like the program's
+// (any case) and a file of the user's in the program's own "Data": after a run there and Remove
+// All, every file of the user's stands and was listed as kept; the program's files are gone.
+TEST_F(UninstallWizardTest, RemoveAllInAFolderTheUserChoseKeepsEveryFileOfTheUsers) {
+    const fs::path office = Home() / "office";
+    const std::vector<std::string> mine = {"work/thesis.odt", "Reports/tax_2025.xls",
+                                           "data/budget.csv", "budget.ods"};
+    for (const std::string& file : mine) Write(office / file, "mine");
     places.dataDir = office.string() + "/";
     places.configDir = (Home() / ".config/larkspur").string() + "/";
     places.stateDir = (Home() / ".local/state/larkspur").string() + "/";
     places.programFile = Program().string();
-    program = std::make_unique<ProgramWindow>(places, dialogs);
-    program->MainWindow().show();
-    program->MainWindow().FormActivate();
-    program.reset();
-    ASSERT_TRUE(fs::exists(office / "MRUFILES.MRU")) << "the run keeps its recent documents";
+    RunOnce(places, dialogs);
+    ASSERT_TRUE(fs::exists(office / "Data" / "SampleLKS.dat"));
+    Write(office / "Data" / "my-own-list.csv", "mine too");
 
+    program = std::make_unique<ProgramWindow>(places, dialogs);
+    const Removal seen = RemoveAll(program, dialogs);
+    EXPECT_EQ(seen.kept,
+              (std::vector<std::string>{
+                  (office / "Data/my-own-list.csv").string(),
+                  (office / "Reports/tax_2025.xls").string(), (office / "budget.ods").string(),
+                  (office / "data/budget.csv").string(), (office / "work").string()}));
+    ASSERT_FALSE(seen.rows.empty());
+    EXPECT_EQ(seen.rows.front(), office.string());
+    EXPECT_NE(std::ranges::find(seen.rows, "/Data"), seen.rows.end());
+    EXPECT_EQ(std::ranges::find(seen.rows, "/work"), seen.rows.end());
+    EXPECT_EQ(seen.intro.find("ALL files"), std::string::npos);
+    for (const std::string& file : mine) EXPECT_TRUE(fs::exists(office / file)) << file;
+    EXPECT_TRUE(fs::exists(office / "Data" / "my-own-list.csv"));
+    for (const char* gone : {"Larkspur.INI", "Data/SampleLKS.dat", "Config", "AddBooks"})
+        EXPECT_FALSE(fs::exists(office / gone)) << gone;
+    EXPECT_FALSE(fs::exists(Home() / ".config/larkspur"));
+    ASSERT_FALSE(dialogs.Messages().empty());
+    EXPECT_EQ(dialogs.Messages().back().text,
+              "Larkspur has been uninstalled.\r\n\r\nIts files are gone. Files Larkspur did not "
+              "make are left where they are.\r\n\r\nTo remove the program itself, delete " +
+                  Program().string() + ".");
+}
+
+// The default data folder after a run: everything the run made there is the program's and
+// goes; a list the user put into its "Data" folder stays, and is all that stays.
+TEST_F(UninstallWizardTest, RemoveAllInTheDefaultFolderKeepsOnlyWhatTheUserPutThere) {
+    const fs::path data = Home() / ".local/share/Larkspur";
+    places.dataDir = data.string() + "/";
+    places.configDir = (Home() / ".config/larkspur").string() + "/";
+    places.stateDir = (Home() / ".local/state/larkspur").string() + "/";
+    places.programFile = Program().string();
+    RunOnce(places, dialogs);
+    ASSERT_TRUE(fs::exists(data / "Data" / "SampleLKS.dat"));
+    Write(data / "Data" / "my-own-list.csv", "mine");
+
+    program = std::make_unique<ProgramWindow>(places, dialogs);
+    const Removal seen = RemoveAll(program, dialogs);
+    EXPECT_EQ(seen.kept, std::vector<std::string>{(data / "Data/my-own-list.csv").string()});
+    std::vector<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(data))
+        left.push_back(entry.path().lexically_relative(data).string());
+    std::ranges::sort(left);
+    EXPECT_EQ(left, (std::vector<std::string>{"Data", "Data/my-own-list.csv"}));
+    EXPECT_FALSE(fs::exists(Home() / ".config/larkspur"));
+    EXPECT_FALSE(fs::exists(Home() / ".local/state/larkspur"));
+}
+
+// Run from the folder it was built in, the program is not installed: the wizard says how such
+// a copy is removed, closes, and removes nothing.
+TEST_F(UninstallWizardTest, FromItsBuildFolderTheWizardSaysWhatToDoAndRemovesNothing) {
+    Write(Home() / "src" / "build" / "CMakeCache.txt", "");
+    const fs::path built = Home() / "src" / "build" / "shell" / "larkspur";
+    Write(built, "program");
+    places.dataDir = (Home() / "Larkspur").string() + "/";
+    places.configDir = (Home() / ".config/larkspur").string() + "/";
+    places.stateDir = (Home() / ".local/state/larkspur").string() + "/";
+    places.programFile = built.string();
     program = std::make_unique<ProgramWindow>(places, dialogs);
     TMainForm& form = program->MainWindow();
     form.show();
     form.FormActivate();
-    std::vector<std::string> kept;
+    bool closed = false;
     OnModal<TUninstWizForm>([&](TUninstWizForm& wizard) {
         wizard.DeleteCMDClick();
         wizard.NextCMDClick();
         wizard.NextCMDClick();
-        for (int i = 0; i < wizard.lbKept->count(); ++i)
-            kept.push_back(wizard.lbKept->item(i)->text().toStdString());
-        wizard.reject();
+        wizard.NextCMDClick();
+        dialogs.Answer("OK");
+        wizard.UninstallCMDClick();
+        closed = !wizard.isVisible();
     });
     form.MenuAction("UninstallLarkspur1")->trigger();
-    EXPECT_EQ(kept, std::vector<std::string>{(office / "budget.ods").string()});
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(form.Closed());
+    ASSERT_FALSE(dialogs.Messages().empty());
+    EXPECT_EQ(dialogs.Messages().back().text,
+              (Home() / "src" / "build").string() +
+                  " is the development directory.\r\n\r\nThis copy of Larkspur runs from the "
+                  "folder it was built in and was never installed: to remove it, delete that "
+                  "folder. Nothing has been removed.");
+    const std::size_t said = dialogs.Messages().size();
+    program.reset();
+    EXPECT_EQ(dialogs.Messages().size(), said);
+    EXPECT_TRUE(fs::exists(Home() / "Larkspur" / "Data" / "Old.dat"));
+    EXPECT_TRUE(fs::exists(Home() / "Desktop" / "larkspur.desktop"));
 }
 
 TEST_F(UninstallWizardTest, CancelRemovesNothingAndThePackageManagersCopyIsLeftToIt) {
