@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QPrintDialog>
 
+#include "platform/dialogs.h"
 #include "platform/qt/qt_printer_device.h"
 #include "shell/core/globals.h"
 #include "shell/global_dialog_settings.h"
