@@ -1,6 +1,8 @@
 // Windows that show the address table keep the record the user stands on: Quick Filter left
 // without a search, and the e-mail form opened and closed (its own filter of records with an
 // address comes and goes without moving the main window's current record).
+#include "tabledb/table.h"
+
 #include <gtest/gtest.h>
 
 #include <QDialog>
@@ -11,7 +13,6 @@
 #include "shell/address_table_data_module.h"
 #include "shell/email_commands.h"
 #include "shell/main_form.h"
-#include "tabledb/table.h"
 #include "tests/shell/gui_app_support.h"
 #include "tests/shell/program_fixture.h"
 
