@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "addresses/address_data_module.h"
 #include "mail/forms/email_merge_form.h"
 #include "shell/address_table_data_module.h"
 #include "shell/email_commands.h"

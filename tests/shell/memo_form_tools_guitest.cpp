@@ -101,9 +101,11 @@ TEST_F(LetterToolsTest, FindAndReplaceFromTheEditMenu) {
     EXPECT_TRUE(find->isVisible());
     EXPECT_FALSE(find->ReplaceMode());
     // Every caption with a mnemonic has a box to move to, so its "&" is not shown as such.
-    for (const QLabel* label : find->findChildren<QLabel*>())
-        if (label->text().contains('&'))
+    for (const QLabel* label : find->findChildren<QLabel*>()) {
+        if (label->text().contains('&')) {
             EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+        }
+    }
     find->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(find));
     find->findChild<QPushButton*>("FindNext")->setFocus();
