@@ -454,9 +454,10 @@ TEST_F(DatabaseTabTest, NewRecordCancelledOrFailedPostsNothing) {
         Dbi().SetFieldText("LAST", "Ghost");
         throw std::runtime_error("the form failed");
     };
-    dialogs.Answer(DialogResult::Ok);
+    // The program's error log reports it and offers to send it: No.
+    dialogs.Answer(DialogResult::No);
     form->RunCommand("NewCMDClick");
-    EXPECT_EQ(Messages().back(), "the form failed");
+    EXPECT_NE(Messages().back().find("the form failed"), std::string::npos) << Messages().back();
     EXPECT_EQ(Table().RecordCount(), kRecords);
     EXPECT_EQ(Table().State(), dataset::DataSetState::Browse);
     EXPECT_FALSE(Dbi().LocateByField("LAST", "Ghost", true, true));

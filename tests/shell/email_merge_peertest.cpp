@@ -421,7 +421,7 @@ TEST_F(EmailFormRoadTest, OnlyWhatTheServerAcceptedIsLoggedAsDelivered) {
     const auto log = ReadLines(Data() / "email.log");
     int delivered = 0;
     for (const std::string& line : log) {
-        if (line.find("Delivered") != std::string::npos) {
+        if (line.find("Accepted by") != std::string::npos) {
             ++delivered;
             EXPECT_EQ(line.find("spam.sam"), std::string::npos) << line;
         }
