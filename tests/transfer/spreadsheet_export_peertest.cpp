@@ -604,7 +604,12 @@ TEST_F(WizardPeer, FileNamesStartingWithADashAreNeverTakenAsOptions) {
             EXPECT_FALSE(wizard.Run());
             ASSERT_EQ(dialogs.Texts().size(), told + 1);
             const std::string refusal = dialogs.Texts().back();
-            EXPECT_EQ(refusal.rfind("Can't read -x.mdb as an Access database: ", 0), 0u) << refusal;
+            // Named by its whole path, as mdbtools was given it.
+            EXPECT_EQ(refusal.rfind("Can't read " + (scratch.path() / "-x.mdb").string() +
+                                        " as an Access database: ",
+                                    0),
+                      0u)
+                << refusal;
             EXPECT_EQ(refusal.find("option"), std::string::npos) << refusal;
         }
     }
