@@ -249,6 +249,17 @@ class WizardPeer : public SpreadsheetPeer {
             static QApplication app(argc, argv);
         }
     }
+    // Makes an empty address table in back, opens it, and names each of its fields as its own
+    // column title.
+    FieldTitles OpenEmptyTable(const std::string& back) {
+        f.MakeTable(back, {});
+        f.Dbi().OpenAddressTable(back, false);
+        FieldTitles titles;
+        for (int i = 0; i < f.Table().FieldCount(); ++i)
+            titles.emplace_back(f.Table().Fields(i).FieldName(), f.Table().Fields(i).FieldName());
+        return titles;
+    }
+
     platform::ScriptedDialogs dialogs;
 };
 
@@ -281,11 +292,7 @@ TEST_F(WizardPeer, TheImportWizardReadsASpreadsheetBackIntoTheSameRecords) {
     const fs::path sheet = scratch.path() / "people.xlsx";
     EXPECT_EQ(WriteSpreadsheet(f.Table(), sheet, {}), 2);
     const auto before = Records();
-    f.MakeTable(f.File("back.dat"), {});
-    f.Dbi().OpenAddressTable(f.File("back.dat"), false);
-    FieldTitles titles;
-    for (int i = 0; i < f.Table().FieldCount(); ++i)
-        titles.emplace_back(f.Table().Fields(i).FieldName(), f.Table().Fields(i).FieldName());
+    FieldTitles titles = OpenEmptyTable(f.File("back.dat"));
     AddressTableImportTarget target(f.Module());
     TImportWizardForm wizard({.dialogs = dialogs,
                               .target = target,
@@ -473,11 +480,7 @@ TEST_F(WizardPeer, TheImportWizardReadsParadoxXmlHtmlLotusAndQuattroFiles) {
         ASSERT_TRUE(fs::exists(c.file));
         const std::string back =
             f.File(c.file.stem().string() + "-" + c.file.extension().string().substr(1) + ".dat");
-        f.MakeTable(back, {});
-        f.Dbi().OpenAddressTable(back, false);
-        FieldTitles titles;
-        for (int i = 0; i < f.Table().FieldCount(); ++i)
-            titles.emplace_back(f.Table().Fields(i).FieldName(), f.Table().Fields(i).FieldName());
+        FieldTitles titles = OpenEmptyTable(back);
         AddressTableImportTarget target(f.Module());
         TImportWizardForm wizard({.dialogs = dialogs,
                                   .target = target,
@@ -507,11 +510,7 @@ TEST_F(WizardPeer, TheImportWizardReadsTheTableOfARealAccessDatabase) {
     // Named as the user typed it in the folder of the moment, starting as an option would.
     const fs::path database = scratch.path() / "-Free Pascal developers.mdb";
     fs::copy_file(fs::path(LKS_TEST_SOURCE_DIR) / "tests/fixtures/access/testodbc.mdb", database);
-    f.MakeTable(f.File("access.dat"), {});
-    f.Dbi().OpenAddressTable(f.File("access.dat"), false);
-    FieldTitles titles;
-    for (int i = 0; i < f.Table().FieldCount(); ++i)
-        titles.emplace_back(f.Table().Fields(i).FieldName(), f.Table().Fields(i).FieldName());
+    FieldTitles titles = OpenEmptyTable(f.File("access.dat"));
     titles.emplace_back("UserName", "LAST");
     titles.emplace_back("InstEmail", "EMAIL");
     AddressTableImportTarget target(f.Module());
@@ -581,11 +580,7 @@ TEST_F(WizardPeer, FileNamesStartingWithADashAreNeverTakenAsOptions) {
         SCOPED_TRACE(c.file);
         if (!c.needs) continue;
         const std::string back = f.File(std::string("dash-") + (c.file + 3) + ".dat");
-        f.MakeTable(back, {});
-        f.Dbi().OpenAddressTable(back, false);
-        FieldTitles titles;
-        for (int i = 0; i < f.Table().FieldCount(); ++i)
-            titles.emplace_back(f.Table().Fields(i).FieldName(), f.Table().Fields(i).FieldName());
+        FieldTitles titles = OpenEmptyTable(back);
         AddressTableImportTarget target(f.Module());
         TImportWizardForm wizard({.dialogs = dialogs,
                                   .target = target,
