@@ -111,7 +111,8 @@ TUninstWizForm::TUninstWizForm(updates::UninstallPlaces places, platform::Dialog
     choose->addWidget(DeleteCMD);
     choose->addWidget(
         new QLabel("Removes the desktop and menu entries and the icon that were "
-                   "made for Larkspur.\nRemoves all data and configuration files."));
+                   "made for Larkspur.\nRemoves the data and configuration files Larkspur "
+                   "made; files of your own stay."));
     auto* cancelInstall = Button(this, "CancelInstallCMD", " &Cancel ");
     choose->addWidget(cancelInstall);
     choose->addWidget(new QLabel("Cancel and return to Larkspur."));
