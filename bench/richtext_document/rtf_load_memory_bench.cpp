@@ -7,9 +7,11 @@
 // (cpu_s: on a machine shared with other work it tells more than the whole child's time).
 
 #include <benchmark/benchmark.h>
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "bench/process_memory.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -26,21 +28,8 @@ namespace fs = std::filesystem;
 
 constexpr double kMib = 1024.0 * 1024.0;
 
-double ResidentMib() {
-    long pages = 0;
-    long resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / kMib;
-}
-
-double PeakMib() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
-}
+using lks::bench::PeakMib;
+using lks::bench::ResidentMib;
 
 double CpuSeconds() {
     rusage usage{};

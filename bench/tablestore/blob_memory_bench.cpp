@@ -17,9 +17,11 @@
 #include "tablestore/engine_error.h"
 
 #include <benchmark/benchmark.h>
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "bench/process_memory.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,25 +37,11 @@ using testing::ScratchDir;
 
 constexpr std::size_t kChunk = 1 << 20;
 
-double ResidentMib() {
-    long pages = 0;
-    long resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) /
-           (1024.0 * 1024.0);
-}
+using lks::bench::PeakMib;
+using lks::bench::ResidentMib;
 
 std::byte PatternAt(std::size_t i) {
     return static_cast<std::byte>((i * 131 + i / 509) & 0xFF);
-}
-
-double PeakMib() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
 std::unique_ptr<TDataCursor> OpenPeople(TDataDirectory& directory) {
