@@ -68,7 +68,9 @@ TStandardFaxDisplay::TStandardFaxDisplay(QWidget* parent) : QWidget(parent, Qt::
     QFrame* panel1 = Panel(this, "fsPanel1", 8, 8, 249, 95);
     phone_number_ = AddRow(panel1, 0, "Phone number:", "fsPhoneNumber", "555-1212");
     fax_file_name_ = AddRow(panel1, 1, "Fax file name:", "fsFaxFileName", "");
-    cover_file_name_ = AddRow(panel1, 2, "", "fsCoverFileName", "");
+    cover_file_name_ = AddRow(panel1, 2, "Cover file name:", "fsCoverFileName", "");
+    // The cover's row shows its name only; its caption stays hidden.
+    panel1->findChild<QLabel*>("fsCoverFileNameCaption")->hide();
     total_pages_ = AddRow(panel1, 3, "Total pages:", "fsTotalPages", "99");
     dial_attempt_ = AddRow(panel1, 4, "Dial attempt:", "fsDialAttempt", "1");
 
@@ -118,6 +120,7 @@ QLabel* TStandardFaxDisplay::AddRow(QWidget* panel, int row, const QString& capt
     const int top = 4 + row * kRowHeight;
     if (!caption.isEmpty()) {
         auto* label = new QLabel(caption, panel);
+        label->setObjectName(QString(value_name) + "Caption");
         label->setGeometry(8, top, 120, kRowHeight);
     }
     auto* value = new QLabel(design_text, panel);

@@ -534,11 +534,11 @@ void TEmail2form::StartRun(std::vector<MergeRecipient> recipients, bool remember
     }
     if (checkMerge && run.FindMergeFields() && services_.addresses.IsAddressBook()) {
         if (dialogs().ShowMessage(
-                {platform::MessageKind::Error, platform::Buttons::OkCancel,
+                {platform::MessageKind::Error, platform::Buttons::YesCancel,
                  "This document appears to use mail merge fields.\r\nThe program is operating "
                  "in Address Book mode. Mail merge fields will  not use correct data.\r\n\r\nYou "
                  "can switch to Database mode by clicking on the Database tab in the main "
-                 "form.\r\n\r\nContinue?"}) != platform::DialogResult::Ok)
+                 "form.\r\n\r\nContinue?"}) != platform::DialogResult::Yes)
             return;
     }
     if (remember)

@@ -822,9 +822,10 @@ TEST_F(EmailFormRoadTest, InAddressBookModeTheBookGridTagsPicksAndSearchesEntrie
     Type(grid, Qt::Key_Backspace);
     EXPECT_EQ(grids.SearchText(), "c");
 
-    // The tagged run goes to the tagged entry (after the warning about merge fields).
+    // The tagged run goes to the tagged entry (after the warning about merge fields, whose
+    // buttons are Yes and Cancel).
     dialogs.Answer("Yes");
-    dialogs.Answer("OK");
+    dialogs.Answer("Yes");
     form.TaggedCMDClick();
     ASSERT_TRUE(WaitForRun(1));
     EXPECT_EQ(Received().size(), 1u);
