@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -103,14 +104,18 @@ TGetLogoForm::TGetLogoForm(Globals& globals, platform::Dialogs& dialogs, QWidget
             folders_->expand(parent);
         folders_->setCurrentIndex(at);
         folders_->scrollTo(at);
-        const QString parentPath = QFileInfo(path).absolutePath();
-        auto shown = std::make_shared<QMetaObject::Connection>();
-        *shown = connect(folderModel_, &QFileSystemModel::directoryLoaded, this,
-                         [this, at, parentPath, shown](const QString& loaded) {
-                             if (loaded != parentPath) return;
-                             folders_->scrollTo(at, QAbstractItemView::PositionAtCenter);
-                             disconnect(*shown);
-                         });
+        // The model reads folders in the background, and every folder it lists around the path
+        // moves the row: while the path's folders are read, the tree is scrolled to it again.
+        const QString target = QDir(path).absolutePath() + "/";
+        connect(folderModel_, &QFileSystemModel::directoryLoaded, this,
+                [this, at, target](const QString& loaded) {
+                    const QString folder = loaded.endsWith('/') ? loaded : loaded + "/";
+                    if (!target.startsWith(folder) || !at.isValid()) return;
+                    QTimer::singleShot(0, folders_, [this, at] {
+                        if (at.isValid())
+                            folders_->scrollTo(at, QAbstractItemView::PositionAtCenter);
+                    });
+                });
     }
     connect(folders_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
@@ -347,6 +352,15 @@ std::string TGetLogoForm::FileInformation(int index) const {
            " Height:     " + std::to_string(picture.height()) + " pixels\r\n\r\n" +
            "You can change the logo size for each separate envelope or label, by right " +
            "clicking on the logo and selecting the Resize item on the popup menu.";
+}
+
+void TGetLogoForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Scrolled to once the tree has its size.
+    QTimer::singleShot(0, folders_, [this] {
+        if (folders_->currentIndex().isValid())
+            folders_->scrollTo(folders_->currentIndex(), QAbstractItemView::PositionAtCenter);
+    });
 }
 
 void TGetLogoForm::Say(const std::string& text) {

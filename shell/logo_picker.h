@@ -64,6 +64,9 @@ class TGetLogoForm final : public QDialog {
     // Writes the editor and the maximum of thumbnails to the settings file.
     std::function<void()> SaveSettings;
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+
   private:
     void Say(const std::string& text);
 

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QImage>
+#include <QTest>
 #include <QThread>
 #include <QTreeView>
 #include <filesystem>
@@ -84,6 +85,26 @@ TEST_F(LogoPickerTest, TheFolderTreeOpensOnTheLogoFolder) {
     for (QModelIndex parent = tree->currentIndex().parent(); parent.isValid();
          parent = parent.parent())
         EXPECT_TRUE(tree->isExpanded(parent)) << model->filePath(parent).toStdString();
+}
+
+TEST_F(LogoPickerTest, TheLogoFolderIsScrolledIntoViewWhenThePickerShows) {
+    // The tree stood at "/" with the logo folder far below: it was scrolled to before the
+    // folders around it had been read, and they pushed it out of view.
+    // Here the folder's own parent is read at once and the crowded one above it later.
+    for (int i = 0; i < 400; ++i)
+        fs::create_directories(scratch.path() / ("f" + std::to_string(i)));
+    const fs::path deep = scratch.path() / "z" / "logos";
+    fs::create_directories(deep);
+    globals.LogosDir = deep.string() + "/";
+    TGetLogoForm picker(globals, dialogs);
+    picker.show();
+    auto* tree = picker.findChild<QTreeView*>("DirectoryListBox1");
+    ASSERT_NE(tree, nullptr);
+    const auto inView = [tree] {
+        const QRect row = tree->visualRect(tree->currentIndex());
+        return row.isValid() && tree->viewport()->rect().contains(row.center());
+    };
+    EXPECT_TRUE(QTest::qWaitFor(inView, 3000));
 }
 
 TEST_F(LogoPickerTest, TheLimitCutsTheListOnceAndCancelKeepsTheLogo) {
