@@ -150,6 +150,19 @@ class TableCommandsTest : public testing::DatabaseProgramTest {
             window.reject();
         });
     }
+    // Imports the source file through the next import wizard, keeping its title and the table
+    // then open.
+    void Import(std::vector<std::string>& seen, const fs::path& source) {
+        OnModal<transfer::TImportWizardForm>(
+            [this, &seen, source](transfer::TImportWizardForm& wizard) {
+                seen.push_back(wizard.windowTitle().toStdString() + " on " +
+                               fs::path(G().AddressFileName).filename().string());
+                wizard.SetSourceFile(QString::fromStdString(source.string()));
+                EXPECT_TRUE(wizard.Run());
+                EXPECT_EQ(wizard.Stats().added, 1) << wizard.StatisticsText().toStdString();
+                wizard.accept();
+            });
+    }
     // Answers the next Excel options form: the direct writer, or the spreadsheet application.
     void ExcelOptions(bool throughApplication) {
         OnModal<transfer::TExcelExportOptsForm>(
@@ -557,14 +570,18 @@ TEST_F(TableCommandsTest, ImportAsksWhereToAndANewFileCanBeCancelled) {
     EXPECT_EQ(question.caption3, "Replace Contents of Current File");
     EXPECT_EQ(G().AddressFileName, clients_.string());
 
+    // One new address, which the wizard imports.
+    const fs::path source = scratch / "new.csv";
+    lks::testing::WriteText(source, "LAST,FIRST\r\nNewman,Nia\r\n");
     AnswerQuestion(mrNo);
-    CloseNext<transfer::TImportWizardForm>(wizards);
+    Import(wizards, source);
     Choose("Import1");
     EXPECT_EQ(wizards, std::vector<std::string>{wizard + " on Clients.dat"});
+    EXPECT_EQ(CountRecords(clients_), 301);  // appended
     // Replacing the contents is asked once more (the question also answers Cancel when it is
     // closed); No imports nothing, Yes opens the wizard, which replaces only once it runs.
     const std::string replace =
-        "This will replace all 300 addresses in Clients.dat with the imported "
+        "This will replace all 301 addresses in Clients.dat with the imported "
         "records.\r\n\r\nContinue?";
     AnswerQuestion(mrCancel);
     dialogs.Answer("No");
@@ -579,15 +596,26 @@ TEST_F(TableCommandsTest, ImportAsksWhereToAndANewFileCanBeCancelled) {
     ASSERT_EQ(wizards.size(), 2u);
     EXPECT_EQ(wizards.back(), wizard + " on Clients.dat");
     // Closed without importing, the wizard leaves every record.
-    EXPECT_EQ(Tables().RecordCount(), 300);
-    EXPECT_EQ(CountRecords(clients_), 300);
+    EXPECT_EQ(Tables().RecordCount(), 301);
+    EXPECT_EQ(CountRecords(clients_), 301);
+    // Run, it replaces them, and the copy it kept meanwhile goes.
+    AnswerQuestion(mrCancel);
+    dialogs.Answer("Yes");
+    Import(wizards, source);
+    Choose("Import1");
+    EXPECT_EQ(wizards.size(), 3u);
+    EXPECT_EQ(Tables().RecordCount(), 1);
+    EXPECT_EQ(CountRecords(clients_), 1);
+    for (const std::string& name : FilesIn(DataDir()))
+        EXPECT_FALSE(name.starts_with("Clients_Sav_")) << name;
     // Into a new file: the new table is made current first.
     AnswerQuestion(mrYes);
     dialogs.Answer((DataDir() / "Wizard.dat").string());
-    CloseNext<transfer::TImportWizardForm>(wizards);
+    Import(wizards, source);
     Choose("Import1");
     EXPECT_EQ(wizards.back(), wizard + " on Wizard.dat");
-    EXPECT_EQ(Tables().RecordCount(), 0);
+    EXPECT_EQ(Tables().RecordCount(), 1);
+    EXPECT_EQ(CountRecords(clients_), 1);
     OpenThroughMenu(clients_);
 
     // A text import into a new file: the new table is made current first.
