@@ -117,7 +117,9 @@ TEST_F(QuickSearch, TheOtherTabsSearchButtonsSearchTheTableWhileItIsTheAddressSo
 
 TEST_F(QuickSearch, WhileTheBookIsTheAddressSourceTheSearchButtonsSearchTheBook) {
     Tools(NumberedRows(20));
-    G().DatabaseMode = false;
+    // Visiting the Address Book tab makes the book the source of addresses.
+    form->SelectTab(MainTab::AddressBook);
+    ASSERT_FALSE(G().DatabaseMode);
     for (const char* button : {"SearchBkCMD", "SearchCMD"}) {
         SCOPED_TRACE(button);
         ModalWindow seen;
