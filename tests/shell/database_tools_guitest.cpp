@@ -312,6 +312,8 @@ TEST_F(CheckDateFormats, PutsTheDatesOfEveryRecordInOrderAndShowsTheFirstRecord)
     EXPECT_TRUE(Messages().empty());
 }
 
+// The main window alone, without the address data the program as shipped always makes: the
+// commands that need it say they are not there rather than fail.
 TEST(StandIn, WithoutTheAddressTableTheCommandsSaySoAndOpenNothing) {
     MainFormHarness h;
     TMainForm& form = h.Create();

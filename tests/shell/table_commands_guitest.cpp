@@ -5,7 +5,6 @@
 #include "addresses/address_dbi.h"
 #include "addresses/address_table.h"
 #include "addresses/address_table_files.h"
-#include "addresses/import_export.h"
 #include "tabledb/session.h"
 #include "tabledb/table.h"
 
@@ -16,11 +15,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QUrl>
 #include <algorithm>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
