@@ -112,10 +112,15 @@ TEST_F(TagCommands, TagAllAndUnTagAllChangeEveryRecordAndKeepThePosition) {
     Choose("TagAllRecords1");
     EXPECT_EQ(TaggedCount(), kRecords);
     EXPECT_EQ(Current("LAST"), "Last150");
+    // The table's file holds them.
+    const std::vector<std::string> tags = TableFileColumn(tableFile, "TAG");
+    EXPECT_EQ(std::count(tags.begin(), tags.end(), "T"), kRecords);
     Choose("ClearAllTags1");
     EXPECT_EQ(TaggedCount(), 0);
     EXPECT_EQ(Current("LAST"), "Last150");
     EXPECT_TRUE(Messages().empty());
+    const std::vector<std::string> cleared = TableFileColumn(tableFile, "TAG");
+    EXPECT_EQ(std::count(cleared.begin(), cleared.end(), "T"), 0);
 }
 
 TEST_F(TagCommands, OnAFilteredViewTagAllAndUnTagAllTouchOnlyTheVisibleRecords) {
@@ -338,6 +343,7 @@ TEST_F(TagCommands, CaseCommandsChangeOnlyTheTaggedRecords) {
         EXPECT_EQ(cities[i], i == 2 || i == 7 ? "SPRINGFIELD" : "springfield") << i;
     EXPECT_EQ(Column("LAST")[2], "LAST002");
     EXPECT_EQ(Column("TAG"), Marks(10, {2, 7}));
+    EXPECT_EQ(TableFileColumn(tableFile, "CITY")[7], "SPRINGFIELD");  // in the file too
 
     dialogs.Answer("Yes");
     Choose("AllTaggedRecordstoLowerCase1");
