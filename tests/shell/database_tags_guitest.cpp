@@ -1,8 +1,10 @@
-// The Database tab's tag and bulk commands on a real address table of a few hundred records.
+// The Database tab's tag and bulk commands on a real address table of a few hundred records,
+// in the program as shipped (its own start-up wiring, in this process).
 #include "addresses/address_data_module.h"
 #include "addresses/address_dbi.h"
 #include "addresses/address_filter.h"
 #include "addresses/address_table_files.h"
+#include "addresses/forms/edit_tags_form.h"
 #include "tabledb/table.h"
 
 #include <gtest/gtest.h>
@@ -16,14 +18,16 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "shell/input_dlg.h"
 #include "shell/record_tagging.h"
-#include "tests/shell/address_table_form_support.h"
+#include "tests/shell/database_program_support.h"
 #include "tests/shell/gui_app_support.h"
 
 namespace lks::shell::testing {
@@ -49,6 +53,17 @@ std::vector<std::string> Marks(int count, const std::vector<int>& tagged) {
     return marks;
 }
 
+// The names of the files in the folder but those of the open table (its journal comes and
+// goes).
+std::vector<std::string> OtherFilesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (!entry.path().filename().string().starts_with("Clients."))
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // Shows only the records before Last100.
 void FilterFirstHundred(addresses::TDBIDM& module) {
     module.SetFullFilter(
@@ -56,56 +71,96 @@ void FilterFirstHundred(addresses::TDBIDM& module) {
     module.tblAddress().SetFiltered(true);
 }
 
-TEST(TagCommands, TagAllAndUnTagAllChangeEveryRecordAndKeepThePosition) {
-    AddressTableForm t(NumberedRows(kRecords));
-    t.GoTo("Last150");
-    t.Choose("TagAllRecords1");
-    EXPECT_EQ(t.TaggedCount(), kRecords);
-    EXPECT_EQ(t.Current("LAST"), "Last150");
-    t.Choose("ClearAllTags1");
-    EXPECT_EQ(t.TaggedCount(), 0);
-    EXPECT_EQ(t.Current("LAST"), "Last150");
-    EXPECT_TRUE(t.Messages().empty());
+// The field-value forms shown, each closed at once: their titles.
+class FieldValueForms {
+  public:
+    ~FieldValueForms() { delete watcher_.data(); }
+    // Watches for the next one.
+    void Watch() {
+        watcher_ = OnModal<addresses::TEditTagsForm>([this](addresses::TEditTagsForm& form) {
+            titles.push_back(form.windowTitle().toStdString());
+            form.reject();
+        });
+    }
+    std::vector<std::string> titles;
+
+  private:
+    QPointer<QObject> watcher_;
+};
+
+const std::string kAllRecordsForm = "Edit a Field in All records";
+const std::string kTaggedRecordsForm = "Edit a Field in All Tagged records";
+
+class TagCommands : public DatabaseProgramTest {};
+class RecordCommands : public DatabaseProgramTest {};
+class SaveTagged : public DatabaseProgramTest {};
+class AppendTagged : public DatabaseProgramTest {};
+class OfferBackup : public DatabaseProgramTest {
+  protected:
+    FieldValueForms forms;
+};
+class EditTagged : public DatabaseProgramTest {
+  protected:
+    FieldValueForms forms;
+};
+class TagRoutines : public DatabaseProgramTest {};
+class TagWalks : public DatabaseProgramTest {};
+
+TEST_F(TagCommands, TagAllAndUnTagAllChangeEveryRecordAndKeepThePosition) {
+    StartOn(NumberedRows(kRecords));
+    GoTo("Last150");
+    Choose("TagAllRecords1");
+    EXPECT_EQ(TaggedCount(), kRecords);
+    EXPECT_EQ(Current("LAST"), "Last150");
+    // The table's file holds them.
+    const std::vector<std::string> tags = TableFileColumn(tableFile, "TAG");
+    EXPECT_EQ(std::count(tags.begin(), tags.end(), "T"), kRecords);
+    Choose("ClearAllTags1");
+    EXPECT_EQ(TaggedCount(), 0);
+    EXPECT_EQ(Current("LAST"), "Last150");
+    EXPECT_TRUE(Messages().empty());
+    const std::vector<std::string> cleared = TableFileColumn(tableFile, "TAG");
+    EXPECT_EQ(std::count(cleared.begin(), cleared.end(), "T"), 0);
 }
 
-TEST(TagCommands, OnAFilteredViewTagAllAndUnTagAllTouchOnlyTheVisibleRecords) {
-    AddressTableForm t(TaggedRows(kRecords, {10, 250}));
-    FilterFirstHundred(t.Module());
-    t.Choose("TagAllRecords1");
-    t.Table().SetFiltered(false);
+TEST_F(TagCommands, OnAFilteredViewTagAllAndUnTagAllTouchOnlyTheVisibleRecords) {
+    StartOn(TaggedRows(kRecords, {10, 250}));
+    FilterFirstHundred(Module());
+    Choose("TagAllRecords1");
+    Table().SetFiltered(false);
     std::vector<int> expected;
     expected.reserve(101);
     for (int i = 0; i < 100; ++i) expected.push_back(i);
     expected.push_back(250);
-    EXPECT_EQ(t.Column("TAG"), Marks(kRecords, expected));
+    EXPECT_EQ(Column("TAG"), Marks(kRecords, expected));
 
-    FilterFirstHundred(t.Module());
-    t.Choose("ClearAllTags1");
-    t.Table().SetFiltered(false);
-    EXPECT_EQ(t.Column("TAG"), Marks(kRecords, {250}));
+    FilterFirstHundred(Module());
+    Choose("ClearAllTags1");
+    Table().SetFiltered(false);
+    EXPECT_EQ(Column("TAG"), Marks(kRecords, {250}));
 }
 
-TEST(TagCommands, InvertTagsCountsAnyOtherMarkAsNotTagged) {
+TEST_F(TagCommands, InvertTagsCountsAnyOtherMarkAsNotTagged) {
     std::vector<AddressRow> rows = TaggedRows(6, {1, 4});
     rows[2]["TAG"] = "X";
-    AddressTableForm t(rows);
-    t.Choose("InvertallTags1");
-    EXPECT_EQ(t.Column("TAG"), Marks(6, {0, 2, 3, 5}));
+    StartOn(rows);
+    Choose("InvertallTags1");
+    EXPECT_EQ(Column("TAG"), Marks(6, {0, 2, 3, 5}));
 }
 
-TEST(TagCommands, TagCurrentRecordTogglesTheCurrentRecordOnly) {
-    AddressTableForm t(NumberedRows(5));
-    t.GoTo("Last003");
-    t.Choose("TagCurrentRecord1");
-    EXPECT_EQ(t.Column("TAG"), Marks(5, {3}));
-    t.Choose("TagCurrentRecord1");
-    EXPECT_EQ(t.TaggedCount(), 0);
+TEST_F(TagCommands, TagCurrentRecordTogglesTheCurrentRecordOnly) {
+    StartOn(NumberedRows(5));
+    GoTo("Last003");
+    Choose("TagCurrentRecord1");
+    EXPECT_EQ(Column("TAG"), Marks(5, {3}));
+    Choose("TagCurrentRecord1");
+    EXPECT_EQ(TaggedCount(), 0);
 }
 
-TEST(TagCommands, TagCurrentRecordOnAnEmptyTableAddsNoRecord) {
-    AddressTableForm t({});
-    t.Choose("TagCurrentRecord1");
-    EXPECT_EQ(t.Table().RecordCount(), 0);
+TEST_F(TagCommands, TagCurrentRecordOnAnEmptyTableAddsNoRecord) {
+    StartOn({});
+    Choose("TagCurrentRecord1");
+    EXPECT_EQ(Table().RecordCount(), 0);
 }
 
 struct FromCursorCase {
@@ -117,19 +172,21 @@ struct FromCursorCase {
     const char* after;  // the current record afterwards
 };
 
-class TagFromCursor : public ::testing::TestWithParam<FromCursorCase> {};
+class TagFromCursor : public DatabaseProgramTest,
+                      public ::testing::WithParamInterface<FromCursorCase> {};
 
 TEST_P(TagFromCursor, TagsFromTheCurrentRecordAndSaysHowMany) {
     const FromCursorCase& c = GetParam();
-    AddressTableForm t(NumberedRows(kRecords));
-    t.GoTo(c.start);
-    t.h.dialogs.AnswerInput(true, c.entry);
-    t.h.dialogs.Answer("OK");
-    t.Choose("TagFromCursor1");
-    EXPECT_EQ(t.Column("TAG"), Marks(kRecords, c.tagged));
-    EXPECT_EQ(t.Messages(), std::vector<std::string>{c.message});
-    EXPECT_EQ(t.Current("LAST"), c.after);
-    EXPECT_EQ(t.h.dialogs.Calls().front().message, "How many records from cursor to tag?");
+    StartOn(NumberedRows(kRecords));
+    GoTo(c.start);
+    InputSeen input;
+    AnswerInputForm(true, c.entry, &input);
+    dialogs.Answer("OK");
+    Choose("TagFromCursor1");
+    EXPECT_EQ(Column("TAG"), Marks(kRecords, c.tagged));
+    EXPECT_EQ(Messages(), std::vector<std::string>{c.message});
+    EXPECT_EQ(Current("LAST"), c.after);
+    EXPECT_EQ(input.label, "How many records from cursor to tag?");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -142,74 +199,75 @@ INSTANTIATE_TEST_SUITE_P(
         FromCursorCase{"Negative", "Last010", "-4", {}, "0 records tagged", "Last010"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(TagCommands, TagFromCursorCancelledOrEmptyDoesNothing) {
-    AddressTableForm t(NumberedRows(20));
-    t.h.dialogs.AnswerInput(false, "5");
-    t.Choose("TagFromCursor1");
-    t.h.dialogs.AnswerInput(true, "");
-    t.Choose("TagFromCursor1");
-    EXPECT_EQ(t.TaggedCount(), 0);
-    EXPECT_TRUE(t.Messages().empty());
+TEST_F(TagCommands, TagFromCursorCancelledOrEmptyDoesNothing) {
+    StartOn(NumberedRows(20));
+    AnswerInputForm(false, "5");
+    Choose("TagFromCursor1");
+    AnswerInputForm(true, "");
+    Choose("TagFromCursor1");
+    EXPECT_EQ(TaggedCount(), 0);
+    EXPECT_TRUE(Messages().empty());
 }
 
-TEST(TagCommands, TagFromCursorRemovesExistingTagsFirstWhenAskedAndKeepsTheRecord) {
-    AddressTableForm t(TaggedRows(kRecords, {1, 200}));
-    t.GoTo("Last050");
-    t.h.dialogs.AnswerInput(true, "3");
-    t.h.dialogs.Answer("Yes");
-    t.h.dialogs.Answer("OK");
-    t.Choose("TagFromCursor1");
-    EXPECT_EQ(t.Column("TAG"), Marks(kRecords, {50, 51, 52}));
-    const auto& question = t.h.dialogs.Messages().front();
+TEST_F(TagCommands, TagFromCursorRemovesExistingTagsFirstWhenAskedAndKeepsTheRecord) {
+    StartOn(TaggedRows(kRecords, {1, 200}));
+    GoTo("Last050");
+    AnswerInputForm(true, "3");
+    dialogs.Answer("Yes");
+    dialogs.Answer("OK");
+    Choose("TagFromCursor1");
+    EXPECT_EQ(Column("TAG"), Marks(kRecords, {50, 51, 52}));
+    const auto& question = dialogs.Messages().front();
     EXPECT_EQ(question.text, "Do you want to remove any existing tags first?\r\n");
     EXPECT_EQ(question.buttons, Buttons::YesNo);
 
     // No keeps them.
-    t.GoTo("Last100");
-    t.h.dialogs.AnswerInput(true, "1");
-    t.h.dialogs.Answer("No");
-    t.h.dialogs.Answer("OK");
-    t.Choose("TagFromCursor1");
-    EXPECT_EQ(t.Column("TAG"), Marks(kRecords, {50, 51, 52, 100}));
+    GoTo("Last100");
+    AnswerInputForm(true, "1");
+    dialogs.Answer("No");
+    dialogs.Answer("OK");
+    Choose("TagFromCursor1");
+    EXPECT_EQ(Column("TAG"), Marks(kRecords, {50, 51, 52, 100}));
 }
 
-TEST(TagCommands, UnTagFromCursorAsksNoRemovalQuestion) {
-    AddressTableForm t(TaggedRows(10, {2, 3, 4, 5}));
-    t.GoTo("Last003");
-    t.h.dialogs.AnswerInput(true, "2");
-    t.h.dialogs.Answer("OK");
-    t.Choose("UnTagFromCursor1");
-    EXPECT_EQ(t.Column("TAG"), Marks(10, {2, 5}));
-    EXPECT_EQ(t.Messages(), std::vector<std::string>{"2 records un-tagged"});
-    EXPECT_EQ(t.h.dialogs.Calls().front().message, "How many records from cursor to un-tag?");
+TEST_F(TagCommands, UnTagFromCursorAsksNoRemovalQuestion) {
+    StartOn(TaggedRows(10, {2, 3, 4, 5}));
+    GoTo("Last003");
+    InputSeen input;
+    AnswerInputForm(true, "2", &input);
+    dialogs.Answer("OK");
+    Choose("UnTagFromCursor1");
+    EXPECT_EQ(Column("TAG"), Marks(10, {2, 5}));
+    EXPECT_EQ(Messages(), std::vector<std::string>{"2 records un-tagged"});
+    EXPECT_EQ(input.label, "How many records from cursor to un-tag?");
 }
 
-TEST(TagCommands, TagFromCursorInTagOrderTagsTheRecordsShownFromTheCursor) {
+TEST_F(TagCommands, TagFromCursorInTagOrderTagsTheRecordsShownFromTheCursor) {
     // In TAG order a tagged record moves as the walk changes it; the walk still takes the
     // records the view showed from the cursor on.
-    AddressTableForm t(NumberedRows(50));
-    t.Module().AddDbi().SelectIndex("TAG");
-    t.Table().First();
-    t.h.dialogs.AnswerInput(true, "10");
-    t.h.dialogs.Answer("OK");
-    t.Choose("TagFromCursor1");
-    EXPECT_EQ(t.TaggedCount(), 10);
-    EXPECT_EQ(t.Messages(), std::vector<std::string>{"10 records tagged"});
+    StartOn(NumberedRows(50));
+    Module().AddDbi().SelectIndex("TAG");
+    Table().First();
+    AnswerInputForm(true, "10");
+    dialogs.Answer("OK");
+    Choose("TagFromCursor1");
+    EXPECT_EQ(TaggedCount(), 10);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"10 records tagged"});
 }
 
-TEST(TagCommands, FromCursorWithNothingToChangeOnAnUnfilteredTableReportsNothing) {
-    AddressTableForm t(TaggedRows(3, {0, 1, 2}));
-    t.h.dialogs.AnswerInput(true, "2");
-    t.h.dialogs.Answer("No");  // keep the existing tags
-    t.Choose("TagFromCursor1");
-    EXPECT_EQ(t.Messages(),
+TEST_F(TagCommands, FromCursorWithNothingToChangeOnAnUnfilteredTableReportsNothing) {
+    StartOn(TaggedRows(3, {0, 1, 2}));
+    AnswerInputForm(true, "2");
+    dialogs.Answer("No");  // keep the existing tags
+    Choose("TagFromCursor1");
+    EXPECT_EQ(Messages(),
               std::vector<std::string>{"Do you want to remove any existing tags first?\r\n"});
 
-    t.Choose("ClearAllTags1");
-    t.h.dialogs.AnswerInput(true, "2");
-    t.Choose("UnTagFromCursor1");
-    EXPECT_EQ(t.Messages().size(), 1u);
-    EXPECT_EQ(t.TaggedCount(), 0);
+    Choose("ClearAllTags1");
+    AnswerInputForm(true, "2");
+    Choose("UnTagFromCursor1");
+    EXPECT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(TaggedCount(), 0);
 }
 
 struct CountCase {
@@ -217,302 +275,325 @@ struct CountCase {
     const char* message;
 };
 
-TEST(TagCommands, CountTaggedRecordsSaysRecordOrRecords) {
+TEST_F(TagCommands, CountTaggedRecordsSaysRecordOrRecords) {
     for (const CountCase& c :
          {CountCase{{}, "0 Records are Tagged"}, CountCase{{7}, "1 Record is Tagged"},
           CountCase{{1, 2, 299}, "3 Records are Tagged"}}) {
-        AddressTableForm t(TaggedRows(kRecords, c.tagged));
-        t.GoTo("Last020");
-        t.h.dialogs.Answer("OK");
-        t.Choose("CountTaggedRecords1");
-        EXPECT_EQ(t.Messages(), std::vector<std::string>{c.message});
-        EXPECT_EQ(t.Current("LAST"), "Last020");
-        EXPECT_TRUE(Component<QLabel>(*t.form, "pnlWarning")->isHidden());
+        StartOn(TaggedRows(kRecords, c.tagged));
+        GoTo("Last020");
+        dialogs.Answer("OK");
+        Choose("CountTaggedRecords1");
+        EXPECT_EQ(Messages(), std::vector<std::string>{c.message});
+        EXPECT_EQ(Current("LAST"), "Last020");
+        EXPECT_TRUE(Component<QLabel>(*form, "pnlWarning")->isHidden());
     }
 }
 
-TEST(TagCommands, AnEmptyTableCountsNoTagsAndHasNothingToDelete) {
-    AddressTableForm t({});
-    t.h.dialogs.Answer("OK");
-    t.Choose("CountTaggedRecords1");
-    t.h.dialogs.Answer("OK");
-    t.Choose("DeleteAllTaggedRecords1");
-    t.Choose("InvertallTags1");
-    EXPECT_EQ(t.Messages(),
+TEST_F(TagCommands, AnEmptyTableCountsNoTagsAndHasNothingToDelete) {
+    StartOn({});
+    dialogs.Answer("OK");
+    Choose("CountTaggedRecords1");
+    dialogs.Answer("OK");
+    Choose("DeleteAllTaggedRecords1");
+    Choose("InvertallTags1");
+    EXPECT_EQ(Messages(),
               (std::vector<std::string>{"0 Records are Tagged", "No tagged addresses to delete"}));
-    EXPECT_EQ(t.Table().RecordCount(), 0);
+    EXPECT_EQ(Table().RecordCount(), 0);
 }
 
-TEST(TagCommands, DeleteAllTaggedRecordsAsksWithTheWordAndTheTableName) {
-    AddressTableForm t(TaggedRows(kRecords, {42}));
-    t.h.dialogs.Answer("No");
-    t.Choose("DeleteAllTaggedRecords1");
-    EXPECT_EQ(t.Table().RecordCount(), kRecords);
-    const auto& question = t.h.dialogs.Messages().back();
+TEST_F(TagCommands, DeleteAllTaggedRecordsAsksWithTheWordAndTheTableName) {
+    StartOn(TaggedRows(kRecords, {42}));
+    dialogs.Answer("No");
+    Choose("DeleteAllTaggedRecords1");
+    EXPECT_EQ(Table().RecordCount(), kRecords);
+    const auto& question = dialogs.Messages().back();
     EXPECT_EQ(question.text, "Permanently delete 1 tagged address from: Clients.dat?\n\r\n\r");
     EXPECT_EQ(question.kind, MessageKind::Warning);
     EXPECT_EQ(question.buttons, Buttons::YesNo);
 
-    t.h.dialogs.Answer("Yes");
-    t.Choose("DeleteAllTaggedRecords1");
-    EXPECT_EQ(t.Table().RecordCount(), kRecords - 1);
-    EXPECT_EQ(t.TaggedCount(), 0);
-    EXPECT_EQ(t.Current("LAST"), "Last000");
+    dialogs.Answer("Yes");
+    Choose("DeleteAllTaggedRecords1");
+    EXPECT_EQ(Table().RecordCount(), kRecords - 1);
+    EXPECT_EQ(TaggedCount(), 0);
+    EXPECT_EQ(Current("LAST"), "Last000");
 
-    t.h.dialogs.Answer("OK");
-    t.Choose("DeleteAllTaggedRecords1");
-    EXPECT_EQ(t.Messages().back(), "No tagged addresses to delete");
+    dialogs.Answer("OK");
+    Choose("DeleteAllTaggedRecords1");
+    EXPECT_EQ(Messages().back(), "No tagged addresses to delete");
 }
 
-TEST(TagCommands, DeleteAllTaggedRecordsOfSeveralSaysAddresses) {
-    AddressTableForm t(TaggedRows(kRecords, {0, 1, 150, 299}));
-    t.h.dialogs.Answer("Yes");
-    t.Choose("DeleteAllTaggedRecords1");
-    EXPECT_EQ(t.Messages().front(),
+TEST_F(TagCommands, DeleteAllTaggedRecordsOfSeveralSaysAddresses) {
+    StartOn(TaggedRows(kRecords, {0, 1, 150, 299}));
+    dialogs.Answer("Yes");
+    Choose("DeleteAllTaggedRecords1");
+    EXPECT_EQ(Messages().front(),
               "Permanently delete 4 tagged addresses from: Clients.dat?\n\r\n\r");
-    EXPECT_EQ(t.Table().RecordCount(), kRecords - 4);
+    EXPECT_EQ(Table().RecordCount(), kRecords - 4);
 }
 
-TEST(TagCommands, CaseCommandsChangeOnlyTheTaggedRecords) {
+TEST_F(TagCommands, CaseCommandsChangeOnlyTheTaggedRecords) {
     std::vector<AddressRow> rows = TaggedRows(10, {2, 7});
-    AddressTableForm t(rows);
-    t.h.dialogs.Answer("Yes");
-    t.Choose("AllTaggedRecordstoUppercase1");
-    EXPECT_EQ(t.Messages().front(),
+    StartOn(rows);
+    dialogs.Answer("Yes");
+    Choose("AllTaggedRecordstoUppercase1");
+    EXPECT_EQ(Messages().front(),
               "Change all text in 2 tagged addresses from Clients.dat to Uppercase?\n\r\n\r");
-    const std::vector<std::string> cities = t.Column("CITY");
+    const std::vector<std::string> cities = Column("CITY");
     for (size_t i = 0; i < cities.size(); ++i)
         EXPECT_EQ(cities[i], i == 2 || i == 7 ? "SPRINGFIELD" : "springfield") << i;
-    EXPECT_EQ(t.Column("LAST")[2], "LAST002");
-    EXPECT_EQ(t.Column("TAG"), Marks(10, {2, 7}));
+    EXPECT_EQ(Column("LAST")[2], "LAST002");
+    EXPECT_EQ(Column("TAG"), Marks(10, {2, 7}));
+    EXPECT_EQ(TableFileColumn(tableFile, "CITY")[7], "SPRINGFIELD");  // in the file too
 
-    t.h.dialogs.Answer("Yes");
-    t.Choose("AllTaggedRecordstoLowerCase1");
-    EXPECT_EQ(t.Column("CITY")[2], "springfield");
-    EXPECT_EQ(t.Column("LAST")[2], "last002");
-    EXPECT_EQ(t.Column("ZIP")[2], "AB1 2");  // ZIP is always upper-cased
-    EXPECT_EQ(t.Column("ZIP")[3], "ab1 3");
+    dialogs.Answer("Yes");
+    Choose("AllTaggedRecordstoLowerCase1");
+    EXPECT_EQ(Column("CITY")[2], "springfield");
+    EXPECT_EQ(Column("LAST")[2], "last002");
+    EXPECT_EQ(Column("ZIP")[2], "AB1 2");  // ZIP is always upper-cased
+    EXPECT_EQ(Column("ZIP")[3], "ab1 3");
 
-    t.h.dialogs.Answer("Yes");
-    t.Choose("AllTaggedRecordstoMixedCase1");
-    EXPECT_EQ(t.Column("CITY")[7], "Springfield");
-    EXPECT_EQ(t.Column("CITY")[6], "springfield");
-    EXPECT_EQ(t.Messages().back(),
+    dialogs.Answer("Yes");
+    Choose("AllTaggedRecordstoMixedCase1");
+    EXPECT_EQ(Column("CITY")[7], "Springfield");
+    EXPECT_EQ(Column("CITY")[6], "springfield");
+    EXPECT_EQ(Messages().back(),
               "Change all text in 2 tagged addresses from Clients.dat to Mixed Case?\n\r\n\r");
 }
 
-TEST(TagCommands, CaseCommandsWithoutTagsOrAnsweredNoChangeNothing) {
-    AddressTableForm t(TaggedRows(5, {}));
-    t.h.dialogs.Answer("OK");
-    t.Choose("AllTaggedRecordstoUppercase1");
-    EXPECT_EQ(t.Messages(), std::vector<std::string>{"There are no tagged addresses"});
+TEST_F(TagCommands, CaseCommandsWithoutTagsOrAnsweredNoChangeNothing) {
+    StartOn(TaggedRows(5, {}));
+    dialogs.Answer("OK");
+    Choose("AllTaggedRecordstoUppercase1");
+    EXPECT_EQ(Messages(), std::vector<std::string>{"There are no tagged addresses"});
 
-    AddressTableForm one(TaggedRows(5, {1}));
-    one.h.dialogs.Answer("No");
-    one.Choose("AllTaggedRecordstoLowerCase1");
-    EXPECT_EQ(one.Messages(),
+    StartOn(TaggedRows(5, {1}));
+    dialogs.Answer("No");
+    Choose("AllTaggedRecordstoLowerCase1");
+    EXPECT_EQ(Messages(),
               std::vector<std::string>{"Change all text in 1 tagged address from Clients.dat to "
                                        "Lowercase?\n\r\n\r"});
-    EXPECT_EQ(one.Column("ZIP")[1], "ab1 1");
+    EXPECT_EQ(Column("ZIP")[1], "ab1 1");
 }
 
-TEST(RecordCommands, CurrentRecordCaseChangesTouchOnlyTheCurrentRecord) {
-    AddressTableForm t(NumberedRows(4));
-    t.GoTo("Last001");
-    t.Choose("CurrentRecordtoUppercase1");
-    EXPECT_EQ(t.Column("CITY"), (std::vector<std::string>{"springfield", "SPRINGFIELD",
-                                                          "springfield", "springfield"}));
-    t.Choose("CurrentRecordtoMixedCase1");
-    EXPECT_EQ(t.Current("CITY"), "Springfield");
-    t.Choose("CurrectRecordtoLowercase1");
-    EXPECT_EQ(t.Current("CITY"), "springfield");
-    EXPECT_EQ(t.Current("ZIP"), "AB1 1");
-    EXPECT_EQ(t.Column("ZIP")[0], "ab1 0");
+TEST_F(RecordCommands, CurrentRecordCaseChangesTouchOnlyTheCurrentRecord) {
+    StartOn(NumberedRows(4));
+    GoTo("Last001");
+    Choose("CurrentRecordtoUppercase1");
+    EXPECT_EQ(Column("CITY"), (std::vector<std::string>{"springfield", "SPRINGFIELD", "springfield",
+                                                        "springfield"}));
+    Choose("CurrentRecordtoMixedCase1");
+    EXPECT_EQ(Current("CITY"), "Springfield");
+    Choose("CurrectRecordtoLowercase1");
+    EXPECT_EQ(Current("CITY"), "springfield");
+    EXPECT_EQ(Current("ZIP"), "AB1 1");
+    EXPECT_EQ(Column("ZIP")[0], "ab1 0");
 }
 
-TEST(RecordCommands, AllFieldsGoToTheClipboardOnePerLine) {
-    AddressTableForm t(NumberedRows(3));
-    t.GoTo("Last002");
-    t.Choose("CopyAllFieldstoClipboard1");
+TEST_F(RecordCommands, AllFieldsGoToTheClipboardOnePerLine) {
+    StartOn(NumberedRows(3));
+    GoTo("Last002");
+    Choose("CopyAllFieldstoClipboard1");
     const QString text = QApplication::clipboard()->text();
     EXPECT_TRUE(text.startsWith("Last002\r\nann\r\n")) << text.toStdString();
-    EXPECT_EQ(text.count("\r\n"), t.Table().FieldCount());
+    EXPECT_EQ(text.count("\r\n"), Table().FieldCount());
 }
 
-TEST(SaveTagged, SavesTheTaggedRecordsUntaggedToANewTable) {
-    AddressTableForm t(TaggedRows(kRecords, {3, 30, 299}));
-    const fs::path target = t.DataDir() / "Tagged.dat";
-    t.GoTo("Last100");
-    t.h.dialogs.Answer("Yes");
-    t.files->answers.push_back(target.string());
-    t.h.dialogs.Answer("OK");
-    t.Choose("SaveTaggedListtonewList1");
+TEST_F(SaveTagged, SavesTheTaggedRecordsUntaggedToANewTable) {
+    StartOn(TaggedRows(kRecords, {3, 30, 299}));
+    const fs::path target = DataDir() / "Tagged.dat";
+    GoTo("Last100");
+    dialogs.Answer("Yes");
+    FileDialogSeen file;
+    AnswerFileDialog(target, &file);
+    dialogs.Answer("OK");
+    Choose("SaveTaggedListtonewList1");
 
-    ASSERT_EQ(t.files->calls.size(), 1u);
-    EXPECT_EQ(t.files->calls[0].title, "Select a Name for new Database");
-    EXPECT_EQ(t.files->calls[0].mode, FileDialogMode::Save);
+    ASSERT_EQ(file.shown, 1);
+    EXPECT_EQ(file.title, "Select a Name for new Database");
+    EXPECT_TRUE(file.save);
     fs::path saved = target;
     saved.replace_extension(".DAT");
-    EXPECT_EQ(t.Messages(), (std::vector<std::string>{
-                                "Save 3 tagged addresses from Clients.dat to new list?\n\r\n\r",
-                                "Tagged Records saved to :" + saved.string()}));
+    EXPECT_EQ(Messages(), (std::vector<std::string>{
+                              "Save 3 tagged addresses from Clients.dat to new list?\n\r\n\r",
+                              "Tagged Records saved to :" + saved.string()}));
     EXPECT_EQ(TableFileColumn(saved, "LAST"),
               (std::vector<std::string>{"Last003", "Last030", "Last299"}));
     EXPECT_EQ(TableFileColumn(saved, "TAG"), (std::vector<std::string>{"", "", ""}));
-    EXPECT_EQ(t.Column("TAG"), Marks(kRecords, {3, 30, 299}));
-    EXPECT_EQ(t.Current("LAST"), "Last100");
-    EXPECT_EQ(t.h.globals.AddressFileName, t.tableFile.string());
+    EXPECT_EQ(Column("TAG"), Marks(kRecords, {3, 30, 299}));
+    EXPECT_EQ(Current("LAST"), "Last100");
+    EXPECT_EQ(G().AddressFileName, tableFile.string());
 }
 
-TEST(SaveTagged, AnExistingFileIsReplacedOnlyAfterAsking) {
-    AddressTableForm t(TaggedRows(10, {1}));
-    const fs::path existing = t.DataDir() / "Old.DAT";
+TEST_F(SaveTagged, AnExistingFileIsReplacedOnlyAfterAsking) {
+    StartOn(TaggedRows(10, {1}));
+    const fs::path existing = DataDir() / "Old.DAT";
     MakeAddressTableFile(existing, NumberedRows(2));
-    t.h.dialogs.Answer("Yes");
-    t.files->answers.push_back(existing.string());
-    t.h.dialogs.Answer("No");
-    t.Choose("SaveTaggedListtonewList1");
-    const auto& question = t.h.dialogs.Messages().back();
+    dialogs.Answer("Yes");
+    AnswerFileDialog(existing);
+    dialogs.Answer("No");
+    Choose("SaveTaggedListtonewList1");
+    const auto& question = dialogs.Messages().back();
     EXPECT_EQ(question.title, "File Exists!");
     EXPECT_EQ(question.text, "Do you want to overwrite " + existing.string() + "?");
     EXPECT_EQ(TableFileColumn(existing, "LAST").size(), 2u);
 }
 
-TEST(SaveTagged, TheOpenTableIsRefusedHoweverItIsNamed) {
-    AddressTableForm t(TaggedRows(10, {1}));
-    const fs::path link = t.h.Data() / "link.dat";
-    fs::create_symlink(t.tableFile, link);
-    const std::vector<std::string> names = {t.tableFile.string(),
-                                            (t.DataDir() / "CLIENTS.DAT").string(),
-                                            (t.DataDir() / "Clients").string(), link.string()};
+TEST_F(SaveTagged, TheOpenTableIsRefusedHoweverItIsNamed) {
+    StartOn(TaggedRows(10, {1}));
+    const fs::path link = Data() / "link.dat";
+    fs::create_symlink(tableFile, link);
+    const std::vector<std::string> names = {tableFile.string(),
+                                            (DataDir() / "CLIENTS.DAT").string(),
+                                            (DataDir() / "Clients").string(), link.string()};
     for (const std::string& name : names) {
-        t.h.dialogs.Answer("Yes");
-        t.files->answers.push_back(name);
-        t.h.dialogs.Answer("OK");
-        t.Choose("SaveTaggedListtonewList1");
-        EXPECT_EQ(t.Messages().back(),
+        dialogs.Answer("Yes");
+        AnswerFileDialog(name);
+        dialogs.Answer("OK");
+        Choose("SaveTaggedListtonewList1");
+        EXPECT_EQ(Messages().back(),
                   name + " is the current list name, please select another name");
     }
-    EXPECT_EQ(t.Table().RecordCount(), 10);
-    EXPECT_EQ(TableFileColumn(t.tableFile, "LAST").size(), 10u);
+    EXPECT_EQ(Table().RecordCount(), 10);
+    EXPECT_EQ(TableFileColumn(tableFile, "LAST").size(), 10u);
 }
 
-TEST(SaveTagged, NothingTaggedOrCancelledWritesNothing) {
-    AddressTableForm t(TaggedRows(5, {}));
-    t.h.dialogs.Answer("OK");
-    t.Choose("SaveTaggedListtonewList1");
-    EXPECT_EQ(t.Messages(), std::vector<std::string>{"No tagged addresses to save"});
-    EXPECT_TRUE(t.files->calls.empty());
+TEST_F(SaveTagged, NothingTaggedOrCancelledWritesNothing) {
+    StartOn(TaggedRows(5, {}));
+    const std::vector<std::string> before = OtherFilesIn(DataDir());
+    FileDialogSeen file;
+    AnswerFileDialog({}, &file);  // cancelled, once it shows
+    dialogs.Answer("OK");
+    Choose("SaveTaggedListtonewList1");
+    EXPECT_EQ(Messages(), std::vector<std::string>{"No tagged addresses to save"});
+    EXPECT_EQ(file.shown, 0);
 
-    t.Choose("TagAllRecords1");
-    t.h.dialogs.Answer("Yes");
-    t.files->answers.push_back("");
-    t.Choose("SaveTaggedListtonewList1");
-    EXPECT_EQ(t.Messages().back(), "Save 5 tagged addresses from Clients.dat to new list?\n\r\n\r");
+    Choose("TagAllRecords1");
+    dialogs.Answer("Yes");
+    Choose("SaveTaggedListtonewList1");
+    EXPECT_EQ(file.shown, 1);
+    EXPECT_EQ(Messages().back(), "Save 5 tagged addresses from Clients.dat to new list?\n\r\n\r");
+    EXPECT_EQ(OtherFilesIn(DataDir()), before);
 }
 
-TEST(AppendTagged, AppendsTheTaggedRecordsAndLoadsTheDestinationWhenAsked) {
-    AddressTableForm t(TaggedRows(kRecords, {5, 6}));
-    const fs::path other = t.DataDir() / "Other.dat";
+TEST_F(AppendTagged, AppendsTheTaggedRecordsAndLoadsTheDestinationWhenAsked) {
+    StartOn(TaggedRows(kRecords, {5, 6}));
+    const fs::path other = DataDir() / "Other.dat";
     MakeAddressTableFile(other, {{{"LAST", "Zed"}}});
-    t.files->answers.push_back(other.string());
-    t.h.dialogs.Answer("Yes");
-    t.h.dialogs.Answer("OK");
-    t.h.dialogs.Answer("Yes");
-    t.Choose("AppendTaggedRecordstoExistingList1");
+    FileDialogSeen file;
+    AnswerFileDialog(other, &file);
+    dialogs.Answer("Yes");
+    dialogs.Answer("OK");
+    dialogs.Answer("Yes");
+    Choose("AppendTaggedRecordstoExistingList1");
 
-    EXPECT_EQ(t.files->calls.at(0).title, "Select Destination List");
-    EXPECT_EQ(t.files->calls.at(0).mode, FileDialogMode::Open);
-    EXPECT_EQ(t.Messages(),
+    ASSERT_EQ(file.shown, 1);
+    EXPECT_EQ(file.title, "Select Destination List");
+    EXPECT_FALSE(file.save);
+    EXPECT_EQ(Messages(),
               (std::vector<std::string>{
                   "Save 2 tagged addresses from Clients.dat to " + other.string() + "?\n\r\n\r",
                   "Tagged Records appended to :" + other.string(),
                   "Do you want to load " + other.string() + " now?\r\n\r\n"}));
-    EXPECT_EQ(fs::path(t.h.globals.AddressFileName).filename(), "Other.dat");
-    EXPECT_EQ(t.Table().RecordCount(), 3);
-    EXPECT_EQ(t.TaggedCount(), 0);
-    const std::vector<std::string> sourceTags = TableFileColumn(t.tableFile, "TAG");
+    EXPECT_EQ(fs::path(G().AddressFileName).filename(), "Other.dat");
+    EXPECT_EQ(Table().RecordCount(), 3);
+    EXPECT_EQ(TaggedCount(), 0);
+    const std::vector<std::string> sourceTags = TableFileColumn(tableFile, "TAG");
     EXPECT_EQ(std::count(sourceTags.begin(), sourceTags.end(), "T"), 2);
 }
 
-TEST(AppendTagged, TheOpenTableIsRefusedAsDestination) {
-    AddressTableForm t(TaggedRows(10, {5}));
-    t.files->answers.push_back((t.DataDir() / "clients.dat").string());
-    t.h.dialogs.Answer("Yes");
-    t.h.dialogs.Answer("OK");
-    t.Choose("AppendTaggedRecordstoExistingList1");
-    EXPECT_EQ(t.Messages().back(), (t.DataDir() / "clients.dat").string() +
-                                       " is the current list name, please select another name");
-    EXPECT_EQ(t.Table().RecordCount(), 10);
+TEST_F(AppendTagged, TheOpenTableIsRefusedAsDestination) {
+    StartOn(TaggedRows(10, {5}));
+    // The open table itself, and the same file under another name: a link, as a user could
+    // pick it.
+    const fs::path link = Data() / "clients.dat";
+    fs::create_symlink(tableFile, link);
+    for (const fs::path& chosen : {tableFile, link}) {
+        SCOPED_TRACE(chosen.string());
+        AnswerFileDialog(chosen);
+        dialogs.Answer("Yes");
+        dialogs.Answer("OK");
+        Choose("AppendTaggedRecordstoExistingList1");
+        EXPECT_EQ(Messages().back(),
+                  chosen.string() + " is the current list name, please select another name");
+    }
+    EXPECT_EQ(Table().RecordCount(), 10);
+    EXPECT_EQ(TableFileColumn(tableFile, "LAST").size(), 10u);
 }
 
-TEST(OfferBackup, YesCopiesTheTableToItsBakNameBeforeTheFieldValueForm) {
-    AddressTableForm t(NumberedRows(kRecords));
-    t.h.dialogs.Answer("Yes");
-    t.h.dialogs.Answer("OK");
-    t.Choose("ChangeValuesinIndividualFieldsofAllRecords1");
-    const fs::path backup = addresses::ExistingTableFile(t.DataDir() / "ClientsBak.dat");
+TEST_F(OfferBackup, YesCopiesTheTableToItsBakNameBeforeTheFieldValueForm) {
+    StartOn(NumberedRows(kRecords));
+    dialogs.Answer("Yes");
+    dialogs.Answer("OK");
+    forms.Watch();
+    Choose("ChangeValuesinIndividualFieldsofAllRecords1");
+    const fs::path backup = addresses::ExistingTableFile(DataDir() / "ClientsBak.dat");
     ASSERT_TRUE(fs::exists(backup));
     EXPECT_EQ(TableFileColumn(backup, "LAST").size(), static_cast<size_t>(kRecords));
-    EXPECT_EQ(t.Messages().front(),
+    EXPECT_EQ(Messages().front(),
               "Do you want to backup the database first?\r\n\r\nEvery record of Clients.dat is "
               "copied to ClientsBak.dat.");
-    EXPECT_EQ(t.Messages().back(), (t.DataDir() / "ClientsBak.DAT").string() + " saved");
-    EXPECT_EQ(t.fieldValueForms, std::vector<bool>{false});
+    EXPECT_EQ(Messages().back(), (DataDir() / "ClientsBak.DAT").string() + " saved");
+    EXPECT_EQ(forms.titles, std::vector<std::string>{kAllRecordsForm});
 }
 
-TEST(OfferBackup, AFilteredTableIsBackedUpWholeAndTheQuestionSaysSo) {
-    AddressTableForm t(NumberedRows(kRecords));
-    FilterFirstHundred(t.Module());
-    t.h.dialogs.Answer("Yes");
-    t.h.dialogs.Answer("OK");
-    t.Choose("ChangeValuesinIndividualFieldsofAllRecords1");
-    EXPECT_EQ(t.Messages().front(),
+TEST_F(OfferBackup, AFilteredTableIsBackedUpWholeAndTheQuestionSaysSo) {
+    StartOn(NumberedRows(kRecords));
+    FilterFirstHundred(Module());
+    dialogs.Answer("Yes");
+    dialogs.Answer("OK");
+    forms.Watch();
+    Choose("ChangeValuesinIndividualFieldsofAllRecords1");
+    EXPECT_EQ(Messages().front(),
               "Do you want to backup the database first?\r\n\r\nEvery record of Clients.dat is "
               "copied to ClientsBak.dat, also those the filter hides.");
-    const fs::path backup = addresses::ExistingTableFile(t.DataDir() / "ClientsBak.dat");
+    const fs::path backup = addresses::ExistingTableFile(DataDir() / "ClientsBak.dat");
     ASSERT_TRUE(fs::exists(backup));
     EXPECT_EQ(TableFileColumn(backup, "LAST").size(), static_cast<size_t>(kRecords));
-    EXPECT_EQ(t.fieldValueForms, std::vector<bool>{false});
+    EXPECT_EQ(forms.titles, std::vector<std::string>{kAllRecordsForm});
 }
 
-TEST(OfferBackup, NoSkipsTheBackupButNotTheForm) {
-    AddressTableForm t(NumberedRows(kRecords));
-    t.h.dialogs.Answer("No");
-    t.Choose("ChangeValuesinIndividualFieldsofAllRecords1");
-    EXPECT_FALSE(addresses::TableFileExists(t.DataDir() / "ClientsBak.dat"));
-    EXPECT_EQ(t.fieldValueForms, std::vector<bool>{false});
+TEST_F(OfferBackup, NoSkipsTheBackupButNotTheForm) {
+    StartOn(NumberedRows(kRecords));
+    dialogs.Answer("No");
+    forms.Watch();
+    Choose("ChangeValuesinIndividualFieldsofAllRecords1");
+    EXPECT_FALSE(addresses::TableFileExists(DataDir() / "ClientsBak.dat"));
+    EXPECT_EQ(forms.titles, std::vector<std::string>{kAllRecordsForm});
 }
 
-TEST(OfferBackup, AnEmptyTableHasNoValuesToChange) {
-    AddressTableForm t({});
-    t.h.dialogs.Answer("OK");
-    t.Choose("ChangeValuesinIndividualFieldsofAllRecords1");
-    EXPECT_EQ(t.Messages(), std::vector<std::string>{"no records in Database"});
-    EXPECT_TRUE(t.fieldValueForms.empty());
+TEST_F(OfferBackup, AnEmptyTableHasNoValuesToChange) {
+    StartOn({});
+    dialogs.Answer("OK");
+    forms.Watch();
+    Choose("ChangeValuesinIndividualFieldsofAllRecords1");
+    EXPECT_EQ(Messages(), std::vector<std::string>{"no records in Database"});
+    EXPECT_TRUE(forms.titles.empty());
 }
 
-TEST(EditTagged, AsksWithTheCountThenOpensTheFormForTaggedRecordsOnly) {
-    AddressTableForm t(TaggedRows(20, {1, 2, 3}));
-    t.h.dialogs.Answer("Yes");
-    t.h.dialogs.Answer("No");
-    t.Choose("EditTaggedRecords1");
-    EXPECT_EQ(t.Messages(),
+TEST_F(EditTagged, AsksWithTheCountThenOpensTheFormForTaggedRecordsOnly) {
+    StartOn(TaggedRows(20, {1, 2, 3}));
+    dialogs.Answer("Yes");
+    dialogs.Answer("No");
+    forms.Watch();
+    Choose("EditTaggedRecords1");
+    EXPECT_EQ(Messages(),
               (std::vector<std::string>{
                   "You can insert a value into a field In all 3 tagged records.\r\n\r\nContinue?",
                   "Do you want to backup the database first?\r\n\r\nEvery record of "
                   "Clients.dat is copied to ClientsBak.dat."}));
-    EXPECT_EQ(t.fieldValueForms, std::vector<bool>{true});
+    EXPECT_EQ(forms.titles, std::vector<std::string>{kTaggedRecordsForm});
 
-    AddressTableForm none(TaggedRows(20, {}));
-    none.h.dialogs.Answer("OK");
-    none.Choose("EditTaggedRecords1");
-    EXPECT_EQ(none.Messages(), std::vector<std::string>{"no records tagged"});
-    EXPECT_TRUE(none.fieldValueForms.empty());
+    StartOn(TaggedRows(20, {}));
+    forms.titles.clear();
+    forms.Watch();
+    dialogs.Answer("OK");
+    Choose("EditTaggedRecords1");
+    EXPECT_EQ(Messages(), std::vector<std::string>{"no records tagged"});
+    EXPECT_TRUE(forms.titles.empty());
 }
 
-TEST(EditTagged, TheFieldValueFormFillsTheTaggedRecordsOnly) {
-    AddressTableForm t(TaggedRows(kRecords, {4, 104}), "Clients.dat", true);
+TEST_F(EditTagged, TheFieldValueFormFillsTheTaggedRecordsOnly) {
+    StartOn(TaggedRows(kRecords, {4, 104}));
     QString title;
     OnNextModal([&](QWidget& modal) {
         title = modal.windowTitle();
@@ -529,70 +610,70 @@ TEST(EditTagged, TheFieldValueFormFillsTheTaggedRecordsOnly) {
         Component<QPushButton>(modal, "ReplaceCMD")->click();
         if (modal.isVisible()) static_cast<QDialog&>(modal).reject();
     });
-    t.h.dialogs.Answer("Yes");  // insert a value into the tagged records?
-    t.h.dialogs.Answer("No");   // no backup
-    t.h.dialogs.Answer("Yes");  // fill the field?
-    t.Choose("EditTaggedRecords1");
+    dialogs.Answer("Yes");  // insert a value into the tagged records?
+    dialogs.Answer("No");   // no backup
+    dialogs.Answer("Yes");  // fill the field?
+    Choose("EditTaggedRecords1");
     EXPECT_EQ(title, "Edit a Field in All Tagged records");
-    const std::vector<std::string> cities = t.Column("CITY");
+    const std::vector<std::string> cities = Column("CITY");
     EXPECT_EQ(std::count(cities.begin(), cities.end(), "Boston"), 2);
     EXPECT_EQ(cities[4], "Boston");
     EXPECT_EQ(cities[104], "Boston");
 }
 
-TEST(TagRoutines, TagFilterMatchesTagsTheMatchesAndKeepsOtherTags) {
-    AddressTableForm t(TaggedRows(kRecords, {0}));
-    addresses::TFilterObj filter(*t.Module().FieldNames(), t.h.dialogs);
+TEST_F(TagRoutines, TagFilterMatchesTagsTheMatchesAndKeepsOtherTags) {
+    StartOn(TaggedRows(kRecords, {0}));
+    addresses::TFilterObj filter(*Module().FieldNames(), dialogs);
     filter.Reset(true);
     addresses::FilterCriterion& last = filter.Criterion(filter.IndexOfField("LAST"));
     last.StartValue = "Last29";
     last.EndValue = "Last29";
     last.Active = true;
-    t.form->TagFilterMatches(filter);
-    EXPECT_EQ(t.Column("TAG"),
+    form->TagFilterMatches(filter);
+    EXPECT_EQ(Column("TAG"),
               Marks(kRecords, {0, 290, 291, 292, 293, 294, 295, 296, 297, 298, 299}));
 }
 
 // --- Walks and the rest of the window ---
 
-TEST(TagWalks, CommandsAreOffAndClosingIsRefusedWhileAWalkRuns) {
-    AddressTableForm t(NumberedRows(kRecords));
-    t.h.ShowAndActivate();
+TEST_F(TagWalks, CommandsAreOffAndClosingIsRefusedWhileAWalkRuns) {
+    StartOn(NumberedRows(kRecords));
     bool sawWalk = false;
     bool menusOff = false;
     bool closed = true;
-    QTimer::singleShot(0, t.form, [&] {
-        sawWalk = t.form->WalkRunning();
-        menusOff = !Component<QMenuBar>(*t.form, "MainMenuBar")->isEnabled();
-        t.h.dialogs.Answer("OK");
-        closed = t.form->close();
+    QTimer::singleShot(0, form, [&] {
+        sawWalk = form->WalkRunning();
+        menusOff = !Component<QMenuBar>(*form, "MainMenuBar")->isEnabled();
+        dialogs.Answer("OK");
+        closed = form->close();
     });
-    t.Choose("TagAllRecords1");
+    Choose("TagAllRecords1");
     EXPECT_TRUE(sawWalk);
     EXPECT_TRUE(menusOff);
     EXPECT_FALSE(closed);
-    EXPECT_EQ(t.Messages(), std::vector<std::string>{TMainForm::kWalkRunningText});
-    EXPECT_EQ(t.TaggedCount(), kRecords);
-    EXPECT_FALSE(t.form->WalkRunning());
-    EXPECT_TRUE(Component<QMenuBar>(*t.form, "MainMenuBar")->isEnabled());
+    EXPECT_EQ(Messages(), std::vector<std::string>{TMainForm::kWalkRunningText});
+    EXPECT_EQ(TaggedCount(), kRecords);
+    EXPECT_FALSE(form->WalkRunning());
+    EXPECT_TRUE(Component<QMenuBar>(*form, "MainMenuBar")->isEnabled());
 }
 
-TEST(TagWalks, BulkOperationsHoldTheWalkToo) {
-    AddressTableForm t(TaggedRows(kRecords, {10, 20, 200}));
-    t.h.ShowAndActivate();
+TEST_F(TagWalks, BulkOperationsHoldTheWalkToo) {
+    StartOn(TaggedRows(kRecords, {10, 20, 200}));
     std::vector<bool> seen;
-    auto watch = [&] {
-        QTimer::singleShot(0, t.form, [&] { seen.push_back(t.form->WalkRunning()); });
-    };
+    auto watch = [&] { QTimer::singleShot(0, form, [&] { seen.push_back(form->WalkRunning()); }); };
     watch();
-    t.h.dialogs.Answer("Yes");
-    t.Choose("DeleteAllTaggedRecords1");
-    watch();
-    t.h.dialogs.AnswerInput(true, "4");
-    t.h.dialogs.Answer("OK");
-    t.Choose("TagFromCursor1");
+    dialogs.Answer("Yes");
+    Choose("DeleteAllTaggedRecords1");
+    // Watched from the moment the count is entered.
+    OnModal<TInputDlgForm>([&](TInputDlgForm& input) {
+        input.Edit1->setText("4");
+        input.BitBtn1->click();
+        watch();
+    });
+    dialogs.Answer("OK");
+    Choose("TagFromCursor1");
     EXPECT_EQ(seen, (std::vector<bool>{true, true}));
-    EXPECT_EQ(t.Table().RecordCount(), kRecords - 3);
+    EXPECT_EQ(Table().RecordCount(), kRecords - 3);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The Database tab's search and tool windows on a real address table of a few hundred
 // records: the quick search behind the three Search buttons, duplicate records, the table's
-// backup and restore, the backup of all data, the ZIP+4 page and the check of the date fields.
+// backup and restore, the backup of all data, the ZIP+4 page and the check of the date fields,
+// in the program as shipped (its own start-up wiring, in this process).
 #include "addresses/address_data_module.h"
 #include "addresses/address_dbi.h"
 #include "tabledb/table.h"
@@ -15,14 +16,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTextEdit>
 #include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "shell/warn_backup_form.h"
 #include "tests/platform/scratch_folder.h"
-#include "tests/shell/address_table_form_support.h"
+#include "tests/shell/database_program_support.h"
 #include "tests/shell/gui_app_support.h"
 
 namespace lks::shell::testing {
@@ -32,10 +35,17 @@ namespace fs = std::filesystem;
 
 constexpr int kRecords = 300;
 
-// The window over the table, with the filter criteria and grid columns the program makes.
-AddressTableForm Tools(const std::vector<AddressRow>& rows) {
-    return AddressTableForm(rows, "Clients.dat", false, true);
-}
+// The program on its table of that many numbered records.
+class DatabaseTools : public DatabaseProgramTest {
+  protected:
+    TMainForm& Tools(const std::vector<AddressRow>& rows) { return StartOn(rows); }
+};
+class QuickSearch : public DatabaseTools {};
+class DuplicateRecords : public DatabaseTools {};
+class TableBackup : public DatabaseTools {};
+class DataBackup : public DatabaseTools {};
+class WebZip : public DatabaseTools {};
+class CheckDateFormats : public DatabaseTools {};
 
 // The next modal window: its object name is kept, then `act` runs on it (it must end it).
 struct ModalWindow {
@@ -77,79 +87,82 @@ void SearchFor(QDialog& search, const QString& text) {
     ClickButton(search, "CloseCMD");
 }
 
-TEST(QuickSearch, TheSearchButtonFindsTheRecordAndGivesItsAddressToTheEnvelope) {
-    AddressTableForm t = Tools(NumberedRows(kRecords));
+TEST_F(QuickSearch, TheSearchButtonFindsTheRecordAndGivesItsAddressToTheEnvelope) {
+    Tools(NumberedRows(kRecords));
     ModalWindow seen;
     OnNextWindow(seen, [](QDialog& search) { SearchFor(search, "last12"); });
-    ClickButton(*t.form, "searchDibCMD");
+    ClickButton(*form, "searchDibCMD");
     EXPECT_EQ(seen.name, "QuickSearchForm");
-    EXPECT_EQ(t.Current("LAST"), "Last120");
-    const std::string lines = Joined(t.Module().AddDbi().GetAddressLines());
+    EXPECT_EQ(Current("LAST"), "Last120");
+    const std::string lines = Joined(Module().AddDbi().GetAddressLines());
     EXPECT_NE(lines.find("Last120"), std::string::npos) << lines;
-    EXPECT_EQ(EnvelopeText(*t.form), lines);
-    EXPECT_TRUE(t.Messages().empty());
+    EXPECT_EQ(EnvelopeText(*form), lines);
+    EXPECT_TRUE(Messages().empty());
 }
 
-TEST(QuickSearch, TheOtherTabsSearchButtonsSearchTheTableWhileItIsTheAddressSource) {
+TEST_F(QuickSearch, TheOtherTabsSearchButtonsSearchTheTableWhileItIsTheAddressSource) {
+    Tools(NumberedRows(kRecords));
+    ASSERT_TRUE(G().DatabaseMode);
     for (const char* button : {"SearchBkCMD", "SearchCMD"}) {
         SCOPED_TRACE(button);
-        AddressTableForm t = Tools(NumberedRows(kRecords));
-        ASSERT_TRUE(t.h.globals.DatabaseMode);
+        GoTo("Last000");
         ModalWindow seen;
         OnNextWindow(seen, [](QDialog& search) { SearchFor(search, "Last2"); });
-        ClickButton(*t.form, button);
+        ClickButton(*form, button);
         EXPECT_EQ(seen.name, "QuickSearchForm");
-        EXPECT_EQ(t.Current("LAST"), "Last200");
-        EXPECT_NE(EnvelopeText(*t.form).find("Last200"), std::string::npos);
+        EXPECT_EQ(Current("LAST"), "Last200");
+        EXPECT_NE(EnvelopeText(*form).find("Last200"), std::string::npos);
     }
 }
 
-TEST(QuickSearch, WhileTheBookIsTheAddressSourceTheSearchButtonsSearchTheBook) {
-    AddressTableForm t = Tools(NumberedRows(20));
-    t.h.globals.DatabaseMode = false;
+TEST_F(QuickSearch, WhileTheBookIsTheAddressSourceTheSearchButtonsSearchTheBook) {
+    Tools(NumberedRows(20));
+    // Visiting the Address Book tab makes the book the source of addresses.
+    form->SelectTab(MainTab::AddressBook);
+    ASSERT_FALSE(G().DatabaseMode);
     for (const char* button : {"SearchBkCMD", "SearchCMD"}) {
         SCOPED_TRACE(button);
         ModalWindow seen;
         OnNextWindow(seen, Close);
-        ClickButton(*t.form, button);
+        ClickButton(*form, button);
         EXPECT_EQ(seen.name, "BookSrchForm");
     }
-    EXPECT_EQ(t.Current("LAST"), "Last000");
+    EXPECT_EQ(Current("LAST"), "Last000");
 }
 
-TEST(DuplicateRecords, TheWindowFindsTheDuplicatesOfTheOpenTableAndDeletesThem) {
+TEST_F(DuplicateRecords, TheWindowFindsTheDuplicatesOfTheOpenTableAndDeletesThem) {
     std::vector<AddressRow> rows = NumberedRows(kRecords);
     for (int i = 0; i < 3; ++i)
         rows.push_back({{"LAST", "Twin"}, {"FIRST", "ann"}, {"CITY", "x"}, {"ZIP", "12345"}});
-    AddressTableForm t = Tools(rows);
-    t.h.dialogs.Answer("Yes");  // delete them now
-    t.h.dialogs.Answer("Yes");  // the tagged records of the list
+    Tools(rows);
+    dialogs.Answer("Yes");  // delete them now
+    dialogs.Answer("Yes");  // the tagged records of the list
     ModalWindow seen;
     OnNextWindow(seen, [](QDialog& window) {
         ClickButton(window, "FindDupesCMD");
         ClickButton(window, "CloseCMD");
     });
-    t.Choose("ManageDuplicateEntries1");
+    Choose("ManageDuplicateEntries1");
     EXPECT_EQ(seen.name, "DuplicateForm");
     EXPECT_EQ(seen.title, "Manage Duplicate Records");
-    ASSERT_EQ(t.Messages().size(), 2u);
-    EXPECT_EQ(t.Messages()[0].substr(0, 40), "2 probable duplicate records were found.");
-    EXPECT_EQ(t.Table().RecordCount(), kRecords + 1);
-    std::vector<std::string> last = t.Column("LAST");
+    ASSERT_EQ(Messages().size(), 2u);
+    EXPECT_EQ(Messages()[0].substr(0, 40), "2 probable duplicate records were found.");
+    EXPECT_EQ(Table().RecordCount(), kRecords + 1);
+    std::vector<std::string> last = Column("LAST");
     EXPECT_EQ(std::count(last.begin(), last.end(), "Twin"), 1);
 }
 
-TEST(TableBackup, BackupAndRestoreWindowsWorkOnTheOpenTable) {
-    AddressTableForm t = Tools(NumberedRows(kRecords));
-    const fs::path folder = t.h.Data() / "Backups";
+TEST_F(TableBackup, BackupAndRestoreWindowsWorkOnTheOpenTable) {
+    Tools(NumberedRows(kRecords));
+    const fs::path folder = Data() / "Backups";
     fs::create_directories(folder);
     ModalWindow seen;
     OnNextWindow(seen, [&folder](QDialog& window) {
         Component<QLineEdit>(window, "Edit1")->setText(QString::fromStdString(folder.string()));
         ClickButton(window, "BackupCMD");
     });
-    t.h.dialogs.Answer("OK");
-    t.Choose("BackupCurrentDatabase1");
+    dialogs.Answer("OK");
+    Choose("BackupCurrentDatabase1");
     EXPECT_EQ(seen.name, "BackupCurrentTableForm");
     EXPECT_TRUE(fs::exists(folder / "Clients.zip"));
 
@@ -160,36 +173,41 @@ TEST(TableBackup, BackupAndRestoreWindowsWorkOnTheOpenTable) {
         for (int i = 0; i < list->count(); ++i) listed << list->item(i)->text();
         ClickButton(window, "CloseCMD");
     });
-    t.Choose("RestorefromBackup1");
+    Choose("RestorefromBackup1");
     EXPECT_EQ(seen.name, "RestoreTableForm");
     EXPECT_EQ(listed, QStringList{QString::fromStdString((folder / "Clients.zip").string())});
-    EXPECT_EQ(t.Table().RecordCount(), kRecords);
+    EXPECT_EQ(Table().RecordCount(), kRecords);
 }
 
-TEST(TableBackup, ClosingWithTheBackupWarningAnsweredYesOpensTheTableBackup) {
-    AddressTableForm t = Tools(NumberedRows(10));
-    t.h.globals.WarnForBackUpData = true;
-    t.h.backupWarningResult = BackupWarning::kBackUp;
+TEST_F(TableBackup, ClosingWithTheBackupWarningAnsweredYesOpensTheTableBackup) {
+    Tools(NumberedRows(10));
+    G().WarnForBackUpData = true;
     ModalWindow seen;
-    OnNextWindow(seen, Close);
-    EXPECT_TRUE(t.form->FormCloseQuery());
+    bool warned = false;
+    OnModal<TWarnBackupForm>([&](TWarnBackupForm& warning) {
+        warned = true;
+        OnNextWindow(seen, Close);
+        warning.BackUpCMD->click();
+    });
+    EXPECT_TRUE(form->FormCloseQuery());
+    EXPECT_TRUE(warned);
     EXPECT_EQ(seen.name, "BackupCurrentTableForm");
 }
 
-TEST(DataBackup, BothMenuItemsOpenTheBackupAndRestoreWindow) {
-    AddressTableForm t = Tools(NumberedRows(10));
+TEST_F(DataBackup, BothMenuItemsOpenTheBackupAndRestoreWindow) {
+    Tools(NumberedRows(10));
     for (const char* item : {"BackupData1", "BackupData2"}) {
         SCOPED_TRACE(item);
         ModalWindow seen;
         OnNextWindow(seen, Close);
-        t.Choose(item);
+        Choose(item);
         EXPECT_EQ(seen.name, "TBkUpRestoreForm");
     }
-    EXPECT_TRUE(t.Messages().empty());
+    EXPECT_TRUE(Messages().empty());
 }
 
-TEST(DataBackup, ABrowsedFileComesBackIntoTheFolderTheUserChooses) {
-    AddressTableForm t = Tools(NumberedRows(10));
+TEST_F(DataBackup, ABrowsedFileComesBackIntoTheFolderTheUserChooses) {
+    Tools(NumberedRows(10));
     lks::testing::ScratchFolder outside, backups, chosen;
     const fs::path notes = outside / "notes.txt";
     lks::testing::WriteText(notes, "my notes");
@@ -212,14 +230,14 @@ TEST(DataBackup, ABrowsedFileComesBackIntoTheFolderTheUserChooses) {
             ->setText(QString::fromStdString(backups.path().string()));
         ClickButton(window, "BackupCMD");
     });
-    t.h.dialogs.Answer("Yes");  // "We are about to backup 1 ..."
-    t.h.dialogs.Answer("OK");   // "1 files archived to: ..."
-    t.Choose("BackupData1");
+    dialogs.Answer("Yes");  // "We are about to backup 1 ..."
+    dialogs.Answer("OK");   // "1 files archived to: ..."
+    Choose("BackupData1");
     EXPECT_EQ(seen.name, "TBkUpRestoreForm");
     EXPECT_NE(offered, "A:\\");
     EXPECT_TRUE(offered.startsWith('/') && offered.endsWith("/Larkspur Backups/"))
         << offered.toStdString();
-    ASSERT_TRUE(fs::exists(backups / "lksv2bk.zip")) << Joined(t.Messages());
+    ASSERT_TRUE(fs::exists(backups / "lksv2bk.zip")) << Joined(Messages());
 
     lks::testing::WriteText(notes, "changed");
     OnNextWindow(seen, [&](QDialog& window) {
@@ -229,13 +247,13 @@ TEST(DataBackup, ABrowsedFileComesBackIntoTheFolderTheUserChooses) {
         list->setCurrentRow(0);
         ClickButton(window, "RestoreCMD");
     });
-    t.h.dialogs.Answer(backups.path().string());  // the folder to restore from
-    t.h.dialogs.Answer("Yes");                    // restore from this backup
-    t.h.dialogs.Answer("Yes");                    // choose a folder for notes.txt
-    t.h.dialogs.Answer(chosen.path().string());
-    t.h.dialogs.Answer("OK");  // "1 files restored from: ..."
-    t.Choose("BackupData1");
-    const std::vector<std::string> messages = t.Messages();
+    dialogs.Answer(backups.path().string());  // the folder to restore from
+    dialogs.Answer("Yes");                    // restore from this backup
+    dialogs.Answer("Yes");                    // choose a folder for notes.txt
+    dialogs.Answer(chosen.path().string());
+    dialogs.Answer("OK");  // "1 files restored from: ..."
+    Choose("BackupData1");
+    const std::vector<std::string> messages = Messages();
     ASSERT_EQ(messages.size(), 5u);
     EXPECT_TRUE(messages[3].starts_with("These files of the backup have no place")) << messages[3];
     EXPECT_TRUE(messages[4].starts_with("1 files restored from: ")) << messages[4];
@@ -243,9 +261,9 @@ TEST(DataBackup, ABrowsedFileComesBackIntoTheFolderTheUserChooses) {
     EXPECT_EQ(lks::testing::ReadText(notes), "changed");
 }
 
-TEST(DataBackup, TheBackupFolderComesFromTheFolderPicker) {
-    AddressTableForm t = Tools(NumberedRows(10));
-    t.h.dialogs.Answer("/srv/backups");
+TEST_F(DataBackup, TheBackupFolderComesFromTheFolderPicker) {
+    Tools(NumberedRows(10));
+    dialogs.Answer("/srv/backups");
     ModalWindow seen;
     QString location;
     OnNextWindow(seen, [&location](QDialog& window) {
@@ -253,47 +271,49 @@ TEST(DataBackup, TheBackupFolderComesFromTheFolderPicker) {
         location = Component<QLineEdit>(window, "edBackupLocation")->text();
         window.reject();
     });
-    t.Choose("BackupData1");
-    ASSERT_EQ(t.h.dialogs.FolderRequests().size(), 1u);
-    EXPECT_EQ(t.h.dialogs.FolderRequests()[0].title, "Select Folder");
-    EXPECT_EQ(t.h.dialogs.FolderRequests()[0].status_text, "Plase select folder");
+    Choose("BackupData1");
+    ASSERT_EQ(dialogs.FolderRequests().size(), 1u);
+    EXPECT_EQ(dialogs.FolderRequests()[0].title, "Select Folder");
+    EXPECT_EQ(dialogs.FolderRequests()[0].status_text, "Plase select folder");
     EXPECT_EQ(location, "/srv/backups/");
 }
 
-TEST(WebZip, EveryTabsHelpMenuOpensTheVerificationPage) {
-    AddressTableForm t = Tools(NumberedRows(10));
+TEST_F(WebZip, EveryTabsHelpMenuOpensTheVerificationPage) {
+    Tools(NumberedRows(10));
     for (const char* item : {"WebZip4Verification1", "WebZip4Verification2", "WebZip4Verification3",
                              "WebZip4Verification4", "WebZip4Verification5"}) {
         SCOPED_TRACE(item);
         ModalWindow seen;
         OnNextWindow(seen, [](QDialog& page) { ClickButton(page, "CloseCMD"); });
-        t.Choose(item);
+        Choose(item);
         EXPECT_EQ(seen.name, "WebZipForm");
         EXPECT_EQ(seen.title, "Web Zip + 4 Verification");
     }
 }
 
-TEST(CheckDateFormats, PutsTheDatesOfEveryRecordInOrderAndShowsTheFirstRecord) {
+TEST_F(CheckDateFormats, PutsTheDatesOfEveryRecordInOrderAndShowsTheFirstRecord) {
     std::vector<AddressRow> rows = NumberedRows(kRecords);
     rows[5]["ENTDATE"] = "01/05/0098";
     rows[6]["LASTUSED"] = "02/29/0096";
     rows[7]["MISCDATE"] = "07/04/2021";
     rows[250]["MISCDATE2"] = "12/31/0049";
-    AddressTableForm t = Tools(rows);
-    t.GoTo("Last150");
-    t.Choose("ScanDateFormats1");
-    const std::vector<std::string> entered = t.Column("ENTDATE");
+    Tools(rows);
+    GoTo("Last150");
+    Choose("ScanDateFormats1");
+    const std::vector<std::string> entered = Column("ENTDATE");
     EXPECT_EQ(entered[5], "01/05/1998");
-    EXPECT_EQ(t.Column("LASTUSED")[6], "02/29/1996");
-    EXPECT_EQ(t.Column("MISCDATE")[7], "07/04/2021");
-    EXPECT_EQ(t.Column("MISCDATE2")[250], "12/31/2049");
+    EXPECT_EQ(Column("LASTUSED")[6], "02/29/1996");
+    EXPECT_EQ(Column("MISCDATE")[7], "07/04/2021");
+    EXPECT_EQ(Column("MISCDATE2")[250], "12/31/2049");
     EXPECT_EQ(entered[0], "");
-    EXPECT_EQ(t.Current("LAST"), "Last000");
-    EXPECT_EQ(t.Table().IndexName(), "LAST");
-    EXPECT_TRUE(Component<QLabel>(*t.form, "pnlWarning")->isHidden());
-    EXPECT_TRUE(t.Messages().empty());
+    EXPECT_EQ(Current("LAST"), "Last000");
+    EXPECT_EQ(Table().IndexName(), "LAST");
+    EXPECT_TRUE(Component<QLabel>(*form, "pnlWarning")->isHidden());
+    EXPECT_TRUE(Messages().empty());
 }
 
+// The main window alone, without the address data the program as shipped always makes: the
+// commands that need it say they are not there rather than fail.
 TEST(StandIn, WithoutTheAddressTableTheCommandsSaySoAndOpenNothing) {
     MainFormHarness h;
     TMainForm& form = h.Create();

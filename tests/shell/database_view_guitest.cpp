@@ -1,4 +1,5 @@
-// The Database tab's filters and grid columns, offscreen, on a real address table.
+// The Database tab's filters and grid columns on a real address table, in the program as
+// shipped (its own start-up wiring, in this process), offscreen.
 #include <gtest/gtest.h>
 
 #include "addresses/address_data_module.h"
@@ -7,13 +8,13 @@
 #include "addresses/field_names.h"
 #include "addresses/quick_filter.h"
 #include "dataset/qt/dataset_table_model.h"
-#include "platform/application_exception.h"
 #include "shell/address_filter_criteria.h"
 #include "shell/address_grid_columns.h"
 #include "shell/address_table_data_module.h"
 #include "shell/address_view_objects.h"
 #include "tabledb/table.h"
 #include "tests/qt_modifier_keys.h"
+#include "tests/shell/database_program_support.h"
 #include "tests/shell/main_form_support.h"
 
 #include <QAbstractButton>
@@ -59,9 +60,9 @@ namespace lks::shell {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::AnswerInputForm;
 using testing::Component;
-using testing::MainFormHarness;
-using testing::MessageTexts;
+using testing::InputSeen;
 
 constexpr int kRecords = 300;
 constexpr std::array<const char*, 5> kCities = {"Springfield", "Shelbyville", "Ogdenville",
@@ -88,7 +89,7 @@ void Click(QWidget& form, const char* button) {
 }
 
 // Checks the radio button captioned `caption` among the form's.
-void Choose(QWidget& form, const QString& caption) {
+void ChooseOption(QWidget& form, const QString& caption) {
     for (QRadioButton* radio : form.findChildren<QRadioButton*>())
         if (radio->text() == caption) {
             radio->click();
@@ -97,55 +98,27 @@ void Choose(QWidget& form, const QString& caption) {
     ADD_FAILURE() << "no choice " << caption.toStdString();
 }
 
-class DatabaseView : public ::testing::Test {
+class DatabaseView : public testing::DatabaseProgramTest {
   protected:
     DatabaseView() {
-        h.makers.addressTable = [this] {
-            return std::make_unique<AddressTableDataModule>(h.globals, *h.settings, h.dialogs);
-        };
-        UseAddressViewObjects(h.makers, h.modules, h.globals, h.dialogs);
-        previousHandler_ =
-            platform::SetApplicationExceptionHandler([this](std::exception_ptr error) {
-                try {
-                    std::rethrow_exception(std::move(error));
-                } catch (const std::exception& e) {
-                    errors.push_back(e.what());
-                }
-            });
-        // These tests fill the sample table themselves: it is there, empty, before the start.
-        std::filesystem::create_directories(h.Data() / "Data");
-        addresses::MakeAddressTable(h.Data() / "Data" / "SampleLKS.dat");
-        form = &h.Create();
-        FillTable();
-        h.ShowAndActivate();
-        form->SelectTab(MainTab::Database);
-        QApplication::processEvents();
+        StartOn(Rows());
+        Table().First();
     }
-    ~DatabaseView() override {
-        QApplication::processEvents();
-        h.Destroy();
-        platform::SetApplicationExceptionHandler(previousHandler_);
+    ~DatabaseView() override { QApplication::processEvents(); }
+
+    // The records of the table the program starts on.
+    static std::vector<testing::AddressRow> Rows() {
+        std::vector<testing::AddressRow> rows;
+        for (int i = 0; i < kRecords; ++i)
+            rows.push_back({{"LAST", "Last" + std::to_string(1000 + i)},
+                            {"FIRST", "First" + std::to_string(i)},
+                            {"ORG", "Org" + std::to_string(i % 7)},
+                            {"CITY", kCities[static_cast<std::size_t>(i) % 5]},
+                            {"STATE", "IL"},
+                            {"ZIP", std::to_string(60000 + i)}});
+        return rows;
     }
 
-    void FillTable() {
-        tabledb::TLksTable& table = Table();
-        for (int i = 0; i < kRecords; ++i) {
-            table.Append();
-            table.FieldByName("LAST").SetAsString("Last" + std::to_string(1000 + i));
-            table.FieldByName("FIRST").SetAsString("First" + std::to_string(i));
-            table.FieldByName("ORG").SetAsString("Org" + std::to_string(i % 7));
-            table.FieldByName("CITY").SetAsString(kCities[static_cast<std::size_t>(i) % 5]);
-            table.FieldByName("STATE").SetAsString("IL");
-            table.FieldByName("ZIP").SetAsString(std::to_string(60000 + i));
-            table.Post();
-        }
-        table.First();
-    }
-
-    addresses::TDBIDM& Module() {
-        return dynamic_cast<AddressTableDataModule&>(*h.modules.addressTable).Module();
-    }
-    tabledb::TLksTable& Table() { return Module().tblAddress(); }
     AddressFilterCriteria& Criteria() {
         return dynamic_cast<AddressFilterCriteria&>(*form->FilterObj());
     }
@@ -189,13 +162,6 @@ class DatabaseView : public ::testing::Test {
         for (const addresses::TGridColumn& column : columns) fields.push_back(column.FieldName);
         return fields;
     }
-
-    MainFormHarness h;
-    TMainForm* form = nullptr;
-    std::vector<std::string> errors;
-
-  private:
-    platform::ApplicationExceptionHandler previousHandler_;
 };
 
 // --- Filters ---------------------------------------------------------------------------
@@ -215,7 +181,7 @@ TEST_F(DatabaseView, SettingAFilterSwapsTheButtonsAndCancellingSwapsThemBack) {
         EXPECT_TRUE(Enabled(name)) << name;
     for (const char* name : {"EditCurrentFilter1", "CancelCurrentFilter1", "QuickFilter1"})
         EXPECT_TRUE(ItemEnabled(name)) << name;
-    EXPECT_FALSE(h.globals.QuickFilterActive);
+    EXPECT_FALSE(G().QuickFilterActive);
 
     Component<QToolButton>(*form, "CancelFilterCMD")->click();
     EXPECT_FALSE(Table().Filtered());
@@ -228,10 +194,10 @@ TEST_F(DatabaseView, SettingAFilterSwapsTheButtonsAndCancellingSwapsThemBack) {
 }
 
 TEST_F(DatabaseView, ApplyingWithoutACriterionSaysSoAndLeavesTheTableUnfiltered) {
-    h.dialogs.Answer("OK");
+    dialogs.Answer("OK");
     OnNextModal([](QWidget& dialog) { Click(dialog, "ApplyCMD"); });
     Component<QToolButton>(*form, "SetFilterCMD")->click();
-    EXPECT_EQ(MessageTexts(h.dialogs), std::vector<std::string>{"No Filter criteria set."});
+    EXPECT_EQ(Messages(), std::vector<std::string>{"No Filter criteria set."});
     EXPECT_FALSE(Table().Filtered());
     EXPECT_TRUE(Enabled("SetFilterCMD"));
 }
@@ -252,17 +218,17 @@ TEST_F(DatabaseView, EditingAFilterStartsUnfilteredAndCancellingTheDialogResetsI
 
 TEST_F(DatabaseView, TheDialogsChoicesBecomeTheTablesOptionsAndTheMatchSetting) {
     SetCityFilter([](QWidget& dialog) {
-        Choose(dialog, "Can match any one comparison");
+        ChooseOption(dialog, "Can match any one comparison");
         Component<QCheckBox>(dialog, "cbCaseSensitive")->setChecked(true);
-        Choose(dialog, "&Exact matches");
+        ChooseOption(dialog, "&Exact matches");
         Click(dialog, "ApplyCMD");
     });
     const dataset::FilterOptions options = Table().FilterOptions();
     EXPECT_FALSE(options.Contains(dataset::FilterOption::CaseInsensitive));
     EXPECT_TRUE(options.Contains(dataset::FilterOption::NoPartialCompare));
     EXPECT_FALSE(Criteria().Filter().MatchAll());
-    EXPECT_FALSE(h.globals.MatchAllWhenFiltering);
-    EXPECT_NE(h.IniText().find("Match All When Filtering=0"), std::string::npos);
+    EXPECT_FALSE(G().MatchAllWhenFiltering);
+    EXPECT_NE(lks::testing::ReadText(Ini()).find("Match All When Filtering=0"), std::string::npos);
 }
 
 TEST_F(DatabaseView, TaggingTheResultRemovesOldTagsOnYesAndTagsExactlyTheMatches) {
@@ -276,9 +242,9 @@ TEST_F(DatabaseView, TaggingTheResultRemovesOldTagsOnYesAndTagsExactlyTheMatches
         table.Post();
     }
     ASSERT_EQ(Tagged(), 3);
-    h.dialogs.Answer("Yes");
+    dialogs.Answer("Yes");
     SetCityFilter([](QWidget& dialog) { Click(dialog, "TagCMD"); });
-    EXPECT_EQ(MessageTexts(h.dialogs),
+    EXPECT_EQ(Messages(),
               std::vector<std::string>{"Do you want to remove all existing tags first?\r\n"});
     EXPECT_FALSE(Table().Filtered());
     EXPECT_TRUE(Criteria().Filter().IsEmpty());
@@ -292,10 +258,10 @@ TEST_F(DatabaseView, TaggingTheResultRemovesOldTagsOnYesAndTagsExactlyTheMatches
 }
 
 TEST_F(DatabaseView, TaggingWithoutACriterionSaysSo) {
-    h.dialogs.Answer("OK");
+    dialogs.Answer("OK");
     OnNextModal([](QWidget& dialog) { Click(dialog, "TagCMD"); });
     form->RunCommand("SetFilterCMDClick");
-    EXPECT_EQ(MessageTexts(h.dialogs), std::vector<std::string>{"No Filter criteria set."});
+    EXPECT_EQ(Messages(), std::vector<std::string>{"No Filter criteria set."});
     EXPECT_EQ(Tagged(), 0);
 }
 
@@ -308,8 +274,8 @@ void QuickFilterOnCity(TMainForm& form, const QString& value, const QString& inc
         auto* group = Component<QWidget>(dialog, "rgFields")->findChild<QButtonGroup*>();
         group->button(city)->click();
         Component<QLineEdit>(dialog, "Edit1")->setText(value);
-        Choose(dialog, "Field includes value");
-        Choose(dialog, inclusion);
+        ChooseOption(dialog, "Field includes value");
+        ChooseOption(dialog, inclusion);
         Click(dialog, "SearchCMD");
     });
     form.RunCommand("QuickFilterCMDClick");
@@ -318,7 +284,7 @@ void QuickFilterOnCity(TMainForm& form, const QString& value, const QString& inc
 TEST_F(DatabaseView, AnExcludingQuickFilterHidesTheMatchesAndCancelRestoresTheIndex) {
     Module().AddDbi().SelectIndex("ZIP");
     QuickFilterOnCity(*form, "ville", "Exclude");
-    EXPECT_TRUE(h.globals.QuickFilterActive);
+    EXPECT_TRUE(G().QuickFilterActive);
     EXPECT_TRUE(Table().Filtered());
     EXPECT_EQ(Table().RecordCount(), kRecords * 3 / 5);
     for (const std::string& city : Values("CITY"))
@@ -335,7 +301,7 @@ TEST_F(DatabaseView, AnExcludingQuickFilterHidesTheMatchesAndCancelRestoresTheIn
     EXPECT_EQ(Table().IndexName(), "ZIP");
     EXPECT_EQ(Table().RecordCount(), kRecords);
     // The quick-filter flag stays as it was.
-    EXPECT_TRUE(h.globals.QuickFilterActive);
+    EXPECT_TRUE(G().QuickFilterActive);
 }
 
 TEST_F(DatabaseView, AnIncludingQuickFilterKeepsOnlyTheMatches) {
@@ -350,7 +316,7 @@ TEST_F(DatabaseView, AQuickFilterLeftWithoutSearchingLeavesTheTableUnfiltered) {
     OnNextModal([](QWidget& dialog) { Click(dialog, "CancelCMD"); });
     Component<QToolButton>(*form, "QuickFilterCMD")->click();
     EXPECT_FALSE(Table().Filtered());
-    EXPECT_TRUE(h.globals.QuickFilterActive);
+    EXPECT_TRUE(G().QuickFilterActive);
     EXPECT_EQ(Table().RecordCount(), kRecords);
     // The buttons follow the table, which the command left unfiltered.
     EXPECT_TRUE(Enabled("SetFilterCMD"));
@@ -386,7 +352,7 @@ QPoint CellCentre(QTableView& grid, int row, int column) {
 }
 
 TEST_F(DatabaseView, ARightClickOnACellNamesItsColumnInTheColumnItems) {
-    h.globals.CurrentAddress = {"Ann Smith", "1 Main St"};
+    G().CurrentAddress = {"Ann Smith", "1 Main St"};
     // The column items follow the grid's current column, here not TAG.
     Grid().setCurrentIndex(Grid().model()->index(0, 2));
     QTest::mouseClick(Grid().viewport(), Qt::RightButton, Qt::NoModifier, CellCentre(Grid(), 2, 3));
@@ -412,15 +378,21 @@ TEST_F(DatabaseView, ARightClickOnTheTitlesOrBelowTheRowsOpensNoMenu) {
     QTest::mouseClick(titles->viewport(), Qt::RightButton, Qt::NoModifier,
                       QPoint(titles->sectionViewportPosition(3) + 5, titles->height() / 2));
     EXPECT_FALSE(Component<QMenu>(*form, "popupColumn")->isVisible());
-    EXPECT_EQ(errors, std::vector<std::string>{});
+    EXPECT_EQ(Messages(), std::vector<std::string>{});
 }
 
 TEST_F(DatabaseView, ShiftCtrlAltRightClickReportsADivisionByZeroAndOpensNothing) {
+    dialogs.Answer("No");  // the report is not sent
     lks::testing::ClickHolding(Grid().viewport(), Qt::RightButton,
                                Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier,
                                CellCentre(Grid(), 1, 2));
     EXPECT_EQ(QGuiApplication::queryKeyboardModifiers(), Qt::NoModifier);
-    EXPECT_EQ(errors, std::vector<std::string>{"Division by zero"});
+    // The program's error log takes it, as it takes any fault of a command.
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].rfind("An error has occured.\r\n\r\nDivision by zero\r\n", 0), 0u)
+        << Messages()[0];
+    const std::string log = lks::testing::ReadText(scratch.path() / "state" / "errorlog.log");
+    EXPECT_NE(log.find("Division by zero"), std::string::npos) << log;
     EXPECT_FALSE(Component<QMenu>(*form, "popupColumn")->isVisible());
 }
 
@@ -446,16 +418,16 @@ TEST_F(DatabaseView, TheColumnItemsHideWhileTheTagColumnIsCurrent) {
 TEST_F(DatabaseView, DeletingTheTagColumnNeedsAYesOtherColumnsGoAtOnce) {
     Grid().setCurrentIndex(Grid().model()->index(0, 0));
     form->RunCommand("GridConfiguration1Click");
-    h.dialogs.Answer("No");
+    dialogs.Answer("No");
     form->RunCommand("DeletethisColumn1Click");
-    ASSERT_EQ(h.dialogs.Messages().size(), 1u);
-    EXPECT_EQ(h.dialogs.Messages()[0].text,
+    ASSERT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_EQ(dialogs.Messages()[0].text,
               "If you delete the TAG column, it will make it more difficult to tag and untag "
               "addresses.\r\nYou will have to use the menus or the Ctrl+Space key "
               "combination.\r\n \r\nDelete the TAG column?");
-    EXPECT_EQ(h.dialogs.Messages()[0].kind, platform::MessageKind::Warning);
+    EXPECT_EQ(dialogs.Messages()[0].kind, platform::MessageKind::Warning);
     EXPECT_EQ(ColumnFields().front(), "TAG");
-    h.dialogs.Answer("Yes");
+    dialogs.Answer("Yes");
     form->RunCommand("DeletethisColumn1Click");
     EXPECT_EQ(ColumnFields().front(), "LAST");
 
@@ -465,7 +437,7 @@ TEST_F(DatabaseView, DeletingTheTagColumnNeedsAYesOtherColumnsGoAtOnce) {
     EXPECT_EQ(ColumnFields(),
               (std::vector<std::string>{"LAST", "FIRST", "ADDRESS1", "CITY", "STATE", "ZIP"}));
     EXPECT_EQ(Grid().model()->columnCount(), 6);
-    EXPECT_EQ(h.dialogs.Messages().size(), 2u);
+    EXPECT_EQ(dialogs.Messages().size(), 2u);
 }
 
 // Picks `caption` in the field chooser and accepts; the chooser's label goes to `label`.
@@ -516,12 +488,13 @@ TEST_F(DatabaseView, ASavedGridSetupLoadsBackAsItWas) {
     const addresses::TGridColumns saved = Columns().Columns();
     ASSERT_EQ(saved[2].Width, 77);
 
-    h.dialogs.AnswerInput(true, "Wide");
+    InputSeen input;
+    AnswerInputForm(true, "Wide", &input);
     form->RunCommand("SavethisGridSetup1Click");
-    const fs::path file = fs::path(h.globals.ConfigDir) / "Wide.gri";
+    const fs::path file = fs::path(G().ConfigDir) / "Wide.gri";
     ASSERT_TRUE(fs::exists(file));
     EXPECT_EQ(fs::file_size(file), 8 * saved.size());
-    EXPECT_EQ(h.dialogs.Calls().back().message, "Enter a name for the Grid Column Setup ");
+    EXPECT_EQ(input.label, "Enter a name for the Grid Column Setup ");
 
     form->RunCommand("RestoreDefaultColumns1Click");
     ASSERT_EQ(Columns().ColumnCount(), 8);
@@ -548,18 +521,18 @@ TEST_F(DatabaseView, ASavedGridSetupLoadsBackAsItWas) {
 }
 
 TEST_F(DatabaseView, SavingOverAnExistingSetupAsksFirst) {
-    const fs::path file = fs::path(h.globals.ConfigDir) / "Mine.gri";
+    const fs::path file = fs::path(G().ConfigDir) / "Mine.gri";
     lks::testing::WriteText(file, "old");
-    h.dialogs.AnswerInput(true, "Mine");
-    h.dialogs.Answer("No");
+    AnswerInputForm(true, "Mine");
+    dialogs.Answer("No");
     form->RunCommand("SavethisGridSetup1Click");
-    ASSERT_EQ(h.dialogs.Messages().size(), 1u);
-    EXPECT_EQ(h.dialogs.Messages()[0].text,
+    ASSERT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_EQ(dialogs.Messages()[0].text,
               file.string() + " already exists.\r\nDo you want to overwrite?\r\n");
     EXPECT_EQ(lks::testing::ReadText(file), "old");
 
-    h.dialogs.AnswerInput(true, "Mine");
-    h.dialogs.Answer("Yes");
+    AnswerInputForm(true, "Mine");
+    dialogs.Answer("Yes");
     form->RunCommand("SavethisGridSetup1Click");
     EXPECT_EQ(fs::file_size(file), 8u * 8u);
 }
@@ -569,17 +542,17 @@ TEST_F(DatabaseView, ALongGridCaptionShowsWholeWhileTheFieldNamesKeepTwentyChara
     form->RunCommand("GridConfiguration1Click");
     const std::string city = Columns().Column(5).Caption;
     const std::string name = "TownOrVillageOrCityOfResidence";
-    h.dialogs.AnswerInput(true, QString::fromStdString(name));
+    InputSeen input;
+    AnswerInputForm(true, QString::fromStdString(name), &input);
     form->RunCommand("EditGridCaption1Click");
-    EXPECT_EQ(h.dialogs.Calls().back().message.toStdString(),
-              "Enter a name for the Edit Grid Title \" " + city + " \"");
-    EXPECT_EQ(h.dialogs.Calls().back().caption1.toStdString(), city);
+    EXPECT_EQ(input.label.toStdString(), "Enter a name for the Edit Grid Title \" " + city + " \"");
+    EXPECT_EQ(input.start.toStdString(), city);
     EXPECT_EQ(Grid().model()->headerData(5, Qt::Horizontal).toString().toStdString(), name);
     addresses::TFldObj& names = *Module().FieldNames();
     EXPECT_EQ(names.Entry(names.IndexOfFieldName("CITY")).ShortName, name.substr(0, 20));
     // The field names file has it too.
-    addresses::TFldObj reread(h.dialogs);
-    reread.Load(h.globals.ConfigDir);
+    addresses::TFldObj reread(dialogs);
+    reread.Load(G().ConfigDir);
     EXPECT_EQ(reread.Entry(reread.IndexOfFieldName("CITY")).ShortName, name.substr(0, 20));
 
     Columns().ReloadCaptions();
@@ -588,7 +561,7 @@ TEST_F(DatabaseView, ALongGridCaptionShowsWholeWhileTheFieldNamesKeepTwentyChara
 
     form->RunCommand("RestoreDefaultGridCaptions1Click");
     EXPECT_EQ(Grid().model()->headerData(5, Qt::Horizontal).toString().toStdString(), city);
-    reread.Load(h.globals.ConfigDir);
+    reread.Load(G().ConfigDir);
     EXPECT_EQ(reread.Entry(reread.IndexOfFieldName("CITY")).ShortName, city);
 }
 

@@ -1,36 +1,44 @@
-// The Database tab's commands on whole address tables, on real tables in a scratch data folder.
+// The Database tab's commands on whole address tables, on real tables in a scratch data folder,
+// in the program as shipped (its own start-up wiring, in this process).
 // The address data's headers come before Qt's, whose keywords they would meet otherwise.
 #include "addresses/address_data_module.h"
+#include "addresses/address_dbi.h"
 #include "addresses/address_table.h"
 #include "addresses/address_table_files.h"
-#include "addresses/import_export.h"
 #include "tabledb/session.h"
 #include "tabledb/table.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDesktopServices>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
+#include <QUrl>
 #include <algorithm>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "shell/address_table_data_module.h"
+#include "shell/choice_form.h"
 #include "shell/core/modal_result.h"
-#include "shell/database/table_commands.h"
-#include "tests/doubles/shell/recording_feature_forms.h"
-#include "tests/shell/main_form_support.h"
+#include "tests/shell/database_program_support.h"
+#include "tests/shell/gui_app_support.h"
+#include "transfer/forms/import_wizard_form.h"
+#include "transfer/forms/spreadsheet_forms.h"
+#include "transfer/forms/text_export_form.h"
+#include "transfer/forms/text_import_forms.h"
 
 namespace lks::shell {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::AnswerInputForm;
 using testing::Component;
-using testing::MainFormHarness;
-using testing::MessageTexts;
+using testing::InputSeen;
+using testing::OnModal;
 
 // The names of the files in the folder, sorted.
 std::vector<std::string> FilesIn(const fs::path& folder) {
@@ -64,115 +72,128 @@ int CountRecords(const fs::path& file) {
     return addresses::CountTableRecords(file);
 }
 
-// The import and export forms, recording what they are asked.
-class RecordingForms final : public addresses::AddressImportExport {
+// What the desktop was asked to open: the files it would show the user.
+class DesktopFiles : public QObject {
+    Q_OBJECT
   public:
-    std::vector<std::string> calls;
-    bool writesFile = true;
+    std::vector<std::string> opened;
 
-    void RunImportWizard(tabledb::TLksTable& table, addresses::ImportWizardMode mode) override {
-        static const char* const kModes[] = {"keep", "append", "replace"};
-        calls.push_back("wizard " + table.TableName() + " " + kModes[static_cast<int>(mode)]);
-    }
-    int RunExportWizard(tabledb::TLksTable&) override {
-        calls.push_back("export wizard");
-        return 1;
-    }
-    int ExportToXls(const fs::path& file, tabledb::TLksTable& table) override {
-        calls.push_back("xls " + file.filename().string());
-        if (writesFile) lks::testing::WriteText(file, "sheet");
-        return table.RecordCount();
-    }
-    int ExportToExcel(const fs::path& file, tabledb::TLksTable&) override {
-        calls.push_back("excel " + file.filename().string());
-        return 0;
-    }
-    void ImportTextFile() override { calls.push_back("text import"); }
+  public slots:
+    void Open(const QUrl& url) { opened.push_back(url.toLocalFile().toStdString()); }
 };
 
-class TableCommandsTest : public ::testing::Test {
+// What the three-button question showed.
+struct QuestionSeen {
+    QString message;
+    QString caption1;
+    QString caption2;
+    QString caption3;
+};
+
+// Answers the next three-button question with the button of that result: mrYes, mrNo or
+// mrCancel for its three buttons, mrAbort for its own Cancel.
+QPointer<QObject> AnswerQuestion(int result, QuestionSeen* seen = nullptr) {
+    return OnModal<TDlgForm>([result, seen](TDlgForm& question) {
+        if (seen != nullptr)
+            *seen = {question.Label1->text(), question.Button1->text(), question.Button2->text(),
+                     question.Button3->text()};
+        QPushButton* button = result == mrYes      ? question.Button1
+                              : result == mrNo     ? question.Button2
+                              : result == mrCancel ? question.Button3
+                                                   : question.AbortCMD;
+        button->click();
+    });
+}
+
+class TableCommandsTest : public testing::DatabaseProgramTest {
   protected:
     TableCommandsTest() {
-        trashHome_ = h_.scratch / "home";
+        trashHome_ = scratch / "home";
         fs::create_directories(trashHome_);
         savedDataHome_ = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", QFile::encodeName(QString::fromStdString(trashHome_.string())));
-        h_.makers.addressTable = [this] {
-            auto made =
-                std::make_unique<AddressTableDataModule>(h_.globals, *h_.settings, h_.dialogs);
-            module_ = made.get();
-            return made;
-        };
-        h_.Create();
-        commands_ =
-            std::make_shared<TableCommands>(*h_.form, *module_, h_.globals, h_.dialogs, h_.dialogs);
-        commands_->SetTextFileViewer([this](const std::string& file) {
-            viewed_.push_back(file);
-            return viewerStarts_;
-        });
-        RegisterTableCommands(*h_.form, commands_);
-        clients_ = Data() / "Clients.dat";
+        QDesktopServices::setUrlHandler("file", &desktop_, "Open");
+        form = &Start();
+        ClosePopup();
+        clients_ = DataDir() / "Clients.dat";
         MakeTable(clients_, 300);
     }
     ~TableCommandsTest() override {
-        h_.Destroy();
-        h_.modules.addressTable.reset();
+        QDesktopServices::unsetUrlHandler("file");
+        ClosePopup();
+        program.reset();
         tabledb::Session().SetActive(false);
         qputenv("XDG_DATA_HOME", savedDataHome_);
     }
 
-    fs::path Data() const { return fs::path(h_.globals.DataDir); }
-    // Runs the command of the menu item as choosing it does.
-    void Choose(const char* item) {
-        QAction* action = h_.form->MenuAction(item);
-        ASSERT_NE(action, nullptr) << item;
-        h_.form->RunCommand(MenuItemHandler(item), action);
-    }
-    static std::string MenuItemHandler(const std::string& item) {
-        if (item.starts_with("MRUdbi")) return "MRUdbiClick";
-        if (item == "ExportData1") return "ExportDataClick";
-        return item + "Click";
-    }
+    AddressTableDataModule& Tables() { return program->AddressTable(); }
     // Opens the table through "Open Database...".
     void OpenThroughMenu(const fs::path& file) {
-        h_.dialogs.Answer(file.string());
+        dialogs.Answer(file.string());
         Choose("OpenAddressList1");
-        ASSERT_EQ(h_.globals.AddressFileName, file.string());
+        ASSERT_EQ(G().AddressFileName, file.string());
     }
-    std::vector<std::string> Recent() const { return h_.form->RecentDatabases()->Names(); }
-    std::vector<std::string> Texts() const { return MessageTexts(h_.dialogs); }
+    std::vector<std::string> Recent() const { return form->RecentDatabases()->Names(); }
     std::string LastMessage() const {
-        const auto texts = Texts();
+        const auto texts = Messages();
         return texts.empty() ? std::string() : texts.back();
     }
+    // Closes the next window of the type at once, keeping its title and the table then open.
+    template <typename Window>
+    void CloseNext(std::vector<std::string>& seen) {
+        OnModal<Window>([this, &seen](Window& window) {
+            seen.push_back(window.windowTitle().toStdString() + " on " +
+                           fs::path(G().AddressFileName).filename().string());
+            window.reject();
+        });
+    }
+    // Imports the source file through the next import wizard, keeping its title and the table
+    // then open.
+    void Import(std::vector<std::string>& seen, const fs::path& source) {
+        OnModal<transfer::TImportWizardForm>(
+            [this, &seen, source](transfer::TImportWizardForm& wizard) {
+                seen.push_back(wizard.windowTitle().toStdString() + " on " +
+                               fs::path(G().AddressFileName).filename().string());
+                wizard.SetSourceFile(QString::fromStdString(source.string()));
+                EXPECT_TRUE(wizard.Run());
+                EXPECT_EQ(wizard.Stats().added, 1) << wizard.StatisticsText().toStdString();
+                wizard.accept();
+            });
+    }
+    // Answers the next Excel options form: the direct writer, or the spreadsheet application.
+    void ExcelOptions(bool throughApplication) {
+        OnModal<transfer::TExcelExportOptsForm>(
+            [this, throughApplication](transfer::TExcelExportOptsForm& options) {
+                ++excelOptionsShown_;
+                options.ChooseApplication(throughApplication);
+                options.Export();
+            });
+    }
 
-    MainFormHarness h_;
-    AddressTableDataModule* module_ = nullptr;
-    std::shared_ptr<TableCommands> commands_;
     fs::path clients_;
     fs::path trashHome_;
     QByteArray savedDataHome_;
-    std::vector<std::string> viewed_;
-    bool viewerStarts_ = true;
+    DesktopFiles desktop_;
+    int excelOptionsShown_ = 0;
 };
 
 TEST_F(TableCommandsTest, OpenTakesTheChosenTableAndPutsItFirstInTheRecentTables) {
     OpenThroughMenu(clients_);
-    ASSERT_EQ(h_.dialogs.FileRequests().size(), 1u);
-    EXPECT_EQ(h_.dialogs.FileRequests()[0].title, "Open Larkspur Database");
-    EXPECT_FALSE(h_.dialogs.FileRequests()[0].save);
-    EXPECT_EQ(module_->RecordCount(), 300);
-    EXPECT_EQ(module_->Module().tblAddress().IndexName(), "LAST");
+    ASSERT_EQ(dialogs.FileRequests().size(), 1u);
+    EXPECT_EQ(dialogs.FileRequests()[0].title, "Open Larkspur Database");
+    EXPECT_FALSE(dialogs.FileRequests()[0].save);
+    EXPECT_EQ(Tables().RecordCount(), 300);
+    EXPECT_EQ(Tables().Module().tblAddress().IndexName(), "LAST");
     EXPECT_EQ(Recent().front(), clients_.string());
-    EXPECT_EQ(h_.form->MenuAction("MRUdbi0")->text().toStdString(), clients_.string());
-    EXPECT_EQ(Component<QLabel>(*h_.form, "lblPnlStatus")->text().toStdString(),
+    EXPECT_EQ(form->MenuAction("MRUdbi0")->text().toStdString(), clients_.string());
+    EXPECT_EQ(Component<QLabel>(*form, "lblPnlStatus")->text().toStdString(),
               clients_.string() + " ");
-    EXPECT_TRUE(Texts().empty());
+    EXPECT_TRUE(Messages().empty());
 
     // Cancelling the dialog changes nothing.
-    h_.dialogs.Answer("Cancel");
+    dialogs.Answer("Cancel");
     Choose("OpenAddressList1");
-    EXPECT_EQ(h_.globals.AddressFileName, clients_.string());
+    EXPECT_EQ(G().AddressFileName, clients_.string());
 }
 
 TEST_F(TableCommandsTest, ATableWithoutItsExtendedNotesIsRebuiltOrReplacedByABlankTable) {
@@ -184,449 +205,507 @@ TEST_F(TableCommandsTest, ATableWithoutItsExtendedNotesIsRebuiltOrReplacedByABla
         "to load Clients.dat without any extended notes?";
     // No: a new blank table named with the first free number.
     fs::remove(notes);
-    MakeTable(h_.Data() / "Blank0.dat", 0);
-    h_.dialogs.Answer(clients_.string());
-    h_.dialogs.Answer("No");
+    MakeTable(Data() / "Blank0.dat", 0);
+    dialogs.Answer(clients_.string());
+    dialogs.Answer("No");
     Choose("OpenAddressList1");
-    EXPECT_EQ(Texts(), std::vector<std::string>{question});
-    EXPECT_EQ(h_.globals.AddressFileName, (h_.Data() / "Blank1.dat").string());
-    EXPECT_EQ(module_->RecordCount(), 0);
+    EXPECT_EQ(Messages(), std::vector<std::string>{question});
+    EXPECT_EQ(G().AddressFileName, (Data() / "Blank1.dat").string());
+    EXPECT_EQ(Tables().RecordCount(), 0);
     EXPECT_TRUE(Recent().empty());
 
     // Yes: rebuilt with what its data file holds, then opened.
-    h_.dialogs.Answer(clients_.string());
-    h_.dialogs.Answer("Yes");
+    dialogs.Answer(clients_.string());
+    dialogs.Answer("Yes");
     Choose("OpenAddressList1");
-    EXPECT_EQ(h_.globals.AddressFileName, clients_.string());
-    EXPECT_EQ(module_->RecordCount(), 300);
+    EXPECT_EQ(G().AddressFileName, clients_.string());
+    EXPECT_EQ(Tables().RecordCount(), 300);
     EXPECT_TRUE(fs::exists(addresses::CompanionFile(clients_, ".blb")));
 }
 
 TEST_F(TableCommandsTest, ReopeningTakesTheRecentTableOrSaysItIsGone) {
-    const fs::path friends = Data() / "Friends.dat";
+    const fs::path friends = DataDir() / "Friends.dat";
     MakeTable(friends, 12);
     OpenThroughMenu(friends);
     OpenThroughMenu(clients_);
     ASSERT_EQ(Recent(), (std::vector<std::string>{clients_.string(), friends.string()}));
 
     Choose("MRUdbi1");
-    EXPECT_EQ(h_.globals.AddressFileName, friends.string());
-    EXPECT_EQ(module_->RecordCount(), 12);
+    EXPECT_EQ(G().AddressFileName, friends.string());
+    EXPECT_EQ(Tables().RecordCount(), 12);
     EXPECT_EQ(Recent(), (std::vector<std::string>{friends.string(), clients_.string()}));
 
     // A table deleted meanwhile: said so, nothing changes.
     addresses::DeleteTableFiles(clients_);
-    h_.dialogs.Answer("OK");
+    dialogs.Answer("OK");
     Choose("MRUdbi1");
     EXPECT_EQ(LastMessage(), clients_.string() + " doesn't exist");
-    EXPECT_EQ(h_.globals.AddressFileName, friends.string());
+    EXPECT_EQ(G().AddressFileName, friends.string());
     EXPECT_EQ(Recent(), (std::vector<std::string>{friends.string(), clients_.string()}));
 }
 
 TEST_F(TableCommandsTest, NewMakesAnEmptyTableAndOpensIt) {
     OpenThroughMenu(clients_);
-    const fs::path fresh = Data() / "Fresh.dat";
-    h_.dialogs.Answer(fresh.string());
+    const fs::path fresh = DataDir() / "Fresh.dat";
+    dialogs.Answer(fresh.string());
     Choose("NewAddressList1");
-    EXPECT_EQ(h_.dialogs.FileRequests().back().title, "Enter Name for New Database");
-    EXPECT_EQ(h_.globals.AddressFileName, fresh.string());
-    EXPECT_EQ(module_->RecordCount(), 0);
-    EXPECT_EQ(Component<QLabel>(*h_.form, "lblPnlStatus")->text().toStdString(),
-              fresh.string() + " ");
+    EXPECT_EQ(dialogs.FileRequests().back().title, "Enter Name for New Database");
+    EXPECT_EQ(G().AddressFileName, fresh.string());
+    EXPECT_EQ(Tables().RecordCount(), 0);
+    EXPECT_EQ(Component<QLabel>(*form, "lblPnlStatus")->text().toStdString(), fresh.string() + " ");
     // Creating a table does not add it to the recent tables.
     EXPECT_EQ(Recent(), std::vector<std::string>{clients_.string()});
 }
 
 TEST_F(TableCommandsTest, SaveAsCopiesTheOpenTableAndKeepsItCurrent) {
     OpenThroughMenu(clients_);
-    const fs::path copy = Data() / "Copy.dat";
-    h_.dialogs.Answer(copy.string());
-    h_.dialogs.Answer("OK");
+    const fs::path copy = DataDir() / "Copy.dat";
+    dialogs.Answer(copy.string());
+    dialogs.Answer("OK");
     Choose("SaveAddressFileAs1");
-    const platform::FileRequest& request = h_.dialogs.FileRequests().back();
+    const platform::FileRequest& request = dialogs.FileRequests().back();
     EXPECT_EQ(request.title, "Save Address List As");
     EXPECT_EQ(request.file_name, clients_.string());
     EXPECT_TRUE(request.save);
     EXPECT_EQ(CountRecords(copy), 300);
-    EXPECT_EQ(h_.globals.AddressFileName, clients_.string());
+    EXPECT_EQ(G().AddressFileName, clients_.string());
 }
 
 TEST_F(TableCommandsTest, TheOpenTableCannotBeDeletedByAnyName) {
     OpenThroughMenu(clients_);
     // The same file under another name: a link, as a user could pick it.
-    const fs::path link = h_.scratch / "elsewhere.dat";
+    const fs::path link = scratch / "elsewhere.dat";
     fs::create_symlink(clients_, link);
     for (const fs::path& chosen : {clients_, link}) {
         SCOPED_TRACE(chosen.string());
-        h_.dialogs.Answer(chosen.string());
-        h_.dialogs.Answer("OK");
+        dialogs.Answer(chosen.string());
+        dialogs.Answer("OK");
         Choose("DeleteAddressList1");
         EXPECT_EQ(LastMessage(), " You can't delete the current address list.");
         EXPECT_TRUE(fs::exists(clients_));
     }
-    EXPECT_EQ(h_.dialogs.FileRequests().back().title, "Select an Address List to delete");
+    EXPECT_EQ(dialogs.FileRequests().back().title, "Select an Address List to delete");
 }
 
 TEST_F(TableCommandsTest, DeletingAnotherTableTrashesItsThreeFilesInAnyCaseAfterTheWarning) {
     OpenThroughMenu(clients_);
-    const fs::path old = Data() / "Old.dat";
+    const fs::path old = DataDir() / "Old.dat";
     MakeTable(old, 3);
     // Companions spelt in upper case are the table's too.
     const fs::path index = addresses::CompanionFile(old, ".idx");
     const fs::path notes = addresses::CompanionFile(old, ".blb");
-    fs::rename(index, Data() / "Old.IDX");
-    fs::rename(notes, Data() / "Old.BLB");
+    fs::rename(index, DataDir() / "Old.IDX");
+    fs::rename(notes, DataDir() / "Old.BLB");
     const std::string warning = "Larkspur databases consist of three files\r\n" + old.string() +
-                                "\r\n" + (Data() / "Old.IDX").string() + "\r\n" +
-                                (Data() / "Old.BLB").string() +
+                                "\r\n" + (DataDir() / "Old.IDX").string() + "\r\n" +
+                                (DataDir() / "Old.BLB").string() +
                                 "\r\n\r\nThis will delete all three files\r\nContinue?";
 
     // Not Yes: nothing goes.
-    h_.dialogs.Answer(old.string());
-    h_.dialogs.Answer("No");
+    dialogs.Answer(old.string());
+    dialogs.Answer("No");
     Choose("DeleteAddressList1");
     EXPECT_EQ(LastMessage(), warning);
     EXPECT_TRUE(addresses::TableFileExists(old));
 
-    h_.dialogs.Answer(old.string());
-    h_.dialogs.Answer("Yes");
-    h_.dialogs.Answer("Yes");  // the trash's own confirmation
+    dialogs.Answer(old.string());
+    dialogs.Answer("Yes");
+    dialogs.Answer("Yes");  // the trash's own confirmation
     Choose("DeleteAddressList1");
     EXPECT_EQ(LastMessage(), "Are you sure you want to send these 3 items to the Trash?");
     EXPECT_FALSE(fs::exists(old));
-    EXPECT_FALSE(fs::exists(Data() / "Old.IDX"));
-    EXPECT_FALSE(fs::exists(Data() / "Old.BLB"));
+    EXPECT_FALSE(fs::exists(DataDir() / "Old.IDX"));
+    EXPECT_FALSE(fs::exists(DataDir() / "Old.BLB"));
     EXPECT_TRUE(fs::exists(trashHome_ / "Trash/files/Old.IDX"));
-    EXPECT_EQ(h_.globals.AddressFileName, clients_.string());
+    EXPECT_EQ(G().AddressFileName, clients_.string());
 }
 
 TEST_F(TableCommandsTest, RenameCopiesTheTableOpensItAndRemovesTheOldFiles) {
     OpenThroughMenu(clients_);
-    h_.dialogs.AnswerInput(true, "Friends");
+    InputSeen input;
+    AnswerInputForm(true, "Friends", &input);
     Choose("RenameCurrentDatabase1");
-    ASSERT_EQ(h_.dialogs.Calls().size(), 1u);
-    EXPECT_EQ(h_.dialogs.Calls()[0].message, "Enter a name for the Database");
-    EXPECT_EQ(h_.dialogs.Calls()[0].caption1, "Clients");
-    const fs::path friends = Data() / "Friends.dat";
-    EXPECT_EQ(h_.globals.AddressFileName, friends.string());
-    EXPECT_EQ(module_->RecordCount(), 300);
+    EXPECT_EQ(input.label, "Enter a name for the Database");
+    EXPECT_EQ(input.start, "Clients");
+    const fs::path friends = DataDir() / "Friends.dat";
+    EXPECT_EQ(G().AddressFileName, friends.string());
+    EXPECT_EQ(Tables().RecordCount(), 300);
     EXPECT_EQ(Recent().front(), friends.string());
-    for (const std::string& name : FilesIn(Data()))
+    for (const std::string& name : FilesIn(DataDir()))
         EXPECT_FALSE(name.starts_with("Clients")) << name;
-    EXPECT_TRUE(Texts().empty());
+    EXPECT_TRUE(Messages().empty());
 }
 
 TEST_F(TableCommandsTest, RenamingToItsOwnNameChangesNothing) {
     OpenThroughMenu(clients_);
-    const auto before = FilesIn(Data());
-    h_.dialogs.AnswerInput(true, "Clients");
+    const auto before = FilesIn(DataDir());
+    AnswerInputForm(true, "Clients");
     Choose("RenameCurrentDatabase1");
-    EXPECT_EQ(h_.globals.AddressFileName, clients_.string());
-    EXPECT_EQ(FilesIn(Data()), before);
-    EXPECT_EQ(module_->RecordCount(), 300);
-    EXPECT_TRUE(Texts().empty());
+    EXPECT_EQ(G().AddressFileName, clients_.string());
+    EXPECT_EQ(FilesIn(DataDir()), before);
+    EXPECT_EQ(Tables().RecordCount(), 300);
+    EXPECT_TRUE(Messages().empty());
 }
 
 TEST_F(TableCommandsTest, RenamingOntoAnotherTableAsksFirst) {
     OpenThroughMenu(clients_);
-    const fs::path friends = Data() / "Friends.dat";
+    const fs::path friends = DataDir() / "Friends.dat";
     MakeTable(friends, 7);
     const std::string question = "Do you want to overwrite " + friends.string() + "?";
 
-    h_.dialogs.AnswerInput(true, "Friends");
-    h_.dialogs.Answer("No");
+    AnswerInputForm(true, "Friends");
+    dialogs.Answer("No");
     Choose("RenameCurrentDatabase1");
     EXPECT_EQ(LastMessage(), question);
-    EXPECT_EQ(h_.dialogs.Messages().back().title, "File Exists!");
+    EXPECT_EQ(dialogs.Messages().back().title, "File Exists!");
     EXPECT_EQ(CountRecords(friends), 7);
-    EXPECT_EQ(h_.globals.AddressFileName, clients_.string());
+    EXPECT_EQ(G().AddressFileName, clients_.string());
     EXPECT_TRUE(fs::exists(clients_));
 
-    h_.dialogs.AnswerInput(true, "Friends");
-    h_.dialogs.Answer("Yes");
+    AnswerInputForm(true, "Friends");
+    dialogs.Answer("Yes");
     Choose("RenameCurrentDatabase1");
-    EXPECT_EQ(h_.globals.AddressFileName, friends.string());
-    EXPECT_EQ(module_->RecordCount(), 300);
+    EXPECT_EQ(G().AddressFileName, friends.string());
+    EXPECT_EQ(Tables().RecordCount(), 300);
     EXPECT_FALSE(fs::exists(clients_));
 }
 
 TEST_F(TableCommandsTest, ARenameWhoseCopyFailsKeepsTheOldTableOpen) {
     OpenThroughMenu(clients_);
     // A folder where the copy's data file would go: the copy cannot be made.
-    fs::create_directories(Data() / "Blocked.dat");
-    const auto before = FilesIn(Data());
-    h_.dialogs.AnswerInput(true, "Blocked");
-    h_.dialogs.Answer("OK");  // the copy's error
+    fs::create_directories(DataDir() / "Blocked.dat");
+    const auto before = FilesIn(DataDir());
+    AnswerInputForm(true, "Blocked");
+    dialogs.Answer("No");  // the copy's error, not sent as a report
     Choose("RenameCurrentDatabase1");
-    EXPECT_EQ(h_.dialogs.Messages().back().kind, platform::MessageKind::Error);
-    EXPECT_EQ(h_.globals.AddressFileName, clients_.string());
-    EXPECT_TRUE(module_->Module().tblAddress().Active());
-    EXPECT_EQ(module_->RecordCount(), 300);
-    for (const std::string& name : before) EXPECT_TRUE(fs::exists(Data() / name)) << name;
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(dialogs.Messages().back().kind, platform::MessageKind::Error);
+    EXPECT_NE(Messages()[0].find("Access denied to table '" + (DataDir() / "Blocked.dat").string()),
+              std::string::npos)
+        << Messages()[0];
+    EXPECT_EQ(G().AddressFileName, clients_.string());
+    EXPECT_TRUE(Tables().Module().tblAddress().Active());
+    EXPECT_EQ(Tables().RecordCount(), 300);
+    for (const std::string& name : before) EXPECT_TRUE(fs::exists(DataDir() / name)) << name;
 }
 
 TEST_F(TableCommandsTest, AppendAsksWithTheCountAndOffersToLoadTheDestination) {
-    const fs::path twelve = Data() / "Twelve.dat";
+    const fs::path twelve = DataDir() / "Twelve.dat";
     MakeTable(twelve, 12);
     OpenThroughMenu(twelve);
-    h_.dialogs.Answer(clients_.string());
-    h_.dialogs.Answer("Yes");
-    h_.dialogs.Answer("OK");
-    h_.dialogs.Answer("Yes");
+    dialogs.Answer(clients_.string());
+    dialogs.Answer("Yes");
+    dialogs.Answer("OK");
+    dialogs.Answer("Yes");
     Choose("AppendCurrentDatabaseto1");
-    EXPECT_EQ(h_.dialogs.FileRequests().back().title, "Select Destination List");
-    EXPECT_EQ(Texts(), (std::vector<std::string>{"Save 12 addresses from Twelve.dat to " +
-                                                     clients_.string() + "?\n\r\n\r",
-                                                 "All Records appended to :" + clients_.string(),
-                                                 "Do you want to load Clients.dat now?\r\n\r\n"}));
-    EXPECT_EQ(h_.globals.AddressFileName, clients_.string());
-    EXPECT_EQ(module_->RecordCount(), 312);
+    EXPECT_EQ(dialogs.FileRequests().back().title, "Select Destination List");
+    EXPECT_EQ(Messages(),
+              (std::vector<std::string>{
+                  "Save 12 addresses from Twelve.dat to " + clients_.string() + "?\n\r\n\r",
+                  "All Records appended to :" + clients_.string(),
+                  "Do you want to load Clients.dat now?\r\n\r\n"}));
+    EXPECT_EQ(G().AddressFileName, clients_.string());
+    EXPECT_EQ(Tables().RecordCount(), 312);
     // The table left keeps its twelve addresses and its configuration record.
     EXPECT_EQ(CountRecords(twelve), 13);
 }
 
 TEST_F(TableCommandsTest, AppendRefusesTheOpenTableAndAnEmptyOne) {
     OpenThroughMenu(clients_);
-    const fs::path link = h_.scratch / "same.dat";
+    const fs::path link = scratch / "same.dat";
     fs::create_symlink(clients_, link);
-    h_.dialogs.Answer(link.string());
-    h_.dialogs.Answer("Yes");
-    h_.dialogs.Answer("OK");
+    dialogs.Answer(link.string());
+    dialogs.Answer("Yes");
+    dialogs.Answer("OK");
     Choose("AppendCurrentDatabaseto1");
     EXPECT_EQ(LastMessage(),
               link.string() + " is the current list name, please select another name");
     EXPECT_EQ(CountRecords(clients_), 300);
 
-    const fs::path single = Data() / "Single.dat";
+    const fs::path single = DataDir() / "Single.dat";
     MakeTable(single, 1);
-    h_.dialogs.Answer(single.string());
-    h_.dialogs.Answer("No");
+    dialogs.Answer(single.string());
+    dialogs.Answer("No");
     Choose("AppendCurrentDatabaseto1");
     EXPECT_EQ(LastMessage(),
               "Save 300 addresses from Clients.dat to " + single.string() + "?\n\r\n\r");
     EXPECT_EQ(CountRecords(single), 1);
 
-    h_.dialogs.Answer(Data().string() + "/Empty.dat");
+    dialogs.Answer(DataDir().string() + "/Empty.dat");
     Choose("NewAddressList1");
-    h_.dialogs.Answer("OK");
+    dialogs.Answer("OK");
     Choose("AppendCurrentDatabaseto1");
     EXPECT_EQ(LastMessage(), "No addresses to save");
 }
 
 TEST_F(TableCommandsTest, RebuildBacksUpToTheFirstFreeSaveNumberAndOffersTheRebuiltTable) {
-    const fs::path other = Data() / "Other.dat";
+    const fs::path other = DataDir() / "Other.dat";
     MakeTable(other, 5);
     OpenThroughMenu(other);
-    MakeTable(Data() / "Clients_Sav_0.dat", 0);
-    MakeTable(Data() / "Clients_Sav_1.dat", 0);
+    MakeTable(DataDir() / "Clients_Sav_0.dat", 0);
+    MakeTable(DataDir() / "Clients_Sav_1.dat", 0);
     // The rebuild is for tables that lost a file.
     fs::remove(addresses::CompanionFile(clients_, ".idx"));
-    h_.dialogs.Answer("OK");
-    h_.dialogs.Answer(clients_.string());
-    h_.dialogs.Answer("Yes");
-    h_.dialogs.Answer("OK");
-    h_.dialogs.Answer("Yes");
+    dialogs.Answer("OK");
+    dialogs.Answer(clients_.string());
+    dialogs.Answer("Yes");
+    dialogs.Answer("OK");
+    dialogs.Answer("Yes");
     Choose("RebuildDatabase1");
-    const fs::path backup = Data() / "Clients_Sav_2.dat";
-    const auto texts = Texts();
+    const fs::path backup = DataDir() / "Clients_Sav_2.dat";
+    const auto texts = Messages();
     ASSERT_EQ(texts.size(), 4u);
     EXPECT_TRUE(texts[0].starts_with("This routine will attempt to build a new database"));
     EXPECT_EQ(texts[1], "Do you want to back up this database before rebuilding?");
     EXPECT_EQ(texts[2], "Database backed up to:" + backup.string());
     EXPECT_EQ(texts[3], "Do you want to load the newly rebuilt \r\nClients.dat?");
-    EXPECT_EQ(h_.dialogs.FileRequests().back().title, "Select an Address List to rebuild");
+    EXPECT_EQ(dialogs.FileRequests().back().title, "Select an Address List to rebuild");
     EXPECT_TRUE(fs::exists(backup));
-    EXPECT_EQ(h_.globals.AddressFileName, clients_.string());
-    EXPECT_EQ(module_->RecordCount(), 300);
+    EXPECT_EQ(G().AddressFileName, clients_.string());
+    EXPECT_EQ(Tables().RecordCount(), 300);
     EXPECT_TRUE(fs::exists(addresses::CompanionFile(clients_, ".idx")));
     EXPECT_EQ(Recent().front(), clients_.string());
 }
 
 TEST_F(TableCommandsTest, RebuildWithoutLoadingGoesBackToTheTableThatWasOpen) {
-    const fs::path other = Data() / "Other.dat";
+    const fs::path other = DataDir() / "Other.dat";
     MakeTable(other, 5);
     OpenThroughMenu(other);
-    h_.dialogs.Answer("OK");
-    h_.dialogs.Answer(clients_.string());
-    h_.dialogs.Answer("No");
-    h_.dialogs.Answer("No");
+    dialogs.Answer("OK");
+    dialogs.Answer(clients_.string());
+    dialogs.Answer("No");
+    dialogs.Answer("No");
     Choose("RebuildDatabase1");
-    EXPECT_EQ(h_.globals.AddressFileName, other.string());
-    EXPECT_EQ(module_->RecordCount(), 5);
+    EXPECT_EQ(G().AddressFileName, other.string());
+    EXPECT_EQ(Tables().RecordCount(), 5);
     EXPECT_EQ(CountRecords(clients_), 300);
-    EXPECT_FALSE(addresses::TableFileExists(Data() / "Clients_Sav_0.dat"));
+    EXPECT_FALSE(addresses::TableFileExists(DataDir() / "Clients_Sav_0.dat"));
 
     // Cancel at the first question does nothing at all.
-    h_.dialogs.Answer("Cancel");
+    dialogs.Answer("Cancel");
     Choose("RebuildDatabase1");
-    EXPECT_EQ(h_.dialogs.PendingAnswers(), 0u);
+    EXPECT_EQ(dialogs.PendingAnswers(), 0u);
 }
 
 TEST_F(TableCommandsTest, OptimizeAsksThenRewritesTheTableAndKeepsItOpen) {
     OpenThroughMenu(clients_);
-    h_.dialogs.Answer("No");
+    dialogs.Answer("No");
     Choose("OptimizeTable1");
     EXPECT_EQ(LastMessage(),
               "Optimizing the database will take a few minutes.\r\n\r\nNormal operations may "
               "work faster after optimization.\r\n\r\nDo you want to optimize the table now?");
-    h_.dialogs.Answer("Yes");
+    dialogs.Answer("Yes");
     Choose("OptimizeTable1");
-    EXPECT_TRUE(module_->Module().tblAddress().Active());
-    EXPECT_EQ(module_->RecordCount(), 300);
-    EXPECT_TRUE(Component<QLabel>(*h_.form, "pnlWarning")->isHidden());
+    EXPECT_TRUE(Tables().Module().tblAddress().Active());
+    EXPECT_EQ(Tables().RecordCount(), 300);
+    EXPECT_TRUE(Component<QLabel>(*form, "pnlWarning")->isHidden());
 }
 
 TEST_F(TableCommandsTest, PostalCodeCountsWriteTheReportAndShowIt) {
     OpenThroughMenu(clients_);
     Choose("N4DigitCodes1");
-    const fs::path report = h_.Data() / "~zip.txt";
-    ASSERT_EQ(viewed_, std::vector<std::string>{report.string()});
+    const fs::path report = Data() / "~zip.txt";
+    ASSERT_EQ(desktop_.opened, std::vector<std::string>{report.string()});
     const std::string text = lks::testing::ReadText(report);
     EXPECT_NE(text.find(" 1234      100\n"), std::string::npos) << text;
     EXPECT_NE(text.find(" 6789      200\n"), std::string::npos) << text;
-    EXPECT_TRUE(Texts().empty());
+    EXPECT_TRUE(Messages().empty());
 
-    viewerStarts_ = false;
-    h_.dialogs.Answer("OK");
+    // A desktop without a program for text files: no program is found on the PATH.
+    QDesktopServices::unsetUrlHandler("file");
+    const QByteArray path = qgetenv("PATH");
+    fs::create_directories(scratch / "no-programs");
+    qputenv("PATH", QFile::encodeName(QString::fromStdString((scratch / "no-programs").string())));
+    dialogs.Answer("OK");
     Choose("N5DigitZipCode1");
+    qputenv("PATH", path);
     EXPECT_EQ(LastMessage(), "Can't start Notepad");
+    EXPECT_NE(lks::testing::ReadText(report).find(" 12345      100\n"), std::string::npos)
+        << lks::testing::ReadText(report);
 }
 
-TEST_F(TableCommandsTest, ImportsWithoutTheirFormsSayTheyAreNotAvailable) {
-    h_.dialogs.Answer("OK");
+TEST_F(TableCommandsTest, ImportingContactsReadsTheChosenContactFile) {
+    OpenThroughMenu(clients_);
+    // A file without contacts says so.
+    const fs::path empty = Data() / "empty.vcf";
+    lks::testing::WriteText(empty, "nothing here\r\n");
+    dialogs.Answer(empty.string());
+    dialogs.Answer("OK");
     Choose("ImportAddressesFromOutlook1");
-    EXPECT_EQ(LastMessage(),
-              "Importing contacts from Outlook needs Microsoft Outlook, which is not available "
-              "on Linux.");
-    // Until the import forms are there, nothing is asked first.
-    h_.dialogs.Answer("OK");
-    Choose("Import1");
-    EXPECT_EQ(LastMessage(),
-              TMainForm::NotAvailableText("Import From Other &Formats").toStdString());
-    EXPECT_TRUE(h_.dialogs.Calls().empty());
+    EXPECT_EQ(dialogs.FileRequests().back().title, "Select a Contact File");
+    EXPECT_EQ(LastMessage(), "No contact information found.");
+
+    // One with contacts asks first; No imports nothing.
+    const fs::path cards = Data() / "friends.vcf";
+    lks::testing::WriteText(cards,
+                            "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Doe;Jane;;;\r\nFN:Jane Doe\r\n"
+                            "END:VCARD\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nN:Roe;Rick;;;\r\n"
+                            "FN:Rick Roe\r\nEND:VCARD\r\n");
+    dialogs.Answer(cards.string());
+    dialogs.Answer("No");
+    Choose("ImportAddressesFromOutlook1");
+    EXPECT_EQ(LastMessage(), "We found 2 contacts.\r\n\r\nContinue?");
+    EXPECT_EQ(Tables().RecordCount(), 300);
 }
 
 TEST_F(TableCommandsTest, ImportAsksWhereToAndANewFileCanBeCancelled) {
     OpenThroughMenu(clients_);
-    RecordingForms forms;
-    commands_->SetImportExport(&forms);
+    std::vector<std::string> wizards;
+    const std::string wizard = "Larkspur Import Dialog";
 
     // The question's own Cancel, and Cancel in the name dialog of a new file: nothing imported.
-    h_.dialogs.AnswerThreeButton(mrAbort);
+    AnswerQuestion(mrAbort);
     Choose("Import1");
-    h_.dialogs.AnswerThreeButton(mrYes);
-    h_.dialogs.Answer("Cancel");
+    QuestionSeen question;
+    AnswerQuestion(mrYes, &question);
+    dialogs.Answer("Cancel");
     Choose("Import1");
-    EXPECT_TRUE(forms.calls.empty());
-    EXPECT_EQ(h_.dialogs.FileRequests().back().title, "Name for new Database");
-    const auto& question = h_.dialogs.Calls().back();
+    EXPECT_EQ(dialogs.FileRequests().back().title, "Name for new Database");
     EXPECT_EQ(question.message, "Import Data");
     EXPECT_EQ(question.caption1, "Import to NEW file?");
     EXPECT_EQ(question.caption2, "Append to Current File?");
     EXPECT_EQ(question.caption3, "Replace Contents of Current File");
+    EXPECT_EQ(G().AddressFileName, clients_.string());
 
-    h_.dialogs.AnswerThreeButton(mrNo);
+    // One new address, which the wizard imports.
+    const fs::path source = scratch / "new.csv";
+    lks::testing::WriteText(source, "LAST,FIRST\r\nNewman,Nia\r\n");
+    AnswerQuestion(mrNo);
+    Import(wizards, source);
     Choose("Import1");
-    EXPECT_EQ(forms.calls, std::vector<std::string>{"wizard Clients.dat append"});
+    EXPECT_EQ(wizards, std::vector<std::string>{wizard + " on Clients.dat"});
+    EXPECT_EQ(CountRecords(clients_), 301);  // appended
     // Replacing the contents is asked once more (the question also answers Cancel when it is
-    // closed); No imports nothing, Yes runs the wizard in its replacing mode.
+    // closed); No imports nothing, Yes opens the wizard, which replaces only once it runs.
     const std::string replace =
-        "This will replace all 300 addresses in Clients.dat with the imported "
+        "This will replace all 301 addresses in Clients.dat with the imported "
         "records.\r\n\r\nContinue?";
-    h_.dialogs.AnswerThreeButton(mrCancel);
-    h_.dialogs.Answer("No");
+    AnswerQuestion(mrCancel);
+    dialogs.Answer("No");
     Choose("Import1");
     EXPECT_EQ(LastMessage(), replace);
-    EXPECT_EQ(h_.dialogs.Messages().back().kind, platform::MessageKind::Warning);
-    EXPECT_EQ(forms.calls.size(), 1u);
-    h_.dialogs.AnswerThreeButton(mrCancel);
-    h_.dialogs.Answer("Yes");
+    EXPECT_EQ(dialogs.Messages().back().kind, platform::MessageKind::Warning);
+    EXPECT_EQ(wizards.size(), 1u);
+    AnswerQuestion(mrCancel);
+    dialogs.Answer("Yes");
+    CloseNext<transfer::TImportWizardForm>(wizards);
     Choose("Import1");
-    EXPECT_EQ(forms.calls.back(), "wizard Clients.dat replace");
-    // Into a new file the wizard keeps its own mode.
-    h_.dialogs.AnswerThreeButton(mrYes);
-    h_.dialogs.Answer((Data() / "Wizard.dat").string());
+    ASSERT_EQ(wizards.size(), 2u);
+    EXPECT_EQ(wizards.back(), wizard + " on Clients.dat");
+    // Closed without importing, the wizard leaves every record.
+    EXPECT_EQ(Tables().RecordCount(), 301);
+    EXPECT_EQ(CountRecords(clients_), 301);
+    // Run, it replaces them, and the copy it kept meanwhile goes.
+    AnswerQuestion(mrCancel);
+    dialogs.Answer("Yes");
+    Import(wizards, source);
     Choose("Import1");
-    EXPECT_EQ(forms.calls.back(), "wizard Wizard.dat keep");
+    EXPECT_EQ(wizards.size(), 3u);
+    EXPECT_EQ(Tables().RecordCount(), 1);
+    EXPECT_EQ(CountRecords(clients_), 1);
+    for (const std::string& name : FilesIn(DataDir()))
+        EXPECT_FALSE(name.starts_with("Clients_Sav_")) << name;
+    // Into a new file: the new table is made current first.
+    AnswerQuestion(mrYes);
+    dialogs.Answer((DataDir() / "Wizard.dat").string());
+    Import(wizards, source);
+    Choose("Import1");
+    EXPECT_EQ(wizards.back(), wizard + " on Wizard.dat");
+    EXPECT_EQ(Tables().RecordCount(), 1);
+    EXPECT_EQ(CountRecords(clients_), 1);
     OpenThroughMenu(clients_);
 
     // A text import into a new file: the new table is made current first.
-    const fs::path fresh = Data() / "Imported.dat";
-    h_.dialogs.AnswerThreeButton(mrYes);
-    h_.dialogs.Answer(fresh.string());
+    const fs::path fresh = DataDir() / "Imported.dat";
+    AnswerQuestion(mrYes, &question);
+    dialogs.Answer(fresh.string());
+    CloseNext<transfer::TGetImportFieldsForm>(wizards);
     Choose("ImportFromTextFile1");
-    EXPECT_EQ(h_.dialogs.Calls().back().caption2, "Merge with Current File?");
-    EXPECT_EQ(forms.calls.back(), "text import");
-    EXPECT_EQ(h_.globals.AddressFileName, fresh.string());
+    EXPECT_EQ(question.caption2, "Merge with Current File?");
+    EXPECT_EQ(wizards.back(), "Read Import Fields on Imported.dat");
+    EXPECT_EQ(G().AddressFileName, fresh.string());
 }
 
 TEST_F(TableCommandsTest, ExcelExportAsksBeforeReplacingAndReportsTheResult) {
     OpenThroughMenu(clients_);
-    RecordingForms forms;
-    commands_->SetImportExport(&forms);
-    RecordingExchangeForms options;
-    commands_->SetExchangeForms(&options);
-    const fs::path sheet = h_.Data() / "Clients.xlsx";
+    const fs::path sheet = Data() / "Clients.xlsx";
 
     // The direct writer writes a workbook whatever extension was typed.
-    h_.dialogs.Answer((h_.Data() / "Clients.xls").string());
-    h_.dialogs.Answer("OK");
+    ExcelOptions(false);
+    dialogs.Answer((Data() / "Clients.xls").string());
+    dialogs.Answer("OK");
     Choose("ExporttoExcelFile1");
-    const platform::FileRequest& request = h_.dialogs.FileRequests().back();
+    const platform::FileRequest& request = dialogs.FileRequests().back();
     EXPECT_EQ(request.title, "Select a name for the Excel File");
     EXPECT_EQ(request.file_name, "Clients.xlsx");
     EXPECT_EQ(request.filter, "Excel File    *.[xlsx]|*.xlsx|");
     EXPECT_EQ(LastMessage(), "300 records converted to: " + sheet.string());
+    ASSERT_TRUE(fs::exists(sheet));
+    EXPECT_EQ(lks::testing::ReadText(sheet).substr(0, 2), "PK");  // a workbook is a ZIP archive
+    EXPECT_FALSE(fs::exists(Data() / "Clients.xls"));
 
     // The file is there now: asked first; No keeps it.
-    h_.dialogs.Answer(sheet.string());
-    h_.dialogs.Answer("No");
+    lks::testing::WriteText(sheet, "mine");
+    ExcelOptions(false);
+    dialogs.Answer(sheet.string());
+    dialogs.Answer("No");
     Choose("ExporttoExcelFile1");
     EXPECT_EQ(LastMessage(), sheet.string() + " already exists.\r\n\r\nOverwrite?");
-    EXPECT_EQ(forms.calls.size(), 1u);
+    EXPECT_EQ(lks::testing::ReadText(sheet), "mine");
 
-    fs::remove(sheet);
-    forms.writesFile = false;
-    h_.dialogs.Answer(sheet.string());
-    h_.dialogs.Answer("OK");
+    // A file that cannot be written.
+    const fs::path nowhere = Data() / "no folder" / "Clients.xlsx";
+    ExcelOptions(false);
+    dialogs.Answer(nowhere.string());
+    dialogs.Answer("OK");
+    dialogs.Answer("OK");
     Choose("ExporttoExcelFile1");
-    EXPECT_EQ(LastMessage(), "Unable to save " + sheet.string());
+    EXPECT_EQ(LastMessage(), "Unable to save " + nowhere.string());
+    EXPECT_EQ(excelOptionsShown_, 3);
 }
 
 TEST_F(TableCommandsTest, ExcelExportGoesTheWayItsOptionsFormSays) {
     OpenThroughMenu(clients_);
-    RecordingForms forms;
-    commands_->SetImportExport(&forms);
-    RecordingExchangeForms options;
-    commands_->SetExchangeForms(&options);
-    const fs::path sheet = h_.Data() / "Clients.xls";
+    const fs::path sheet = Data() / "Clients.xls";
 
     // Closed without a choice: no file asked for, nothing written.
-    options.excelOptionsResult = 2;
+    OnModal<transfer::TExcelExportOptsForm>(
+        [](transfer::TExcelExportOptsForm& options) { options.reject(); });
     Choose("ExporttoExcelFile1");
-    EXPECT_EQ(h_.dialogs.FileRequests().size(), 1u);  // the open of the table only
-    EXPECT_TRUE(forms.calls.empty());
+    EXPECT_EQ(dialogs.FileRequests().size(), 1u);  // the open of the table only
+    EXPECT_TRUE(Messages().empty());
 
-    options.excelOptionsResult = ExchangeForms::kThroughSpreadsheet;
-    h_.dialogs.Answer(sheet.string());
-    h_.dialogs.Answer("OK");
+    // Through the spreadsheet application: here one that fails.
+    const fs::path programs = scratch / "programs";
+    fs::create_directories(programs);
+    lks::testing::WriteText(programs / "soffice", "#!/bin/sh\nexit 1\n");
+    fs::permissions(programs / "soffice", fs::perms::owner_all);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(QString::fromStdString(programs.string())));
+    ExcelOptions(true);
+    dialogs.Answer(sheet.string());
+    dialogs.Answer("OK");
+    dialogs.Answer("OK");
     Choose("ExporttoExcelFile1");
-    EXPECT_EQ(forms.calls, std::vector<std::string>{"excel Clients.xls"});
-    EXPECT_EQ(options.calls, (std::vector<std::string>{"excel options", "excel options"}));
+    qputenv("PATH", path);
+    EXPECT_EQ(excelOptionsShown_, 1);
+    EXPECT_EQ(dialogs.FileRequests().back().filter,
+              "Excel File    *.[xlsx]|*.xlsx|Excel 97-2003 File    *.[xls]|*.xls|"
+              "OpenDocument Spreadsheet    *.[ods]|*.ods|");
     EXPECT_EQ(LastMessage(), "Unable to save " + sheet.string());
+    EXPECT_FALSE(fs::exists(sheet));
 }
 
 TEST_F(TableCommandsTest, TextExportOpensTheFieldSelectionOnTheTable) {
     OpenThroughMenu(clients_);
-    h_.dialogs.Answer("OK");
+    std::vector<std::string> windows;
+    CloseNext<transfer::TSelFieldsForm>(windows);
     Choose("ExporttoTextFile1");
-    EXPECT_EQ(LastMessage(), TMainForm::NotAvailableText("Export to &Text File").toStdString());
-
-    RecordingExchangeForms forms;
-    commands_->SetExchangeForms(&forms);
-    Choose("ExporttoTextFile1");
-    EXPECT_EQ(forms.calls, std::vector<std::string>{"fields table"});
+    EXPECT_EQ(windows, std::vector<std::string>{"Export Address Data on Clients.dat"});
+    EXPECT_TRUE(Messages().empty());
 }
 
 }  // namespace
 }  // namespace lks::shell
+
+#include "table_commands_guitest.moc"
