@@ -375,6 +375,8 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     // Paints one object into rect (canvas units) and records it; an object that fails while
     // painting is detached from its record.
     void PaintObject(const platform::PixelRect& rect, TTextObj& record);
+    // Records where an object (or an in-line field) was painted: rect in canvas units.
+    void NotePaintedObject(const platform::PixelRect& rect, const TTextObj& record);
     // Paints the objects anchored to a paragraph or a page of the edited text; transparent
     // ones that the text does not flow around show what lies under them. With cutOut their
     // rectangles are also cut out of the canvas clip (see-through ones excepted), so that text
