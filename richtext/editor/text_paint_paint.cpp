@@ -904,6 +904,7 @@ void TRtRTFTextPaint::TextChanged() {
 void TRtRTFTextPaint::Clear() {
     paintedObjects_.clear();
     insertMarker_ = {};
+    fieldsPageCount_ = -1;  // the next text's fields are looked at after its first pagination
     TRtRTFTextIo::Clear();
 }
 
