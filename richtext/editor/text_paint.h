@@ -23,6 +23,8 @@
 
 namespace lks::richtext {
 
+class TRtObjectField;
+
 // Paragraph flags the layout reads beyond the model's named ones.
 inline constexpr uint32_t kParJustifyLastLine = 0x10;
 inline constexpr uint32_t kParKeepLineLengths = 0x4000;
@@ -251,6 +253,12 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     void FormatText(int flag) override;
     void FormatAll() override;
     void ReformatAll(bool measure);
+    // Measures the in-line fields of par again (all its lines, or only that one) and, when a
+    // size changed, recomputes its tab widths and justification; true when a size changed.
+    // Only paragraphs that hold measured fields (kParHasFieldObjects) are looked at.
+    bool MeasureFieldObjects(TParagraph* par, TLine* only = nullptr);
+    // Marks the paragraphs in the window for formatting and formats them, measured afresh.
+    void ReformatVisible();
     // Line y positions, page starts and page numbers; answers the text height.
     int32_t Paginate(TParagraph* start = nullptr) override;
     int32_t TextHeight() const { return textHeight_; }
@@ -367,6 +375,8 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     // Paints one object into rect (canvas units) and records it; an object that fails while
     // painting is detached from its record.
     void PaintObject(const platform::PixelRect& rect, TTextObj& record);
+    // Records where an object (or an in-line field) was painted: rect in canvas units.
+    void NotePaintedObject(const platform::PixelRect& rect, const TTextObj& record);
     // Paints the objects anchored to a paragraph or a page of the edited text; transparent
     // ones that the text does not flow around show what lies under them. With cutOut their
     // rectangles are also cut out of the canvas clip (see-through ones excepted), so that text
@@ -513,6 +523,11 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     std::vector<int32_t> PrintWidthsOf(std::span<const char16_t> chars,
                                        std::span<const TAttr> attrs);
     void MeasureObjectChar(TParagraph& par, TLine& line, int32_t index, TAttr& attr);
+    // Sizes an in-line field from its text (or the bounds the program gives).
+    void MeasureField(TTextObj& record, TRtObjectField& field, TAttr& attr);
+    // After a pagination that changed the page count: fields that show it are measured again
+    // and their paragraphs broken again.
+    void UpdatePageFields();
     void SettleTabs(TParagraph& par, TLine& line, int32_t startX) const;
     bool ReportWord(struct WordScan& scan, bool force);
 
@@ -527,6 +542,8 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     bool reflowing_ = false;        // the paragraphs beside objects are being broken in order
     bool formattingChain_ = false;  // a header's or footer's paragraphs are being broken
     bool measuringFieldObject_ = false;
+    bool updatingFields_ = false;
+    int32_t fieldsPageCount_ = -1;  // the page count the fields were last measured for
     bool recheckRequested_ = false;
     int32_t textHeight_ = 0;
 

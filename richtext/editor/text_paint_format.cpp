@@ -2,6 +2,7 @@
 #include <climits>
 #include <vector>
 
+#include "platform/scope_guard.h"
 #include "richtext/document/text_fields.h"
 #include "richtext/document/units.h"
 #include "richtext/editor/text_paint.h"
@@ -59,7 +60,7 @@ void TRtRTFTextPaint::UpdateHiddenMask() {
         hiddenMask_.Include(S::afsHidden);
 }
 
-void TRtRTFTextPaint::MeasureObjectChar(TParagraph&, TLine& line, int32_t index, TAttr& attr) {
+void TRtRTFTextPaint::MeasureObjectChar(TParagraph& par, TLine& line, int32_t index, TAttr& attr) {
     TTextObj* record = FindTextObject(attr.Tag);
     if (record == nullptr) {
         attr.Width = 0;
@@ -70,25 +71,100 @@ void TRtRTFTextPaint::MeasureObjectChar(TParagraph&, TLine& line, int32_t index,
     record->ObjMarked = true;
     if (auto* field = dynamic_cast<TRtObjectField*>(record->Object.get());
         field != nullptr && record->ObjMode == omInLine) {
-        // A field is as wide as its text in the character's font, and as high as the line.
-        std::u16string shown;
-        field->GetFieldText(false, shown);
-        int32_t width = 0;
-        for (char16_t c : shown) width += MeasureChar(attr, c);
-        SelectFont(attr);
-        record->LayoutWidth = width;
-        record->LayoutHeight = current_->LineHeight;
-        attr.Width = static_cast<uint16_t>(std::clamp(width, 0, 0xFFFF));
-        attr.Height = static_cast<uint16_t>(std::clamp(current_->LineHeight, 0, 0xFFFF));
-        attr.Ascent = static_cast<uint16_t>(std::clamp(current_->Ascent, 0, 0xFFFF));
+        field->SetFieldPar(&par);
+        field->SetFieldLine(&line);
+        field->SetFieldLinePos(index);
+        MeasureField(*record, *field, attr);
+        par.SetParFlags(par.ParFlags() | kParHasFieldObjects);
         return;
     }
     record->LayoutWidth = ToLayoutX(record->Width);
     record->LayoutHeight = ToLayoutY(record->Height);
     attr.Width = static_cast<uint16_t>(std::clamp(record->LayoutWidth, 0, 0xFFFF));
     attr.Height = attr.Ascent = static_cast<uint16_t>(std::clamp(record->LayoutHeight, 0, 0xFFFF));
-    (void)line;
-    (void)index;
+}
+
+void TRtRTFTextPaint::MeasureField(TTextObj& record, TRtObjectField& field, TAttr& attr) {
+    // The body measures a page number in its widest form, so that it fits on every page; a
+    // header or footer is laid out for the page it is printed on.
+    std::u16string shown;
+    field.GetFieldText(!formattingChain_, shown);
+    int32_t width = 0;
+    for (char16_t c : shown) width += MeasureChar(attr, c);
+    SelectFont(attr);
+    int32_t height = current_->LineHeight;
+    int32_t ascent = current_->Ascent;
+    // Bounds the program gives (twips) win over the text's.
+    if (const int32_t natural = field.GetNaturalWidth(); natural >= 0) width = ToLayoutX(natural);
+    if (field.BoundsHeight() >= 0) {
+        height = ToLayoutY(field.BoundsHeight());
+        ascent = field.BoundsBase() >= 0 ? ToLayoutY(field.BoundsBase()) : height;
+    }
+    record.LayoutWidth = width;
+    record.LayoutHeight = height;
+    attr.Width = static_cast<uint16_t>(std::clamp(width, 0, 0xFFFF));
+    attr.Height = static_cast<uint16_t>(std::clamp(height, 0, 0xFFFF));
+    attr.Ascent = static_cast<uint16_t>(std::clamp(ascent, 0, 0xFFFF));
+}
+
+bool TRtRTFTextPaint::MeasureFieldObjects(TParagraph* par, TLine* only) {
+    using S = TOneWrtStyle;
+    if (par == nullptr || !par->HasFlag(kParHasFieldObjects) || measuring_ ||
+        (outputMode_ & kOutLocked) != 0)
+        return false;
+    bool changed = false;
+    for (TLine* line = only != nullptr ? only : par->FirstLine().get(); line != nullptr;
+         line = only != nullptr ? nullptr : line->Next().get()) {
+        if (!line->HasAttrs()) continue;
+        for (int32_t i = 0; i < line->Length(); ++i) {
+            TAttr& a = line->Attrs()[i];
+            if (line->Chars()[i] != kObjectChar || !a.Style.Contains(S::afsIsObject) || IsHidden(a))
+                continue;
+            TTextObj* record = FindTextObject(a.Tag);
+            auto* field =
+                record != nullptr ? dynamic_cast<TRtObjectField*>(record->Object.get()) : nullptr;
+            if (field == nullptr || record->ObjMode != omInLine) continue;
+            const TAttr before = a;
+            MeasureField(*record, *field, a);
+            changed = changed || a.Width != before.Width || a.Height != before.Height ||
+                      a.Ascent != before.Ascent;
+        }
+    }
+    if (changed) CalcJustification(*par);
+    return changed;
+}
+
+void TRtRTFTextPaint::UpdatePageFields() {
+    if (updatingFields_ || formattingChain_ || fieldsPageCount_ == PageCount()) return;
+    updatingFields_ = true;
+    const platform::Finally done([this] { updatingFields_ = false; });
+    // A wider page count can push the text onto one more page: a few rounds settle it.
+    for (int round = 0; round < 3 && fieldsPageCount_ != PageCount(); ++round) {
+        fieldsPageCount_ = PageCount();
+        bool changed = false;
+        int unused = 0;
+        for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next().get()) {
+            if (!MeasureFieldObjects(p, nullptr)) continue;
+            BreakParagraph(p, false, unused);
+            changed = true;
+        }
+        if (!changed) break;
+        Paginate();
+    }
+}
+
+void TRtRTFTextPaint::ReformatVisible() {
+    const int32_t top = scrollY_;
+    const int32_t bottom = top + ToLayoutPx(clientHeight_);
+    for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next().get()) {
+        for (const TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get()) {
+            if (l->Y() + l->Height() > top && l->Y() < bottom) {
+                p->MarkForFormat();
+                break;
+            }
+        }
+    }
+    FormatText(1);
 }
 
 int TRtRTFTextPaint::MeasureParagraph(TParagraph* par) {
@@ -593,6 +669,7 @@ void TRtRTFTextPaint::FormatAll() {
     reflowing_ = false;
     formatting_ = false;
     Paginate();
+    UpdatePageFields();
 }
 
 void TRtRTFTextPaint::ReformatAll(bool measure) {
@@ -617,6 +694,7 @@ void TRtRTFTextPaint::ReformatAll(bool measure) {
     if (progress) EndProgress();
     formatting_ = false;
     Paginate();
+    UpdatePageFields();
 }
 
 void TRtRTFTextPaint::FormatText(int flag) {

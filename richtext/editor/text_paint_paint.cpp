@@ -633,6 +633,10 @@ void TRtRTFTextPaint::PaintRuns(LinePaint& lp) {
                 font.PointSize = font.PointSize * Header().ResolutionY() / canvas->DpiY();
                 canvas->SetFont(font, textColor);
                 if (!shown.empty()) canvas->TextRun(x, baseline, shown, widths);
+                // Kept like a picture's place, for the editors that let fields be picked.
+                if (!printing && !lp.HeaderFooter)
+                    NotePaintedObject({x, lp.Baseline - head.Ascent, x + runWidth, lp.Baseline},
+                                      *record);
             } else if (record != nullptr) {
                 PaintObject({x, lp.Baseline - head.Ascent, x + runWidth, lp.Baseline}, *record);
             }
@@ -900,6 +904,7 @@ void TRtRTFTextPaint::TextChanged() {
 void TRtRTFTextPaint::Clear() {
     paintedObjects_.clear();
     insertMarker_ = {};
+    fieldsPageCount_ = -1;  // the next text's fields are looked at after its first pagination
     TRtRTFTextIo::Clear();
 }
 
@@ -913,25 +918,26 @@ TTextObj* TRtRTFTextPaint::PaintedObjectAt(int32_t x, int32_t y) {
     return nullptr;
 }
 
+void TRtRTFTextPaint::NotePaintedObject(const platform::PixelRect& rect, const TTextObj& record) {
+    const PaintedObject entry{&record, rect.top + scrollY_ - pageTopOffset_,
+                              rect.left - ((outputMode_ & kOutNoHorzOffset) != 0 ? 0 : scrollX_),
+                              rect.Width(), rect.Height()};
+    auto own = std::find_if(paintedObjects_.begin(), paintedObjects_.end(),
+                            [&](const PaintedObject& p) { return p.Record == &record; });
+    if (own != paintedObjects_.end())
+        *own = entry;
+    else if (static_cast<int>(paintedObjects_.size()) < kMaxPaintedObjects)
+        paintedObjects_.push_back(entry);
+    else
+        paintedObjects_.back() = entry;
+}
+
 void TRtRTFTextPaint::PaintObject(const platform::PixelRect& rect, TTextObj& record) {
     platform::Canvas* canvas = Canvas();
     if (canvas == nullptr) return;
     const bool printing = (outputMode_ & kOutPrinting) != 0;
     if (printing && printOptions_.Contains(TRtPrintOption::rtIgnoreGraphics)) return;
-    if (!printing) {
-        const PaintedObject entry{
-            &record, rect.top + scrollY_ - pageTopOffset_,
-            rect.left - ((outputMode_ & kOutNoHorzOffset) != 0 ? 0 : scrollX_), rect.Width(),
-            rect.Height()};
-        auto own = std::find_if(paintedObjects_.begin(), paintedObjects_.end(),
-                                [&](const PaintedObject& p) { return p.Record == &record; });
-        if (own != paintedObjects_.end())
-            *own = entry;
-        else if (static_cast<int>(paintedObjects_.size()) < kMaxPaintedObjects)
-            paintedObjects_.push_back(entry);
-        else
-            paintedObjects_.back() = entry;
-    }
+    if (!printing) NotePaintedObject(rect, record);
     const int32_t unit = std::max(ToLayoutPx(1), 1);
     if (!record.Object) {
         // A record without object: its name in a box, or a crossed box.

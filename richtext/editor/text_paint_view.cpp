@@ -143,6 +143,7 @@ void TRtRTFTextPaint::UpdatePageMetrics(bool reformat) {
 int32_t TRtRTFTextPaint::PaginateView() {
     if (suspendFormatting_ || (outputMode_ & kOutLocked) != 0) return textHeight_;
     Paginate();
+    UpdatePageFields();
     if ((outputMode_ & kOutNoScrolling) == 0) {
         if (notify_.OnVertScrollBar) notify_.OnVertScrollBar();
         if (notify_.OnHorzScrollBar) notify_.OnHorzScrollBar();

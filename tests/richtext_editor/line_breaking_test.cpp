@@ -374,5 +374,51 @@ TEST_F(LineBreakingTest, AFieldIsAsWideAsItsText) {
     EXPECT_EQ(AttrAt(*par, 1).Height, 240);
 }
 
+// A field that shows the page count, or a page number in its widest form, is laid out again
+// when the count grows from 9 to 10 pages, though its paragraph was not edited.
+TEST_F(LineBreakingTest, PageFieldsTakeTheWidthOfTheNewPageCount) {
+    for (const char* name : {"NUMPAGES", "PAGE"}) {
+        SCOPED_TRACE(name);
+        Clear();
+        for (int i = 0; i < 10; ++i)
+            text.InsertParagraphText(i, i == 0 ? u"a\u0001b" : u"aaaa", &attr);
+        auto field = std::make_shared<TRtObjectField>();
+        field->SetFieldName(name);
+        field->SetOwnerText(&text);
+        TTextObj* record = text.AddTextObject(field);
+        TParagraph* first = text.ParagraphAt(0);
+        TAttr& object = AttrAt(*first, 1);
+        object.Style.Include(S::afsIsObject);
+        object.Tag = record->Id;
+        for (int i = 1; i < 9; ++i)
+            text.ParagraphAt(i)->SetParFlags(text.ParagraphAt(i)->ParFlags() | kParPageBreak);
+        text.FormatAll();
+        ASSERT_EQ(text.PageCount(), 9);
+        EXPECT_EQ(AttrAt(*first, 1).Width, 100);  // one digit
+        EXPECT_TRUE(first->HasFlag(kParHasFieldObjects));
+        EXPECT_FALSE(text.ParagraphAt(1)->HasFlag(kParHasFieldObjects));
+
+        TParagraph* last = text.ParagraphAt(9);
+        last->SetParFlags(last->ParFlags() | kParPageBreak);
+        last->MarkForFormat();
+        text.ReformatAll(true);
+        ASSERT_EQ(text.PageCount(), 10);
+        EXPECT_EQ(AttrAt(*first, 1).Width, 200);  // two digits, not squeezed into one
+        EXPECT_EQ(first->FirstLine()->Length(), 3);
+    }
+}
+
+// Only the paragraphs in the window are measured again.
+TEST_F(LineBreakingTest, ReformatVisibleMeasuresThePartInTheWindow) {
+    Clear();
+    for (int i = 0; i < 3; ++i) text.InsertParagraphText(i, u"aaaa", &attr);
+    text.FormatAll();
+    text.SetClientSize(400, 10);  // 150 units: the first paragraph's line only
+    for (int i : {0, 2}) AttrAt(*text.ParagraphAt(i), 0).Width = 0;
+    text.ReformatVisible();
+    EXPECT_EQ(AttrAt(*text.ParagraphAt(0), 0).Width, 100);
+    EXPECT_EQ(AttrAt(*text.ParagraphAt(2), 0).Width, 0);
+}
+
 }  // namespace
 }  // namespace lks::richtext

@@ -15,6 +15,7 @@
 
 #include "richtext/document/form_controls.h"
 #include "richtext/document/picture_object.h"
+#include "richtext/document/text_fields.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "richtext/editor/qt/form_control_host.h"
 #include "richtext/editor/qt/frame_object.h"
@@ -523,6 +524,37 @@ TEST_F(ObjectFrameTest, ADoubleClickOnAFormControlsFrameFocusesTheControl) {
     ASSERT_NE(widget, nullptr);
     EXPECT_TRUE(widget->isVisible());
     EXPECT_TRUE(widget->hasFocus());
+}
+
+// A page-number field is text to a click, unless the editor lets fields be picked like
+// pictures: then a click frames it, without sizing handles.
+TEST(FieldObjectClickTest, AFieldIsPickedOnlyWhenFieldsCountAsGraphics) {
+    lks::testing::TestApplication();
+    for (const bool asGraphics : {false, true}) {
+        SCOPED_TRACE(asGraphics);
+        TRtCustomRtfEdit edit;
+        edit.resize(700, 400);
+        if (asGraphics)
+            edit.KeyMouseOptions().Include(TRtKeyMouseOption::rtFieldObjectsAsGraphicObjects);
+        edit.SetText(
+            "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 Page "
+            "{\\field{\\*\\fldinst{NUMPAGES}}{\\fldrslt{12345}}} of the letter.\\par}");
+        edit.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+        edit.repaint();
+        ASSERT_EQ(edit.RtfText().TextObjects().size(), 1u);
+        TTextObj* record = edit.RtfText().FindTextObject(edit.RtfText().TextObjects().front().Id);
+        ASSERT_NE(dynamic_cast<TRtObjectField*>(record->Object.get()), nullptr);
+        record->Object->SetTextObj(record);
+        ASSERT_TRUE(edit.RtfText().GetObjectScreenRect(*record->Object));
+        const platform::PixelRect field = record->Object->ControlRect();
+        QTest::mouseClick(&edit, Qt::LeftButton, {},
+                          {(field.left + field.right) / 2, (field.top + field.bottom) / 2});
+        TRtFrameObject& frame = edit.ObjectFrame();
+        EXPECT_EQ(frame.isVisible(), asGraphics);
+        if (!asGraphics) continue;
+        for (int i = 0; i < kFrameHandles; ++i) EXPECT_FALSE(frame.Handle(i).isVisible()) << i;
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QToolButton>
+#include <QWidget>
 #include <algorithm>
 
 #include "richtext/editor/qt/rich_text.h"
@@ -154,12 +155,69 @@ TEST(ToolBar, DrivesARealEditorAndAPlainControl) {
     editor.UpdateAttrDisplay();
     EXPECT_TRUE(bar.ButtonOf(kToolStyle, 2)->isChecked());
 
+    // The plain control of UpdateObject takes the choices of the combo boxes; the style
+    // buttons go to the control named by UpdateObjectName.
     QLineEdit plain;
     bar.SetUpdateObject(&plain);
-    bar.ButtonOf(kToolStyle, 3)->click();
-    EXPECT_TRUE(plain.font().italic());
+    QComboBox* size = bar.Combo(TRtTbListbox::SelFontSize);
+    size->setCurrentIndex(size->findText(" 20"));
+    bar.ItemClick(size);
+    EXPECT_EQ(plain.font().pointSize(), 20);
     bar.ButtonOf(kToolStyle, 3)->click();
     EXPECT_FALSE(plain.font().italic());
+}
+
+TEST(ToolBar, TheControlNamedByUpdateObjectNameTakesEveryChoice) {
+    testing::TestApplication();
+    QWidget form;
+    auto* bar = new TRtToolBar(&form);
+    // No editor: the bar works for the plain control alone.
+    bar->SetAutoEnabling(false);
+    bar->setEnabled(true);
+    auto* note = new QLineEdit(&form);
+    note->setObjectName("edNote");
+    bar->SetUpdateObjectName("edNote");
+    bar->ButtonOf(kToolStyle, 3)->click();
+    EXPECT_TRUE(note->font().italic());
+    bar->ButtonOf(kToolStyle, 3)->click();
+    EXPECT_FALSE(note->font().italic());
+    QComboBox* size = bar->Combo(TRtTbListbox::SelFontSize);
+    size->setCurrentIndex(size->findText(" 18"));
+    bar->ItemClick(size);
+    EXPECT_EQ(note->font().pointSize(), 18);
+    // A name no control of the form has is forgotten.
+    bar->SetUpdateObjectName("edGone");
+    bar->ButtonOf(kToolStyle, 2)->click();
+    EXPECT_TRUE(bar->UpdateObjectName().isEmpty());
+}
+
+// The buttons show their pictures, not words, and the font box marks the TrueType fonts and
+// lists the printer's or the screen's fonts as asked.
+TEST(ToolBar, ButtonsShowGlyphsAndTheFontBoxFollowsItsChoice) {
+    testing::TestApplication();
+    TRtToolBar bar;
+    bar.InitButtons();
+    bar.SetListBoxes({TRtTbListbox::SelFontName});
+    for (const auto& e : bar.Icons()) {
+        SCOPED_TRACE(e.Name);
+        EXPECT_FALSE(e.Button->icon().isNull());
+        EXPECT_EQ(e.Button->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        EXPECT_EQ(e.Button->width(), e.Button->height());
+    }
+    QComboBox* fonts = bar.Combo(TRtTbListbox::SelFontName);
+    ASSERT_NE(fonts, nullptr);
+    const int printerFonts = fonts->count();
+    bar.SetFontChoice(TFontSelChoice::fsScreenFonts);
+    fonts = bar.Combo(TRtTbListbox::SelFontName);
+    EXPECT_GE(fonts->count(), printerFonts);
+    // Liberation Sans, which the program depends on, has TrueType outlines.
+    const int sans = fonts->findText("Liberation Sans");
+    ASSERT_GE(sans, 0);
+    EXPECT_TRUE(IsTrueTypeFont(*fonts, sans));
+    bar.SetTrueTypeOnly(true);
+    fonts = bar.Combo(TRtTbListbox::SelFontName);
+    EXPECT_GE(fonts->findText("Liberation Sans"), 0);
+    for (int i = 0; i < fonts->count(); ++i) EXPECT_TRUE(IsTrueTypeFont(fonts->itemText(i)));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,32 @@ TEST_F(DocumentToolsTest, PrintPreviewButtonsAreTheToolbarsAndFollowThePreview) 
     EXPECT_EQ(enabledAtEnd, atEnd);
     // Command buttons are released once their command ran.
     for (const auto& [name, down] : downAfterClick) EXPECT_FALSE(down) << name;
+}
+
+// In the preview's first, default size its tool bar shows the commands' pictures on one row.
+TEST_F(DocumentToolsTest, PrintPreviewToolbarShowsGlyphsOnOneRow) {
+    Load(1);
+    std::set<int> rows;
+    int pictures = 0, buttons = 0, barHeight = 0, buttonHeight = 0;
+    testing::OnModal<letters::TPrtPreviewForm>([&](letters::TPrtPreviewForm& form) {
+        QApplication::processEvents();
+        const auto& bar = form.RtToolBar1();
+        barHeight = bar.height();
+        for (const auto& icon : bar.Icons()) {
+            ++buttons;
+            rows.insert(icon.Button->y());
+            buttonHeight = icon.Button->height();
+            if (!icon.Button->icon().isNull() &&
+                icon.Button->toolButtonStyle() == Qt::ToolButtonIconOnly)
+                ++pictures;
+        }
+        form.reject();
+    });
+    Trigger("PrintPreview1");
+    EXPECT_EQ(buttons, 7);
+    EXPECT_EQ(pictures, buttons);
+    EXPECT_EQ(rows.size(), 1u);
+    EXPECT_LT(barHeight, 2 * buttonHeight);
 }
 
 TEST_F(DocumentToolsTest, PrintPreviewOpensWhereItWasLeft) {

@@ -58,6 +58,9 @@ enum class TRtKeyMouseOption : uint8_t {
     rtObjectResizingWidth,
     rtObjectResizingHeight,
     rtObjectResizingKeepRatio,
+    // In-line fields are picked and clicked like pictures; without it a click on a field
+    // acts on the text.
+    rtFieldObjectsAsGraphicObjects,
 };
 using TRtKeyMouseOptions = platform::SmallSet<TRtKeyMouseOption, uint16_t>;
 

@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 
+#include "richtext/document/text_fields.h"
 #include "richtext/document/undo_step.h"
 #include "richtext/editor/click_selection.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
@@ -214,6 +215,9 @@ TTextObj* TRtCustomRtfEdit::PaintedObjectAt(QPoint point, QRect* rect) {
         if (painted.Record == nullptr) continue;
         TTextObj* record = input_.FindTextObject(painted.Record->Id);
         if (record == nullptr || !record->Object) continue;
+        if (dynamic_cast<const TRtObjectField*>(record->Object.get()) != nullptr &&
+            !keyMouseOptions_.Contains(Opt::rtFieldObjectsAsGraphicObjects))
+            continue;
         record->Object->SetTextObj(record);
         if (!input_.GetObjectScreenRect(*record->Object)) continue;
         const platform::PixelRect& r = record->Object->ControlRect();

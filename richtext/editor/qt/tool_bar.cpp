@@ -12,6 +12,7 @@
 
 #include "platform/scope_guard.h"
 #include "richtext/document/color_table.h"
+#include "richtext/editor/qt/tool_glyphs.h"
 #include "richtext/editor/qt/tool_panel.h"
 #include "richtext/editor/tool_icons.h"
 
@@ -46,10 +47,8 @@ struct Member {
 
 }  // namespace
 
-TRtToolBar::TRtToolBar(QWidget* parent) : QFrame(parent), alignGroup_(new QButtonGroup(this)) {
-    setFrameStyle(QFrame::Panel | QFrame::Raised);
-    setLineWidth(1);
-    setAutoFillBackground(true);
+TRtToolBar::TRtToolBar(QWidget* parent)
+    : TRtCustomToolPanel(parent), alignGroup_(new QButtonGroup(this)) {
     resize(300, 31);
     alignGroup_->setExclusive(true);
     for (std::string_view line : DefaultToolHints())
@@ -101,6 +100,12 @@ void TRtToolBar::SetWidthBetweenGroups(int pixels) {
     if (pixels == widthBetweenGroups_) return;
     widthBetweenGroups_ = pixels;
     ArrangeButtons();
+}
+
+void TRtToolBar::SetFontChoice(TFontSelChoice value) {
+    if (value == fontChoice_) return;
+    fontChoice_ = value;
+    Rebuild();
 }
 
 void TRtToolBar::SetShowFont(bool on) {
@@ -248,13 +253,13 @@ void TRtToolBar::Rebuild() {
         }
         button->setProperty(kTagProperty, static_cast<int>(i) + 11);
         button->setObjectName(QString::fromStdString(e.Name));
-        // No glyph pictures: the button shows its hint's text, else its key.
+        // The glyph of the command; its words are the hint.
         const QString key = QString::fromStdString(e.Name.substr(4));
-        const QString hint = HintOf(key);
-        button->setText(hint.isEmpty() ? key : hint);
-        button->setFixedHeight(size);
-        button->setMinimumWidth(size);
-        button->adjustSize();
+        button->setIcon(ToolGlyph(e.Name));
+        button->setIconSize(QSize(16, 16));
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        button->setText(key);
+        button->setFixedSize(size, size);
         SetHint(*button, key);
         button->show();
         e.Button = button;
@@ -322,10 +327,13 @@ void TRtToolBar::BuildCombos() {
         if (box == nullptr) box = MakeCombo(b.tag, b.name, b.hint);
         switch (b.tag) {
             case kTagFontName:
-                if (box->count() == 0) {
-                    box->addItems(QFontDatabase::families());
-                    box->setCurrentText(font().family());
-                }
+                box->clear();
+                box->addItems(FontFamilies(fontChoice_, TrueTypeOnly()));
+                box->setCurrentIndex(std::max(0, box->findText(font().family())));
+                ShowTrueTypeMarks(*box);
+                if (showFont_)
+                    for (int i = 0; i < box->count(); ++i)
+                        box->setItemData(i, QFont(box->itemText(i)), Qt::FontRole);
                 {
                     int widest = 0;
                     for (int i = 0; i < box->count(); ++i)
@@ -351,14 +359,14 @@ void TRtToolBar::BuildCombos() {
 
 void TRtToolBar::LinkChildren(TRtToolTarget*) {}
 
-void TRtToolBar::resizeEvent(QResizeEvent* event) {
-    QFrame::resizeEvent(event);
+void TRtToolBar::DoResize() {
     ArrangeButtons();
+    TRtCustomToolPanel::DoResize();
 }
 
 void TRtToolBar::ArrangeButtons() {
     if (!arranged_) return;
-    const int m = frameWidth();
+    const int m = BevelWidth() + (BevelOuter() != TPanelBevel::bvNone ? BevelWidth() : 0);
     const int limit = width() - m;
     int x = m + 2;
     int y = m + 2;
@@ -450,6 +458,7 @@ void TRtToolBar::ItemClick(QObject* sender) {
                 return;
         }
         const std::string chosen = text.toStdString();
+        ApplyToNamedControl(kind, chosen, number);
         if (updateObject_ != nullptr) ApplyToControl(*updateObject_, kind, chosen, number);
         if (onSelection_) onSelection_(*this, kind, chosen, number);
         if (editor != nullptr && kind != selNone)
@@ -472,8 +481,20 @@ void TRtToolBar::ItemClick(QObject* sender) {
         editor->ExecuteToolCommand(static_cast<const QWidget*>(button), kind, e.Name, group, number,
                                    e.Id);
     }
-    if (e.Group == kToolStyle && updateObject_ != nullptr)
-        ApplyToControl(*updateObject_, button->isChecked() ? selIconDown : selIconUp, {}, e.Number);
+    if (e.Group == kToolStyle)
+        ApplyToNamedControl(button->isChecked() ? selIconDown : selIconUp, {}, e.Number);
+}
+
+void TRtToolBar::ApplyToNamedControl(uint8_t kind, const std::string& text, int number) {
+    if (updateObjectName_.isEmpty()) return;
+    QWidget* control = parentWidget() != nullptr
+                           ? parentWidget()->findChild<QWidget*>(updateObjectName_)
+                           : nullptr;
+    if (control == nullptr) {
+        updateObjectName_.clear();
+        return;
+    }
+    ApplyToControl(*control, kind, text, number);
 }
 
 void TRtToolBar::ApplyToControl(QWidget& control, uint8_t kind, const std::string& text,

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/small_set.h"
+#include "richtext/editor/qt/custom_tool_panel.h"
+#include "richtext/editor/qt/tool_panel.h"
 #include "richtext/editor/tool_control.h"
 
 class QAbstractButton;
@@ -127,7 +129,7 @@ using TwpTbIcons6 = platform::SmallSet<TRtTbIcon6, uint32_t>;
 // A tool control that builds its own buttons and combo boxes from sets of wanted commands,
 // lays them out in rows with gaps between the command groups and sends the choices to the
 // linked editor.
-class TRtToolBar final : public QFrame, public TRtToolControl {
+class TRtToolBar final : public TRtCustomToolPanel {
     Q_OBJECT
 
   public:
@@ -175,6 +177,9 @@ class TRtToolBar final : public QFrame, public TRtToolControl {
     // Each font of the font box drawn in its own face.
     bool ShowFont() const { return showFont_; }
     void SetShowFont(bool on);
+    // The fonts the font box lists: the printer's or the screen's.
+    TFontSelChoice FontChoice() const { return fontChoice_; }
+    void SetFontChoice(TFontSelChoice value);
     int FontSizeFrom() const { return fontSizeFrom_; }
     void SetFontSizeFrom(int value) { fontSizeFrom_ = value; }
     int FontSizeTo() const { return fontSizeTo_; }
@@ -187,6 +192,10 @@ class TRtToolBar final : public QFrame, public TRtToolControl {
     // The plain control the choices are applied to as well.
     const QPointer<QWidget>& UpdateObject() const { return updateObject_; }
     void SetUpdateObject(QPointer<QWidget> value) { updateObject_ = std::move(value); }
+    // The object name of a control beside the toolbar (a child of its parent) that gets every
+    // choice too; cleared when no such control is found.
+    const QString& UpdateObjectName() const { return updateObjectName_; }
+    void SetUpdateObjectName(QString value) { updateObjectName_ = std::move(value); }
 
     void SetOnSelection(SelectionHandler value) { onSelection_ = std::move(value); }
     void SetOnIconSelection(IconSelectionHandler value) { onIconSelection_ = std::move(value); }
@@ -219,13 +228,16 @@ class TRtToolBar final : public QFrame, public TRtToolControl {
     }
     void LinkChildren(TRtToolTarget* editor) override;
     void SetControlEnabled(bool enabled) override { setEnabled(enabled); }
-    void resizeEvent(QResizeEvent* event) override;
+    void DoResize() override;
+    void TrueTypeOnlyChanged() override { Rebuild(); }
 
   private:
     void AddIcon(int group, int number);
     void BuildCombos();
     QComboBox* MakeCombo(int tag, const char* name, const char* hintKey);
     void SetHint(QWidget& control, const QString& key);
+    // The choice applied to the control named UpdateObjectName as well.
+    void ApplyToNamedControl(uint8_t kind, const std::string& text, int number);
     int ButtonSize() const;
 
     TwpTbListboxen listBoxes_;
@@ -236,6 +248,8 @@ class TRtToolBar final : public QFrame, public TRtToolControl {
     TwpTbIcons5 tableIcons_;
     TwpTbIcons6 outlineIcons_;
     int widthBetweenGroups_ = 4;
+    TFontSelChoice fontChoice_ = TFontSelChoice::fsPrinterFonts;
+    QString updateObjectName_;
     bool showFont_ = false;
     std::vector<IconEntry> icons_;
     QButtonGroup* alignGroup_;

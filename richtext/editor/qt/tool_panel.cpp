@@ -4,6 +4,8 @@
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPixmap>
+#include <QRawFont>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <algorithm>
 #include <utility>
@@ -12,6 +14,7 @@
 #include "platform/dialogs.h"
 #include "platform/scope_guard.h"
 #include "richtext/document/color_table.h"
+#include "richtext/editor/qt/tool_glyphs.h"
 
 namespace lks::richtext {
 
@@ -28,6 +31,27 @@ int ItemNumber(const QComboBox& box, int index) {
     return ok ? n : 0;
 }
 
+// Where a font item keeps whether it is TrueType: 0 not asked yet, 1 no, 2 yes.
+constexpr int kTrueTypeRole = Qt::UserRole + 1;
+// Set on a panel's child once the panel has placed it.
+constexpr const char* kPlacedProperty = "rtPlaced";
+
+// Draws the TrueType mark before the TrueType fonts of a font list.
+class FontItemDelegate final : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+  protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        auto* box = qobject_cast<QComboBox*>(parent());
+        if (box == nullptr || !IsTrueTypeFont(*box, index.row())) return;
+        option->features |= QStyleOptionViewItem::HasDecoration;
+        option->icon = QIcon(TrueTypeMark());
+        option->decorationSize = QSize(12, 12);
+    }
+};
+
 QIcon Swatch(QColor color) {
     QPixmap pixmap(14, 10);
     pixmap.fill(color);
@@ -38,6 +62,43 @@ QIcon Swatch(QColor color) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------------ font lists
+
+bool IsTrueTypeFont(const QString& family) {
+    QFont font(family);
+    font.setPixelSize(10);
+    const QRawFont raw = QRawFont::fromFont(font);
+    return raw.isValid() && raw.familyName().compare(family, Qt::CaseInsensitive) == 0 &&
+           !raw.fontTable("glyf").isEmpty();
+}
+
+bool IsTrueTypeFont(QComboBox& box, int index) {
+    if (index < 0 || index >= box.count()) return false;
+    int known = box.itemData(index, kTrueTypeRole).toInt();
+    if (known < 1) {
+        known = IsTrueTypeFont(box.itemText(index)) ? 2 : 1;
+        box.setItemData(index, known, kTrueTypeRole);
+    }
+    return known > 1;
+}
+
+void ShowTrueTypeMarks(QComboBox& box) {
+    box.setItemDelegate(new FontItemDelegate(&box));
+}
+
+QStringList FontFamilies(TFontSelChoice choice, bool trueTypeOnly) {
+    QStringList families;
+    for (const QString& family : QFontDatabase::families()) {
+        if (QFontDatabase::isPrivateFamily(family)) continue;
+        if (choice == TFontSelChoice::fsPrinterFonts && !QFontDatabase::isScalable(family))
+            continue;
+        if (trueTypeOnly && !IsTrueTypeFont(family)) continue;
+        families << family;
+    }
+    families.sort(Qt::CaseInsensitive);
+    return families;
+}
 
 // ------------------------------------------------------------------ buttons
 
@@ -69,8 +130,14 @@ TRtComboBox::TRtComboBox(TRtComboBoxStyle style, QWidget* parent)
         case cbsPrinterFonts:
         case cbsScreenFonts:
         case cbsAnyFonts:
+            addItems(FontFamilies(style == cbsPrinterFonts ? TFontSelChoice::fsPrinterFonts
+                                                           : TFontSelChoice::fsScreenFonts,
+                                  false));
+            ShowTrueTypeMarks(*this);
+            break;
         case cbsTrueTypeFonts:
-            addItems(QFontDatabase::families());
+            addItems(FontFamilies(TFontSelChoice::fsScreenFonts, true));
+            ShowTrueTypeMarks(*this);
             break;
         case cbsFontSize:
             for (int n = 8; n <= 72; ++n) addItem(QString(" %1").arg(n));
@@ -224,10 +291,7 @@ void TRtComboBox::ApplyChoice(int index) {
 
 // ------------------------------------------------------------------ panels
 
-TRtToolPanel::TRtToolPanel(QWidget* parent) : QFrame(parent) {
-    setFrameStyle(QFrame::Panel | QFrame::Raised);
-    setLineWidth(1);
-    setAutoFillBackground(true);
+TRtToolPanel::TRtToolPanel(QWidget* parent) : TRtCustomToolPanel(parent) {
     SetOnChainLoop([this](std::string_view message) {
         if (dialogs_ != nullptr)
             dialogs_->ShowMessage(
@@ -360,24 +424,50 @@ void TRtToolPanel::UpdateComboValue(int kind, std::string_view text, int number)
     TRtToolControl::UpdateComboValue(kind, text, number);
 }
 
-void TRtToolPanel::resizeEvent(QResizeEvent* event) {
-    QFrame::resizeEvent(event);
+void TRtToolPanel::DoResize() {
     ArrangeControls();
+    TRtCustomToolPanel::DoResize();
+}
+
+void TRtToolPanel::TrueTypeOnlyChanged() {
+    // The font lists of the panel keep only their TrueType fonts, or get all back.
+    using enum TRtComboBoxStyle;
+    for (auto* c : findChildren<TRtComboBox*>(Qt::FindDirectChildrenOnly)) {
+        const TRtComboBoxStyle s = c->ComboBoxStyle();
+        if (s != cbsPrinterFonts && s != cbsScreenFonts && s != cbsAnyFonts) continue;
+        const QSignalBlocker quiet(c);
+        const QString shown = c->currentText();
+        c->clear();
+        c->addItems(FontFamilies(
+            s == cbsPrinterFonts ? TFontSelChoice::fsPrinterFonts : TFontSelChoice::fsScreenFonts,
+            TrueTypeOnly()));
+        c->setCurrentIndex(std::max(0, c->findText(shown, Qt::MatchFixedString)));
+    }
 }
 
 void TRtToolPanel::ArrangeControls() {
     if (!autoalign_ || arranging_) return;
     arranging_ = true;
     const platform::Finally done([this] { arranging_ = false; });
-    std::vector<QWidget*> children;
-    for (auto* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (!w->isHidden() && !w->isWindow()) children.push_back(w);
-    const int margin = frameWidth();
+    // The placed children in the order of their places, top before left; a stable sort keeps
+    // equal places in the order they came. Children not placed yet follow in that order.
+    std::vector<QWidget*> placed;
+    std::vector<QWidget*> fresh;
+    for (auto* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w->isWindow()) continue;
+        (w->property(kPlacedProperty).toBool() ? placed : fresh).push_back(w);
+    }
+    std::stable_sort(placed.begin(), placed.end(), [](const QWidget* a, const QWidget* b) {
+        return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
+    });
+    placed.insert(placed.end(), fresh.begin(), fresh.end());
+    const int margin = FrameMargin();
     const int limit = std::max(width(), 200) - margin;
     int x = xGap_ + margin;
     int y = yGap_ + margin;
     int line = 0;
-    for (QWidget* w : children) {
+    for (QWidget* w : placed) {
+        if (w->isHidden()) continue;
         const int cw = w->width();
         const bool fits = x + cw + xGap_ <= limit || x <= xGap_ + margin;
         if (!fits) {
@@ -386,6 +476,7 @@ void TRtToolPanel::ArrangeControls() {
             line = 0;
         }
         w->move(x, y);
+        w->setProperty(kPlacedProperty, true);
         x += cw + xGap_;
         line = std::max(line, w->height());
     }

@@ -2,9 +2,11 @@
 
 #include <QComboBox>
 #include <QFrame>
+#include <QStringList>
 #include <QToolButton>
 #include <string>
 
+#include "richtext/editor/qt/custom_tool_panel.h"
 #include "richtext/editor/tool_control.h"
 
 namespace lks::platform {
@@ -28,6 +30,18 @@ enum class TRtComboBoxStyle : uint8_t {
     cbsHtmlFontSize,
     cbsParAlignment,
 };
+
+// Which fonts a font list offers: those the printer can print (every scalable font: the
+// printer gets the font's outlines) or all the screen's.
+enum class TFontSelChoice : uint8_t { fsPrinterFonts, fsScreenFonts };
+// The font families of that choice, sorted; with trueTypeOnly only TrueType fonts.
+QStringList FontFamilies(TFontSelChoice choice, bool trueTypeOnly);
+// Whether a font family has TrueType outlines.
+bool IsTrueTypeFont(const QString& family);
+// Whether item index of a font list is a TrueType font; the answer is kept with the item.
+bool IsTrueTypeFont(QComboBox& box, int index);
+// Draws the TrueType mark before each TrueType font in the list of box.
+void ShowTrueTypeMarks(QComboBox& box);
 
 // Shows number in a list of numbers: selects its item, or inserts " N" in order where it is
 // missing (appending it after the last).
@@ -103,7 +117,7 @@ class TRtComboBox final : public QComboBox {
 
 // A panel of tool buttons and format combo boxes linked to an editor; it passes every
 // message on to NextToolBar and arranges its children in rows.
-class TRtToolPanel final : public QFrame, public TRtToolControl {
+class TRtToolPanel final : public TRtCustomToolPanel {
     Q_OBJECT
 
   public:
@@ -127,14 +141,17 @@ class TRtToolPanel final : public QFrame, public TRtToolControl {
     bool EnableButton(int id, int group, int number, bool enable) override;
     void UpdateComboValue(int kind, std::string_view text, int number) override;
     void UpdateEnabled() override;
-    // Places the visible children in rows (with XGap and YGap) and takes their height.
+    // Places the visible children in rows (with XGap and YGap), in the order of their places
+    // (top, then left; children not placed yet after them, in the order they came), and takes
+    // their height.
     void ArrangeControls();
 
   protected:
     void LinkChildren(TRtToolTarget* editor) override;
     void SetControlEnabled(bool enabled) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void DoResize() override;
     void changeEvent(QEvent* event) override;
+    void TrueTypeOnlyChanged() override;
 
   private:
     platform::Dialogs* dialogs_ = nullptr;
