@@ -658,6 +658,16 @@ TEST_F(MainWindow, OldTablesAreConvertedOnlyWhenAnsweredYes) {
         "address data in: \"old.dta\" to work"));
     EXPECT_FALSE(fs::exists(scratch.path() / "old.dat"));
 
+    // Yes converts a dBase table into a table of this program beside it.
+    const fs::path dbf = scratch.path() / "Clients.dbf";
+    fs::copy_file(fs::path(LKS_TEST_SOURCE_DIR) / "tests/fixtures/addresses/v1_addresses.dbf", dbf);
+    const fs::path converted = scratch.path() / "Clients.dat";
+    dialogs.Answer("Yes");
+    dialogs.Answer("OK");
+    EXPECT_EQ(form.ConvertOldTable(dbf.string()), converted.string());
+    EXPECT_EQ(Messages().back(), "The table has been converted to: \"" + converted.string());
+    EXPECT_TRUE(fs::exists(converted));
+
     // A kind of file nothing converts: say so.
     dialogs.Answer("Yes");
     dialogs.Answer("OK");
