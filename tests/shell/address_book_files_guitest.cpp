@@ -1,5 +1,6 @@
-// The Address Book tab's book files and tags on real address books: new, open, save as,
-// delete, the tag commands and copying tagged entries to other books.
+// The Address Book tab's book files and tags on real address books, in the program as shipped
+// (its own start-up wiring, in this process): new, open, save as, delete, the tag commands and
+// copying tagged entries to other books.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -10,7 +11,7 @@
 
 #include "addresses/address_book.h"
 #include "shell/address_book/address_book_files.h"
-#include "tests/shell/address_book_tab_support.h"
+#include "tests/shell/address_book_program_support.h"
 #include "tests/shell/program_fixture.h"
 
 namespace lks::shell {
@@ -20,10 +21,8 @@ namespace fs = std::filesystem;
 using lks::testing::ReadText;
 using lks::testing::WriteText;
 using testing::BookEntry;
-using testing::BookTabHarness;
 using testing::Component;
 using testing::GeneratedEntries;
-using testing::MessageTexts;
 using testing::ReadBook;
 using testing::WriteBook;
 
@@ -45,42 +44,36 @@ std::vector<BookEntry> Entries() {
     return entries;
 }
 
-class AddressBookFilesTest : public ::testing::Test {
+class AddressBookFilesTest : public testing::BookProgramTest {
   protected:
-    BookTabHarness t{Entries()};
-    ScriptedShellDialogs& dialogs = t.harness.dialogs;
+    AddressBookFilesTest() : BookProgramTest(Entries()) {}
 
-    void Run(const char* handler) { t.Form().RunCommand(handler); }
-    std::string BookName() {
-        return Component<QLabel>(t.Form(), "lblBookName")->text().toStdString();
-    }
-    std::string Other() { return (t.Books() / "Other.bks").string(); }
-    std::string Ini() { return t.harness.IniText(); }
+    std::string Other() { return (Books() / "Other.bks").string(); }
 };
 
 TEST_F(AddressBookFilesTest, ANewBookAsksBeforeOverwritingAndStartsEmpty) {
     WriteBook(Other(), GeneratedEntries(3));
-    dialogs.AnswerInput(true, "Other");
+    forms.AnswerInput(true, "Other");
     dialogs.Answer("No");
-    EXPECT_FALSE(t.Commands().Files().NewAddressBook());
-    EXPECT_EQ(MessageTexts(dialogs).back(), Other() + " Exists.\r\n\r\nOverwrite?");
+    EXPECT_FALSE(Commands().Files().NewAddressBook());
+    EXPECT_EQ(Messages().back(), Other() + " Exists.\r\n\r\nOverwrite?");
     EXPECT_EQ(ReadBook(Other())->Count(), 3);
-    EXPECT_EQ(t.Book().Count(), 200);
+    EXPECT_EQ(Book().Count(), 200);
 
-    dialogs.AnswerInput(false, "Fresh");
-    EXPECT_FALSE(t.Commands().Files().NewAddressBook());
+    forms.AnswerInput(false, "Fresh");
+    EXPECT_FALSE(Commands().Files().NewAddressBook());
 
-    dialogs.AnswerInput(true, "Fresh");
+    forms.AnswerInput(true, "Fresh");
     Run("NewBookCMDClick");
-    const std::string fresh = (t.Books() / "Fresh.bks").string();
-    EXPECT_EQ(dialogs.Calls().back().message, "Enter a name for the new address book");
-    EXPECT_EQ(t.Book().FileName(), fresh);
-    EXPECT_EQ(t.harness.globals.AddressBookFileName, fresh);
-    EXPECT_TRUE(Contains(Ini(), "Address Book Name=" + fresh)) << Ini();
+    const std::string fresh = (Books() / "Fresh.bks").string();
+    EXPECT_EQ(forms.Calls().back().message, "Enter a name for the new address book");
+    EXPECT_EQ(Book().FileName(), fresh);
+    EXPECT_EQ(G().AddressBookFileName, fresh);
+    EXPECT_TRUE(Contains(IniText(), "Address Book Name=" + fresh)) << IniText();
     EXPECT_EQ(ReadBook(fresh)->Count(), 0);
-    EXPECT_EQ(t.Grid().rowCount(), 1);
+    EXPECT_EQ(Grid().rowCount(), 1);
     EXPECT_EQ(BookName(), "Fresh   0 records");
-    EXPECT_EQ(ReadBook(t.DefaultBook())->Count(), 200);  // the old book stays as it was
+    EXPECT_EQ(ReadBook(DefaultBook())->Count(), 200);  // the old book stays as it was
 }
 
 TEST_F(AddressBookFilesTest, OpeningABookLoadsItAndRecordsIt) {
@@ -90,17 +83,17 @@ TEST_F(AddressBookFilesTest, OpeningABookLoadsItAndRecordsIt) {
     const platform::FileRequest& request = dialogs.FileRequests().back();
     EXPECT_EQ(request.title, "Open Address Book");
     EXPECT_EQ(request.filter, "Address Book files    *.[bks]|*.bks|");
-    EXPECT_EQ(request.folder, t.harness.globals.AddBooksDir);
-    EXPECT_EQ(t.Book().Count(), 5);
-    EXPECT_EQ(t.Grid().rowCount(), 5);
+    EXPECT_EQ(request.folder, G().AddBooksDir);
+    EXPECT_EQ(Book().Count(), 5);
+    EXPECT_EQ(Grid().rowCount(), 5);
     EXPECT_EQ(BookName(), "Other   5 records");
-    EXPECT_TRUE(Contains(Ini(), "Address Book Name=" + Other()));
-    EXPECT_FALSE(Component<QLabel>(t.Form(), "pnlWarning")->isVisible());
-    EXPECT_TRUE(t.Grid().isEnabled());
+    EXPECT_TRUE(Contains(IniText(), "Address Book Name=" + Other()));
+    EXPECT_FALSE(Component<QLabel>(Form(), "pnlWarning")->isVisible());
+    EXPECT_TRUE(Grid().isEnabled());
 
     dialogs.Answer("Cancel");
     Run("OpenBookCMDClick");
-    EXPECT_EQ(t.Book().FileName(), Other());
+    EXPECT_EQ(Book().FileName(), Other());
 }
 
 TEST_F(AddressBookFilesTest, ABookThatCannotBeReadIsRefusedAndNeverWrittenOver) {
@@ -116,26 +109,26 @@ TEST_F(AddressBookFilesTest, ABookThatCannotBeReadIsRefusedAndNeverWrittenOver) 
     };
     for (const Bad& bad : bads) {
         SCOPED_TRACE(bad.name);
-        const fs::path file = t.Books() / bad.name;
+        const fs::path file = Books() / bad.name;
         if (!bad.contents.empty()) WriteText(file, bad.contents);
         dialogs.Answer(file.string());
         dialogs.Answer("OK");
         Run("OpenBookCMDClick");
-        const std::string message = MessageTexts(dialogs).back();
+        const std::string message = Messages().back();
         EXPECT_TRUE(message.starts_with("The address book " + file.string() + " could not be read"))
             << message;
         EXPECT_TRUE(Contains(message, bad.reason)) << message;
         // The open book stays open, and a later write goes to its own file.
-        EXPECT_EQ(t.Book().FileName(), t.DefaultBook().string());
-        EXPECT_EQ(t.Book().Count(), 200);
+        EXPECT_EQ(Book().FileName(), DefaultBook().string());
+        EXPECT_EQ(Book().Count(), 200);
         Run("TaggAllRecords1Click");
         if (!bad.contents.empty()) {
             EXPECT_EQ(ReadText(file), bad.contents);
         }
-        EXPECT_EQ(ReadBook(t.DefaultBook())->CountTagged(), 200);
-        EXPECT_TRUE(t.Grid().isEnabled());
+        EXPECT_EQ(ReadBook(DefaultBook())->CountTagged(), 200);
+        EXPECT_TRUE(Grid().isEnabled());
     }
-    EXPECT_FALSE(Contains(Ini(), "Letter.bks"));
+    EXPECT_FALSE(Contains(IniText(), "Letter.bks"));
 }
 
 TEST_F(AddressBookFilesTest, SaveAsAsksBeforeOverwritingAndMovesTheBookToTheNewName) {
@@ -147,110 +140,108 @@ TEST_F(AddressBookFilesTest, SaveAsAsksBeforeOverwritingAndMovesTheBookToTheNewN
     EXPECT_EQ(request.title, "Select New Address Book Name");
     EXPECT_EQ(request.filter, "Address Books    *.[bks]|*.bks|");
     EXPECT_EQ(request.file_name, "Default.bks");
-    EXPECT_EQ(MessageTexts(dialogs).back(), Other() + " exists.\r\n\r\nOverwrite?");
+    EXPECT_EQ(Messages().back(), Other() + " exists.\r\n\r\nOverwrite?");
     EXPECT_EQ(ReadBook(Other())->Count(), 2);
 
-    dialogs.Answer((t.Books() / "Copy").string());  // the extension is the book's
+    dialogs.Answer((Books() / "Copy").string());  // the extension is the book's
     Run("SaveAddressBookAs1Click");
-    const std::string copy = (t.Books() / "Copy.bks").string();
+    const std::string copy = (Books() / "Copy.bks").string();
     EXPECT_EQ(ReadBook(copy)->Count(), 200);
-    EXPECT_EQ(t.Book().FileName(), copy);
-    EXPECT_TRUE(Contains(Ini(), "Address Book Name=" + copy));
+    EXPECT_EQ(Book().FileName(), copy);
+    EXPECT_TRUE(Contains(IniText(), "Address Book Name=" + copy));
     EXPECT_EQ(BookName(), "Copy   200 records");
 
     // A name that cannot be written leaves the book and the setting as they were.
-    dialogs.Answer((t.harness.scratch / "gone/Lost.bks").string());
+    dialogs.Answer((scratch.path() / "gone/Lost.bks").string());
     dialogs.Answer("OK");
     Run("SaveAddressBookAs1Click");
-    EXPECT_TRUE(MessageTexts(dialogs).back().starts_with("can't make "))
-        << MessageTexts(dialogs).back();
-    EXPECT_EQ(t.Book().FileName(), copy);
-    EXPECT_FALSE(Contains(Ini(), "Lost.bks"));
+    EXPECT_TRUE(Messages().back().starts_with("can't make ")) << Messages().back();
+    EXPECT_EQ(Book().FileName(), copy);
+    EXPECT_FALSE(Contains(IniText(), "Lost.bks"));
 }
 
 TEST_F(AddressBookFilesTest, ANewBookThatCannotBeWrittenLeavesTheOpenBookAsItWas) {
-    t.harness.globals.AddBooksDir = (t.harness.scratch / "gone").string() + "/";
-    dialogs.AnswerInput(true, "Fresh");
+    G().AddBooksDir = (scratch.path() / "gone").string() + "/";
+    forms.AnswerInput(true, "Fresh");
     dialogs.Answer("OK");
-    EXPECT_FALSE(t.Commands().Files().NewAddressBook());
-    EXPECT_TRUE(MessageTexts(dialogs).back().starts_with("can't make "))
-        << MessageTexts(dialogs).back();
-    EXPECT_EQ(t.Book().Count(), 200);
-    EXPECT_EQ(t.Book().FileName(), t.DefaultBook().string());
+    EXPECT_FALSE(Commands().Files().NewAddressBook());
+    EXPECT_TRUE(Messages().back().starts_with("can't make ")) << Messages().back();
+    EXPECT_EQ(Book().Count(), 200);
+    EXPECT_EQ(Book().FileName(), DefaultBook().string());
 }
 
 TEST_F(AddressBookFilesTest, TheOpenBookCannotBeDeletedUnderAnyNameButAnotherGoesToTheTrash) {
-    const fs::path trash = t.harness.scratch / "xdg";
+    const fs::path trash = scratch.path() / "xdg";
     fs::create_directories(trash);
     qputenv("XDG_DATA_HOME", QByteArray::fromStdString(trash.string()));
-    fs::create_symlink(t.DefaultBook(), t.Books() / "Link.bks");
-    for (const fs::path& name : {t.DefaultBook(), t.Books() / "DEFAULT.BKS", t.Books() / "Link.bks",
-                                 t.Books() / ".." / "AddBooks" / "Default.bks"}) {
+    fs::create_symlink(DefaultBook(), Books() / "Link.bks");
+    for (const fs::path& name : {DefaultBook(), Books() / "DEFAULT.BKS", Books() / "Link.bks",
+                                 Books() / ".." / "AddBooks" / "Default.bks"}) {
         SCOPED_TRACE(name.string());
         dialogs.Answer(name.string());
         dialogs.Answer("OK");
         Run("DeleteAddressBook1Click");
-        EXPECT_EQ(MessageTexts(dialogs).back(), kCantDelete);
+        EXPECT_EQ(Messages().back(), kCantDelete);
         EXPECT_EQ(dialogs.FileRequests().back().title, "Select an Address Book to Delete");
     }
-    EXPECT_TRUE(fs::exists(t.DefaultBook()));
+    EXPECT_TRUE(fs::exists(DefaultBook()));
 
     WriteBook(Other(), GeneratedEntries(2));
-    WriteText(t.Books() / "Other.bks.bak", "kept");
+    WriteText(Books() / "Other.bks.bak", "kept");
     dialogs.Answer(Other());
     dialogs.Answer("Yes");  // the trash question
     Run("DeleteAddressBook1Click");
     EXPECT_FALSE(fs::exists(Other()));
-    EXPECT_TRUE(fs::exists(t.Books() / "Other.bks.bak"));
+    EXPECT_TRUE(fs::exists(Books() / "Other.bks.bak"));
     EXPECT_TRUE(fs::exists(trash / "Trash/files/Other.bks"));
     qunsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(AddressBookFilesTest, TheTagCommandsTagUntagInvertAndDelete) {
     Run("UntagAllRecords1Click");
-    EXPECT_EQ(ReadBook(t.DefaultBook())->CountTagged(), 0);
+    EXPECT_EQ(ReadBook(DefaultBook())->CountTagged(), 0);
     for (const char* handler :
          {"DeleteAllTaggedrecords2Click", "SaveTaggedRecordstoNewAddressBook1Click",
           "AppendTaggedRecordstoanExistingList1Click"}) {
         dialogs.Answer("OK");
         Run(handler);
-        EXPECT_EQ(MessageTexts(dialogs).back(), "No records tagged") << handler;
+        EXPECT_EQ(Messages().back(), "No records tagged") << handler;
     }
-    t.Tab().SelectRow(3);
+    Tab().SelectRow(3);
     Run("TagUntagCurrentRecordClick");
-    EXPECT_EQ(t.Grid().item(3, 0)->text(), "T");
+    EXPECT_EQ(Grid().item(3, 0)->text(), "T");
     Run("InvertTags1Click");
-    EXPECT_EQ(ReadBook(t.DefaultBook())->CountTagged(), 199);
-    EXPECT_EQ(t.Grid().item(3, 0)->text(), "");
-    EXPECT_EQ(t.Grid().currentRow(), 3);  // the editor stays on the selected entry
-    EXPECT_EQ(t.Description(), t.RowText(3));
+    EXPECT_EQ(ReadBook(DefaultBook())->CountTagged(), 199);
+    EXPECT_EQ(Grid().item(3, 0)->text(), "");
+    EXPECT_EQ(Grid().currentRow(), 3);  // the editor stays on the selected entry
+    EXPECT_EQ(Description(), RowText(3));
     Run("TaggAllRecords1Click");
-    EXPECT_EQ(t.Grid().item(3, 0)->text(), "T");
+    EXPECT_EQ(Grid().item(3, 0)->text(), "T");
 
     Run("InvertTags1Click");
-    t.Tab().SelectRow(3);
+    Tab().SelectRow(3);
     Run("TagUntagCurrentRecordClick");
-    t.Tab().SelectRow(7);
+    Tab().SelectRow(7);
     Run("TagUntagCurrentRecordClick");
     dialogs.Answer("No");
     Run("DeleteAllTaggedrecords2Click");
-    EXPECT_EQ(MessageTexts(dialogs).back(), "Permanently delete 2 records?");
-    EXPECT_EQ(t.Book().Count(), 200);
+    EXPECT_EQ(Messages().back(), "Permanently delete 2 records?");
+    EXPECT_EQ(Book().Count(), 200);
     dialogs.Answer("Yes");
     Run("DeleteAllTaggedrecords2Click");
-    EXPECT_EQ(ReadBook(t.DefaultBook())->Count(), 198);
-    EXPECT_EQ(t.Grid().rowCount(), 198);
-    EXPECT_EQ(t.RowText(3), "Person 004");
+    EXPECT_EQ(ReadBook(DefaultBook())->Count(), 198);
+    EXPECT_EQ(Grid().rowCount(), 198);
+    EXPECT_EQ(RowText(3), "Person 004");
     EXPECT_EQ(BookName(), "Default   198 records");
 }
 
 TEST_F(AddressBookFilesTest, TaggedEntriesSavedToANewBookKeepTagsAndNotesAndTheOpenBookStays) {
     dialogs.Answer("Yes");
-    dialogs.AnswerInput(true, "Tagged");
-    const std::string tagged = (t.Books() / "Tagged.bks").string();
+    forms.AnswerInput(true, "Tagged");
+    const std::string tagged = (Books() / "Tagged.bks").string();
     dialogs.Answer("No");
     Run("SaveTaggedRecordstoNewAddressBook1Click");
-    const std::vector<std::string> texts = MessageTexts(dialogs);
+    const std::vector<std::string> texts = Messages();
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(texts[0], "Save 20 tagged records to new file?");
     EXPECT_EQ(texts[1],
@@ -260,54 +251,53 @@ TEST_F(AddressBookFilesTest, TaggedEntriesSavedToANewBookKeepTagsAndNotesAndTheO
     EXPECT_EQ(saved->CountTagged(), 20);
     EXPECT_EQ(saved->GetDescription(1), "Person 010");
     EXPECT_EQ(saved->GetNote(1), "note 10");
-    EXPECT_EQ(t.Book().FileName(), t.DefaultBook().string());
-    EXPECT_EQ(t.Book().Count(), 200);
+    EXPECT_EQ(Book().FileName(), DefaultBook().string());
+    EXPECT_EQ(Book().Count(), 200);
 
     // Yes switches to it; its own name (the open book) is refused.
     dialogs.Answer("Yes");
-    dialogs.AnswerInput(true, "Tagged2");
+    forms.AnswerInput(true, "Tagged2");
     dialogs.Answer("Yes");
     Run("SaveTaggedRecordstoNewAddressBook1Click");
-    const std::string tagged2 = (t.Books() / "Tagged2.bks").string();
-    EXPECT_EQ(t.Book().FileName(), tagged2);
-    EXPECT_EQ(t.Book().Count(), 20);
-    EXPECT_EQ(t.Grid().rowCount(), 20);
+    const std::string tagged2 = (Books() / "Tagged2.bks").string();
+    EXPECT_EQ(Book().FileName(), tagged2);
+    EXPECT_EQ(Book().Count(), 20);
+    EXPECT_EQ(Grid().rowCount(), 20);
     EXPECT_EQ(BookName(), "Tagged2   20 records");
-    EXPECT_TRUE(Contains(Ini(), "Address Book Name=" + tagged2));
-    EXPECT_EQ(t.Description(), "");
+    EXPECT_TRUE(Contains(IniText(), "Address Book Name=" + tagged2));
+    EXPECT_EQ(Description(), "");
 
     dialogs.Answer("Yes");
-    dialogs.AnswerInput(true, "Tagged2");
+    forms.AnswerInput(true, "Tagged2");
     dialogs.Answer("Yes");  // overwrite?
     dialogs.Answer("OK");
     Run("SaveTaggedRecordstoNewAddressBook1Click");
-    EXPECT_EQ(MessageTexts(dialogs).back(),
-              tagged2 + " is the current list name, please select another name");
+    EXPECT_EQ(Messages().back(), tagged2 + " is the current list name, please select another name");
     EXPECT_EQ(ReadBook(tagged2)->Count(), 20);
 }
 
 TEST_F(AddressBookFilesTest, AppendingTaggedEntriesRefusesTheOpenBookAndUnreadableBooks) {
-    const fs::path link = t.Books() / "Same.bks";
-    fs::create_symlink(t.DefaultBook(), link);
-    for (const fs::path& name : {t.DefaultBook(), link}) {
+    const fs::path link = Books() / "Same.bks";
+    fs::create_symlink(DefaultBook(), link);
+    for (const fs::path& name : {DefaultBook(), link}) {
         dialogs.Answer("Yes");
         dialogs.Answer(name.string());
         dialogs.Answer("OK");
         Run("AppendTaggedRecordstoanExistingList1Click");
-        EXPECT_EQ(MessageTexts(dialogs).back(),
+        EXPECT_EQ(Messages().back(),
                   name.string() + " is the current list name, please select another name");
     }
-    EXPECT_EQ(ReadBook(t.DefaultBook())->Count(), 200);
+    EXPECT_EQ(ReadBook(DefaultBook())->Count(), 200);
 
-    const fs::path bad = t.Books() / "Bad.bks";
+    const fs::path bad = Books() / "Bad.bks";
     WriteText(bad, std::string(975 * 2, 'x'));
     dialogs.Answer("Yes");
     dialogs.Answer(bad.string());
     dialogs.Answer("Yes");
     dialogs.Answer("OK");
     Run("AppendTaggedRecordstoanExistingList1Click");
-    EXPECT_TRUE(MessageTexts(dialogs).back().starts_with("The address book " + bad.string() +
-                                                         " could not be read"));
+    EXPECT_TRUE(
+        Messages().back().starts_with("The address book " + bad.string() + " could not be read"));
     EXPECT_EQ(ReadText(bad), std::string(975 * 2, 'x'));
 }
 
@@ -318,11 +308,11 @@ TEST_F(AddressBookFilesTest, AppendingTaggedEntriesAddsCopiesToTheChosenBook) {
     dialogs.Answer("Yes");
     dialogs.Answer("No");
     Run("AppendTaggedRecordstoanExistingList1Click");
-    const std::vector<std::string> texts = MessageTexts(dialogs);
+    const std::vector<std::string> texts = Messages();
     ASSERT_EQ(texts.size(), 3u);
     EXPECT_EQ(texts[0], "Append 20 tagged records to an existing file?");
     EXPECT_EQ(dialogs.FileRequests().back().title, "Select Destination List");
-    EXPECT_EQ(texts[1], "Save 20 tagged addresses from " + t.DefaultBook().string() + " to " +
+    EXPECT_EQ(texts[1], "Save 20 tagged addresses from " + DefaultBook().string() + " to " +
                             Other() + "?\n\r\n\r");
     EXPECT_EQ(texts[2],
               "20 records Saved to " + Other() + ".\r\n\r\nDo you want to use it now?\r\n");
@@ -330,19 +320,18 @@ TEST_F(AddressBookFilesTest, AppendingTaggedEntriesAddsCopiesToTheChosenBook) {
     ASSERT_EQ(other->Count(), 23);
     EXPECT_EQ(other->CountTagged(), 20);
     EXPECT_EQ(other->GetNote(other->IndexOfKey("3")), "note 0");
-    EXPECT_EQ(t.Book().FileName(), t.DefaultBook().string());
+    EXPECT_EQ(Book().FileName(), DefaultBook().string());
 
     // One tagged entry is one "address".
     Run("UntagAllRecords1Click");
-    t.Tab().SelectRow(0);
+    Tab().SelectRow(0);
     Run("TagUntagCurrentRecordClick");
     dialogs.Answer("Yes");
     dialogs.Answer(Other());
     dialogs.Answer("No");
     Run("AppendTaggedRecordstoanExistingList1Click");
-    EXPECT_EQ(
-        MessageTexts(dialogs).back(),
-        "Save 1 tagged address from " + t.DefaultBook().string() + " to " + Other() + "?\n\r\n\r");
+    EXPECT_EQ(Messages().back(), "Save 1 tagged address from " + DefaultBook().string() + " to " +
+                                     Other() + "?\n\r\n\r");
 }
 
 // The program as shipped starting on a data folder whose book is damaged.

@@ -1,5 +1,5 @@
-// The Address Book tab on a real address book: the grid, the entry editor and the entry
-// commands.
+// The Address Book tab on a real address book, in the program as shipped (its own start-up
+// wiring, in this process): the grid, the entry editor and the entry commands.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -24,7 +24,7 @@
 #include "shell/address_book/address_book_editor.h"
 #include "shell/address_book/address_book_entries.h"
 #include "shell/address_book/address_book_tags.h"
-#include "tests/shell/address_book_tab_support.h"
+#include "tests/shell/address_book_program_support.h"
 
 namespace lks::shell {
 namespace {
@@ -33,10 +33,8 @@ namespace fs = std::filesystem;
 using lks::testing::ReadText;
 using lks::testing::WriteText;
 using testing::BookEntry;
-using testing::BookTabHarness;
 using testing::Component;
 using testing::GeneratedEntries;
-using testing::MessageTexts;
 using testing::ReadBook;
 
 constexpr int kGenerated = 300;
@@ -63,86 +61,84 @@ void OnNextModal(std::function<void(QDialog&)> act) {
     });
 }
 
-class AddressBookTabTest : public ::testing::Test {
+class AddressBookTabTest : public testing::BookProgramTest {
   protected:
-    BookTabHarness t{Entries()};
-    ScriptedShellDialogs& dialogs = t.harness.dialogs;
+    AddressBookTabTest() : BookProgramTest(Entries()) {}
 
     void Select(const std::string& description) {
-        const int row = t.RowOf(description);
+        const int row = RowOf(description);
         ASSERT_GE(row, 0) << description;
-        t.Tab().SelectRow(row);
+        Tab().SelectRow(row);
     }
-    QPlainTextEdit& Memo() { return *Component<QPlainTextEdit>(t.Form(), "mmoBook"); }
-    void Run(const char* handler) { t.Form().RunCommand(handler); }
+    QPlainTextEdit& Memo() { return *Component<QPlainTextEdit>(Form(), "mmoBook"); }
 };
 
 TEST_F(AddressBookTabTest, TheGridShowsTheBookInDescriptionOrderWithTheFirstEntryInTheEditor) {
-    QTableWidget& grid = t.Grid();
+    QTableWidget& grid = Grid();
     ASSERT_EQ(grid.rowCount(), kGenerated + 3);
-    EXPECT_EQ(t.RowText(0), "Person 000");
-    EXPECT_EQ(t.RowText(kGenerated), "Small, Sam");
-    EXPECT_EQ(t.RowText(kGenerated + 1), "smiley, al");
-    EXPECT_EQ(t.RowText(kGenerated + 2), "Smith, Zoe");
+    EXPECT_EQ(RowText(0), "Person 000");
+    EXPECT_EQ(RowText(kGenerated), "Small, Sam");
+    EXPECT_EQ(RowText(kGenerated + 1), "smiley, al");
+    EXPECT_EQ(RowText(kGenerated + 2), "Smith, Zoe");
     // A row's key finds its entry, whose position is the row.
     for (int row : {0, 150, kGenerated + 2}) {
-        t.Tab().SelectRow(row);
-        EXPECT_EQ(t.Tab().SelectedEntry(), row);
-        EXPECT_EQ(t.Book().GetDescription(row), t.RowText(row));
+        Tab().SelectRow(row);
+        EXPECT_EQ(Tab().SelectedEntry(), row);
+        EXPECT_EQ(Book().GetDescription(row), RowText(row));
     }
-    EXPECT_EQ(Component<QLabel>(t.Form(), "lblBookName")->text(), "Default   303 records");
-    t.Tab().SelectRow(0);
-    EXPECT_EQ(t.Lines(), "Person 000\n100 Main Street\nSpringfield, IL 62701");
-    EXPECT_EQ(t.Description(), "Person 000");
-    EXPECT_EQ(t.Misc(0), "555-1000");
+    EXPECT_EQ(Component<QLabel>(Form(), "lblBookName")->text(), "Default   303 records");
+    Tab().SelectRow(0);
+    EXPECT_EQ(Lines(), "Person 000\n100 Main Street\nSpringfield, IL 62701");
+    EXPECT_EQ(Description(), "Person 000");
+    EXPECT_EQ(Misc(0), "555-1000");
 }
 
 TEST_F(AddressBookTabTest, ClickingARowShowsItsEntryAndCopiesItToTheEnvelopeUnderSettingOne) {
-    auto* envelope = Component<QTextEdit>(t.Form(), "AddressMemo");
+    auto* envelope = Component<QTextEdit>(Form(), "AddressMemo");
     for (const int when : {0, 1}) {
         SCOPED_TRACE(when);
-        t.harness.globals.WhenToUseCurrentAddress = static_cast<std::uint8_t>(when);
+        G().WhenToUseCurrentAddress = static_cast<std::uint8_t>(when);
         envelope->clear();
-        t.Grid().setCurrentCell(t.RowOf("Smith, Zoe"), 1);  // as the user does
-        EXPECT_EQ(t.Description(), "Smith, Zoe");
-        EXPECT_EQ(t.Lines(), "Zoe Smith\n12 Oak Road\nBoston, MA 02101-1234");
-        EXPECT_EQ(t.Misc(2), "zoe@example.com");
-        EXPECT_EQ(t.Misc(4), "friend");
-        EXPECT_EQ(envelope->toPlainText().toStdString(), when == 1 ? t.Lines() : "");
-        t.Grid().setCurrentCell(0, 1);
+        Grid().setCurrentCell(RowOf("Smith, Zoe"), 1);  // as the user does
+        EXPECT_EQ(Description(), "Smith, Zoe");
+        EXPECT_EQ(Lines(), "Zoe Smith\n12 Oak Road\nBoston, MA 02101-1234");
+        EXPECT_EQ(Misc(2), "zoe@example.com");
+        EXPECT_EQ(Misc(4), "friend");
+        EXPECT_EQ(envelope->toPlainText().toStdString(), when == 1 ? Lines() : "");
+        Grid().setCurrentCell(0, 1);
     }
 }
 
 TEST_F(AddressBookTabTest, ClickingTheTagColumnTogglesTheRedTagAndWritesTheBookAtOnce) {
-    QTableWidget& grid = t.Grid();
-    const int row = t.RowOf("Person 007");
+    QTableWidget& grid = Grid();
+    const int row = RowOf("Person 007");
     const QRect cell = grid.visualRect(grid.model()->index(row, 0));
     grid.scrollTo(grid.model()->index(row, 0));
     const QRect shown = grid.visualRect(grid.model()->index(row, 0));
     ASSERT_TRUE(shown.isValid()) << cell.y();
-    EXPECT_NE(t.Tab().RowTextColour(row), QColor(Qt::red));
+    EXPECT_NE(Tab().RowTextColour(row), QColor(Qt::red));
 
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, shown.center());
     EXPECT_EQ(grid.currentRow(), row);
     EXPECT_EQ(grid.item(row, 0)->text(), "T");
-    EXPECT_EQ(t.Tab().RowTextColour(row), QColor(Qt::red));
-    EXPECT_EQ(ReadBook(t.DefaultBook())->GetTag(row), 1);
+    EXPECT_EQ(Tab().RowTextColour(row), QColor(Qt::red));
+    EXPECT_EQ(ReadBook(DefaultBook())->GetTag(row), 1);
 
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, shown.center());
     EXPECT_EQ(grid.item(row, 0)->text(), "");
-    EXPECT_NE(t.Tab().RowTextColour(row), QColor(Qt::red));
-    EXPECT_EQ(ReadBook(t.DefaultBook())->GetTag(row), 0);
+    EXPECT_NE(Tab().RowTextColour(row), QColor(Qt::red));
+    EXPECT_EQ(ReadBook(DefaultBook())->GetTag(row), 0);
 
     // A click on the description column selects without tagging.
     const QRect description = grid.visualRect(grid.model()->index(row, 1));
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, description.center());
     EXPECT_EQ(grid.item(row, 0)->text(), "");
     // The tagged entry of the file shows red from the start.
-    EXPECT_EQ(t.Tab().RowTextColour(t.RowOf("Smith, Zoe")), QColor(Qt::red));
+    EXPECT_EQ(Tab().RowTextColour(RowOf("Smith, Zoe")), QColor(Qt::red));
 }
 
 TEST_F(AddressBookTabTest, TypingSelectsTheFirstMatchingDescriptionInAnyCase) {
-    QTableWidget& grid = t.Grid();
+    QTableWidget& grid = Grid();
     grid.setFocus();
     struct Step {
         char key;
@@ -157,24 +153,24 @@ TEST_F(AddressBookTabTest, TypingSelectsTheFirstMatchingDescriptionInAnyCase) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.typed);
         QTest::keyClick(&grid, step.key);
-        EXPECT_EQ(t.RowText(grid.currentRow()), step.selected);
-        EXPECT_EQ(t.Tab().BookTypeAheadText().toStdString(), step.typed);
+        EXPECT_EQ(RowText(grid.currentRow()), step.selected);
+        EXPECT_EQ(Tab().BookTypeAheadText().toStdString(), step.typed);
     }
-    EXPECT_EQ(t.Description(), "Smith, Zoe");
+    EXPECT_EQ(Description(), "Smith, Zoe");
     // Down empties the typed text and moves on as usual.
     QTest::keyClick(&grid, Qt::Key_Up);
-    EXPECT_EQ(t.Tab().BookTypeAheadText(), "");
-    EXPECT_EQ(t.RowText(grid.currentRow()), "smiley, al");
+    EXPECT_EQ(Tab().BookTypeAheadText(), "");
+    EXPECT_EQ(RowText(grid.currentRow()), "smiley, al");
     QTest::keyClick(&grid, 'p');
-    EXPECT_EQ(t.RowText(grid.currentRow()), "Person 000");
+    EXPECT_EQ(RowText(grid.currentRow()), "Person 000");
     QTest::keyClick(&grid, Qt::Key_Down);
-    EXPECT_EQ(t.Tab().BookTypeAheadText(), "");
+    EXPECT_EQ(Tab().BookTypeAheadText(), "");
     // Backspace takes a typed character back, Escape empties the text.
     for (char key : {'s', 'x'}) QTest::keyClick(&grid, key);
     QTest::keyClick(&grid, Qt::Key_Backspace);
-    EXPECT_EQ(t.Tab().BookTypeAheadText(), "s");
+    EXPECT_EQ(Tab().BookTypeAheadText(), "s");
     QTest::keyClick(&grid, Qt::Key_Escape);
-    EXPECT_EQ(t.Tab().BookTypeAheadText(), "");
+    EXPECT_EQ(Tab().BookTypeAheadText(), "");
 }
 
 TEST_F(AddressBookTabTest, SaveChangesKeepsNoteAndTagAndStoresEightLinesOfFiftyCharacters) {
@@ -182,18 +178,18 @@ TEST_F(AddressBookTabTest, SaveChangesKeepsNoteAndTagAndStoresEightLinesOfFiftyC
     const std::string longLine(60, 'x');
     Memo().setPlainText(
         QString::fromStdString("L1 " + longLine + "\nL2\nL3\nL4\nL5\nL6\nL7\nL8\nL9\nL10"));
-    Component<QLineEdit>(t.Form(), "edMisc1")->setText("555-9999");
-    dialogs.AnswerInput(true, "Smith, Zoe Ann");
+    Component<QLineEdit>(Form(), "edMisc1")->setText("555-9999");
+    forms.AnswerInput(true, "Smith, Zoe Ann");
     Run("SaveChangesCMDClick");
 
-    ASSERT_EQ(dialogs.Calls().size(), 1u);
-    EXPECT_EQ(dialogs.Calls()[0].message, "Save record to: ");
-    EXPECT_EQ(dialogs.Calls()[0].caption1, "Smith, Zoe");
-    const int row = t.RowOf("Smith, Zoe Ann");
+    ASSERT_EQ(forms.Calls().size(), 1u);
+    EXPECT_EQ(forms.Calls()[0].message, "Save record to: ");
+    EXPECT_EQ(forms.Calls()[0].caption1, "Smith, Zoe");
+    const int row = RowOf("Smith, Zoe Ann");
     ASSERT_GE(row, 0);  // shown at once; the order waits for the next refill
-    EXPECT_EQ(t.Description(), "Smith, Zoe Ann");
-    const auto saved = ReadBook(t.DefaultBook());
-    const int index = saved->IndexOfKey(std::to_string(t.Tab().SelectedBookKey()));
+    EXPECT_EQ(Description(), "Smith, Zoe Ann");
+    const auto saved = ReadBook(DefaultBook());
+    const int index = saved->IndexOfKey(std::to_string(Tab().SelectedBookKey()));
     ASSERT_GE(index, 0);
     EXPECT_EQ(saved->GetDescription(index), "Smith, Zoe Ann");
     EXPECT_EQ(saved->GetLine(index, 0), ("L1 " + longLine).substr(0, 50));
@@ -206,44 +202,44 @@ TEST_F(AddressBookTabTest, SaveChangesKeepsNoteAndTagAndStoresEightLinesOfFiftyC
 
 TEST_F(AddressBookTabTest, SaveChangesCancelledOrLeftEmptyChangesNothing) {
     Select("Small, Sam");
-    const std::string before = ReadText(t.DefaultBook());
+    const std::string before = ReadText(DefaultBook());
     Memo().setPlainText("Changed");
     for (const bool ok : {false, true}) {
-        dialogs.AnswerInput(ok, ok ? "" : "New name");
+        forms.AnswerInput(ok, ok ? "" : "New name");
         Run("SaveChangesCMDClick");
     }
-    EXPECT_EQ(ReadText(t.DefaultBook()), before);
-    EXPECT_EQ(t.Description(), "Small, Sam");
+    EXPECT_EQ(ReadText(DefaultBook()), before);
+    EXPECT_EQ(Description(), "Small, Sam");
 }
 
 TEST_F(AddressBookTabTest, DeletingAnEntryAsksAndSelectsTheSameRowOrTheOneBeforeTheLast) {
-    const int last = t.Grid().rowCount() - 1;
-    t.Tab().SelectRow(last);
+    const int last = Grid().rowCount() - 1;
+    Tab().SelectRow(last);
     dialogs.Answer("No");
     Run("DeleteBkCMDClick");
-    EXPECT_EQ(MessageTexts(dialogs).back(), "Permanently delete \rSmith, Zoe?\r\n");
+    EXPECT_EQ(Messages().back(), "Permanently delete \rSmith, Zoe?\r\n");
     EXPECT_EQ(dialogs.Messages().back().kind, platform::MessageKind::Warning);
-    EXPECT_EQ(t.Book().Count(), kGenerated + 3);
+    EXPECT_EQ(Book().Count(), kGenerated + 3);
 
     dialogs.Answer("Yes");
     Run("DeleteBkCMDClick");
-    EXPECT_EQ(t.Grid().rowCount(), last);
-    EXPECT_EQ(t.Grid().currentRow(), last - 1);
-    EXPECT_EQ(t.Description(), "smiley, al");
-    EXPECT_EQ(ReadBook(t.DefaultBook())->Count(), kGenerated + 2);
-    EXPECT_EQ(Component<QLabel>(t.Form(), "lblBookName")->text(), "Default   302 records");
+    EXPECT_EQ(Grid().rowCount(), last);
+    EXPECT_EQ(Grid().currentRow(), last - 1);
+    EXPECT_EQ(Description(), "smiley, al");
+    EXPECT_EQ(ReadBook(DefaultBook())->Count(), kGenerated + 2);
+    EXPECT_EQ(Component<QLabel>(Form(), "lblBookName")->text(), "Default   302 records");
 
     Select("Person 010");
     dialogs.Answer("Yes");
     Run("DeleteBkCMDClick");
-    EXPECT_EQ(t.RowText(t.Grid().currentRow()), "Person 011");
-    EXPECT_EQ(t.Description(), "Person 011");
+    EXPECT_EQ(RowText(Grid().currentRow()), "Person 011");
+    EXPECT_EQ(Description(), "Person 011");
 }
 
 TEST_F(AddressBookTabTest, ANewEntryIsSelectedAndShownEvenOnTheRowThatWasSelected) {
     // "Person 000" is selected; the new entry sorts before it, onto row 0.
-    ASSERT_EQ(t.Grid().currentRow(), 0);
-    dialogs.AnswerInput(true, "Abbot, Ann");
+    ASSERT_EQ(Grid().currentRow(), 0);
+    forms.AnswerInput(true, "Abbot, Ann");
     dialogs.Answer("No");  // "Save another?"
     OnNextModal([](QDialog& form) {
         Component<QPlainTextEdit>(form, "AddressMemo")->setPlainText("Ann Abbot\n3 Bay Road");
@@ -251,13 +247,13 @@ TEST_F(AddressBookTabTest, ANewEntryIsSelectedAndShownEvenOnTheRowThatWasSelecte
         Component<QPushButton>(form, "SaveCMD")->click();
     });
     Run("NewAddressCMDClick");
-    EXPECT_EQ(t.Grid().currentRow(), 0);
-    EXPECT_EQ(t.RowText(0), "Abbot, Ann");
-    EXPECT_EQ(t.Description(), "Abbot, Ann");
-    EXPECT_EQ(t.Lines(), "Ann Abbot\n3 Bay Road");
-    EXPECT_EQ(t.Misc(2), "ann@example.com");
-    EXPECT_EQ(ReadBook(t.DefaultBook())->Count(), kGenerated + 4);
-    EXPECT_EQ(Component<QLabel>(t.Form(), "lblBookName")->text(), "Default   304 records");
+    EXPECT_EQ(Grid().currentRow(), 0);
+    EXPECT_EQ(RowText(0), "Abbot, Ann");
+    EXPECT_EQ(Description(), "Abbot, Ann");
+    EXPECT_EQ(Lines(), "Ann Abbot\n3 Bay Road");
+    EXPECT_EQ(Misc(2), "ann@example.com");
+    EXPECT_EQ(ReadBook(DefaultBook())->Count(), kGenerated + 4);
+    EXPECT_EQ(Component<QLabel>(Form(), "lblBookName")->text(), "Default   304 records");
 }
 
 TEST_F(AddressBookTabTest, TheCaseButtonsConvertTheSelectionOrEveryLine) {
@@ -275,14 +271,14 @@ TEST_F(AddressBookTabTest, TheCaseButtonsConvertTheSelectionOrEveryLine) {
         SCOPED_TRACE(c.handler);
         Memo().setPlainText("zoe o'neil\n12 oak road");
         Run(c.handler);
-        EXPECT_EQ(t.Lines(), c.all);
+        EXPECT_EQ(Lines(), c.all);
         Memo().setPlainText("zoe o'neil\n12 oak road");
         QTextCursor cursor = Memo().textCursor();
         cursor.setPosition(0);
         cursor.setPosition(3, QTextCursor::KeepAnchor);
         Memo().setTextCursor(cursor);
         Run(c.handler);
-        EXPECT_EQ(t.Lines(), c.selected);
+        EXPECT_EQ(Lines(), c.selected);
     }
 }
 
@@ -298,13 +294,13 @@ TEST_F(AddressBookTabTest, ClearCopyPasteAndTheClipboardCommandWorkOnTheLines) {
     Run("CopyBkClipboardCMDClick");
     EXPECT_EQ(clipboard->text(), "Zoe ");
     Run("ClearBookCMDClick");
-    EXPECT_EQ(t.Lines(), "Smith\n12 Oak Road");
+    EXPECT_EQ(Lines(), "Smith\n12 Oak Road");
     Run("ClearBookCMDClick");
-    EXPECT_EQ(t.Lines(), "");
+    EXPECT_EQ(Lines(), "");
     clipboard->setText("Pasted\nLines");
     Memo().setPlainText("Old");
     Run("PasteBkCMDClick");
-    EXPECT_EQ(t.Lines(), "Pasted\nLines");
+    EXPECT_EQ(Lines(), "Pasted\nLines");
 
     clipboard->clear();
     Run("CurrentBookAddresstoClipboard1Click");
@@ -313,7 +309,7 @@ TEST_F(AddressBookTabTest, ClearCopyPasteAndTheClipboardCommandWorkOnTheLines) {
 }
 
 TEST_F(AddressBookTabTest, APrefixGoesBeforeTheCaretsLineWhenThatIsLineOneOrTwo) {
-    auto* prefixes = Component<QListWidget>(t.Form(), "lbBkTitles");
+    auto* prefixes = Component<QListWidget>(Form(), "lbBkTitles");
     Run("AddBkTitleCMDClick");
     EXPECT_TRUE(prefixes->isVisible());
     Run("AddBkTitleCMDClick");
@@ -327,19 +323,19 @@ TEST_F(AddressBookTabTest, APrefixGoesBeforeTheCaretsLineWhenThatIsLineOneOrTwo)
         cursor.movePosition(QTextCursor::EndOfBlock);
         Memo().setTextCursor(cursor);
         Run("AddBkTitleCMDClick");
-        t.Commands().Editor().lbBkTitlesClick("Dr");
-        EXPECT_EQ(t.Lines(), expected) << caretLine;
+        Commands().Editor().lbBkTitlesClick("Dr");
+        EXPECT_EQ(Lines(), expected) << caretLine;
         EXPECT_FALSE(prefixes->isVisible());
     }
 }
 
 TEST_F(AddressBookTabTest, AClickOnTheLinesOrAPanelHidesThePrefixList) {
-    auto* prefixes = Component<QListWidget>(t.Form(), "lbBkTitles");
+    auto* prefixes = Component<QListWidget>(Form(), "lbBkTitles");
     for (const char* target : {"mmoBook", "GradPanel2", "pnlAddress", "pnlOptional", "pnlUse"}) {
         SCOPED_TRACE(target);
         Run("AddBkTitleCMDClick");
         ASSERT_TRUE(prefixes->isVisible());
-        QWidget* clicked = Component<QWidget>(t.Form(), target);
+        QWidget* clicked = Component<QWidget>(Form(), target);
         if (std::string(target) == "mmoBook") clicked = Memo().viewport();
         QTest::mouseClick(clicked, Qt::LeftButton, {}, QPoint(2, 2));
         EXPECT_FALSE(prefixes->isVisible());
@@ -358,24 +354,24 @@ TEST_F(AddressBookTabTest, TheNoteEditorKeepsWhatIsTypedHoweverItCloses) {
         editor.reject();
     });
     Run("NoteCMDClick");
-    const auto saved = ReadBook(t.DefaultBook());
-    EXPECT_EQ(saved->GetNote(t.Tab().SelectedEntry()), "Call in May");
+    const auto saved = ReadBook(DefaultBook());
+    EXPECT_EQ(saved->GetNote(Tab().SelectedEntry()), "Call in May");
 }
 
 TEST_F(AddressBookTabTest, UseThisAddressFillsTheEnvelopeAndItsBarCode) {
     Select("Smith, Zoe");
     Run("UseCMDClick");
-    EXPECT_EQ(Component<QTextEdit>(t.Form(), "AddressMemo")->toPlainText().toStdString(),
+    EXPECT_EQ(Component<QTextEdit>(Form(), "AddressMemo")->toPlainText().toStdString(),
               "Zoe Smith\n12 Oak Road\nBoston, MA 02101-1234");
     // The ZIP+4 code and the delivery point of the street line.
-    EXPECT_EQ(Component<QLabel>(t.Form(), "Barcode1")->property("Data").toString(), "02101-123412");
+    EXPECT_EQ(Component<QLabel>(Form(), "Barcode1")->property("Data").toString(), "02101-123412");
 }
 
 TEST_F(AddressBookTabTest, ThePopUpMenuNamesTheSelectedEntry) {
     Select("Small, Sam");
-    t.Tab().popupBookPopup();
+    Tab().popupBookPopup();
     QStringList captions;
-    for (QAction* action : t.Tab().PopupMenu().actions())
+    for (QAction* action : Tab().PopupMenu().actions())
         if (!action->isSeparator()) captions << action->text();
     EXPECT_EQ(
         captions,
@@ -387,7 +383,7 @@ TEST_F(AddressBookTabTest, ThePopUpMenuNamesTheSelectedEntry) {
 
 TEST_F(AddressBookTabTest, TheSearchFormSelectsAnEntryAndGivesItsLinesToTheEnvelope) {
     // The book is the address source: the Search button searches the book.
-    t.harness.globals.DatabaseMode = false;
+    G().DatabaseMode = false;
     OnNextModal([](QDialog& form) {
         Component<QLineEdit>(form, "edSearch")->setText("smi");
         Component<QPushButton>(form, "SrchDescriptionCMD")->click();
@@ -396,56 +392,55 @@ TEST_F(AddressBookTabTest, TheSearchFormSelectsAnEntryAndGivesItsLinesToTheEnvel
         results->setCurrentCell(1, 1);
         Component<QPushButton>(form, "SelectCMD")->click();
     });
-    Component<QAbstractButton>(t.Form(), "SearchBkCMD")->click();
-    EXPECT_EQ(t.RowText(t.Grid().currentRow()), "Smith, Zoe");
-    EXPECT_EQ(t.Description(), "Smith, Zoe");
-    EXPECT_EQ(Component<QTextEdit>(t.Form(), "AddressMemo")->toPlainText().toStdString(),
+    Component<QAbstractButton>(Form(), "SearchBkCMD")->click();
+    EXPECT_EQ(RowText(Grid().currentRow()), "Smith, Zoe");
+    EXPECT_EQ(Description(), "Smith, Zoe");
+    EXPECT_EQ(Component<QTextEdit>(Form(), "AddressMemo")->toPlainText().toStdString(),
               "Zoe Smith\n12 Oak Road\nBoston, MA 02101-1234");
 }
 
 TEST_F(AddressBookTabTest, WhileABookLoadsTheNoticeStandsOnTheBookToolbar) {
-    auto* notice = Component<QLabel>(t.Form(), "pnlWarning");
+    auto* notice = Component<QLabel>(Form(), "pnlWarning");
     QWidget* home = notice->parentWidget();
     const QPoint place = notice->pos();
-    t.Tab().ShowBookBusy("Loading...");
+    Tab().ShowBookBusy("Loading...");
     EXPECT_EQ(notice->parentWidget()->objectName(), "pnlBookToolbar");
     EXPECT_EQ(notice->pos(), QPoint(200, 2));
     EXPECT_TRUE(notice->isVisible());
-    EXPECT_FALSE(t.Grid().isEnabled());
-    t.Tab().HideBookBusy();
+    EXPECT_FALSE(Grid().isEnabled());
+    Tab().HideBookBusy();
     EXPECT_EQ(notice->parentWidget(), home);
     EXPECT_EQ(notice->pos(), place);
     EXPECT_FALSE(notice->isVisible());
     EXPECT_EQ(notice->text(), "");
-    EXPECT_TRUE(t.Grid().isEnabled());
+    EXPECT_TRUE(Grid().isEnabled());
 }
 
 TEST_F(AddressBookTabTest, TheRightButtonSelectsTheRowAndOpensTheMenuForIt) {
-    QTableWidget& grid = t.Grid();
-    const int row = t.RowOf("Person 004");
+    QTableWidget& grid = Grid();
+    const int row = RowOf("Person 004");
     const QRect cell = grid.visualRect(grid.model()->index(row, 1));
     QTest::mousePress(grid.viewport(), Qt::RightButton, {}, cell.center());
     EXPECT_EQ(grid.currentRow(), row);
-    EXPECT_EQ(t.Description(), "Person 004");
-    QMenu& menu = t.Tab().PopupMenu();
+    EXPECT_EQ(Description(), "Person 004");
+    QMenu& menu = Tab().PopupMenu();
     EXPECT_TRUE(menu.isVisible());
     EXPECT_EQ(menu.actions().front()->text(), "Print &Envelope for: Person 004");
     menu.close();
-    // An item runs its handler; one that is not there yet says so.
+    // An item runs its handler for the entry: e-mail to an entry without an address says so.
     dialogs.Answer("OK");
     menu.findChild<QAction*>("Emailto1")->trigger();
-    EXPECT_EQ(MessageTexts(dialogs).back(),
-              "\"Email to: Person 004\" is not available in this version of Larkspur yet.");
+    EXPECT_EQ(Messages().back(), "Person 004 has no valid Email Address");
 }
 
 TEST_F(AddressBookTabTest, TheButtonsRunTheirCommands) {
     Select("Small, Sam");
     dialogs.Answer("No");
-    Component<QAbstractButton>(t.Form(), "DeleteBkCMD")->click();
-    EXPECT_EQ(MessageTexts(dialogs).back(), "Permanently delete \rSmall, Sam?\r\n");
+    Component<QAbstractButton>(Form(), "DeleteBkCMD")->click();
+    EXPECT_EQ(Messages().back(), "Permanently delete \rSmall, Sam?\r\n");
     Memo().setPlainText("low");
-    Component<QAbstractButton>(t.Form(), "BkCapsCMD")->click();
-    EXPECT_EQ(t.Lines(), "LOW");
+    Component<QAbstractButton>(Form(), "BkCapsCMD")->click();
+    EXPECT_EQ(Lines(), "LOW");
 }
 
 }  // namespace

@@ -1,30 +1,47 @@
 // The Address Book commands that open the reports, import and export forms, the copies of
-// address-table records into the book, and dialling from the book, on a real address book.
+// address-table records into the book, and dialling from the book, on a real address book in the
+// program as shipped (its own start-up wiring and forms, in this process; a stand-in only for the
+// modem dialer).
+#include "addresses/address_data_module.h"
+#include "addresses/address_dbi.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "addresses/address_book.h"
+#include "addresses/old_address_book.h"
 #include "shell/address_book/book_exchange_commands.h"
+#include "shell/address_table_data_module.h"
 #include "shell/dialer_commands.h"
 #include "tests/doubles/shell/recording_feature_forms.h"
-#include "tests/shell/address_book_tab_support.h"
+#include "tests/shell/address_book_program_support.h"
+#include "tests/shell/gui_app_support.h"
+#include "transfer/forms/book_forms.h"
+#include "transfer/forms/contact_forms.h"
+#include "transfer/forms/text_export_form.h"
 
 namespace lks::shell {
 namespace {
 
 namespace fs = std::filesystem;
+using lks::testing::ReadText;
 using testing::BookEntry;
-using testing::BookTabHarness;
 using testing::Component;
 using testing::GeneratedEntries;
-using testing::MessageTexts;
+using testing::OnModal;
+using testing::ReadBook;
+using transfer::TConvertAddBkForm;
+using transfer::TdBaseToBookForm;
+using transfer::TSelFieldsForm;
 
 constexpr int kGenerated = 300;
 
@@ -38,28 +55,38 @@ std::vector<BookEntry> Entries() {
     return entries;
 }
 
-class BookExchangeTest : public ::testing::Test {
+class BookExchangeTest : public testing::BookProgramTest {
   protected:
-    BookExchangeTest() : t(Entries()) {
-        commands = t.Form().findChild<BookExchangeCommands*>("BookExchangeCommands");
-        dialer = t.Form().findChild<DialerCommands*>("DialerCommands");
+    BookExchangeTest() : BookProgramTest(Entries()) {
+        commands = Form().findChild<BookExchangeCommands*>("BookExchangeCommands");
+        dialer = Form().findChild<DialerCommands*>("DialerCommands");
     }
 
-    std::string BookName() {
-        return Component<QLabel>(t.Form(), "lblBookName")->text().toStdString();
+    addresses::tAddDbi& Dbi() { return program->AddressTable().Module().AddDbi(); }
+    int TableRecords() {
+        int count = 0;
+        for (Dbi().FirstAddress(); !program->AddressTable().Module().tblAddress().Eof();
+             Dbi().NextAddress())
+            ++count;
+        return count;
     }
-    void AddEntry(const std::string& description) {
-        const std::vector<std::string> lines{description, "1 New Street"};
-        t.Book().AddEntry(lines, description, 0, "", {});
+    // A Wrenfield book of the entries, written as that program writes them.
+    void WriteOldBook(const fs::path& file, const std::vector<BookEntry>& entries) {
+        addresses::TBookList book;
+        for (const BookEntry& entry : entries)
+            book.AddEntry(entry.lines, entry.description, entry.tag, entry.note, entry.extras);
+        addresses::TSortList old;
+        addresses::FillOldBook(book, old);
+        old.SetFileName(file.string());
+        ASSERT_TRUE(old.SaveFile());
     }
 
-    BookTabHarness t;
     BookExchangeCommands* commands = nullptr;
     DialerCommands* dialer = nullptr;
-    RecordingExchangeForms forms;
 };
 
 TEST_F(BookExchangeTest, WithoutTheFormsEachCommandSaysItIsNotAvailable) {
+    commands->SetForms(nullptr);
     const std::pair<const char*, const char*> cases[] = {
         {"ExportfromAddressBook1Click", "Export from Address Book"},
         {"WrenfieldtoLarkspur1Click", "Wrenfield to Larkspur"},
@@ -69,101 +96,202 @@ TEST_F(BookExchangeTest, WithoutTheFormsEachCommandSaysItIsNotAvailable) {
     };
     for (const auto& [handler, caption] : cases) {
         SCOPED_TRACE(handler);
-        t.harness.dialogs.Answer("OK");
-        t.Form().RunCommand(handler);
-        EXPECT_EQ(
-            MessageTexts(t.harness.dialogs).back(),
-            "\"" + std::string(caption) + "\" is not available in this version of Larkspur yet.");
+        dialogs.Answer("OK");
+        Run(handler);
+        EXPECT_EQ(Messages().back(), "\"" + std::string(caption) +
+                                         "\" is not available in this version of Larkspur yet.");
     }
-    EXPECT_EQ(t.harness.dialogs.PendingAnswers(), 0u);
+    EXPECT_EQ(dialogs.PendingAnswers(), 0u);
 }
 
-TEST_F(BookExchangeTest, ExportAndConversionsTellTheFormsWhatTheyAreFor) {
-    commands->SetForms(&forms);
-    t.Form().RunCommand("ExportfromAddressBook1Click");
-    t.Form().RunCommand("LarkspurtoWrenfield1Click");
-    EXPECT_EQ(
-        forms.calls,
-        (std::vector<std::string>{
-            "fields book",
-            "to wrenfield|&Select the Wrenfield Address Book Destination|  Larkspur toWrenfield"}));
-    EXPECT_TRUE(MessageTexts(t.harness.dialogs).empty());
+TEST_F(BookExchangeTest, ExportWritesTheBooksEntriesToTheChosenFile) {
+    const fs::path file = scratch.path() / "book.txt";
+    bool book = false;
+    OnModal<TSelFieldsForm>([&](TSelFieldsForm& window) {
+        book = window.ExportsBook();
+        window.MoveToExport({"Description", "Line1"});
+        dialogs.Answer(file.string());
+        dialogs.Answer("No");  // view the file?
+        EXPECT_TRUE(window.Export());
+        window.reject();
+    });
+    Run("ExportfromAddressBook1Click");
+    EXPECT_TRUE(book);
+    ASSERT_TRUE(fs::exists(file));
+    const std::string text = ReadText(file);
+    EXPECT_NE(text.find("Person 000"), std::string::npos) << text.substr(0, 200);
+    EXPECT_NE(text.find("Zoe Smith"), std::string::npos);
+    EXPECT_EQ(Messages().back(), std::to_string(kGenerated + 1) + " Lines saved to " +
+                                     file.string() + "\r\n\r\nDo you want to view the file?");
+}
+
+TEST_F(BookExchangeTest, ConvertingToWrenfieldWritesTheBookInThatProgramsFormat) {
+    const fs::path file = Books() / "Old.add";
+    QString title;
+    QString select;
+    OnModal<TConvertAddBkForm>([&](TConvertAddBkForm& window) {
+        title = window.windowTitle();
+        select = testing::Child<QPushButton>(window, "SelEMLOcationCMD").text();
+        dialogs.Answer(file.string());
+        dialogs.Answer("No");  // convert another?
+        testing::Child<QPushButton>(window, "SelEMLOcationCMD").click();
+    });
+    Run("LarkspurtoWrenfield1Click");
+    EXPECT_TRUE(title.endsWith("  Larkspur toWrenfield")) << title.toStdString();
+    EXPECT_EQ(select, "&Select the Wrenfield Address Book Destination");
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Do you want to convert another address book?"});
+    addresses::TSortList old;
+    old.SetFileName(file.string());
+    ASSERT_TRUE(old.ReadFile());
+    ASSERT_EQ(old.Count(), kGenerated + 1);
+    std::vector<std::string> firstLines;
+    for (int i = 0; i < old.Count(); ++i) firstLines.push_back(old.GetLine(i, 0));
+    EXPECT_NE(std::find(firstLines.begin(), firstLines.end(), "Zoe Smith"), firstLines.end());
+    // The open book stays as it was.
+    EXPECT_EQ(Book().FileName(), DefaultBook().string());
+    EXPECT_EQ(BookName(), "Default   301 records");
 }
 
 TEST_F(BookExchangeTest, AConversionIntoThisProgramShowsAndRemembersTheBookItLeavesOpen) {
-    commands->SetForms(&forms);
-    const fs::path converted = t.Books() / "Converted.bks";
-    // The form converts into a book of its own and opens it, as the real form does.
-    forms.whileOpen = [&] {
-        addresses::TBookList& book = t.Book();
-        book.Clear();
-        book.SetFileName(converted.string());
-        const std::vector<std::string> lines{"Old Friend", "2 Elm Road"};
-        book.AddEntry(lines, "Old Friend", 0, "", {});
-        ASSERT_TRUE(book.SaveToFile());
-        t.harness.globals.AddressBookFileName = converted.string();
-    };
-    t.Form().RunCommand("WrenfieldtoLarkspur1Click");
-    EXPECT_EQ(forms.calls.back(),
-              "to larkspur|&Select the Wrenfield Address Book to Convert|  Wrenfield To Larkspur");
-    EXPECT_EQ(t.Grid().rowCount(), 1);
-    EXPECT_EQ(t.RowText(0), "Old Friend");
-    EXPECT_EQ(t.Lines(), "Old Friend\n2 Elm Road");
+    const fs::path old = Books() / "Friends.add";
+    WriteOldBook(old, {{"Old Friend", {"Old Friend", "2 Elm Road"}, {}, "", 0}});
+    const fs::path converted = Books() / "Converted.bks";
+    QString title;
+    QString select;
+    OnModal<TConvertAddBkForm>([&](TConvertAddBkForm& window) {
+        title = window.windowTitle();
+        select = testing::Child<QPushButton>(window, "SelEMLOcationCMD").text();
+        dialogs.Answer(old.string());
+        forms.AnswerChoice(1);  // import to a new book
+        forms.AnswerInput(true, "Converted");
+        dialogs.Answer("No");  // convert another?
+        testing::Child<QPushButton>(window, "SelEMLOcationCMD").click();
+    });
+    Run("WrenfieldtoLarkspur1Click");
+    EXPECT_TRUE(title.endsWith("  Wrenfield To Larkspur")) << title.toStdString();
+    EXPECT_EQ(select, "&Select the Wrenfield Address Book to Convert");
+    EXPECT_EQ(forms.Pending(), 0u);
+    ASSERT_EQ(forms.Calls().size(), 2u);
+    EXPECT_EQ(forms.Calls()[1].message, "Enter a name for the new Address Book name");
+    EXPECT_EQ(Grid().rowCount(), 1);
+    EXPECT_EQ(RowText(0), "Old Friend");
+    EXPECT_EQ(Lines(), "Old Friend\n2 Elm Road");
     EXPECT_EQ(BookName(), "Converted   1 records");
-    EXPECT_NE(t.harness.IniText().find(converted.string()), std::string::npos);
+    EXPECT_EQ(ReadBook(converted)->Count(), 1);
+    EXPECT_NE(IniText().find(converted.string()), std::string::npos);
+    EXPECT_EQ(ReadBook(DefaultBook())->Count(), kGenerated + 1);
 }
 
 TEST_F(BookExchangeTest, CopyingTheCurrentRecordKeepsTheSelectedRowNumber) {
-    commands->SetForms(&forms);
-    t.Tab().SelectRow(5);
-    // The copy sorts to the top, so row 5 now holds the entry that was above it.
-    forms.whileOpen = [&] { AddEntry("Aaron Able"); };
-    t.Form().RunCommand("CurrentAddresstoAddressBook1Click");
-    EXPECT_EQ(forms.calls, std::vector<std::string>{"to book current"});
-    EXPECT_EQ(t.Grid().rowCount(), kGenerated + 2);
-    EXPECT_EQ(t.RowText(0), "Aaron Able");
-    EXPECT_EQ(t.Grid().currentRow(), 5);
-    EXPECT_EQ(t.Description(), "Person 004");
-    EXPECT_EQ(t.Lines(), "Person 004\n104 Main Street\nSpringfield, IL 62701");
+    // A table record whose entry sorts above the selected row.
+    std::string last;
+    for (Dbi().FirstAddress(); !program->AddressTable().Module().tblAddress().Eof();
+         Dbi().NextAddress()) {
+        last = Dbi().GetFieldText("LAST");
+        if (!last.empty() && last < "P") break;
+    }
+    ASSERT_LT(last, "P");
+    Tab().SelectRow(5);
+    QString title;
+    OnModal<TdBaseToBookForm>([&](TdBaseToBookForm& window) {
+        title = window.windowTitle();
+        EXPECT_EQ(window.Save(), 1);
+    });
+    Run("CurrentAddresstoAddressBook1Click");
+    EXPECT_EQ(title, "Save Database Addresses to Address Book");
+    EXPECT_EQ(Grid().rowCount(), kGenerated + 2);
+    EXPECT_TRUE(RowText(0).starts_with(last)) << RowText(0);
+    // Row 5 now holds the entry that was above it.
+    EXPECT_EQ(Grid().currentRow(), 5);
+    EXPECT_EQ(Description(), "Person 004");
+    EXPECT_EQ(Lines(), "Person 004\n104 Main Street\nSpringfield, IL 62701");
     EXPECT_EQ(BookName(), "Default   302 records");
+    EXPECT_EQ(ReadBook(DefaultBook())->Count(), kGenerated + 2);
 }
 
 TEST_F(BookExchangeTest, ARowThatIsGoneAfterTheCopyGivesWayToTheFirstRow) {
-    commands->SetForms(&forms);
-    const int last = t.Grid().rowCount() - 1;
-    t.Tab().SelectRow(last);
-    forms.whileOpen = [&] { t.Book().Delete(0); };
-    t.Form().RunCommand("CurrentAddresstoAddressBook1Click");
-    EXPECT_EQ(t.Grid().currentRow(), 0);
-    EXPECT_EQ(t.Description(), t.RowText(0));
+    const int last = Grid().rowCount() - 1;
+    Tab().SelectRow(last);
+    // The book loses an entry while the form is open; nothing is copied.
+    OnModal<TdBaseToBookForm>([&](TdBaseToBookForm& window) {
+        Book().Delete(0);
+        window.reject();
+    });
+    Run("CurrentAddresstoAddressBook1Click");
+    EXPECT_EQ(Grid().rowCount(), last);
+    EXPECT_EQ(Grid().currentRow(), 0);
+    EXPECT_EQ(Description(), RowText(0));
 }
 
 TEST_F(BookExchangeTest, CopyingAllRecordsAsksFirst) {
-    commands->SetForms(&forms);
-    t.harness.dialogs.Answer("No");
-    t.Form().RunCommand("AlladdressestoAddressBook1Click");
-    EXPECT_TRUE(forms.calls.empty());
-    const platform::MessageRequest& warning = t.harness.dialogs.Messages().back();
+    const int records = TableRecords();
+    ASSERT_GT(records, 0);
+    int shown = 0;
+    QPointer<QObject> watcher = OnModal<TdBaseToBookForm>([&](TdBaseToBookForm& window) {
+        ++shown;
+        window.reject();
+    });
+    dialogs.Answer("No");
+    Run("AlladdressestoAddressBook1Click");
+    QApplication::processEvents();
+    delete watcher.data();
+    EXPECT_EQ(shown, 0);
+    const platform::MessageRequest& warning = dialogs.Messages().back();
     EXPECT_EQ(warning.kind, platform::MessageKind::Warning);
     EXPECT_EQ(warning.text,
               "This will append all records into the current address book.\r\nIf you want a "
               "separate address book for these addresses, go to the Address Book tab and start a "
               "new book first.\r\n\r\nContinue?");
+    EXPECT_EQ(ReadBook(DefaultBook())->Count(), kGenerated + 1);
 
-    forms.whileOpen = [&] { AddEntry("Zed Last"); };
-    t.harness.dialogs.Answer("Yes");
-    t.Form().RunCommand("AlladdressestoAddressBook1Click");
-    EXPECT_EQ(forms.calls, std::vector<std::string>{"to book all"});
-    EXPECT_EQ(BookName(), "Default   302 records");
+    OnModal<TdBaseToBookForm>([&](TdBaseToBookForm& window) {
+        ++shown;
+        EXPECT_EQ(window.Save(), records);
+    });
+    dialogs.Answer("Yes");
+    Run("AlladdressestoAddressBook1Click");
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(BookName(), "Default   " + std::to_string(kGenerated + 1 + records) + " records");
+    EXPECT_EQ(ReadBook(DefaultBook())->Count(), kGenerated + 1 + records);
 }
 
-TEST_F(BookExchangeTest, OutlookImportSaysOutlookIsNotThere) {
-    t.harness.dialogs.Answer("OK");
-    t.Form().RunCommand("ImportfromOutlook981Click", t.Form().MenuAction("ImportfromOutlook981"));
-    EXPECT_EQ(MessageTexts(t.harness.dialogs),
+TEST_F(BookExchangeTest, OutlookImportWithoutTheFormsSaysOutlookIsNotThere) {
+    commands->SetForms(nullptr);
+    dialogs.Answer("OK");
+    Form().RunCommand("ImportfromOutlook981Click", Form().MenuAction("ImportfromOutlook981"));
+    EXPECT_EQ(Messages(),
               std::vector<std::string>{"Importing contacts from Outlook needs Microsoft Outlook, "
                                        "which is not available on Linux."});
-    EXPECT_TRUE(t.harness.dialogs.Calls().empty());
+    EXPECT_TRUE(forms.Calls().empty());
+}
+
+TEST_F(BookExchangeTest, OutlookImportReadsTheContactsOfAVCardFileIntoTheBook) {
+    const fs::path cards = scratch.path() / "contacts.vcf";
+    lks::testing::WriteText(cards,
+                            "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Archer;Ann;;;\r\nFN:Ann Archer\r\n"
+                            "ADR;TYPE=WORK:;;1 Elm Street;Dover;DE;19901;\r\n"
+                            "TEL;TYPE=WORK:555-0150\r\nEND:VCARD\r\n");
+    int imported = -1;
+    OnModal<transfer::TOutlookForm>([&](transfer::TOutlookForm& window) {
+        dialogs.Answer("Yes");  // import all?
+        dialogs.Answer("OK");   // processed
+        imported = window.ImportAll();
+        window.accept();
+    });
+    dialogs.Answer(cards.string());
+    dialogs.Answer("Yes");  // we found 1 contact
+    Form().RunCommand("ImportfromOutlook981Click", Form().MenuAction("ImportfromOutlook981"));
+    EXPECT_EQ(imported, 1);
+    EXPECT_EQ(dialogs.FileRequests().back().title, "Select a Contact File");
+    EXPECT_EQ(Messages().back(), "1 contacts processed");
+    const auto saved = ReadBook(DefaultBook());
+    ASSERT_EQ(saved->Count(), kGenerated + 2);
+    EXPECT_EQ(BookName(), "Default   302 records");
+    EXPECT_EQ(Grid().rowCount(), kGenerated + 2);
+    bool found = false;
+    for (int i = 0; i < saved->Count(); ++i)
+        if (saved->GetLine(i, 0).find("Ann Archer") != std::string::npos) found = true;
+    EXPECT_TRUE(found);
 }
 
 TEST_F(BookExchangeTest, DiallingHandsTheDescriptionAndBothPhonesToOneDialerWindow) {
@@ -173,11 +301,11 @@ TEST_F(BookExchangeTest, DiallingHandsTheDescriptionAndBothPhonesToOneDialerWind
         ++made;
         return std::make_unique<RecordingPhoneDialer>(shown);
     });
-    t.Tab().SelectRow(t.RowOf("Smith, Zoe"));
-    t.Form().RunCommand("VoicePhone2CMDClick", t.Form().MenuAction("DialCurrentRecord2"));
-    t.Tab().SelectRow(0);
+    Tab().SelectRow(RowOf("Smith, Zoe"));
+    Form().RunCommand("VoicePhone2CMDClick", Form().MenuAction("DialCurrentRecord2"));
+    Tab().SelectRow(0);
     // The grid's pop-up menu dials the same way.
-    t.Tab().PopupMenu().findChild<QAction*>("DialPhonefor1")->trigger();
+    Tab().PopupMenu().findChild<QAction*>("DialPhonefor1")->trigger();
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0], (std::vector<QString>{"Smith, Zoe", "555-0101", "555-0103"}));
     EXPECT_EQ(shown[1], (std::vector<QString>{"Person 000", "555-1000", ""}));
@@ -185,17 +313,18 @@ TEST_F(BookExchangeTest, DiallingHandsTheDescriptionAndBothPhonesToOneDialerWind
 }
 
 TEST_F(BookExchangeTest, DiallingWithoutADialerSaysSoAndAnEmptyBookDialsNothing) {
-    t.harness.dialogs.Answer("OK");
-    t.Form().RunCommand("VoicePhone2CMDClick");
-    EXPECT_EQ(MessageTexts(t.harness.dialogs),
-              std::vector<std::string>{
-                  "\"Dial Phone\" is not available in this version of Larkspur yet."});
+    // No modem dialer can be made.
+    dialer->SetDialerMaker([] { return std::unique_ptr<PhoneDialer>(); });
+    dialogs.Answer("OK");
+    Form().RunCommand("VoicePhone2CMDClick");
+    EXPECT_EQ(Messages(), std::vector<std::string>{
+                              "\"Dial Phone\" is not available in this version of Larkspur yet."});
 
     std::vector<std::vector<QString>> shown;
     dialer->SetDialerMaker([&] { return std::make_unique<RecordingPhoneDialer>(shown); });
-    t.Book().Clear();
-    t.Tab().FillGrid();
-    t.Form().RunCommand("VoicePhone2CMDClick");
+    Book().Clear();
+    Tab().FillGrid();
+    Form().RunCommand("VoicePhone2CMDClick");
     EXPECT_TRUE(shown.empty());
 }
 

@@ -1,4 +1,9 @@
-// The main window: creation, tabs, menus, toolbars, the address source and shut-down.
+// The main window in the program as shipped (its own start-up wiring, in this process): creation,
+// tabs, menus, toolbars, the address source and shut-down.
+#include "addresses/address_data_module.h"
+#include "addresses/address_dbi.h"
+#include "addresses/address_table_files.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -9,10 +14,12 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <QApplication>
 #include <QEventLoop>
 #include <QPainter>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -23,11 +30,19 @@
 #include <vector>
 
 #include "addresses/address_book.h"
+#include "letters/memo_form.h"
+#include "platform/qt/qt_printer_device.h"
+#include "richtext/editor/qt/rich_text.h"
 #include "shell/address_source.h"
+#include "shell/address_table_data_module.h"
 #include "shell/popup_form.h"
 #include "shell/scrolling_toolbar.h"
 #include "shell/unit_conversions.h"
-#include "tests/shell/main_form_support.h"
+#include "shell/warn_backup_form.h"
+#include "tests/qt_modifier_keys.h"
+#include "tests/shell/address_book_program_support.h"
+#include "tests/shell/gui_app_support.h"
+#include "tests/shell/program_fixture.h"
 
 namespace lks::shell {
 namespace {
@@ -36,8 +51,7 @@ namespace fs = std::filesystem;
 using lks::testing::ReadText;
 using lks::testing::WriteText;
 using testing::Component;
-using testing::MainFormHarness;
-using testing::MessageTexts;
+using testing::OnModal;
 
 constexpr MainTab kTabs[] = {MainTab::Documents, MainTab::Database, MainTab::AddressBook,
                              MainTab::Envelopes, MainTab::Labels};
@@ -61,10 +75,66 @@ std::vector<QAction*> MenuBarItems(TMainForm& form) {
     return items;
 }
 
-TEST(MainWindow, AFreshDataFolderGetsItsFoldersAndFiles) {
-    MainFormHarness h;
-    h.Create();
-    const fs::path d = h.Data();
+// The program started over a scratch folder; tests that start it more than once over fresh
+// folders use Fresh.
+class MainWindowTest : public testing::ProgramTest {
+  protected:
+    ~MainWindowTest() override {
+        ClosePopup();
+        program.reset();
+    }
+    // The first start's greeting, shown over the sample table.
+    static void ClosePopup() {
+        if (PopupForm) PopupForm->close();
+    }
+    fs::path Config() const { return scratch.path() / "config"; }
+    Globals& G() { return Form().Environment().globals; }
+    std::string IniText() const { return fs::exists(Ini()) ? ReadText(Ini()) : std::string(); }
+    letters::TMemoForm& Memo() { return *dynamic_cast<letters::TMemoForm*>(Form().MemoForm()); }
+    std::string Letter() {
+        return QString::fromStdU16String(Memo().RichEditor().GetPlainText()).toStdString();
+    }
+    // Types into the letter, which is then modified.
+    void TypeIntoLetter(const char16_t* text) { Memo().RichEditor().InputText(text); }
+    addresses::TDBIDM& Module() { return program->AddressTable().Module(); }
+    // Makes the program window without showing it, so that a test can set what the showing
+    // asks.
+    TMainForm& Make() {
+        program = std::make_unique<ProgramWindow>(places, dialogs);
+        return Form();
+    }
+    // Closes the program and starts it again over the same folders.
+    TMainForm& Restart() {
+        ClosePopup();
+        program.reset();
+        return Start();
+    }
+    // Closes the program and empties the scratch folder for a start of its own.
+    void Fresh() {
+        ClosePopup();
+        program.reset();
+        for (const char* folder : {"Larkspur", "config", "state"})
+            fs::remove_all(scratch.path() / folder);
+        places = testing::ScratchProgramPlaces(scratch.path());
+    }
+    std::vector<std::string> MessagesFrom(std::size_t first) const {
+        const std::vector<std::string> all = Messages();
+        return {all.begin() + static_cast<std::ptrdiff_t>(std::min(first, all.size())), all.end()};
+    }
+
+    testing::FormScript forms;
+};
+using MainWindow = MainWindowTest;
+using MainWindowClose = MainWindowTest;
+using MainWindowStartPassword = MainWindowTest;
+
+TEST_F(MainWindow, AFreshDataFolderGetsItsFoldersAndFiles) {
+    places.makePrinter = [this] {
+        return std::make_unique<platform::QtPrinterDevice>(
+            QString::fromStdString((scratch.path() / "printer.pdf").string()));
+    };
+    TMainForm& form = Start();
+    const fs::path d = Data();
     for (const char* folder : {"Config", "Layouts", "TEMPLATE", "Filters", "FaxArchive", "LocData",
                                "Data", "Logos", "FaxBooks", "Reports", "MACROS", "AddBooks"})
         EXPECT_TRUE(fs::is_directory(d / folder)) << folder;
@@ -75,84 +145,98 @@ TEST(MainWindow, AFreshDataFolderGetsItsFoldersAndFiles) {
     EXPECT_EQ(ReadText(d / "Config/PREFIXES.CFG"), "Mr\r\nMrs\r\nMs\r\nMr & Mrs\r\nDr\r\nRev.\r\n");
     EXPECT_EQ(ReadText(d / "Config/CATEG.CFG"),
               "Customer\r\nVendor\r\nEmployee\r\nSocial\r\nProspect\r\n");
-    EXPECT_EQ(Component<QListWidget>(*h.form, "lbTitles")->count(), 6);
-    EXPECT_EQ(Component<QListWidget>(*h.form, "lbBkTitles")->count(), 6);
+    EXPECT_EQ(Component<QListWidget>(form, "lbTitles")->count(), 6);
+    EXPECT_EQ(Component<QListWidget>(form, "lbBkTitles")->count(), 6);
 
     // The printer current at start, in the printer-settings file.
-    EXPECT_EQ(ReadText(d / "PrnInit.cfg"),
-              "Larkspur printer settings 1\nprinter=Fake Printer\n"
-              "media=Custom.215.9x279.4mm\norientation-requested=3\n");
+    const std::string printers = ReadText(d / "PrnInit.cfg");
+    EXPECT_TRUE(printers.starts_with("Larkspur printer settings 1\n")) << printers;
+    EXPECT_TRUE(Contains(printers, "\nmedia=")) << printers;
 
-    EXPECT_EQ(ReadText(h.Config() / "lksloc.dsp"), dir + "\n");
-    EXPECT_TRUE(Contains(h.IniText(), "[PRINT OPTIONS]\nUse Storprn Object=1\n")) << h.IniText();
-    EXPECT_TRUE(Contains(h.IniText(), "Path Specified=1")) << h.IniText();
-    EXPECT_TRUE(h.globals.PathSpecified);
-    EXPECT_EQ(h.table->calls.front(), "OpenLastDatabase");
+    EXPECT_EQ(ReadText(Config() / "lksloc.dsp"), dir + "\n");
+    EXPECT_TRUE(Contains(IniText(), "[PRINT OPTIONS]\nUse Storprn Object=1\n")) << IniText();
+    EXPECT_TRUE(Contains(IniText(), "Path Specified=1")) << IniText();
+    EXPECT_TRUE(G().PathSpecified);
+    // The last table is opened: on a first start, the sample table, made here.
+    EXPECT_EQ(G().AddressFileName, d.string() + "/Data/SampleLKS.dat");
+    EXPECT_TRUE(Module().tblAddress().Active());
+    EXPECT_GT(Module().tblAddress().RecordCount(), 0);
     // No book file yet: the sample book is made and saved.
-    EXPECT_EQ(h.form->Booklist()->Count(), 2);
+    EXPECT_EQ(form.Booklist()->Count(), 2);
     EXPECT_TRUE(fs::exists(d / "AddBooks/Default.bks"));
-    EXPECT_TRUE(h.dialogs.Messages().empty());
+    EXPECT_TRUE(dialogs.Messages().empty());
     // The program folder is recorded only once.
-    h.Destroy();
-    fs::remove(h.Config() / "lksloc.dsp");
-    h.Create();
-    EXPECT_FALSE(fs::exists(h.Config() / "lksloc.dsp"));
+    ClosePopup();
+    program.reset();
+    fs::remove(Config() / "lksloc.dsp");
+    Start();
+    EXPECT_FALSE(fs::exists(Config() / "lksloc.dsp"));
 }
 
-TEST(MainWindow, ExistingPickListsAndAMovedConfigurationFolderAreUsed) {
-    MainFormHarness h;
-    const fs::path shared = h.scratch / "shared";
+TEST_F(MainWindow, ExistingPickListsAndAMovedConfigurationFolderAreUsed) {
+    const fs::path shared = scratch.path() / "shared";
     fs::create_directories(shared);
-    WriteText(h.Data() / "ConfigDir.loc", shared.string() + "/\n/gone/\n\n");
+    WriteText(Data() / "ConfigDir.loc", shared.string() + "/\n/gone/\n\n");
     WriteText(shared / "PREFIXES.CFG", "Sir\nDame\n");
-    h.Create();
-    EXPECT_EQ(h.globals.ConfigDir, shared.string() + "/");
-    EXPECT_EQ(h.globals.LayoutsDir, h.Data().string() + "/Layouts/");
-    ASSERT_EQ(Component<QListWidget>(*h.form, "lbTitles")->count(), 2);
-    EXPECT_EQ(Component<QListWidget>(*h.form, "lbBkTitles")->item(1)->text(), "Dame");
+    TMainForm& form = Start();
+    EXPECT_EQ(G().ConfigDir, shared.string() + "/");
+    EXPECT_EQ(G().LayoutsDir, Data().string() + "/Layouts/");
+    ASSERT_EQ(Component<QListWidget>(form, "lbTitles")->count(), 2);
+    EXPECT_EQ(Component<QListWidget>(form, "lbBkTitles")->item(1)->text(), "Dame");
     EXPECT_TRUE(fs::exists(shared / "CATEG.CFG"));
     // The file is read, not rewritten.
-    EXPECT_EQ(ReadText(h.Data() / "ConfigDir.loc"), shared.string() + "/\n/gone/\n\n");
+    EXPECT_EQ(ReadText(Data() / "ConfigDir.loc"), shared.string() + "/\n/gone/\n\n");
 }
 
-TEST(MainWindow, AVersion1InstallationIsMigratedAndWelcomed) {
-    MainFormHarness h;
-    fs::create_directories(h.Data() / "LabelData");
-    WriteText(h.Data() / "CATEG.CFG", "Old customers\n");
-    h.dialogs.Answer("OK");
-    h.Create();
-    ASSERT_EQ(h.dialogs.Messages().size(), 1u);
-    EXPECT_TRUE(h.dialogs.Messages()[0].text.starts_with("Welcome to Larkspur version 2.\n\r"));
-    EXPECT_FALSE(fs::exists(h.Data() / "LabelData"));
-    EXPECT_EQ(ReadText(h.Data() / "Config/CATEG.cfg"), "Old customers\n");
+TEST_F(MainWindow, AVersion1InstallationIsMigratedAndWelcomed) {
+    fs::create_directories(Data() / "LabelData");
+    WriteText(Data() / "CATEG.CFG", "Old customers\n");
+    dialogs.Answer("OK");
+    Start();
+    ASSERT_GE(dialogs.Messages().size(), 1u);
+    EXPECT_TRUE(dialogs.Messages()[0].text.starts_with("Welcome to Larkspur version 2.\n\r"));
+    EXPECT_FALSE(fs::exists(Data() / "LabelData"));
+    EXPECT_EQ(ReadText(Data() / "Config/CATEG.cfg"), "Old customers\n");
 }
 
-TEST(MainWindow, ShiftAndCtrlKeepTheBuiltInSettingsButReadBooksAndFaxData) {
+TEST_F(MainWindow, ShiftAndCtrlKeepTheBuiltInSettingsButReadBooksAndFaxData) {
     for (const bool both : {true, false}) {
         SCOPED_TRACE(both ? "Shift and Ctrl" : "Ctrl alone");
-        MainFormHarness h;
-        WriteText(h.Ini(),
+        Fresh();
+        const fs::path books = scratch.path() / "books";
+        fs::create_directories(books);
+        testing::WriteBook(books / "Friends.bks", testing::GeneratedEntries(3));
+        WriteText(Ini(),
                   "[PREFERENCES]\nColorScheme=0\n[OPTIONS]\nStart up Tab=2\n"
-                  "[ADDRESS BOOKS]\nAddress Book Name=/books/Friends.lst\n"
-                  "[FAX DATA]\nSender Name=Pat Post\n[PRINT OPTIONS]\nUse Storprn Object=0\n");
-        h.keys.Hold(platform::ModifierKey::Control);
-        if (both) h.keys.Hold(platform::ModifierKey::Shift);
-        h.Create();
-        EXPECT_EQ(h.globals.ColorScheme, both ? 1 : 0);
-        EXPECT_EQ(h.globals.StartupTab, both ? 0 : 2);
-        EXPECT_EQ(h.globals.AddressBookFileName, "/books/Friends.bks");
-        EXPECT_EQ(h.form->Booklist()->FileName(), "/books/Friends.bks");
-        EXPECT_EQ(h.form->FaxObj()->Data().SenderName, "Pat Post");
+                  "[ADDRESS BOOKS]\nAddress Book Name=" +
+                      (books / "Friends.lst").string() +
+                      "\n[FAX DATA]\nSender Name=Pat Post\n[PRINT OPTIONS]\n"
+                      "Use Storprn Object=0\n");
+        // The keys are held as the program starts.
+        QWidget target;
+        QTest::mouseRelease(&target, Qt::NoButton,
+                            both ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
+        TMainForm& form = Start();
+        lks::testing::ReleaseModifierKeys();
+        EXPECT_EQ(G().ColorScheme, both ? 1 : 0);
+        EXPECT_EQ(G().StartupTab, both ? 0 : 2);
+        EXPECT_EQ(G().AddressBookFileName, (books / "Friends.bks").string());
+        EXPECT_EQ(form.Booklist()->FileName(), (books / "Friends.bks").string());
+        EXPECT_EQ(form.Booklist()->Count(), 3);
+        EXPECT_EQ(form.FaxObj()->Data().SenderName, "Pat Post");
         // Written back with the value in force.
-        EXPECT_TRUE(Contains(h.IniText(), both ? "Use Storprn Object=1" : "Use Storprn Object=0"));
+        EXPECT_TRUE(Contains(IniText(), both ? "Use Storprn Object=1" : "Use Storprn Object=0"));
         // Shift also opens a new blank table instead of the last one.
-        EXPECT_EQ(h.table->calls.front(), both ? "OpenNewBlank" : "OpenLastDatabase");
+        EXPECT_TRUE(Module().tblAddress().Active());
+        if (both)
+            EXPECT_EQ(Module().tblAddress().RecordCount(), 0);
+        else
+            EXPECT_EQ(G().AddressFileName, Data().string() + "/Data/SampleLKS.dat");
     }
 }
 
-TEST(MainWindow, EachTabSwapsInItsOwnMenu) {
-    MainFormHarness h;
-    TMainForm& form = h.Create();
+TEST_F(MainWindow, EachTabSwapsInItsOwnMenu) {
+    TMainForm& form = Start();
     std::set<QAction*> seen;
     for (MainTab tab : kTabs) {
         SCOPED_TRACE(static_cast<int>(tab));
@@ -176,9 +260,8 @@ TEST(MainWindow, EachTabSwapsInItsOwnMenu) {
     }
 }
 
-TEST(MainWindow, MenuCaptionsAndShortcutsAreThoseOfTheProgram) {
-    MainFormHarness h;
-    TMainForm& form = h.Create();
+TEST_F(MainWindow, MenuCaptionsAndShortcutsAreThoseOfTheProgram) {
+    TMainForm& form = Start();
     struct Item {
         MainTab tab;
         const char* name;
@@ -229,9 +312,8 @@ TEST(MainWindow, MenuCaptionsAndShortcutsAreThoseOfTheProgram) {
     }
 }
 
-TEST(MainWindow, ClickingTheCheckedMergeModeLeavesNeitherChecked) {
-    MainFormHarness h;
-    TMainForm& form = h.Create();
+TEST_F(MainWindow, ClickingTheCheckedMergeModeLeavesNeitherChecked) {
+    TMainForm& form = Start();
     QAction* reformat = form.MenuAction("ReformatEachLetter1");
     QAction* fast = form.MenuAction("FastMergenoreformatting1");
     ASSERT_TRUE(reformat->isChecked());
@@ -244,39 +326,49 @@ TEST(MainWindow, ClickingTheCheckedMergeModeLeavesNeitherChecked) {
     EXPECT_FALSE(fast->isChecked());
 }
 
-TEST(MainWindow, ADroppedDocumentOpensOnTheDocumentsTab) {
-    MainFormHarness h;
-    TMainForm& form = h.Create();
-    h.ShowAndActivate();
+TEST_F(MainWindow, ADroppedDocumentOpensOnTheDocumentsTab) {
+    TMainForm& form = Start();
+    ClosePopup();
     form.SelectTab(MainTab::Labels);
-    const fs::path letter = h.scratch / "dropped.rtf";
-    const fs::path table = h.scratch / "Clients.dat";
-    WriteText(letter, "{\\rtf1 }");
+    const fs::path letter = scratch.path() / "dropped.rtf";
+    const fs::path table = scratch.path() / "Clients.dat";
+    WriteText(letter, "{\\rtf1 Dear Ann}");
     WriteText(table, "x");
-    for (const fs::path& file : {table, h.scratch / "missing.txt", letter})
+    const std::string tableName = G().AddressFileName;
+    for (const fs::path& file : {table, scratch.path() / "missing.txt", letter})
         form.appmessage(QString::fromStdString(file.string()));
     EXPECT_TRUE(form.acceptDrops());
-    EXPECT_EQ(h.document.opened, std::vector<std::string>{letter.string()});
+    EXPECT_EQ(Memo().LastFileName(), letter.string());
+    EXPECT_TRUE(Contains(Letter(), "Dear Ann")) << Letter();
     EXPECT_EQ(form.ActiveTab(), MainTab::Documents);
+    EXPECT_EQ(G().AddressFileName, tableName);  // a dropped table is not a document
+    EXPECT_TRUE(dialogs.Messages().empty());
 }
 
-TEST(MainWindow, TheWindowPlacementIsKeptBetweenRuns) {
-    MainFormHarness h;
-    TMainForm& form = h.Create();
-    h.ShowAndActivate();
+TEST_F(MainWindow, TheWindowPlacementIsKeptBetweenRuns) {
+    TMainForm& form = Start();
+    ClosePopup();
     form.resize(820, 610);
     EXPECT_TRUE(form.close());
-    EXPECT_TRUE(Contains(ReadText(h.Data() / "Larkspur.set"), "[LKS Grid]"));
-    h.Destroy();
-    TMainForm& again = h.Create();
+    EXPECT_TRUE(Contains(ReadText(Data() / "Larkspur.set"), "[LKS Grid]"));
+    TMainForm& again = Restart();
     EXPECT_EQ(again.size(), QSize(820, 610));
 }
 
-TEST(MainWindow, OpeningTheDatabaseOrAddressBookTabChoosesTheAddressSource) {
-    MainFormHarness h;
-    h.tableRecords = {{"Ann Archer", "1 Elm St", "Springfield"}};
-    TMainForm& form = h.Create();
-    ASSERT_TRUE(h.globals.DatabaseMode);
+TEST_F(MainWindow, OpeningTheDatabaseOrAddressBookTabChoosesTheAddressSource) {
+    // The sample table holds one record.
+    addresses::MakeAddressTable(Data() / "Data" / "SampleLKS.dat");
+    TMainForm& form = Start();
+    ClosePopup();
+    tabledb::TLksTable& table = Module().tblAddress();
+    table.Append();
+    table.FieldByName("FIRST").SetAsString("Ann");
+    table.FieldByName("LAST").SetAsString("Archer");
+    table.FieldByName("ADDRESS1").SetAsString("1 Elm St");
+    table.FieldByName("CITY").SetAsString("Springfield");
+    table.Post();
+    table.First();
+    ASSERT_TRUE(G().DatabaseMode);
     struct Step {
         MainTab tab;
         bool databaseMode;
@@ -312,13 +404,13 @@ TEST(MainWindow, OpeningTheDatabaseOrAddressBookTabChoosesTheAddressSource) {
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(static_cast<int>(step.tab));
-        fs::remove(h.Ini());
+        fs::remove(Ini());
         form.SelectTab(step.tab);
-        EXPECT_EQ(h.globals.DatabaseMode, step.databaseMode);
+        EXPECT_EQ(G().DatabaseMode, step.databaseMode);
         if (step.written)
-            EXPECT_TRUE(Contains(h.IniText(), step.written)) << h.IniText();
+            EXPECT_TRUE(Contains(IniText(), step.written)) << IniText();
         else
-            EXPECT_FALSE(fs::exists(h.Ini()));
+            EXPECT_FALSE(fs::exists(Ini()));
         EXPECT_EQ(form.HelpContext(), step.helpContext);
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(Component<QTabWidget>(form, "pgControl")->tabText(i + 1),
@@ -326,24 +418,25 @@ TEST(MainWindow, OpeningTheDatabaseOrAddressBookTabChoosesTheAddressSource) {
         if (step.databaseMode) {
             EXPECT_EQ(Component<QLabel>(form, "lblMode")->text(),
                       " Using Database. Click on the Address Book tab to use the Address Book");
-            EXPECT_EQ(form.windowTitle(), QString(" Larkspur  Database: SampleLKS.dat") +
-                                              QString(10, ' ') + "Current Address: Ann Archer");
-            EXPECT_EQ(h.globals.CurrentAddress.front(), "Ann Archer");
+            ASSERT_FALSE(G().CurrentAddress.empty());
+            EXPECT_TRUE(G().CurrentAddress.front().starts_with("Ann Archer"))
+                << G().CurrentAddress.front();
+            EXPECT_EQ(form.windowTitle().toStdString(),
+                      " Larkspur  Database: SampleLKS.dat" + std::string(10, ' ') +
+                          "Current Address: " + G().CurrentAddress.front());
             EXPECT_TRUE(Component<QWidget>(form, "pnlNav1")->isHidden());
-            EXPECT_TRUE(h.document.navigatorVisible);
         } else {
             EXPECT_EQ(Component<QLabel>(form, "lblMode")->text(),
                       " Using Address Book. Click on the Database tab to use the database");
             EXPECT_EQ(form.windowTitle(), " Larkspur ");
-            EXPECT_TRUE(h.globals.CurrentAddress.empty());
+            EXPECT_TRUE(G().CurrentAddress.empty());
             EXPECT_TRUE(Component<QWidget>(form, "DBNavigator1")->isHidden());
-            EXPECT_FALSE(h.document.navigatorVisible);
         }
     }
     EXPECT_EQ(form.GridHelpContext(), 30);
 }
 
-TEST(MainWindow, BannerColoursAndTheCaptionOfAnEmptyTable) {
+TEST_F(MainWindow, BannerColoursAndTheCaptionOfAnEmptyTable) {
     const BannerStyle table = ModeBanner(true);
     EXPECT_EQ(table.background, QColor(128, 0, 0));
     EXPECT_EQ(table.foreground, QColor(0, 255, 255));
@@ -354,56 +447,64 @@ TEST(MainWindow, BannerColoursAndTheCaptionOfAnEmptyTable) {
               " Larkspur  Database: Clients.dat          Empty Address Table");
 }
 
-TEST(MainWindow, TheDatabaseTabGetsCtrlSpaceAndTheSampleHintOnce) {
-    MainFormHarness h;
-    TMainForm& form = h.Create();
+TEST_F(MainWindow, TheDatabaseTabGetsCtrlSpaceAndTheSampleHintOnce) {
+    WriteText(Ini(), "[OPTIONS]\nStart up Tab=0\n");
+    TMainForm& form = Start();
+    ClosePopup();
+    form.SelectTab(MainTab::Documents);
     EXPECT_TRUE(form.MenuAction("TagCurrentRecord1")->shortcut().isEmpty());
-    int firstVisits = 0;
-    form.SetCommand("DatabaseFirstVisit", [&](QAction*) { ++firstVisits; });
     form.SelectTab(MainTab::Database);
     EXPECT_EQ(form.MenuAction("TagCurrentRecord1")->shortcut(),
               QKeySequence(Qt::CTRL | Qt::Key_Space));
     EXPECT_TRUE(PopupForm != nullptr);  // SampleLKS.dat is open
-    if (PopupForm) PopupForm->close();
+    ClosePopup();
+    QApplication::processEvents();
     form.SelectTab(MainTab::Labels);
     form.SelectTab(MainTab::Database);
-    EXPECT_EQ(firstVisits, 1);
+    EXPECT_FALSE(PopupForm != nullptr && PopupForm->isVisible());
     EXPECT_FALSE(form.FirstDatabaseVisit());
 }
 
-TEST(MainWindow, ToolbarModesSetCaptionsGlyphsAndHeights) {
-    MainFormHarness h;
-    QPixmap quick(8, 8), spy(8, 8);
-    quick.fill(Qt::red);
-    spy.fill(Qt::green);
-    h.bitmaps.bitmaps = {{"QFILTER", quick}, {"SPYGLASS", spy}};
-    TMainForm& form = h.Create();
+TEST_F(MainWindow, ToolbarModesSetCaptionsGlyphsAndHeights) {
+    TMainForm& form = Start();
+    ClosePopup();
+    const BitmapResources& bitmaps = form.Environment().bitmaps;
     auto button = [&](const char* name) {
         return Component<QWidget>(form, "pnlTools")->findChild<QToolButton*>(name);
     };
-    auto colour = [](QToolButton* b) {
-        return b->icon().isNull() ? QColor() : QColor(b->icon().pixmap(8, 8).toImage().pixel(1, 1));
+    // The button's glyph is the bitmap of that name.
+    auto shows = [&](QToolButton* b, const char* bitmap) {
+        const QPixmap expected = bitmaps.Bitmap(bitmap);
+        if (b->icon().isNull() || expected.isNull()) return false;
+        return b->icon().pixmap(expected.size()).toImage().convertToFormat(QImage::Format_ARGB32) ==
+               expected.toImage().convertToFormat(QImage::Format_ARGB32);
     };
+    ASSERT_NE(bitmaps.Bitmap("QFILTER").toImage(), bitmaps.Bitmap("SPYGLASS").toImage());
     struct Case {
         int mode;
         int height;
         const char* searchCaption;
-        QColor searchGlyph;
-        QColor quickGlyph;
+        const char* searchGlyph;
+        const char* quickGlyph;
     };
     const Case cases[] = {
-        {0, 18, "Search", QColor(), QColor()},
-        {1, 24, "", QColor(Qt::red), QColor(Qt::green)},
-        {2, 41, "Search", QColor(Qt::green), QColor(Qt::red)},
+        {0, 18, "Search", nullptr, nullptr},
+        {1, 24, "", "QFILTER", "SPYGLASS"},
+        {2, 41, "Search", "SPYGLASS", "QFILTER"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        h.globals.DatabaseTabToolBar = static_cast<std::uint8_t>(c.mode);
+        G().DatabaseTabToolBar = static_cast<std::uint8_t>(c.mode);
         form.SelectTab(MainTab::Database);
         EXPECT_EQ(button("searchDibCMD")->text(), c.searchCaption);
         EXPECT_EQ(button("NewCMD")->text(), c.mode == 1 ? "" : "Ne&w Addr.");
-        EXPECT_EQ(colour(button("searchDibCMD")), c.searchGlyph);
-        EXPECT_EQ(colour(button("QuickFilterCMD")), c.quickGlyph);
+        if (c.searchGlyph == nullptr) {
+            EXPECT_TRUE(button("searchDibCMD")->icon().isNull());
+            EXPECT_TRUE(button("QuickFilterCMD")->icon().isNull());
+        } else {
+            EXPECT_TRUE(shows(button("searchDibCMD"), c.searchGlyph));
+            EXPECT_TRUE(shows(button("QuickFilterCMD"), c.quickGlyph));
+        }
         EXPECT_EQ(button("VoiceDialCMD")->maximumHeight(), ScaleForScreen(c.height));
         EXPECT_EQ(
             static_cast<TScrollingToolbar*>(Component<QWidget>(form, "pnlTools"))->ButtonHeight(),
@@ -412,32 +513,32 @@ TEST(MainWindow, ToolbarModesSetCaptionsGlyphsAndHeights) {
         EXPECT_EQ(button("searchDibCMD")->text(), "");  // captions cleared on every change
     }
     // Another stored mode leaves the cleared buttons and the bar as they are.
-    h.globals.DatabaseTabToolBar = 5;
+    G().DatabaseTabToolBar = 5;
     form.SelectTab(MainTab::Database);
     EXPECT_EQ(button("searchDibCMD")->text(), "");
     EXPECT_EQ(static_cast<TScrollingToolbar*>(Component<QWidget>(form, "pnlTools"))->ButtonHeight(),
               ScaleForScreen(41));
 }
 
-TEST(MainWindow, ToolbarModeCommandsSetUpTheBarAndWriteTheMode) {
-    MainFormHarness h;
-    TMainForm& form = h.Create();
+TEST_F(MainWindow, ToolbarModeCommandsSetUpTheBarAndWriteTheMode) {
+    TMainForm& form = Start();
+    ClosePopup();
     form.SelectTab(MainTab::Envelopes);
     form.MenuAction("ToolbarCaptionsOnly3")->trigger();
-    EXPECT_EQ(h.globals.EnvelopeTabToolBar, 0);
-    EXPECT_TRUE(Contains(h.IniText(), "Envelope Tab Tool Bar=0"));
+    EXPECT_EQ(G().EnvelopeTabToolBar, 0);
+    EXPECT_TRUE(Contains(IniText(), "Envelope Tab Tool Bar=0"));
     EXPECT_EQ(Component<QWidget>(form, "pnlEnvToolBar")->maximumHeight(), ScaleForScreen(22));
     EXPECT_EQ(
         Component<QWidget>(form, "pnlEnvToolBar")->findChild<QToolButton*>("PrintCMD")->text(),
         "Print E&nv");
     form.SelectTab(MainTab::AddressBook);
     form.MenuAction("ToolbarGlyphsOnly2")->trigger();
-    EXPECT_TRUE(Contains(h.IniText(), "Address Book Tab Tool Bar=1"));
+    EXPECT_TRUE(Contains(IniText(), "Address Book Tab Tool Bar=1"));
     EXPECT_EQ(Component<QWidget>(form, "pnlBookToolbar")->maximumHeight(), ScaleForScreen(28));
 
     // Opening the View menu checks the stored mode and names the alphabet tabs' state.
     form.SelectTab(MainTab::Database);
-    h.globals.DatabaseTabToolBar = 0;
+    G().DatabaseTabToolBar = 0;
     form.RunCommand("View3Click");
     EXPECT_TRUE(form.MenuAction("ToolbarCaptionsOnly1")->isChecked());
     EXPECT_FALSE(form.MenuAction("ToolbarGlyphsandCaptions1")->isChecked());
@@ -447,14 +548,15 @@ TEST(MainWindow, ToolbarModeCommandsSetUpTheBarAndWriteTheMode) {
     EXPECT_EQ(form.MenuAction("AlphaTabsVisible1")->text(), "Show Alpha Tabs");
 }
 
-TEST(MainWindow, CommandsSayWhenTheirPartIsNotThereAndRunOnceRegistered) {
-    MainFormHarness h;
-    TMainForm& form = h.Create();
+TEST_F(MainWindow, CommandsSayWhenTheirPartIsNotThereAndRunOnceRegistered) {
+    TMainForm& form = Start();
+    ClosePopup();
     form.SelectTab(MainTab::Database);
-    h.dialogs.Answer("OK");
-    form.MenuAction("TagAllRecords1")->trigger();
-    EXPECT_EQ(MessageTexts(h.dialogs).back(),
-              "\"Tag All Records\" is not available in this version of Larkspur yet.");
+    // A handler of no part of the program.
+    dialogs.Answer("OK");
+    form.RunCommand("NoSuchPart1Click");
+    EXPECT_EQ(Messages().back(),
+              "\"NoSuchPart1Click\" is not available in this version of Larkspur yet.");
 
     QAction* chosen = nullptr;
     form.SetCommand("TagAllRecords1Click", [&](QAction* sender) { chosen = sender; });
@@ -463,38 +565,42 @@ TEST(MainWindow, CommandsSayWhenTheirPartIsNotThereAndRunOnceRegistered) {
 
     // An exception in a command is shown and the window goes on.
     form.SetCommand("Sort1Click", [](QAction*) { throw std::runtime_error("Sorting failed"); });
-    h.dialogs.Answer("OK");
+    dialogs.Answer("No");  // send the report?
     form.MenuAction("Sort1")->trigger();
-    EXPECT_EQ(MessageTexts(h.dialogs).back(), "Sorting failed");
+    EXPECT_TRUE(Contains(Messages().back(), "Sorting failed")) << Messages().back();
+    EXPECT_TRUE(form.isVisible());
 
-    // The Documents menu passes its commands on to the document window.
+    // The Documents menu passes its commands on to the letter window.
     form.SelectTab(MainTab::Documents);
-    form.MenuAction("New1")->trigger();
+    TypeIntoLetter(u"Dear Ann");
     form.MenuAction("N751")->trigger();
+    EXPECT_EQ(Memo().RichEditor().Zooming(), 75);
+    forms.AnswerAsk(2);  // the letter is not saved first
+    form.MenuAction("New1")->trigger();
+    EXPECT_EQ(Letter(), "");
+    EXPECT_FALSE(Memo().IsModified());
+    int preferences = 0;
+    OnModal<QDialog>([&](QDialog& dialog) {
+        ++preferences;
+        dialog.reject();
+    });
     form.MenuAction("Preferences1")->trigger();
-    EXPECT_EQ(h.document.commands, (std::vector<DocumentCommand>{
-                                       DocumentCommand::NewCMDClick, DocumentCommand::ZoomMenuClick,
-                                       DocumentCommand::Preferences1Click}));
-    h.document.offersCommands = false;
-    h.dialogs.Answer("OK");
-    form.MenuAction("SaveasTemplate1")->trigger();
-    EXPECT_EQ(MessageTexts(h.dialogs).back(),
-              "\"Save as Template\" is not available in this version of Larkspur yet.");
+    EXPECT_EQ(preferences, 1);
 }
 
-TEST(MainWindow, TheRecentTablesFillTheReopenMenuAndAreWrittenAtTheEnd) {
-    MainFormHarness h;
-    WriteText(h.Data() / "MRUDBI.MRU", "/t/Clients.dat\n/t/Friends.dat\n");
-    TMainForm& form = h.Create();
+TEST_F(MainWindow, TheRecentTablesFillTheReopenMenuAndAreWrittenAtTheEnd) {
+    WriteText(Data() / "MRUDBI.MRU", "/t/Clients.dat\n/t/Friends.dat\n");
+    TMainForm& form = Start();
+    ClosePopup();
     EXPECT_TRUE(form.MenuAction("ReopenaDatabase1")->isVisible());
     EXPECT_EQ(form.MenuAction("MRUdbi1")->text(), "/t/Friends.dat");
     EXPECT_FALSE(form.MenuAction("MRUdbi2")->isVisible());
     form.RecentDatabases()->Add("/t/New.dat");
-    h.Destroy();
-    EXPECT_EQ(ReadText(h.Data() / "MRUDBI.MRU"), "/t/New.dat\n/t/Clients.dat\n/t/Friends.dat\n");
+    program.reset();
+    EXPECT_EQ(ReadText(Data() / "MRUDBI.MRU"), "/t/New.dat\n/t/Clients.dat\n/t/Friends.dat\n");
 }
 
-TEST(MainWindow, FirstActivationOpensTheStartTabDocksTheDocumentAndOpensTheArgumentOnce) {
+TEST_F(MainWindow, FirstActivationOpensTheStartTabDocksTheDocumentAndOpensTheArgumentOnce) {
     struct Case {
         int stored;
         MainTab shown;
@@ -502,193 +608,237 @@ TEST(MainWindow, FirstActivationOpensTheStartTabDocksTheDocumentAndOpensTheArgum
     for (const Case c :
          {Case{3, MainTab::Envelopes}, Case{9, MainTab::Documents}, Case{-1, MainTab::Documents}}) {
         SCOPED_TRACE(c.stored);
-        MainFormHarness h;
-        WriteText(h.Ini(), "[OPTIONS]\nStart up Tab=" + std::to_string(c.stored) + "\n");
-        const fs::path letter = h.scratch / "letter.TXT";
+        Fresh();
+        WriteText(Ini(), "[OPTIONS]\nStart up Tab=" + std::to_string(c.stored) + "\n");
+        const fs::path letter = scratch.path() / "letter.TXT";
         WriteText(letter, "Dear Ann");
-        h.arguments = {letter.string()};
-        TMainForm& form = h.Create();
-        h.ShowAndActivate();
+        TMainForm& form = Start({letter.string()});
+        ClosePopup();
         EXPECT_EQ(form.ActiveTab(), c.shown);
-        EXPECT_EQ(h.document.parentWidget(), Component<QWidget>(form, "EditorSheet"));
-        EXPECT_EQ(h.document.opened, std::vector<std::string>{letter.string()});
-        EXPECT_EQ(h.document.engineMode, 2);
-        EXPECT_EQ(h.document.spellSettings, h.Data().string() + "/spell.cfg Speller");
+        EXPECT_EQ(Memo().parentWidget(), Component<QWidget>(form, "EditorSheet"));
+        EXPECT_EQ(Memo().LastFileName(), letter.string());
+        EXPECT_EQ(Letter(), "Dear Ann");
+        // A second activation opens nothing again: what was typed stays.
+        Memo().RichEditor().SelectAll();
+        TypeIntoLetter(u"Changed");
         form.FormActivate();
-        EXPECT_EQ(h.document.opened.size(), 1u);
+        EXPECT_EQ(Letter(), "Changed");
+        Memo().RichEditor().SelectAll();
+        TypeIntoLetter(u"Dear Ann");
     }
 }
 
-TEST(MainWindow, OnlyAnExistingRtfOrTxtArgumentIsOpened) {
+TEST_F(MainWindow, OnlyAnExistingRtfOrTxtArgumentIsOpened) {
     for (const char* name : {"notes.rtf", "missing.txt", "table.dat"}) {
         SCOPED_TRACE(name);
-        MainFormHarness h;
-        const fs::path file = h.scratch / name;
-        if (std::string_view(name) != "missing.txt") WriteText(file, "x");
-        h.arguments = {file.string()};
-        h.Create();
-        h.ShowAndActivate();
-        EXPECT_EQ(h.document.opened.size(), std::string_view(name) == "notes.rtf" ? 1u : 0u);
+        Fresh();
+        const fs::path file = scratch.path() / name;
+        if (std::string_view(name) != "missing.txt") WriteText(file, "{\\rtf1 Notes}");
+        Start({file.string()});
+        ClosePopup();
+        const bool opened = std::string_view(name) == "notes.rtf";
+        EXPECT_EQ(Memo().LastFileName(), opened ? file.string() : "") << Memo().LastFileName();
+        EXPECT_EQ(Contains(Letter(), "Notes"), opened) << Letter();
     }
 }
 
-TEST(MainWindow, OldTablesAreConvertedOnlyWhenAnsweredYes) {
-    MainFormHarness h;
-    TMainForm& form = h.Create();
+TEST_F(MainWindow, OldTablesAreConvertedOnlyWhenAnsweredYes) {
+    TMainForm& form = Start();
+    ClosePopup();
     EXPECT_EQ(form.ConvertOldTable("/d/Clients"), "/d/Clients.dat");
     EXPECT_EQ(form.ConvertOldTable("/d/Clients.DAT"), "/d/Clients.dat");
-    EXPECT_TRUE(h.dialogs.Messages().empty());
+    EXPECT_TRUE(dialogs.Messages().empty());
 
-    h.dialogs.Answer("No");
-    EXPECT_EQ(form.ConvertOldTable("/d/old.dta"), "");
-    EXPECT_TRUE(h.dialogs.Messages().back().text.starts_with(
+    const fs::path old = scratch.path() / "old.dta";
+    WriteText(old, "not a table");
+    dialogs.Answer("No");
+    EXPECT_EQ(form.ConvertOldTable(old.string()), "");
+    EXPECT_TRUE(dialogs.Messages().back().text.starts_with(
         "This version provides a new and improved database engine.\r\n\r\nIn order for the "
         "address data in: \"old.dta\" to work"));
+    EXPECT_FALSE(fs::exists(scratch.path() / "old.dat"));
 
-    h.table->convertedName = "/d/old.dat";
-    h.dialogs.Answer("Yes");
-    h.dialogs.Answer("OK");
-    EXPECT_EQ(form.ConvertOldTable("/d/old.dta"), "/d/old.dat");
-    EXPECT_EQ(MessageTexts(h.dialogs).back(), "The table has been converted to: \"/d/old.dat");
+    // Yes converts a dBase table into a table of this program beside it.
+    const fs::path dbf = scratch.path() / "Clients.dbf";
+    fs::copy_file(fs::path(LKS_TEST_SOURCE_DIR) / "tests/fixtures/addresses/v1_addresses.dbf", dbf);
+    const fs::path converted = scratch.path() / "Clients.dat";
+    dialogs.Answer("Yes");
+    dialogs.Answer("OK");
+    EXPECT_EQ(form.ConvertOldTable(dbf.string()), converted.string());
+    EXPECT_EQ(Messages().back(), "The table has been converted to: \"" + converted.string());
+    EXPECT_TRUE(fs::exists(converted));
 
     // A kind of file nothing converts: say so.
-    h.dialogs.Answer("Yes");
-    h.dialogs.Answer("OK");
+    dialogs.Answer("Yes");
+    dialogs.Answer("OK");
     EXPECT_EQ(form.ConvertOldTable("/d/list.xyz"), "");
-    EXPECT_EQ(MessageTexts(h.dialogs).back(), "unable to convert /d/list.xyz");
+    EXPECT_EQ(Messages().back(), "unable to convert /d/list.xyz");
 }
 
-TEST(MainWindow, TheOfficeLabelListHoldsTheLabelsOfTheCurrentUnits) {
-    MainFormHarness h;
-    h.officeLabelDefinitions = {{false, "Disk"}, {true, "Disque"}, {false, "Folder"}};
-    TMainForm& form = h.Create();
+TEST_F(MainWindow, TheOfficeLabelListHoldsTheLabelsOfTheCurrentUnits) {
+    TMainForm& form = Start();
+    ClosePopup();
     form.SelectTab(MainTab::Labels);
-    ASSERT_EQ(Component<QComboBox>(form, "cbMisc")->count(), 3);
-    EXPECT_EQ(Component<QComboBox>(form, "cbMisc")->itemText(0), "NONE");
-    EXPECT_EQ(Component<QComboBox>(form, "cbMisc")->itemText(2), "Folder");
-    EXPECT_EQ(Component<QComboBox>(form, "cbMisc")->itemData(2).toInt(), 2);
-    EXPECT_GT(h.labels.loads, 0);
+    ASSERT_NE(form.lblUT(), nullptr);
+    const auto definitions = form.lblUT()->Definitions();
+    QStringList expected{"NONE"};
+    std::vector<int> rows{-1};
+    for (std::size_t i = 0; i < definitions.size(); ++i)
+        if (definitions[i].metric == G().MetricMode) {
+            expected << QString::fromStdString(definitions[i].name);
+            rows.push_back(static_cast<int>(i));
+        }
+    ASSERT_GT(expected.size(), 1);
+    ASSERT_LT(static_cast<std::size_t>(expected.size()), definitions.size() + 1);  // both units
+    auto* list = Component<QComboBox>(form, "cbMisc");
+    ASSERT_EQ(list->count(), expected.size());
+    for (int i = 0; i < list->count(); ++i) {
+        EXPECT_EQ(list->itemText(i), expected[i]);
+        EXPECT_EQ(list->itemData(i).toInt(), rows[static_cast<std::size_t>(i)]);
+    }
 }
 
 // --- Shut-down ---
 
-TEST(MainWindowClose, CancelAtTheSaveQuestionKeepsTheWindowAndSkipsTheBackupWarning) {
-    MainFormHarness h;
-    WriteText(h.Ini(), "[PREFERENCES]\nWarn for Back Up Data=1\n");
-    TMainForm& form = h.Create();
-    h.ShowAndActivate();
-    h.document.modified = true;
-    h.document.lastFileName = "/letters/Smith.rtf";
-    h.dialogs.AnswerAsk(3);
+TEST_F(MainWindowClose, CancelAtTheSaveQuestionKeepsTheWindowAndSkipsTheBackupWarning) {
+    WriteText(Ini(), "[PREFERENCES]\nWarn for Back Up Data=1\n");
+    TMainForm& form = Start();
+    ClosePopup();
+    const fs::path letter = scratch.path() / "Smith.rtf";
+    WriteText(letter, "{\\rtf1 Dear Ann}");
+    Memo().OpenDocument(letter.string());
+    TypeIntoLetter(u"Hello ");
+    int warnings = 0;
+    QPointer<QObject> watcher = OnModal<TWarnBackupForm>([&](TWarnBackupForm& warning) {
+        ++warnings;
+        warning.BitBtn1->click();  // leave without a backup
+    });
+    forms.AnswerAsk(3);
     EXPECT_FALSE(form.close());
     EXPECT_TRUE(form.isVisible());
-    ASSERT_EQ(h.dialogs.Calls().size(), 1u);
-    EXPECT_EQ(h.dialogs.Calls()[0].message, " Do you want to save Smith.rtf first?");
-    EXPECT_EQ(h.backupWarning, nullptr);
-    EXPECT_FALSE(Contains(h.IniText(), "DIRECTORIES"));  // the close handler did not run
+    ASSERT_EQ(forms.Calls().size(), 1u);
+    EXPECT_EQ(forms.Calls()[0].message, " Do you want to save Smith.rtf first?");
+    EXPECT_EQ(warnings, 0);
+    EXPECT_FALSE(Contains(IniText(), "DIRECTORIES"));  // the close handler did not run
 
     // Yes saves, then the backup warning follows.
-    h.dialogs.AnswerAsk(1);
+    forms.AnswerAsk(1);
+    forms.AnswerAsk(1);  // "Save File to: ...?"
     EXPECT_TRUE(form.close());
-    EXPECT_EQ(h.document.saves, 1);
-    EXPECT_NE(h.backupWarning, nullptr);
+    ASSERT_EQ(forms.Calls().size(), 3u);
+    EXPECT_EQ(forms.Calls()[2].message,
+              "Save File to: " + QString::fromStdString(letter.string()) + "?");
+    EXPECT_TRUE(Contains(ReadText(letter), "Hello")) << ReadText(letter);
+    EXPECT_EQ(warnings, 1);
 }
 
-TEST(MainWindowClose, UntickingTheBackupPromptWritesTheSetting) {
-    MainFormHarness h;
-    WriteText(h.Ini(), "[PREFERENCES]\nWarn for Back Up Data=1\n");
-    h.backupWarningUnticks = true;
-    TMainForm& form = h.Create();
-    h.ShowAndActivate();
+TEST_F(MainWindowClose, UntickingTheBackupPromptWritesTheSetting) {
+    WriteText(Ini(), "[PREFERENCES]\nWarn for Back Up Data=1\n");
+    TMainForm& form = Start();
+    ClosePopup();
+    OnModal<TWarnBackupForm>([](TWarnBackupForm& warning) {
+        warning.cbWarnForBackUpData->setChecked(false);
+        warning.BitBtn1->click();
+    });
     EXPECT_TRUE(form.close());
-    EXPECT_FALSE(h.globals.WarnForBackUpData);
-    EXPECT_TRUE(Contains(h.IniText(), "Warn for Back Up Data=0"));
+    EXPECT_FALSE(G().WarnForBackUpData);
+    EXPECT_TRUE(Contains(IniText(), "Warn for Back Up Data=0"));
 }
 
-TEST(MainWindowClose, SkippingThePromptsClosesAModifiedDocumentWithoutAQuestion) {
-    MainFormHarness h;
-    TMainForm& form = h.Create();
-    h.ShowAndActivate();
-    h.document.modified = true;
+TEST_F(MainWindowClose, SkippingThePromptsClosesAModifiedDocumentWithoutAQuestion) {
+    TMainForm& form = Start();
+    ClosePopup();
+    TypeIntoLetter(u"Dear Ann");
+    ASSERT_TRUE(Memo().IsModified());
     form.SetSkipClosePrompts(true);
     EXPECT_TRUE(form.close());
-    EXPECT_TRUE(h.dialogs.Calls().empty());
+    EXPECT_TRUE(forms.Calls().empty());
+    EXPECT_TRUE(dialogs.Messages().empty());
 }
 
-TEST(MainWindowClose, AFailingSaveShowsInCloseQueryAndTheWindowStillCloses) {
-    MainFormHarness h;
-    TMainForm& form = h.Create();
-    h.ShowAndActivate();
-    h.document.modified = true;
-    h.document.saveThrows = true;
-    h.dialogs.AnswerAsk(1);
-    h.dialogs.Answer("OK");
+TEST_F(MainWindowClose, AFailingSaveIsShownAndKeepsTheWindowWithTheLetter) {
+    TMainForm& form = Start();
+    ClosePopup();
+    const fs::path folder = scratch.path() / "letters";
+    fs::create_directories(folder);
+    WriteText(folder / "Smith.rtf", "{\\rtf1 Dear Ann}");
+    Memo().OpenDocument((folder / "Smith.rtf").string());
+    TypeIntoLetter(u"Hello ");
+    // The letter's folder is gone: the save cannot write it.
+    fs::remove_all(folder);
+    forms.AnswerAsk(1);
+    forms.AnswerAsk(1);  // "Save File to: ...?"
+    dialogs.Answer("OK");
+    EXPECT_FALSE(form.close());
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_TRUE(Messages()[0].starts_with("The document could not be saved to " +
+                                          (folder / "Smith.rtf").string()))
+        << Messages()[0];
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(Contains(Letter(), "Hello"));
+    // Not saving lets the window close.
+    forms.AnswerAsk(2);
     EXPECT_TRUE(form.close());
-    EXPECT_EQ(MessageTexts(h.dialogs), std::vector<std::string>{"in CloseQuery"});
+    EXPECT_FALSE(fs::exists(folder / "Smith.rtf"));
 }
 
-TEST(MainWindowClose, TheCloseQueryRefusesWhileAWalkRuns) {
-    MainFormHarness h;
-    TMainForm& form = h.Create();
-    h.ShowAndActivate();
+TEST_F(MainWindowClose, TheCloseQueryRefusesWhileAWalkRuns) {
+    TMainForm& form = Start();
+    ClosePopup();
     {
         TMainForm::WalkScope walk(form);
         EXPECT_FALSE(Component<QMenuBar>(form, "MainMenuBar")->isEnabled());
-        h.dialogs.Answer("OK");
+        dialogs.Answer("OK");
         EXPECT_FALSE(form.close());
-        EXPECT_EQ(MessageTexts(h.dialogs).back(), TMainForm::kWalkRunningText);
+        EXPECT_EQ(Messages().back(), TMainForm::kWalkRunningText);
     }
     EXPECT_TRUE(Component<QMenuBar>(form, "MainMenuBar")->isEnabled());
     EXPECT_TRUE(form.close());
 }
 
-TEST(MainWindowClose, EachCloseStepFailsWithItsOwnMessageAndTheNextStillRuns) {
-    MainFormHarness h;
-    TMainForm& form = h.Create();
-    h.ShowAndActivate();
-    h.document.lastFileName = "/letters/Jones.rtf";
-    h.formats->failSave = true;
-    h.table->failing = {"DeleteTempIndexes"};
-    h.dialogs.Answer("OK");
-    h.dialogs.Answer("OK");
+TEST_F(MainWindowClose, EachCloseStepFailsWithItsOwnMessageAndTheNextStillRuns) {
+    TMainForm& form = Start();
+    ClosePopup();
+    const fs::path letter = scratch.path() / "Jones.rtf";
+    WriteText(letter, "{\\rtf1 Dear Ann}");
+    Memo().OpenDocument(letter.string());
+    // The address formats' file cannot be written.
+    const fs::path formats = fs::path(G().ConfigDir) / "ADDRFRMT.cfg";
+    fs::remove(formats);
+    fs::create_directories(formats / "in the way");
+    dialogs.Answer("OK");
     EXPECT_TRUE(form.close());
-    EXPECT_EQ(MessageTexts(h.dialogs),
-              (std::vector<std::string>{"Error in DeleteTempIndexes",
-                                        "Error in AddrFrmtObj.SaveToFile"}));
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_TRUE(Messages()[0].starts_with("can't make " + G().ConfigDir)) << Messages()[0];
     // The table is flushed and closed all the same.
-    const std::vector<std::string> tail(h.table->calls.end() - 6, h.table->calls.end());
-    EXPECT_EQ(tail,
-              (std::vector<std::string>{"DisableControls", "SaveConfigRecord", "DeleteTempIndexes",
-                                        "FlushBuffers", "EnableControls", "CloseTable"}));
-    const std::string ini = h.IniText();
+    EXPECT_FALSE(Module().tblAddress().Active());
+    const std::string ini = IniText();
     EXPECT_TRUE(Contains(ini, "[DIRECTORIES]")) << ini;
     EXPECT_TRUE(Contains(ini, "Show Database - Address Book Label=1")) << ini;
-    EXPECT_TRUE(Contains(ini, "Last File Name=/letters/Jones.rtf")) << ini;
+    EXPECT_TRUE(Contains(ini, "Last File Name=" + letter.string())) << ini;
     EXPECT_FALSE(form.LayoutReady());
 }
 
-TEST(MainWindowClose, AReadOnlySettingsFileFailsEachWriteAloneAndTheEndStillSavesTheTables) {
-    MainFormHarness h;
-    TMainForm& form = h.Create();
-    h.ShowAndActivate();
-    ::chmod(h.Ini().c_str(), 0444);
-    for (int i = 0; i < 4; ++i) h.dialogs.Answer("OK");
+TEST_F(MainWindowClose, AReadOnlySettingsFileFailsEachWriteAloneAndTheEndStillSavesTheTables) {
+    TMainForm& form = Start();
+    ClosePopup();
+    ::chmod(Ini().c_str(), 0444);
+    for (int i = 0; i < 4; ++i) dialogs.Answer("OK");
     EXPECT_TRUE(form.close());
-    EXPECT_EQ(MessageTexts(h.dialogs),
-              (std::vector<std::string>{
-                  "Error in SetIniDirectories", "Error in SetIniShowDatabase_BookLabel",
-                  "Error in SetIniDefaultEnvNote", "Error in SetIniLastFileLoaded"}));
-    h.Destroy();
-    EXPECT_TRUE(fs::exists(h.Data() / "MRUDBI.MRU"));
+    EXPECT_EQ(Messages(), (std::vector<std::string>{
+                              "Error in SetIniDirectories", "Error in SetIniShowDatabase_BookLabel",
+                              "Error in SetIniDefaultEnvNote", "Error in SetIniLastFileLoaded"}));
+    program.reset();
+    EXPECT_TRUE(fs::exists(Data() / "MRUDBI.MRU"));
 }
 
-TEST(MainWindowClose, TheDestroyHandlerGoesOnAfterAFailedStep) {
-    MainFormHarness h;
-    TMainForm& form = h.Create();
-    fs::create_directories(h.Data() / "MRUDBI.MRU");  // cannot be written
-    h.dialogs.Answer("OK");
+TEST_F(MainWindowClose, TheDestroyHandlerGoesOnAfterAFailedStep) {
+    TMainForm& form = Start();
+    ClosePopup();
+    fs::create_directories(Data() / "MRUDBI.MRU");  // cannot be written
+    dialogs.Answer("OK");
     form.FormDestroy();
-    EXPECT_EQ(MessageTexts(h.dialogs), std::vector<std::string>{"Error freeing RT"});
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Error freeing RT"});
     EXPECT_EQ(form.Booklist(), nullptr);
     EXPECT_EQ(form.FldObj(), nullptr);
     EXPECT_EQ(form.FaxObj(), nullptr);
@@ -697,38 +847,42 @@ TEST(MainWindowClose, TheDestroyHandlerGoesOnAfterAFailedStep) {
 
 // --- The start-up password ---
 
-TEST(MainWindowPassword, ARefusedPasswordEndsTheProgramWithoutTheCloseQuery) {
-    MainFormHarness h;
-    fs::create_directories(h.Config());
-    WriteText(h.Config() / "lkspwd.dll", "x\r\n$argon2id$\r\nx\r\nx\r\n");
-    TMainForm& form = h.Create();
-    EXPECT_TRUE(h.globals.PasswordRequired);
+TEST_F(MainWindowStartPassword, ARefusedPasswordEndsTheProgramWithoutTheCloseQuery) {
+    fs::create_directories(Config());
+    WriteText(Config() / "lkspwd.dll", "x\r\n$argon2id$\r\nx\r\nx\r\n");
+    TMainForm& form = Make();
+    EXPECT_TRUE(G().PasswordRequired);
     int asked = 0;
     form.SetPasswordPrompt([&] {
         ++asked;
         return false;
     });
-    h.document.modified = true;  // a close query would ask about it
+    TypeIntoLetter(u"Dear Ann");  // a close query would ask about it
     form.show();
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(form.TerminateRequested());
     EXPECT_FALSE(form.isVisible());
-    h.Destroy();
-    EXPECT_TRUE(h.dialogs.Calls().empty());
-    EXPECT_FALSE(Contains(h.IniText(), "DIRECTORIES"));  // no close handler
-    EXPECT_TRUE(fs::exists(h.Data() / "MRUDBI.MRU"));    // the destroy handler ran
+    ClosePopup();
+    program.reset();
+    EXPECT_TRUE(dialogs.Messages().empty());
+    EXPECT_TRUE(forms.Calls().empty());
+    // No close handler: its settings are not written.
+    EXPECT_FALSE(Contains(IniText(), "Last File Name=")) << IniText();
+    EXPECT_FALSE(Contains(IniText(), "Show Database - Address Book Label=")) << IniText();
+    EXPECT_TRUE(fs::exists(Data() / "MRUDBI.MRU"));  // the destroy handler ran
     // No event loop was running to end: the loops that come later still run.
     QEventLoop loop;
     QTimer::singleShot(0, &loop, [&loop] { loop.exit(7); });
     EXPECT_EQ(loop.exec(), 7);
 }
 
-TEST(MainWindowPassword, AnAcceptedPasswordLetsTheStartGoOn) {
-    MainFormHarness h;
-    TMainForm& form = h.Create();
-    h.globals.PasswordRequired = true;
+TEST_F(MainWindowStartPassword, AnAcceptedPasswordLetsTheStartGoOn) {
+    TMainForm& form = Make();
+    G().PasswordRequired = true;
     form.SetPasswordPrompt([] { return true; });
-    h.ShowAndActivate();
+    form.show();
+    form.FormActivate();
+    ClosePopup();
     EXPECT_FALSE(form.TerminateRequested());
     EXPECT_TRUE(form.isVisible());
     EXPECT_FALSE(form.FirstActivation());
