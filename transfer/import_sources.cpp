@@ -62,6 +62,7 @@ class TextSource final : public RecordSource {
         return false;
     }
     int Skipped() const override { return skipped_; }
+    int RecordLine() const override { return reader_->RecordLine(); }
 
   private:
     // The reader's next record into record; false at the end of the file. A record left open

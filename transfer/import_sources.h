@@ -36,6 +36,9 @@ class RecordSource {
     virtual bool Next(std::vector<SourceValue>& row) = 0;
     // Lines or records passed over (blank lines, deleted records).
     virtual int Skipped() const { return 0; }
+    // The line of a text file (from 1) the record Next gave last starts on; 0 for a source
+    // without lines.
+    virtual int RecordLine() const { return 0; }
 };
 
 // Each throws std::runtime_error naming the file when it cannot be read as that format.
