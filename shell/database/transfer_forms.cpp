@@ -2,8 +2,11 @@
 #include "addresses/address_book.h"
 #include "addresses/address_data_module.h"
 #include "addresses/address_dbi.h"
+#include "addresses/address_table.h"
+#include "addresses/address_table_files.h"
 #include "addresses/field_names.h"
 #include "tabledb/table.h"
+#include "tablestore/data_cursor.h"
 #include "transfer/address_table_transfer.h"
 #include "transfer/contact_import.h"
 #include "transfer/spreadsheet_export.h"
@@ -156,12 +159,28 @@ void TransferForms::RunImportWizard(tabledb::TLksTable& table, addresses::Import
             }
             kept = copy;
         };
+    // A table made for the import, still without a record, may take the language its names
+    // need: it is made anew in that language.
+    std::function<void(std::uint16_t)> setTableLanguage;
+    if (mode == addresses::ImportWizardMode::Keep && table.RecordCount() == 0)
+        setTableLanguage = [this, &table](std::uint16_t language) {
+            table.Close();
+            const platform::Finally reopen([&table] { table.Open(); });
+            addresses::WithEngineSession([&](tablestore::TDataSession& session) {
+                addresses::SetEmptyAddressTableLanguage(session, globals_.AddressFileName,
+                                                        language);
+            });
+        };
+    const std::uint16_t tableLanguage =
+        table.Handle() != nullptr ? table.Handle()->GetLanguageId() : std::uint16_t{0};
     transfer::TImportWizardForm wizard({.dialogs = dialogs_,
                                         .target = target,
                                         .titles = std::move(titles),
                                         .initialDir = globals_.ProgramDir,
                                         .tableFile = globals_.AddressFileName,
-                                        .emptyTable = std::move(emptyTable)},
+                                        .emptyTable = std::move(emptyTable),
+                                        .tableLanguage = tableLanguage,
+                                        .setTableLanguage = std::move(setTableLanguage)},
                                        &form_);
     wizard.exec();
     if (kept.empty()) return;

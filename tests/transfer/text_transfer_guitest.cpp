@@ -9,7 +9,9 @@
 #include "addresses/address_table_files.h"
 #include "tabledb/session.h"
 #include "tabledb/table.h"
+#include "tablestore/data_cursor.h"
 #include "tablestore/data_session.h"
+#include "tablestore/language_list.h"
 
 #include <gtest/gtest.h>
 
@@ -881,6 +883,168 @@ TEST_F(TextTransferTest, AReplacingImportStoppedByItsErrorsKeepsTheFormerRecords
     EXPECT_EQ(dialogs.Messages().back().text,
               "The records the table had before the import are kept in " + copy.string());
     EXPECT_EQ(addresses::CountTableRecords(copy), 1);
+}
+
+// Imports the file through Import From Other Formats into a new table of that name, answering
+// the messages the wizard asks with the answers; whether the wizard's run went ahead.
+bool ImportIntoNewTable(TMainForm& form, platform::ScriptedDialogs& dialogs, const fs::path& table,
+                        const fs::path& file, transfer::ImportFormat format,
+                        const std::vector<std::string>& answers,
+                        transfer::WizardImportStats& stats) {
+    bool ran = false;
+    OnModal<TDlgForm>([&](TDlgForm& question) {
+        OnModal<transfer::TImportWizardForm>([&](transfer::TImportWizardForm& wizard) {
+            wizard.SetFormat(format);
+            wizard.SetSourceFile(QString::fromStdString(file.string()));
+            for (const std::string& answer : answers) dialogs.Answer(answer);
+            ran = wizard.Run();
+            stats = wizard.Stats();
+            wizard.accept();
+        });
+        question.done(mrYes);  // "Import to NEW file?"
+    });
+    dialogs.Answer(table.string());  // "Name for new Database"
+    form.RunCommand("Import1Click");
+    return ran;
+}
+
+// Names in Polish and Cyrillic letters, from UTF-8, UTF-16 and XML files, into a new table: the
+// table takes the language whose code page holds them, and its records hold the names.
+TEST_F(TextTransferTest, ANewTableTakesTheLanguageThatHoldsTheImportedNames) {
+    struct Case {
+        const char* file;
+        std::string bytes;
+        transfer::ImportFormat format;
+        const char* language;
+        std::vector<std::string> names;  // "FIRST LAST, CITY" of each record
+    };
+    const std::vector<Case> cases = {
+        {"polish.csv",
+         "Last,First,City,State,Zip\r\n\u0141ukasiewicz,J\u00f3zef,Krak\u00f3w,MP,30-001\r\n"
+         "Wa\u0142\u0119sa,Lech,Gda\u0144sk,PM,80-001\r\n",
+         transfer::ImportFormat::Text,
+         "Polish",
+         {"J\u00f3zef \u0141ukasiewicz, Krak\u00f3w", "Lech Wa\u0142\u0119sa, Gda\u0144sk"}},
+        {"russian.csv",
+         Utf16(u"Last,First,City,State,Zip\r\n\u0418\u0432\u0430\u043d\u043e\u0432,"
+               u"\u041f\u0451\u0442\u0440,\u041c\u043e\u0441\u043a\u0432\u0430,MO,101000\r\n"
+               u"\u0427\u0435\u0445\u043e\u0432,\u0410\u043d\u0442\u043e\u043d,"
+               u"\u042f\u043b\u0442\u0430,KR,298600\r\n",
+               false),
+         transfer::ImportFormat::Text,
+         "Russian",
+         {"\u0410\u043d\u0442\u043e\u043d \u0427\u0435\u0445\u043e\u0432, \u042f\u043b\u0442\u0430",
+          "\u041f\u0451\u0442\u0440 \u0418\u0432\u0430\u043d\u043e\u0432, "
+          "\u041c\u043e\u0441\u043a\u0432\u0430"}},
+        {"maria.xml",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Records>\n"
+         "  <Record LAST=\"Sk\u0142odowska\" FIRST=\"Maria\" CITY=\"Warszawa\" ZIP=\"00-001\"/>\n"
+         "</Records>\n",
+         transfer::ImportFormat::Xml,
+         "Polish",
+         {"Maria Sk\u0142odowska, Warszawa"}},
+    };
+    TMainForm& form = Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path file = scratch.path() / c.file;
+        std::ofstream(file, std::ios::binary) << c.bytes;
+        const fs::path table = Data() / "Data" / (fs::path(c.file).stem().string() + ".dat");
+        const std::size_t asked = dialogs.Messages().size();
+        transfer::WizardImportStats stats;
+        ASSERT_TRUE(ImportIntoNewTable(form, dialogs, table, file, c.format, {"Yes"}, stats))
+            << ::testing::PrintToString(dialogs.Texts());
+        EXPECT_EQ(stats.errors, 0);
+        EXPECT_EQ(stats.added, static_cast<int>(c.names.size()));
+        ASSERT_EQ(dialogs.Messages().size(), asked + 1) << "only the language is asked";
+        EXPECT_EQ(dialogs.Messages().back().text,
+                  file.string() +
+                      " holds names that the new table's language, ANSI Standard, cannot hold; "
+                      "the language " +
+                      c.language + " holds them all.\r\n\r\nMake " + c.language +
+                      " the new table's language?");
+        EXPECT_EQ(form.Environment().globals.AddressFileName, table.string());
+        ASSERT_NE(Table().Handle(), nullptr);
+        EXPECT_EQ(Table().Handle()->GetLanguageId(), tablestore::LanguageNameToId(c.language));
+        std::vector<std::string> read;
+        for (Table().First(); !Table().Eof(); Table().Next())
+            read.push_back(Table().FieldByName("FIRST").AsString() + " " +
+                           Table().FieldByName("LAST").AsString() + ", " +
+                           Table().FieldByName("CITY").AsString());
+        std::sort(read.begin(), read.end());
+        EXPECT_EQ(read, c.names);
+    }
+    // The tables read back the same when opened again.
+    tabledb::TLksTable polish;
+    polish.SetTableName((Data() / "Data" / "polish.dat").string());
+    polish.Open();
+    std::vector<std::string> lasts;
+    for (polish.First(); !polish.Eof(); polish.Next())
+        lasts.push_back(polish.FieldByName("LAST").AsString());
+    std::sort(lasts.begin(), lasts.end());
+    EXPECT_EQ(lasts, (std::vector<std::string>{"Wa\u0142\u0119sa", "\u0141ukasiewicz"}));
+}
+
+// Names no table language holds: the values are listed before anything is written, and No
+// leaves the new table empty.
+TEST_F(TextTransferTest, NamesNoLanguageHoldsAreListedAndNoWritesNothing) {
+    const fs::path file = scratch.path() / "japanese.csv";
+    std::ofstream(file, std::ios::binary)
+        << "Last,First,City,State,Zip\r\n\u5c71\u7530,\u592a\u90ce,\u6771\u4eac,TK,100-0001\r\n"
+           "Smith,Ann,Troy,NY,12180\r\n";
+    TMainForm& form = Start();
+    const fs::path table = Data() / "Data" / "Japanese.dat";
+    const std::size_t asked = dialogs.Messages().size();
+    transfer::WizardImportStats stats;
+    EXPECT_FALSE(ImportIntoNewTable(form, dialogs, table, file, transfer::ImportFormat::Text,
+                                    {"No"}, stats));
+    ASSERT_EQ(dialogs.Messages().size(), asked + 1) << "no language is offered";
+    EXPECT_EQ(dialogs.Messages().back().text,
+              "The table's language, ANSI Standard, cannot hold these values of " + file.string() +
+                  ":\r\n  line 2, field Last: \u5c71\u7530\r\n  line 2, field First: "
+                  "\u592a\u90ce\r\n  line 2, field City: \u6771\u4eac\r\n\r\nImport the records "
+                  "without these values?");
+    EXPECT_EQ(form.Environment().globals.AddressFileName, table.string());
+    EXPECT_EQ(Table().RecordCount(), 0);
+    EXPECT_EQ(stats.read, 0);
+}
+
+// An existing table keeps its language: the Polish names it cannot hold are listed, and the
+// import goes on without them when the user says so.
+TEST_F(TextTransferTest, PolishNamesForAnExistingWesternTableAreListedBeforeTheImport) {
+    const fs::path file = scratch.path() / "polish.csv";
+    std::ofstream(file, std::ios::binary)
+        << "Last,First,City\r\nWa\u0142\u0119sa,Lech,Gdansk\r\nNo\u00ebl,Zo\u00eb,Lyon\r\n";
+    TMainForm& form = Start();
+    const std::size_t asked = dialogs.Messages().size();
+    bool ran = false;
+    OnModal<TDlgForm>([&](TDlgForm& question) {
+        OnModal<transfer::TImportWizardForm>([&](transfer::TImportWizardForm& wizard) {
+            wizard.SetSourceFile(QString::fromStdString(file.string()));
+            dialogs.Answer("Yes");  // without those values
+            ran = wizard.Run();
+            EXPECT_EQ(wizard.Stats().added, 2);
+            EXPECT_EQ(wizard.Stats().errors, 1);
+            wizard.accept();
+        });
+        question.done(mrNo);  // "Append to Current File?"
+    });
+    form.RunCommand("Import1Click");
+    EXPECT_TRUE(ran);
+    ASSERT_EQ(dialogs.Messages().size(), asked + 1);
+    EXPECT_EQ(dialogs.Messages().back().text,
+              "The table's language, ANSI Standard, cannot hold these values of " + file.string() +
+                  ":\r\n  line 2, field Last: Wa\u0142\u0119sa\r\n\r\nImport the records without "
+                  "these values?");
+    EXPECT_EQ(Table().Handle()->GetLanguageId(), 0);
+    std::vector<std::string> read;
+    for (Table().First(); !Table().Eof(); Table().Next())
+        read.push_back(Table().FieldByName("FIRST").AsString() + " " +
+                       Table().FieldByName("LAST").AsString() + ", " +
+                       Table().FieldByName("CITY").AsString());
+    std::sort(read.begin(), read.end());
+    EXPECT_EQ(read,
+              (std::vector<std::string>{" Smith, ", "Lech , Gdansk", "Zo\u00eb No\u00ebl, Lyon"}));
 }
 
 TEST_F(TextTransferTest, AnImportOfTheOpenTableIntoItselfIsRefused) {

@@ -1,4 +1,5 @@
 // The engine's headers come before Qt's, whose keywords they would meet otherwise.
+#include "transfer/import_languages.h"
 #include "transfer/import_sources.h"
 #include "transfer/paradox_table.h"
 
@@ -25,6 +26,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/qt/help_request.h"
+#include "platform/scope_guard.h"
 #include "transfer/forms/markup_sources.h"
 #include "transfer/forms/spreadsheet_forms.h"
 
@@ -215,38 +217,48 @@ bool TImportWizardForm::Run() {
     QTemporaryDir work;
     std::unique_ptr<RecordSource> source;
     try {
+        // The file is read twice: its texts are checked against the table's language before
+        // the import reads it again.
+        std::function<std::unique_ptr<RecordSource>()> open;
         switch (Format()) {
             case ImportFormat::Text:
-                source = OpenTextSource(file);
+                open = [file] { return OpenTextSource(file); };
                 break;
             case ImportFormat::DBase:
-                source = OpenDbaseSource(file);
+                open = [file] { return OpenDbaseSource(file); };
                 break;
             case ImportFormat::Spreadsheet:
             case ImportFormat::Lotus:
             case ImportFormat::Quattro:
-                source = OpenTextSource(SpreadsheetAsText(file, work.path().toStdString()));
+                open = [text = SpreadsheetAsText(file, work.path().toStdString())] {
+                    return OpenTextSource(text);
+                };
                 break;
             case ImportFormat::Paradox:
-                source = OpenParadoxSource(file);
+                open = [file] { return OpenParadoxSource(file); };
                 break;
             case ImportFormat::Access:
-                source = OpenTextSource(AccessAsText(file, work.path().toStdString()));
+                open = [text = AccessAsText(file, work.path().toStdString())] {
+                    return OpenTextSource(text);
+                };
                 break;
             case ImportFormat::Html:
-                source = OpenHtmlSource(file);
+                open = [file] { return OpenHtmlSource(file); };
                 break;
             case ImportFormat::Xml:
-                source = OpenXmlSource(file);
+                open = [file] { return OpenXmlSource(file); };
                 break;
             case ImportFormat::Table:
-                source = OpenTableSource(file);
+                open = [file] { return OpenTableSource(file); };
                 break;
         }
+        source = open();
         const std::vector<std::string> fields = MatchColumns(source->Columns(), settings_.titles);
         if (std::all_of(fields.begin(), fields.end(), [](const auto& f) { return f.empty(); }))
             return say("None of the columns of " + file.string() +
                        " is a field of the address table.");
+        if (!AgreeOnLanguage(*source, fields, file.string())) return false;
+        source = open();
     } catch (const std::exception& error) {
         return say(error.what());
     }
@@ -269,6 +281,33 @@ bool TImportWizardForm::Run() {
     statistics_->setPlainText(QString::fromStdString(WizardImportText(stats_)).remove('\r'));
     pages_->setCurrentIndex(1);
     return true;
+}
+
+bool TImportWizardForm::AgreeOnLanguage(RecordSource& source,
+                                        const std::vector<std::string>& fields,
+                                        const std::string& file) {
+    ImportTextScan scan;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const platform::Finally restore([] { QApplication::restoreOverrideCursor(); });
+        scan = ScanImportTexts(source, fields);
+    }
+    std::uint16_t language = settings_.tableLanguage;
+    if (settings_.setTableLanguage) {
+        if (const auto offered = LanguageToOffer(scan, language)) {
+            const std::string question = LanguageOfferText(file, scan, language, *offered);
+            if (settings_.dialogs.ShowMessage({MessageKind::Confirmation, Buttons::YesNo,
+                                               question}) == platform::DialogResult::Yes) {
+                settings_.setTableLanguage(*offered);
+                language = *offered;
+            }
+        }
+    }
+    const CodePageFit fit = scan.LanguageFit(language);
+    if (fit.unkept == 0) return true;
+    return settings_.dialogs.ShowMessage(
+               {MessageKind::Warning, Buttons::YesNo, UnkeptValuesText(file, fit, language)}) ==
+           platform::DialogResult::Yes;
 }
 
 }  // namespace lks::transfer

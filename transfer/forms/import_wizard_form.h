@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -50,6 +51,11 @@ struct ImportWizardSettings {
     // Replace mode: empties the table before the first record is imported; empty in append
     // mode.
     std::function<void()> emptyTable;
+    // The language of the table the records go into.
+    std::uint16_t tableLanguage = 0;
+    // A table made for this import: gives it another language before its first record; empty
+    // for a table that was there before.
+    std::function<void(std::uint16_t)> setTableLanguage;
 };
 
 class TImportWizardForm final : public QDialog {
@@ -61,7 +67,8 @@ class TImportWizardForm final : public QDialog {
     ImportFormat Format() const;
     void SetSourceFile(const QString& file);
     // "&Import": reads the file into the table and shows the statistics; false when nothing
-    // could be read (the reason is said).
+    // could be read (the reason is said) or the user stopped before the table's language could
+    // not hold some of the file's values.
     bool Run();
     const WizardImportStats& Stats() const { return stats_; }
     QString StatisticsText() const;
@@ -69,6 +76,11 @@ class TImportWizardForm final : public QDialog {
 
   private:
     void Browse();
+    // Before anything is written: offers a new table the language that holds the file's texts,
+    // then lists the values the table's language cannot hold and asks whether to go on without
+    // them. False when the user stops.
+    bool AgreeOnLanguage(RecordSource& source, const std::vector<std::string>& fields,
+                         const std::string& file);
 
     ImportWizardSettings settings_;
     QStackedWidget* pages_ = nullptr;
