@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QUrl>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -165,11 +166,18 @@ void TransferForms::RunImportWizard(tabledb::TLksTable& table, addresses::Import
     if (mode == addresses::ImportWizardMode::Keep && table.RecordCount() == 0)
         setTableLanguage = [this, &table](std::uint16_t language) {
             table.Close();
-            const platform::Finally reopen([&table] { table.Open(); });
-            addresses::WithEngineSession([&](tablestore::TDataSession& session) {
-                addresses::SetEmptyAddressTableLanguage(session, globals_.AddressFileName,
-                                                        language);
-            });
+            // The table opens again whether or not it took the language.
+            std::exception_ptr failure;
+            try {
+                addresses::WithEngineSession([&](tablestore::TDataSession& session) {
+                    addresses::SetEmptyAddressTableLanguage(session, globals_.AddressFileName,
+                                                            language);
+                });
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            table.Open();
+            if (failure) std::rethrow_exception(failure);
         };
     const std::uint16_t tableLanguage =
         table.Handle() != nullptr ? table.Handle()->GetLanguageId() : std::uint16_t{0};
