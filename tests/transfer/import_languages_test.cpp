@@ -100,6 +100,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "\u041f\u0451\u0442\u0440,\u041c\u043e\u0441\u043a\u0432\u0430\r\n",
                      true, "Russian", 3},
         LanguageCase{"Czech", "LAST,FIRST\r\nDvo\u0159\u00e1k,Anton\u00edn\r\n", false, "Czech", 1},
+        LanguageCase{"Thai", "LAST,FIRST\r\n\u0e2a\u0e21\u0e0a\u0e32\u0e22,Ann\r\n", false, "Thai",
+                     1},
+        LanguageCase{"Greek",
+                     "LAST,CITY\r\n\u03a0\u03b1\u03c0\u03b1\u03b4\u03cc\u03c0\u03bf"
+                     "\u03c5\u03bb\u03bf\u03c2,\u0391\u03b8\u03ae\u03bd\u03b1\r\n",
+                     false, "Greek", 2},
         LanguageCase{"WesternOnly", "LAST,FIRST\r\nNo\u00ebl,Zo\u00eb\r\nM\u00fcller,Ann\r\n",
                      false, "", 0},
         LanguageCase{"Japanese", "LAST,FIRST,CITY\r\n\u5c71\u7530,\u592a\u90ce,\u6771\u4eac\r\n",
