@@ -4,7 +4,10 @@
 // chosen, the run shows "Importing..." and the last page shows the statistics. The formats:
 // comma-separated text with the column names first, dBase tables, spreadsheets (read through
 // the spreadsheet application) and the program's own tables. Columns go into the fields of
-// their names; the user does not map them. More than 100 errors end the import.
+// their names; the user does not map them. More than 100 errors end the import. Before a record
+// is written the file's values are checked against the table's language (import_languages.h): a
+// table made for the import may take the language that holds them, and the values the table
+// cannot keep are listed first.
 
 #include <QDialog>
 #include <QString>
