@@ -54,17 +54,43 @@ void TransferForms::NotAvailable(const char* caption) {
                           TMainForm::NotAvailableText(caption).toStdString()});
 }
 
-void TransferForms::ImportTextFile() {
+transfer::ImportTableLanguage TransferForms::TableLanguage(tabledb::TLksTable& table,
+                                                           bool newTable) {
+    transfer::ImportTableLanguage language;
+    if (table.Handle() != nullptr) language.language = table.Handle()->GetLanguageId();
+    // A table made for the import, still without a record, may take the language its names
+    // need: it is made anew in that language.
+    if (newTable && table.RecordCount() == 0)
+        language.remake = [this, &table](std::uint16_t id) {
+            table.Close();
+            // The table opens again whether or not it took the language.
+            std::exception_ptr failure;
+            try {
+                addresses::WithEngineSession([&](tablestore::TDataSession& session) {
+                    addresses::SetEmptyAddressTableLanguage(session, globals_.AddressFileName, id);
+                });
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            table.Open();
+            if (failure) std::rethrow_exception(failure);
+        };
+    return language;
+}
+
+void TransferForms::ImportTextFile(bool newTable) {
     addresses::TDBIDM& module = table_.Module();
     transfer::TGetImportFieldsForm wizard(dialogs_, globals_.DataDir, &form_);
     if (wizard.exec() != QDialog::Accepted) return;
     transfer::AddressTableImportTarget target(module);
-    transfer::TImportMemForm mapping({.dialogs = dialogs_,
-                                      .names = module.FieldNames(),
-                                      .configDir = globals_.ConfigDir,
-                                      .target = target,
-                                      .afterRun = [&module] { module.AddDbi().First(); }},
-                                     wizard, &form_);
+    transfer::TImportMemForm mapping(
+        {.dialogs = dialogs_,
+         .names = module.FieldNames(),
+         .configDir = globals_.ConfigDir,
+         .target = target,
+         .afterRun = [&module] { module.AddDbi().First(); },
+         .tableLanguage = TableLanguage(module.tblAddress(), newTable)},
+        wizard, &form_);
     module.AddDbi().DisableControls();
     mapping.exec();
     module.AddDbi().PostPending();
@@ -160,36 +186,15 @@ void TransferForms::RunImportWizard(tabledb::TLksTable& table, addresses::Import
             }
             kept = copy;
         };
-    // A table made for the import, still without a record, may take the language its names
-    // need: it is made anew in that language.
-    std::function<void(std::uint16_t)> setTableLanguage;
-    if (mode == addresses::ImportWizardMode::Keep && table.RecordCount() == 0)
-        setTableLanguage = [this, &table](std::uint16_t language) {
-            table.Close();
-            // The table opens again whether or not it took the language.
-            std::exception_ptr failure;
-            try {
-                addresses::WithEngineSession([&](tablestore::TDataSession& session) {
-                    addresses::SetEmptyAddressTableLanguage(session, globals_.AddressFileName,
-                                                            language);
-                });
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            table.Open();
-            if (failure) std::rethrow_exception(failure);
-        };
-    const std::uint16_t tableLanguage =
-        table.Handle() != nullptr ? table.Handle()->GetLanguageId() : std::uint16_t{0};
-    transfer::TImportWizardForm wizard({.dialogs = dialogs_,
-                                        .target = target,
-                                        .titles = std::move(titles),
-                                        .initialDir = globals_.ProgramDir,
-                                        .tableFile = globals_.AddressFileName,
-                                        .emptyTable = std::move(emptyTable),
-                                        .tableLanguage = tableLanguage,
-                                        .setTableLanguage = std::move(setTableLanguage)},
-                                       &form_);
+    transfer::TImportWizardForm wizard(
+        {.dialogs = dialogs_,
+         .target = target,
+         .titles = std::move(titles),
+         .initialDir = globals_.ProgramDir,
+         .tableFile = globals_.AddressFileName,
+         .emptyTable = std::move(emptyTable),
+         .tableLanguage = TableLanguage(table, mode == addresses::ImportWizardMode::Keep)},
+        &form_);
     wizard.exec();
     if (kept.empty()) return;
     const transfer::WizardImportStats& stats = wizard.Stats();

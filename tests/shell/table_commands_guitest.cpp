@@ -87,7 +87,9 @@ class RecordingForms final : public addresses::AddressImportExport {
         calls.push_back("excel " + file.filename().string());
         return 0;
     }
-    void ImportTextFile() override { calls.push_back("text import"); }
+    void ImportTextFile(bool newTable) override {
+        calls.push_back(newTable ? "text import, new table" : "text import");
+    }
 };
 
 class TableCommandsTest : public ::testing::Test {
@@ -556,8 +558,12 @@ TEST_F(TableCommandsTest, ImportAsksWhereToAndANewFileCanBeCancelled) {
     h_.dialogs.Answer(fresh.string());
     Choose("ImportFromTextFile1");
     EXPECT_EQ(h_.dialogs.Calls().back().caption2, "Merge with Current File?");
-    EXPECT_EQ(forms.calls.back(), "text import");
+    EXPECT_EQ(forms.calls.back(), "text import, new table");
     EXPECT_EQ(h_.globals.AddressFileName, fresh.string());
+    // Merging goes into the current table, which was there before.
+    h_.dialogs.AnswerThreeButton(mrNo);
+    Choose("ImportFromTextFile1");
+    EXPECT_EQ(forms.calls.back(), "text import");
 }
 
 TEST_F(TableCommandsTest, ExcelExportAsksBeforeReplacingAndReportsTheResult) {

@@ -300,8 +300,7 @@ TEST_F(WizardPeer, TheImportWizardReadsASpreadsheetBackIntoTheSameRecords) {
                               .initialDir = scratch.path().string(),
                               .tableFile = f.File("back.dat"),
                               .emptyTable = {},
-                              .tableLanguage = 0,
-                              .setTableLanguage = {}});
+                              .tableLanguage = {}});
     wizard.SetFormat(ImportFormat::Spreadsheet);
     wizard.SetSourceFile(QString::fromStdString(sheet.string()));
     ASSERT_TRUE(wizard.Run());
@@ -490,8 +489,7 @@ TEST_F(WizardPeer, TheImportWizardReadsParadoxXmlHtmlLotusAndQuattroFiles) {
                                   .initialDir = scratch.path().string(),
                                   .tableFile = back,
                                   .emptyTable = {},
-                                  .tableLanguage = 0,
-                                  .setTableLanguage = {}});
+                                  .tableLanguage = {}});
         wizard.SetFormat(c.format);
         wizard.SetSourceFile(QString::fromStdString(c.file.string()));
         ASSERT_TRUE(wizard.Run()) << (dialogs.Texts().empty() ? "" : dialogs.Texts().back());
@@ -524,8 +522,7 @@ TEST_F(WizardPeer, TheImportWizardReadsTheTableOfARealAccessDatabase) {
                               .initialDir = scratch.path().string(),
                               .tableFile = f.File("access.dat"),
                               .emptyTable = {},
-                              .tableLanguage = 0,
-                              .setTableLanguage = {}});
+                              .tableLanguage = {}});
     wizard.SetFormat(ImportFormat::Access);
     wizard.SetSourceFile(QString::fromStdString(database.filename().string()));
     const QString folder = QDir::currentPath();
@@ -594,8 +591,7 @@ TEST_F(WizardPeer, FileNamesStartingWithADashAreNeverTakenAsOptions) {
                                   .initialDir = scratch.path().string(),
                                   .tableFile = back,
                                   .emptyTable = {},
-                                  .tableLanguage = 0,
-                                  .setTableLanguage = {}});
+                                  .tableLanguage = {}});
         wizard.SetFormat(c.format);
         wizard.SetSourceFile(c.file);
         const std::size_t told = dialogs.Texts().size();

@@ -35,6 +35,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -1063,6 +1064,157 @@ TEST_F(TextTransferTest, AnImportOfTheOpenTableIntoItselfIsRefused) {
     EXPECT_EQ(dialogs.Messages().back().text, "A database can't be imported into itself.");
     EXPECT_EQ(Table().RecordCount(), 1);
     EXPECT_TRUE(form.isVisible());
+}
+
+// Imports the file through Import From Text File, into a new table of that name when `table` is
+// given, else merged into the current one: Last, First and City are mapped, the header skipped,
+// and the messages asked answered with the answers. Whether the run went ahead.
+bool ImportTextFile(TMainForm& form, platform::ScriptedDialogs& dialogs,
+                    const std::optional<fs::path>& table, const fs::path& file,
+                    const std::vector<std::string>& answers) {
+    bool ran = false;
+    OnModal<TDlgForm>([&](TDlgForm& question) {
+        OnModal<transfer::TGetImportFieldsForm>([&](transfer::TGetImportFieldsForm& wizard) {
+            wizard.SetSourceFile(QString::fromStdString(file.string()));
+            EXPECT_TRUE(wizard.FileOk());
+            OnModal<transfer::TImportMemForm>([&](transfer::TImportMemForm& mapping) {
+                mapping.MapTarget("LAST", 0);
+                mapping.MapTarget("FIRST", 1);
+                mapping.MapTarget("CITY", 2);
+                mapping.SetSkipHeader(true);
+                for (const std::string& answer : answers) dialogs.Answer(answer);
+                ran = mapping.RunImport();
+                if (ran)
+                    mapping.accept();
+                else
+                    mapping.reject();
+            });
+            wizard.Next();
+            wizard.Next();
+        });
+        question.done(table ? mrYes : mrNo);  // "Import to NEW file?" or "Merge with Current File?"
+    });
+    if (table) dialogs.Answer(table->string());  // "Name for new Database"
+    form.RunCommand("ImportFromTextFile1Click");
+    return ran;
+}
+
+// Each record of the open table as "FIRST LAST, CITY", sorted.
+std::vector<std::string> FirstLastCity(tabledb::TLksTable& table) {
+    std::vector<std::string> read;
+    for (table.First(); !table.Eof(); table.Next())
+        read.push_back(table.FieldByName("FIRST").AsString() + " " +
+                       table.FieldByName("LAST").AsString() + ", " +
+                       table.FieldByName("CITY").AsString());
+    std::sort(read.begin(), read.end());
+    return read;
+}
+
+// The text import into a new table: Polish and Cyrillic names from UTF-8 and UTF-16 files make
+// the table take the language whose code page holds them, asked before anything is written,
+// and the records hold the names.
+TEST_F(TextTransferTest, ATextImportIntoANewTableTakesTheLanguageThatHoldsItsNames) {
+    struct Case {
+        const char* file;
+        std::string bytes;
+        const char* language;
+        std::vector<std::string> names;  // "FIRST LAST, CITY" of each record
+    };
+    const std::u16string polish =
+        u"Last,First,City\r\n\u0141ukasiewicz,J\u00f3zef,Krak\u00f3w\r\n"
+        u"Wa\u0142\u0119sa,Lech,Gda\u0144sk\r\n";
+    const std::u16string russian =
+        u"Last,First,City\r\n\u0418\u0432\u0430\u043d\u043e\u0432,\u041f\u0451\u0442\u0440,"
+        u"\u041c\u043e\u0441\u043a\u0432\u0430\r\n\u0427\u0435\u0445\u043e\u0432,"
+        u"\u0410\u043d\u0442\u043e\u043d,\u042f\u043b\u0442\u0430\r\n";
+    const std::vector<std::string> polishNames = {"J\u00f3zef \u0141ukasiewicz, Krak\u00f3w",
+                                                  "Lech Wa\u0142\u0119sa, Gda\u0144sk"};
+    const std::vector<std::string> russianNames = {
+        "\u0410\u043d\u0442\u043e\u043d \u0427\u0435\u0445\u043e\u0432, \u042f\u043b\u0442\u0430",
+        "\u041f\u0451\u0442\u0440 \u0418\u0432\u0430\u043d\u043e\u0432, "
+        "\u041c\u043e\u0441\u043a\u0432\u0430"};
+    const std::vector<Case> cases = {
+        {"polish8.csv", QString::fromStdU16String(polish).toStdString(), "Polish", polishNames},
+        {"polish16.csv", Utf16(polish, false), "Polish", polishNames},
+        {"russian8.csv", QString::fromStdU16String(russian).toStdString(), "Russian", russianNames},
+        {"russian16.csv", Utf16(russian, true), "Russian", russianNames},
+    };
+    TMainForm& form = Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path file = scratch.path() / c.file;
+        std::ofstream(file, std::ios::binary) << c.bytes;
+        const fs::path table = Data() / "Data" / (fs::path(c.file).stem().string() + ".dat");
+        const std::size_t asked = dialogs.Messages().size();
+        ASSERT_TRUE(ImportTextFile(form, dialogs, table, file, {"Yes", "OK"}))
+            << ::testing::PrintToString(dialogs.Texts());
+        ASSERT_EQ(dialogs.Messages().size(), asked + 2)
+            << ::testing::PrintToString(dialogs.Texts());
+        EXPECT_EQ(dialogs.Messages()[asked].text,
+                  file.string() +
+                      " holds names that the new table's language, ANSI Standard, cannot hold; "
+                      "the language " +
+                      c.language + " holds them all.\r\n\r\nMake " + c.language +
+                      " the new table's language?");
+        EXPECT_EQ(dialogs.Messages().back().text, "2 records imported\r\n1 line was skipped");
+        EXPECT_EQ(form.Environment().globals.AddressFileName, table.string());
+        ASSERT_NE(Table().Handle(), nullptr);
+        EXPECT_EQ(Table().Handle()->GetLanguageId(), tablestore::LanguageNameToId(c.language));
+        EXPECT_EQ(FirstLastCity(Table()), c.names);
+    }
+    // The table reads back the same when opened again.
+    tabledb::TLksTable russian16;
+    russian16.SetTableName((Data() / "Data" / "russian16.dat").string());
+    russian16.Open();
+    EXPECT_EQ(FirstLastCity(russian16), russianNames);
+}
+
+// Names no table language holds, into a new table by the text import: no language is offered,
+// the values are listed with their lines before anything is written, and No writes nothing.
+TEST_F(TextTransferTest, ATextImportListsNamesNoLanguageHoldsAndNoWritesNothing) {
+    const fs::path file = scratch.path() / "japanese.csv";
+    std::ofstream(file, std::ios::binary)
+        << "Last,First,City\r\nSmith,Ann,Troy\r\n\u5c71\u7530,\u592a\u90ce,\u6771\u4eac\r\n";
+    TMainForm& form = Start();
+    const fs::path table = Data() / "Data" / "Japanese.dat";
+    const std::size_t asked = dialogs.Messages().size();
+    EXPECT_FALSE(ImportTextFile(form, dialogs, table, file, {"No"}));
+    ASSERT_EQ(dialogs.Messages().size(), asked + 1) << ::testing::PrintToString(dialogs.Texts());
+    EXPECT_EQ(dialogs.Messages().back().kind, platform::MessageKind::Warning);
+    EXPECT_EQ(dialogs.Messages().back().text,
+              "The table's language, ANSI Standard, cannot hold these values of " + file.string() +
+                  ":\r\n  line 3, field Last Name: \u5c71\u7530\r\n  line 3, field First Name: "
+                  "\u592a\u90ce\r\n  line 3, field City: \u6771\u4eac\r\n\r\nImport the records "
+                  "without these values?");
+    EXPECT_EQ(form.Environment().globals.AddressFileName, table.string());
+    EXPECT_EQ(Table().RecordCount(), 0);
+    EXPECT_EQ(addresses::CountTableRecords(table), 0);
+    EXPECT_FALSE(fs::exists(form.Environment().globals.ConfigDir + "/LastImp.tim"));
+}
+
+// Merging into the existing Western table: it keeps its language, the Polish name it cannot hold
+// is listed first, and Yes imports the records without it.
+TEST_F(TextTransferTest, ATextImportListsPolishNamesAnExistingWesternTableCannotHold) {
+    const fs::path file = scratch.path() / "polish.csv";
+    std::ofstream(file, std::ios::binary)
+        << "Last,First,City\r\nWa\u0142\u0119sa,Lech,Gdansk\r\nNo\u00ebl,Zo\u00eb,Lyon\r\n";
+    TMainForm& form = Start();
+    const std::size_t asked = dialogs.Messages().size();
+    EXPECT_TRUE(ImportTextFile(form, dialogs, std::nullopt, file, {"Yes", "OK"}));
+    ASSERT_EQ(dialogs.Messages().size(), asked + 2) << ::testing::PrintToString(dialogs.Texts());
+    EXPECT_EQ(dialogs.Messages()[asked].text,
+              "The table's language, ANSI Standard, cannot hold these values of " + file.string() +
+                  ":\r\n  line 2, field Last Name: Wa\u0142\u0119sa\r\n\r\nImport the records "
+                  "without these values?");
+    EXPECT_EQ(Table().Handle()->GetLanguageId(), 0);
+    EXPECT_EQ(FirstLastCity(Table()),
+              (std::vector<std::string>{" Smith, ", "Lech , Gdansk", "Zo\u00eb No\u00ebl, Lyon"}));
+
+    // No leaves the table as it was.
+    const std::size_t before = dialogs.Messages().size();
+    EXPECT_FALSE(ImportTextFile(form, dialogs, std::nullopt, file, {"No"}));
+    EXPECT_EQ(dialogs.Messages().size(), before + 1);
+    EXPECT_EQ(Table().RecordCount(), 3);
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
 // The engine's headers come before Qt's, whose keywords they would meet otherwise.
-#include "transfer/import_languages.h"
 #include "transfer/import_sources.h"
 #include "transfer/paradox_table.h"
 
@@ -26,7 +25,6 @@
 
 #include "platform/dialogs.h"
 #include "platform/qt/help_request.h"
-#include "platform/scope_guard.h"
 #include "transfer/forms/markup_sources.h"
 #include "transfer/forms/spreadsheet_forms.h"
 
@@ -257,7 +255,9 @@ bool TImportWizardForm::Run() {
         if (std::all_of(fields.begin(), fields.end(), [](const auto& f) { return f.empty(); }))
             return say("None of the columns of " + file.string() +
                        " is a field of the address table.");
-        if (!AgreeOnLanguage(*source, fields, file.string())) return false;
+        if (!AgreeOnImportLanguage(settings_.dialogs, *source, fields, file.string(),
+                                   settings_.tableLanguage))
+            return false;
         source = open();
     } catch (const std::exception& error) {
         return say(error.what());
@@ -281,33 +281,6 @@ bool TImportWizardForm::Run() {
     statistics_->setPlainText(QString::fromStdString(WizardImportText(stats_)).remove('\r'));
     pages_->setCurrentIndex(1);
     return true;
-}
-
-bool TImportWizardForm::AgreeOnLanguage(RecordSource& source,
-                                        const std::vector<std::string>& fields,
-                                        const std::string& file) {
-    ImportTextScan scan;
-    {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const platform::Finally restore([] { QApplication::restoreOverrideCursor(); });
-        scan = ScanImportTexts(source, fields);
-    }
-    std::uint16_t language = settings_.tableLanguage;
-    if (settings_.setTableLanguage) {
-        if (const auto offered = LanguageToOffer(scan, language)) {
-            const std::string question = LanguageOfferText(file, scan, language, *offered);
-            if (settings_.dialogs.ShowMessage({MessageKind::Confirmation, Buttons::YesNo,
-                                               question}) == platform::DialogResult::Yes) {
-                settings_.setTableLanguage(*offered);
-                language = *offered;
-            }
-        }
-    }
-    const CodePageFit fit = scan.LanguageFit(language);
-    if (fit.unkept == 0) return true;
-    return settings_.dialogs.ShowMessage(
-               {MessageKind::Warning, Buttons::YesNo, UnkeptValuesText(file, fit, language)}) ==
-           platform::DialogResult::Yes;
 }
 
 }  // namespace lks::transfer

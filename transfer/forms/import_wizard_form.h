@@ -11,10 +11,10 @@
 
 #include <QDialog>
 #include <QString>
-#include <cstdint>
 #include <functional>
 #include <string>
 
+#include "transfer/forms/import_language_check.h"
 #include "transfer/wizard_import.h"
 
 class QLabel;
@@ -54,11 +54,9 @@ struct ImportWizardSettings {
     // Replace mode: empties the table before the first record is imported; empty in append
     // mode.
     std::function<void()> emptyTable;
-    // The language of the table the records go into.
-    std::uint16_t tableLanguage = 0;
-    // A table made for this import: gives it another language before its first record; empty
-    // for a table that was there before.
-    std::function<void(std::uint16_t)> setTableLanguage;
+    // The language of the table the records go into, and for a table made for this import the
+    // way to give it another one before its first record.
+    ImportTableLanguage tableLanguage;
 };
 
 class TImportWizardForm final : public QDialog {
@@ -79,11 +77,6 @@ class TImportWizardForm final : public QDialog {
 
   private:
     void Browse();
-    // Before anything is written: offers a new table the language that holds the file's texts,
-    // then lists the values the table's language cannot hold and asks whether to go on without
-    // them. False when the user stops.
-    bool AgreeOnLanguage(RecordSource& source, const std::vector<std::string>& fields,
-                         const std::string& file);
 
     ImportWizardSettings settings_;
     QStackedWidget* pages_ = nullptr;
