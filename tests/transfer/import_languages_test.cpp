@@ -19,6 +19,7 @@
 #include "tablestore/language_list.h"
 #include "tests/platform/scratch_folder.h"
 #include "transfer/import_sources.h"
+#include "transfer/text_layout.h"
 #include "transfer/wizard_import.h"
 
 namespace lks::transfer {
@@ -167,6 +168,32 @@ TEST_F(ImportLanguageTest, ASourceWithoutLinesNamesTheRecord) {
     const CodePageFit fit = ScanImportTexts(rows, {"LAST"}).LanguageFit(0);
     ASSERT_EQ(fit.listed.size(), 1u);
     EXPECT_EQ(fit.listed[0].where, "record 2");
+}
+
+// The text import reads the file in the layout the user chose: its records are checked as the
+// run will read them, the header only when it is imported, each value named by its line.
+TEST_F(ImportLanguageTest, ALaidOutTextFileIsCheckedAsTheTextImportReadsIt) {
+    const fs::path file = scratch.path() / "names.txt";
+    std::ofstream(file, std::ios::binary)
+        << "\u540d\u524d;City\r\n\"Two\r\nlines\";M\xFCnchen\r\n\r\n\u5c71\u7530;\u6771\u4eac\r\n";
+    TextLayout layout;
+    layout.separators = ";";
+    for (const bool skipHeader : {true, false}) {
+        SCOPED_TRACE(skipHeader);
+        const auto source =
+            OpenLaidOutTextSource(file, layout, {"Last Name", "City"}, skipHeader, true);
+        const CodePageFit fit = ScanImportTexts(*source, {"LAST", "CITY"}).LanguageFit(0);
+        std::vector<std::string> listed;
+        for (const UnkeptValue& value : fit.listed)
+            listed.push_back(value.where + ", " + value.column + ": " + value.text);
+        std::vector<std::string> expected = {"line 5, Last Name: \u5c71\u7530",
+                                             "line 5, City: \u6771\u4eac"};
+        if (!skipHeader) expected.insert(expected.begin(), "line 1, Last Name: \u540d\u524d");
+        EXPECT_EQ(listed, expected) << "M\u00fcnchen, in Windows-1252, is kept";
+        EXPECT_EQ(source->Skipped(), skipHeader ? 2 : 1);
+    }
+    EXPECT_THROW(OpenLaidOutTextSource(scratch.path() / "none.txt", layout, {}, false, false),
+                 std::runtime_error);
 }
 
 TEST_F(ImportLanguageTest, AnEmptyTableTakesTheLanguageAndATableWithRecordsIsRefused) {

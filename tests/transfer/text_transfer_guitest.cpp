@@ -1217,5 +1217,53 @@ TEST_F(TextTransferTest, ATextImportListsPolishNamesAnExistingWesternTableCannot
     EXPECT_EQ(Table().RecordCount(), 3);
 }
 
+// A run stopped at the list and tried again checks against the language the new table took the
+// first time: it is not offered again, and the list names it.
+TEST_F(TextTransferTest, ATextImportTriedAgainKnowsTheLanguageTheNewTableTook) {
+    const fs::path file = scratch.path() / "mixed.csv";
+    std::ofstream(file, std::ios::binary)
+        << "Last,First,City\r\nWa\u0142\u0119sa,Lech,Gda\u0144sk\r\n\u5c71\u7530,Ann,Troy\r\n";
+    TMainForm& form = Start();
+    const fs::path table = Data() / "Data" / "Mixed.dat";
+    const std::size_t asked = dialogs.Messages().size();
+    OnModal<TDlgForm>([&](TDlgForm& question) {
+        OnModal<transfer::TGetImportFieldsForm>([&](transfer::TGetImportFieldsForm& wizard) {
+            wizard.SetSourceFile(QString::fromStdString(file.string()));
+            OnModal<transfer::TImportMemForm>([&](transfer::TImportMemForm& mapping) {
+                mapping.MapTarget("LAST", 0);
+                mapping.MapTarget("FIRST", 1);
+                mapping.MapTarget("CITY", 2);
+                mapping.SetSkipHeader(true);
+                dialogs.Answer("Yes");  // Polish
+                dialogs.Answer("No");   // not without the Japanese name
+                EXPECT_FALSE(mapping.RunImport());
+                EXPECT_EQ(Table().RecordCount(), 0);
+                dialogs.Answer("Yes");  // without it
+                dialogs.Answer("OK");
+                EXPECT_TRUE(mapping.RunImport());
+                mapping.accept();
+            });
+            wizard.Next();
+            wizard.Next();
+        });
+        question.done(mrYes);
+    });
+    dialogs.Answer(table.string());
+    form.RunCommand("ImportFromTextFile1Click");
+    std::vector<std::string> texts;
+    for (const auto& message : dialogs.Messages()) texts.push_back(message.text);
+    ASSERT_EQ(texts.size(), asked + 4) << ::testing::PrintToString(texts);
+    EXPECT_NE(texts[asked].find("Make Polish the new table's language?"), std::string::npos);
+    const std::string list = "The table's language, Polish, cannot hold these values of " +
+                             file.string() +
+                             ":\r\n  line 3, field Last Name: \u5c71\u7530\r\n\r\nImport the "
+                             "records without these values?";
+    EXPECT_EQ(texts[asked + 1], list);
+    EXPECT_EQ(texts[asked + 2], list);
+    EXPECT_EQ(Table().Handle()->GetLanguageId(), tablestore::LanguageNameToId("Polish"));
+    EXPECT_EQ(FirstLastCity(Table()),
+              (std::vector<std::string>{"Ann , Troy", "Lech Wa\u0142\u0119sa, Gda\u0144sk"}));
+}
+
 }  // namespace
 }  // namespace lks::shell

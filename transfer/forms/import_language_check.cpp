@@ -13,7 +13,7 @@ namespace lks::transfer {
 
 bool AgreeOnImportLanguage(platform::Dialogs& dialogs, RecordSource& source,
                            const std::vector<std::string>& fields, const std::string& file,
-                           const ImportTableLanguage& table) {
+                           ImportTableLanguage& table) {
     ImportTextScan scan;
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -27,7 +27,7 @@ bool AgreeOnImportLanguage(platform::Dialogs& dialogs, RecordSource& source,
             if (dialogs.ShowMessage({platform::MessageKind::Confirmation, platform::Buttons::YesNo,
                                      question}) == platform::DialogResult::Yes) {
                 table.remake(*offered);
-                language = *offered;
+                table.language = language = *offered;
             }
         }
     }

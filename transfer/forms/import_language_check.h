@@ -26,10 +26,10 @@ struct ImportTableLanguage {
 };
 
 // Reads the whole source (`fields` names the field each column goes to, empty for a column not
-// imported), asks the questions and gives the table the language the user takes. False when
-// the user stops; what `remake` throws passes on.
+// imported), asks the questions and gives the table the language the user takes (`table` then
+// holds it, for a run tried again). False when the user stops; what `remake` throws passes on.
 bool AgreeOnImportLanguage(platform::Dialogs& dialogs, RecordSource& source,
                            const std::vector<std::string>& fields, const std::string& file,
-                           const ImportTableLanguage& table);
+                           ImportTableLanguage& table);
 
 }  // namespace lks::transfer

@@ -1,7 +1,9 @@
 #pragma once
 
 // The two windows of the text import: "Read Import Fields" chooses the file and its layout,
-// "Import Address Data" maps its columns onto the address fields and runs the import.
+// "Import Address Data" maps its columns onto the address fields and runs the import. Before the
+// run writes a record, the mapped values are checked against the table's language as the import
+// wizard checks them (import_language_check.h).
 
 #include <QDialog>
 #include <array>
