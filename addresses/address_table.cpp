@@ -286,6 +286,22 @@ bool CreateAddressTable(tablestore::TDataSession& session, const fs::path& fileN
     return true;
 }
 
+void SetEmptyAddressTableLanguage(tablestore::TDataSession& session, const fs::path& fileName,
+                                  std::uint16_t languageId) {
+    FolderOfTable folder(session, fileName);
+    auto table = folder.ExclusiveCursor();
+    RequireAddressTable(*table);
+    table->Open();
+    const bool empty = table->GetPhysicalRecordCount() == 0;
+    table->Close();
+    if (!empty)
+        throw std::runtime_error(fileName.string() +
+                                 " holds records: its language can't be changed.");
+    TableDefinition definition = AddressTableDefinition();
+    definition.languageId = languageId;
+    table->CreateTable(std::move(definition), true);
+}
+
 void RebuildAddressTable(tablestore::TDataSession& session, const fs::path& fileName,
                          bool keepOriginals) {
     FolderOfTable folder(session, fileName);

@@ -81,6 +81,12 @@ class NotAnAddressTable : public std::runtime_error {
 // ".dat"), replacing a table of that name. Engine errors are raised.
 bool CreateAddressTable(tablestore::TDataSession& session, const std::filesystem::path& fileName);
 
+// Gives an address table that holds no record another language (and so another code page for
+// its strings): the table is made anew in that language. A table holding records, deleted ones
+// included, is refused with std::runtime_error and left as it was; engine errors are raised.
+void SetEmptyAddressTableLanguage(tablestore::TDataSession& session,
+                                  const std::filesystem::path& fileName, std::uint16_t languageId);
+
 // Restructures the existing table in place to the address record and index
 // set, each field taking the values of the field at its position, and stamps
 // it 1.0. The original files are kept first (KeepOriginalFiles) unless the

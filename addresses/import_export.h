@@ -26,8 +26,9 @@ class AddressImportExport {
     // The spreadsheet writers: the file, the table's columns; their result.
     virtual int ExportToXls(const std::filesystem::path& file, tabledb::TLksTable& table) = 0;
     virtual int ExportToExcel(const std::filesystem::path& file, tabledb::TLksTable& table) = 0;
-    // "Read Import Fields", then on OK "Import Address Data".
-    virtual void ImportTextFile() = 0;
+    // "Read Import Fields", then on OK "Import Address Data", into the open table; `newTable`
+    // when the table was made for this import (it may still take another language).
+    virtual void ImportTextFile(bool newTable) = 0;
     // Imports contacts from a contact file into the table; false when there is no such import.
     virtual bool ImportContacts() { return false; }
     // Whether the wizard of other formats is there.

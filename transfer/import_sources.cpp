@@ -62,6 +62,7 @@ class TextSource final : public RecordSource {
         return false;
     }
     int Skipped() const override { return skipped_; }
+    int RecordLine() const override { return reader_->RecordLine(); }
 
   private:
     // The reader's next record into record; false at the end of the file. A record left open
@@ -83,6 +84,48 @@ class TextSource final : public RecordSource {
     TextLayout layout_;
     std::unique_ptr<RecordReader> reader_;
     std::vector<std::string> columns_;
+    int skipped_ = 0;
+};
+
+class LaidOutTextSource final : public RecordSource {
+  public:
+    LaidOutTextSource(const std::filesystem::path& file, const TextLayout& layout,
+                      std::vector<std::string> columns, bool skipHeader, bool skipBlankLines)
+        : in_(file),
+          layout_(layout),
+          columns_(std::move(columns)),
+          skipHeader_(skipHeader),
+          skipBlankLines_(skipBlankLines) {
+        if (!in_.IsOpen()) throw std::runtime_error("Can't open " + file.string());
+        reader_ = std::make_unique<RecordReader>(in_.Stream(), layout_);
+    }
+    const std::vector<std::string>& Columns() const override { return columns_; }
+    bool Next(std::vector<SourceValue>& row) override {
+        while (std::optional<std::string> record = reader_->Next()) {
+            const bool header = first_ && skipHeader_;
+            first_ = false;
+            if (header || (skipBlankLines_ && record->empty())) {
+                ++skipped_;
+                continue;
+            }
+            row.clear();
+            for (std::string& text : SplitFields(*record, layout_))
+                row.push_back({AsUtf8(std::move(text))});
+            return true;
+        }
+        return false;
+    }
+    int Skipped() const override { return skipped_; }
+    int RecordLine() const override { return reader_->RecordLine(); }
+
+  private:
+    ImportTextFile in_;
+    TextLayout layout_;
+    std::unique_ptr<RecordReader> reader_;
+    std::vector<std::string> columns_;
+    bool skipHeader_;
+    bool skipBlankLines_;
+    bool first_ = true;
     int skipped_ = 0;
 };
 
@@ -237,6 +280,14 @@ std::unique_ptr<RecordSource> OpenTextSource(const std::filesystem::path& file) 
 
 std::unique_ptr<RecordSource> OpenDbaseSource(const std::filesystem::path& file) {
     return std::make_unique<DbaseSource>(file);
+}
+
+std::unique_ptr<RecordSource> OpenLaidOutTextSource(const std::filesystem::path& file,
+                                                    const TextLayout& layout,
+                                                    std::vector<std::string> columns,
+                                                    bool skipHeader, bool skipBlankLines) {
+    return std::make_unique<LaidOutTextSource>(file, layout, std::move(columns), skipHeader,
+                                               skipBlankLines);
 }
 
 std::unique_ptr<RecordSource> OpenTableSource(const std::filesystem::path& file) {

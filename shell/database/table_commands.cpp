@@ -414,9 +414,10 @@ void TableCommands::ImportFromTextFile1Click() {
     const int answer = shellDialogs_.ShowThreeButtonDialog(kImportQuestion, kImportToNew,
                                                            "Merge with Current File?", "");
     if (answer != mrYes && answer != mrNo) return;
-    if (answer == mrYes && !ImportToNewTable()) return;
+    const bool newTable = answer == mrYes;
+    if (newTable && !ImportToNewTable()) return;
     const platform::Finally refresh([this] { form_.RefreshDatabaseStatus(); });
-    importExport_->ImportTextFile();
+    importExport_->ImportTextFile(newTable);
 }
 
 // Outlook contacts come through Outlook's own automation, which Linux does not have; its

@@ -2,8 +2,11 @@
 #include "addresses/address_book.h"
 #include "addresses/address_data_module.h"
 #include "addresses/address_dbi.h"
+#include "addresses/address_table.h"
+#include "addresses/address_table_files.h"
 #include "addresses/field_names.h"
 #include "tabledb/table.h"
+#include "tablestore/data_cursor.h"
 #include "transfer/address_table_transfer.h"
 #include "transfer/contact_import.h"
 #include "transfer/spreadsheet_export.h"
@@ -13,6 +16,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QUrl>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -50,17 +54,43 @@ void TransferForms::NotAvailable(const char* caption) {
                           TMainForm::NotAvailableText(caption).toStdString()});
 }
 
-void TransferForms::ImportTextFile() {
+transfer::ImportTableLanguage TransferForms::TableLanguage(tabledb::TLksTable& table,
+                                                           bool newTable) {
+    transfer::ImportTableLanguage language;
+    if (table.Handle() != nullptr) language.language = table.Handle()->GetLanguageId();
+    // A table made for the import, still without a record, may take the language its names
+    // need: it is made anew in that language.
+    if (newTable && table.RecordCount() == 0)
+        language.remake = [this, &table](std::uint16_t id) {
+            table.Close();
+            // The table opens again whether or not it took the language.
+            std::exception_ptr failure;
+            try {
+                addresses::WithEngineSession([&](tablestore::TDataSession& session) {
+                    addresses::SetEmptyAddressTableLanguage(session, globals_.AddressFileName, id);
+                });
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            table.Open();
+            if (failure) std::rethrow_exception(failure);
+        };
+    return language;
+}
+
+void TransferForms::ImportTextFile(bool newTable) {
     addresses::TDBIDM& module = table_.Module();
     transfer::TGetImportFieldsForm wizard(dialogs_, globals_.DataDir, &form_);
     if (wizard.exec() != QDialog::Accepted) return;
     transfer::AddressTableImportTarget target(module);
-    transfer::TImportMemForm mapping({.dialogs = dialogs_,
-                                      .names = module.FieldNames(),
-                                      .configDir = globals_.ConfigDir,
-                                      .target = target,
-                                      .afterRun = [&module] { module.AddDbi().First(); }},
-                                     wizard, &form_);
+    transfer::TImportMemForm mapping(
+        {.dialogs = dialogs_,
+         .names = module.FieldNames(),
+         .configDir = globals_.ConfigDir,
+         .target = target,
+         .afterRun = [&module] { module.AddDbi().First(); },
+         .tableLanguage = TableLanguage(module.tblAddress(), newTable)},
+        wizard, &form_);
     module.AddDbi().DisableControls();
     mapping.exec();
     module.AddDbi().PostPending();
@@ -156,13 +186,15 @@ void TransferForms::RunImportWizard(tabledb::TLksTable& table, addresses::Import
             }
             kept = copy;
         };
-    transfer::TImportWizardForm wizard({.dialogs = dialogs_,
-                                        .target = target,
-                                        .titles = std::move(titles),
-                                        .initialDir = globals_.ProgramDir,
-                                        .tableFile = globals_.AddressFileName,
-                                        .emptyTable = std::move(emptyTable)},
-                                       &form_);
+    transfer::TImportWizardForm wizard(
+        {.dialogs = dialogs_,
+         .target = target,
+         .titles = std::move(titles),
+         .initialDir = globals_.ProgramDir,
+         .tableFile = globals_.AddressFileName,
+         .emptyTable = std::move(emptyTable),
+         .tableLanguage = TableLanguage(table, mode == addresses::ImportWizardMode::Keep)},
+        &form_);
     wizard.exec();
     if (kept.empty()) return;
     const transfer::WizardImportStats& stats = wizard.Stats();

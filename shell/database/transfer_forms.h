@@ -5,6 +5,7 @@
 
 #include "addresses/import_export.h"
 #include "shell/exchange_forms.h"
+#include "transfer/forms/import_language_check.h"
 
 namespace lks::platform {
 class Dialogs;
@@ -21,7 +22,7 @@ class TransferForms final : public addresses::AddressImportExport, public Exchan
     TransferForms(TMainForm& form, AddressTableDataModule& table, Globals& globals,
                   platform::Dialogs& dialogs);
 
-    void ImportTextFile() override;
+    void ImportTextFile(bool newTable) override;
     bool HasSpreadsheetWriters() const override { return true; }
     // The contacts of a vCard file, listed, into the address table or the address book.
     bool ImportContacts() override;
@@ -39,6 +40,9 @@ class TransferForms final : public addresses::AddressImportExport, public Exchan
 
   private:
     void NotAvailable(const char* caption);
+    // The open table's language; a new table still without a record may be made anew in
+    // another one.
+    transfer::ImportTableLanguage TableLanguage(tabledb::TLksTable& table, bool newTable);
     void RunContactImport(bool toTable);
     // The table as a spreadsheet file, directly or through the spreadsheet application; a
     // failure is shown and gives 0.

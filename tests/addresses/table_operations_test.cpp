@@ -330,7 +330,7 @@ class FormsStandIn : public AddressImportExport {
         Calls.push_back("excel " + file.filename().string());
         return 3;
     }
-    void ImportTextFile() override { Calls.push_back("text"); }
+    void ImportTextFile(bool) override { Calls.push_back("text"); }
 
     std::vector<std::string> Calls;
     std::vector<ImportWizardMode> Modes;

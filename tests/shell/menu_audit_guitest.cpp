@@ -90,7 +90,7 @@ class IdleImportExport final : public addresses::AddressImportExport {
     int RunExportWizard(tabledb::TLksTable&) override { return 0; }
     int ExportToXls(const std::filesystem::path&, tabledb::TLksTable&) override { return 0; }
     int ExportToExcel(const std::filesystem::path&, tabledb::TLksTable&) override { return 0; }
-    void ImportTextFile() override {}
+    void ImportTextFile(bool) override {}
 };
 
 bool SaysNotAvailable(const std::string& text) {

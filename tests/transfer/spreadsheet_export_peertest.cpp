@@ -299,7 +299,8 @@ TEST_F(WizardPeer, TheImportWizardReadsASpreadsheetBackIntoTheSameRecords) {
                               .titles = titles,
                               .initialDir = scratch.path().string(),
                               .tableFile = f.File("back.dat"),
-                              .emptyTable = {}});
+                              .emptyTable = {},
+                              .tableLanguage = {}});
     wizard.SetFormat(ImportFormat::Spreadsheet);
     wizard.SetSourceFile(QString::fromStdString(sheet.string()));
     ASSERT_TRUE(wizard.Run());
@@ -487,7 +488,8 @@ TEST_F(WizardPeer, TheImportWizardReadsParadoxXmlHtmlLotusAndQuattroFiles) {
                                   .titles = titles,
                                   .initialDir = scratch.path().string(),
                                   .tableFile = back,
-                                  .emptyTable = {}});
+                                  .emptyTable = {},
+                                  .tableLanguage = {}});
         wizard.SetFormat(c.format);
         wizard.SetSourceFile(QString::fromStdString(c.file.string()));
         ASSERT_TRUE(wizard.Run()) << (dialogs.Texts().empty() ? "" : dialogs.Texts().back());
@@ -519,7 +521,8 @@ TEST_F(WizardPeer, TheImportWizardReadsTheTableOfARealAccessDatabase) {
                               .titles = titles,
                               .initialDir = scratch.path().string(),
                               .tableFile = f.File("access.dat"),
-                              .emptyTable = {}});
+                              .emptyTable = {},
+                              .tableLanguage = {}});
     wizard.SetFormat(ImportFormat::Access);
     wizard.SetSourceFile(QString::fromStdString(database.filename().string()));
     const QString folder = QDir::currentPath();
@@ -587,7 +590,8 @@ TEST_F(WizardPeer, FileNamesStartingWithADashAreNeverTakenAsOptions) {
                                   .titles = titles,
                                   .initialDir = scratch.path().string(),
                                   .tableFile = back,
-                                  .emptyTable = {}});
+                                  .emptyTable = {},
+                                  .tableLanguage = {}});
         wizard.SetFormat(c.format);
         wizard.SetSourceFile(c.file);
         const std::size_t told = dialogs.Texts().size();

@@ -9,7 +9,9 @@
 #include "addresses/address_table_files.h"
 #include "tabledb/session.h"
 #include "tabledb/table.h"
+#include "tablestore/data_cursor.h"
 #include "tablestore/data_session.h"
+#include "tablestore/language_list.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +35,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -883,6 +886,168 @@ TEST_F(TextTransferTest, AReplacingImportStoppedByItsErrorsKeepsTheFormerRecords
     EXPECT_EQ(addresses::CountTableRecords(copy), 1);
 }
 
+// Imports the file through Import From Other Formats into a new table of that name, answering
+// the messages the wizard asks with the answers; whether the wizard's run went ahead.
+bool ImportIntoNewTable(TMainForm& form, platform::ScriptedDialogs& dialogs, const fs::path& table,
+                        const fs::path& file, transfer::ImportFormat format,
+                        const std::vector<std::string>& answers,
+                        transfer::WizardImportStats& stats) {
+    bool ran = false;
+    OnModal<TDlgForm>([&](TDlgForm& question) {
+        OnModal<transfer::TImportWizardForm>([&](transfer::TImportWizardForm& wizard) {
+            wizard.SetFormat(format);
+            wizard.SetSourceFile(QString::fromStdString(file.string()));
+            for (const std::string& answer : answers) dialogs.Answer(answer);
+            ran = wizard.Run();
+            stats = wizard.Stats();
+            wizard.accept();
+        });
+        question.done(mrYes);  // "Import to NEW file?"
+    });
+    dialogs.Answer(table.string());  // "Name for new Database"
+    form.RunCommand("Import1Click");
+    return ran;
+}
+
+// Names in Polish and Cyrillic letters, from UTF-8, UTF-16 and XML files, into a new table: the
+// table takes the language whose code page holds them, and its records hold the names.
+TEST_F(TextTransferTest, ANewTableTakesTheLanguageThatHoldsTheImportedNames) {
+    struct Case {
+        const char* file;
+        std::string bytes;
+        transfer::ImportFormat format;
+        const char* language;
+        std::vector<std::string> names;  // "FIRST LAST, CITY" of each record
+    };
+    const std::vector<Case> cases = {
+        {"polish.csv",
+         "Last,First,City,State,Zip\r\n\u0141ukasiewicz,J\u00f3zef,Krak\u00f3w,MP,30-001\r\n"
+         "Wa\u0142\u0119sa,Lech,Gda\u0144sk,PM,80-001\r\n",
+         transfer::ImportFormat::Text,
+         "Polish",
+         {"J\u00f3zef \u0141ukasiewicz, Krak\u00f3w", "Lech Wa\u0142\u0119sa, Gda\u0144sk"}},
+        {"russian.csv",
+         Utf16(u"Last,First,City,State,Zip\r\n\u0418\u0432\u0430\u043d\u043e\u0432,"
+               u"\u041f\u0451\u0442\u0440,\u041c\u043e\u0441\u043a\u0432\u0430,MO,101000\r\n"
+               u"\u0427\u0435\u0445\u043e\u0432,\u0410\u043d\u0442\u043e\u043d,"
+               u"\u042f\u043b\u0442\u0430,KR,298600\r\n",
+               false),
+         transfer::ImportFormat::Text,
+         "Russian",
+         {"\u0410\u043d\u0442\u043e\u043d \u0427\u0435\u0445\u043e\u0432, \u042f\u043b\u0442\u0430",
+          "\u041f\u0451\u0442\u0440 \u0418\u0432\u0430\u043d\u043e\u0432, "
+          "\u041c\u043e\u0441\u043a\u0432\u0430"}},
+        {"maria.xml",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Records>\n"
+         "  <Record LAST=\"Sk\u0142odowska\" FIRST=\"Maria\" CITY=\"Warszawa\" ZIP=\"00-001\"/>\n"
+         "</Records>\n",
+         transfer::ImportFormat::Xml,
+         "Polish",
+         {"Maria Sk\u0142odowska, Warszawa"}},
+    };
+    TMainForm& form = Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path file = scratch.path() / c.file;
+        std::ofstream(file, std::ios::binary) << c.bytes;
+        const fs::path table = Data() / "Data" / (fs::path(c.file).stem().string() + ".dat");
+        const std::size_t asked = dialogs.Messages().size();
+        transfer::WizardImportStats stats;
+        ASSERT_TRUE(ImportIntoNewTable(form, dialogs, table, file, c.format, {"Yes"}, stats))
+            << ::testing::PrintToString(dialogs.Texts());
+        EXPECT_EQ(stats.errors, 0);
+        EXPECT_EQ(stats.added, static_cast<int>(c.names.size()));
+        ASSERT_EQ(dialogs.Messages().size(), asked + 1) << "only the language is asked";
+        EXPECT_EQ(dialogs.Messages().back().text,
+                  file.string() +
+                      " holds names that the new table's language, ANSI Standard, cannot hold; "
+                      "the language " +
+                      c.language + " holds them all.\r\n\r\nMake " + c.language +
+                      " the new table's language?");
+        EXPECT_EQ(form.Environment().globals.AddressFileName, table.string());
+        ASSERT_NE(Table().Handle(), nullptr);
+        EXPECT_EQ(Table().Handle()->GetLanguageId(), tablestore::LanguageNameToId(c.language));
+        std::vector<std::string> read;
+        for (Table().First(); !Table().Eof(); Table().Next())
+            read.push_back(Table().FieldByName("FIRST").AsString() + " " +
+                           Table().FieldByName("LAST").AsString() + ", " +
+                           Table().FieldByName("CITY").AsString());
+        std::sort(read.begin(), read.end());
+        EXPECT_EQ(read, c.names);
+    }
+    // The tables read back the same when opened again.
+    tabledb::TLksTable polish;
+    polish.SetTableName((Data() / "Data" / "polish.dat").string());
+    polish.Open();
+    std::vector<std::string> lasts;
+    for (polish.First(); !polish.Eof(); polish.Next())
+        lasts.push_back(polish.FieldByName("LAST").AsString());
+    std::sort(lasts.begin(), lasts.end());
+    EXPECT_EQ(lasts, (std::vector<std::string>{"Wa\u0142\u0119sa", "\u0141ukasiewicz"}));
+}
+
+// Names no table language holds: the values are listed before anything is written, and No
+// leaves the new table empty.
+TEST_F(TextTransferTest, NamesNoLanguageHoldsAreListedAndNoWritesNothing) {
+    const fs::path file = scratch.path() / "japanese.csv";
+    std::ofstream(file, std::ios::binary)
+        << "Last,First,City,State,Zip\r\n\u5c71\u7530,\u592a\u90ce,\u6771\u4eac,TK,100-0001\r\n"
+           "Smith,Ann,Troy,NY,12180\r\n";
+    TMainForm& form = Start();
+    const fs::path table = Data() / "Data" / "Japanese.dat";
+    const std::size_t asked = dialogs.Messages().size();
+    transfer::WizardImportStats stats;
+    EXPECT_FALSE(ImportIntoNewTable(form, dialogs, table, file, transfer::ImportFormat::Text,
+                                    {"No"}, stats));
+    ASSERT_EQ(dialogs.Messages().size(), asked + 1) << "no language is offered";
+    EXPECT_EQ(dialogs.Messages().back().text,
+              "The table's language, ANSI Standard, cannot hold these values of " + file.string() +
+                  ":\r\n  line 2, field Last: \u5c71\u7530\r\n  line 2, field First: "
+                  "\u592a\u90ce\r\n  line 2, field City: \u6771\u4eac\r\n\r\nImport the records "
+                  "without these values?");
+    EXPECT_EQ(form.Environment().globals.AddressFileName, table.string());
+    EXPECT_EQ(Table().RecordCount(), 0);
+    EXPECT_EQ(stats.read, 0);
+}
+
+// An existing table keeps its language: the Polish names it cannot hold are listed, and the
+// import goes on without them when the user says so.
+TEST_F(TextTransferTest, PolishNamesForAnExistingWesternTableAreListedBeforeTheImport) {
+    const fs::path file = scratch.path() / "polish.csv";
+    std::ofstream(file, std::ios::binary)
+        << "Last,First,City\r\nWa\u0142\u0119sa,Lech,Gdansk\r\nNo\u00ebl,Zo\u00eb,Lyon\r\n";
+    TMainForm& form = Start();
+    const std::size_t asked = dialogs.Messages().size();
+    bool ran = false;
+    OnModal<TDlgForm>([&](TDlgForm& question) {
+        OnModal<transfer::TImportWizardForm>([&](transfer::TImportWizardForm& wizard) {
+            wizard.SetSourceFile(QString::fromStdString(file.string()));
+            dialogs.Answer("Yes");  // without those values
+            ran = wizard.Run();
+            EXPECT_EQ(wizard.Stats().added, 2);
+            EXPECT_EQ(wizard.Stats().errors, 1);
+            wizard.accept();
+        });
+        question.done(mrNo);  // "Append to Current File?"
+    });
+    form.RunCommand("Import1Click");
+    EXPECT_TRUE(ran);
+    ASSERT_EQ(dialogs.Messages().size(), asked + 1);
+    EXPECT_EQ(dialogs.Messages().back().text,
+              "The table's language, ANSI Standard, cannot hold these values of " + file.string() +
+                  ":\r\n  line 2, field Last: Wa\u0142\u0119sa\r\n\r\nImport the records without "
+                  "these values?");
+    EXPECT_EQ(Table().Handle()->GetLanguageId(), 0);
+    std::vector<std::string> read;
+    for (Table().First(); !Table().Eof(); Table().Next())
+        read.push_back(Table().FieldByName("FIRST").AsString() + " " +
+                       Table().FieldByName("LAST").AsString() + ", " +
+                       Table().FieldByName("CITY").AsString());
+    std::sort(read.begin(), read.end());
+    EXPECT_EQ(read,
+              (std::vector<std::string>{" Smith, ", "Lech , Gdansk", "Zo\u00eb No\u00ebl, Lyon"}));
+}
+
 TEST_F(TextTransferTest, AnImportOfTheOpenTableIntoItselfIsRefused) {
     TMainForm& form = Start();
     OnModal<TDlgForm>([&](TDlgForm& question) {
@@ -899,6 +1064,205 @@ TEST_F(TextTransferTest, AnImportOfTheOpenTableIntoItselfIsRefused) {
     EXPECT_EQ(dialogs.Messages().back().text, "A database can't be imported into itself.");
     EXPECT_EQ(Table().RecordCount(), 1);
     EXPECT_TRUE(form.isVisible());
+}
+
+// Imports the file through Import From Text File, into a new table of that name when `table` is
+// given, else merged into the current one: Last, First and City are mapped, the header skipped,
+// and the messages asked answered with the answers. Whether the run went ahead.
+bool ImportTextFile(TMainForm& form, platform::ScriptedDialogs& dialogs,
+                    const std::optional<fs::path>& table, const fs::path& file,
+                    const std::vector<std::string>& answers) {
+    bool ran = false;
+    OnModal<TDlgForm>([&](TDlgForm& question) {
+        OnModal<transfer::TGetImportFieldsForm>([&](transfer::TGetImportFieldsForm& wizard) {
+            wizard.SetSourceFile(QString::fromStdString(file.string()));
+            EXPECT_TRUE(wizard.FileOk());
+            OnModal<transfer::TImportMemForm>([&](transfer::TImportMemForm& mapping) {
+                mapping.MapTarget("LAST", 0);
+                mapping.MapTarget("FIRST", 1);
+                mapping.MapTarget("CITY", 2);
+                mapping.SetSkipHeader(true);
+                for (const std::string& answer : answers) dialogs.Answer(answer);
+                ran = mapping.RunImport();
+                if (ran)
+                    mapping.accept();
+                else
+                    mapping.reject();
+            });
+            wizard.Next();
+            wizard.Next();
+        });
+        question.done(table ? mrYes : mrNo);  // "Import to NEW file?" or "Merge with Current File?"
+    });
+    if (table) dialogs.Answer(table->string());  // "Name for new Database"
+    form.RunCommand("ImportFromTextFile1Click");
+    return ran;
+}
+
+// Each record of the open table as "FIRST LAST, CITY", sorted.
+std::vector<std::string> FirstLastCity(tabledb::TLksTable& table) {
+    std::vector<std::string> read;
+    for (table.First(); !table.Eof(); table.Next())
+        read.push_back(table.FieldByName("FIRST").AsString() + " " +
+                       table.FieldByName("LAST").AsString() + ", " +
+                       table.FieldByName("CITY").AsString());
+    std::sort(read.begin(), read.end());
+    return read;
+}
+
+// The text import into a new table: Polish and Cyrillic names from UTF-8 and UTF-16 files make
+// the table take the language whose code page holds them, asked before anything is written,
+// and the records hold the names.
+TEST_F(TextTransferTest, ATextImportIntoANewTableTakesTheLanguageThatHoldsItsNames) {
+    struct Case {
+        const char* file;
+        std::string bytes;
+        const char* language;
+        std::vector<std::string> names;  // "FIRST LAST, CITY" of each record
+    };
+    const std::u16string polish =
+        u"Last,First,City\r\n\u0141ukasiewicz,J\u00f3zef,Krak\u00f3w\r\n"
+        u"Wa\u0142\u0119sa,Lech,Gda\u0144sk\r\n";
+    const std::u16string russian =
+        u"Last,First,City\r\n\u0418\u0432\u0430\u043d\u043e\u0432,\u041f\u0451\u0442\u0440,"
+        u"\u041c\u043e\u0441\u043a\u0432\u0430\r\n\u0427\u0435\u0445\u043e\u0432,"
+        u"\u0410\u043d\u0442\u043e\u043d,\u042f\u043b\u0442\u0430\r\n";
+    const std::vector<std::string> polishNames = {"J\u00f3zef \u0141ukasiewicz, Krak\u00f3w",
+                                                  "Lech Wa\u0142\u0119sa, Gda\u0144sk"};
+    const std::vector<std::string> russianNames = {
+        "\u0410\u043d\u0442\u043e\u043d \u0427\u0435\u0445\u043e\u0432, \u042f\u043b\u0442\u0430",
+        "\u041f\u0451\u0442\u0440 \u0418\u0432\u0430\u043d\u043e\u0432, "
+        "\u041c\u043e\u0441\u043a\u0432\u0430"};
+    const std::vector<Case> cases = {
+        {"polish8.csv", QString::fromStdU16String(polish).toStdString(), "Polish", polishNames},
+        {"polish16.csv", Utf16(polish, false), "Polish", polishNames},
+        {"russian8.csv", QString::fromStdU16String(russian).toStdString(), "Russian", russianNames},
+        {"russian16.csv", Utf16(russian, true), "Russian", russianNames},
+    };
+    TMainForm& form = Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path file = scratch.path() / c.file;
+        std::ofstream(file, std::ios::binary) << c.bytes;
+        const fs::path table = Data() / "Data" / (fs::path(c.file).stem().string() + ".dat");
+        const std::size_t asked = dialogs.Messages().size();
+        ASSERT_TRUE(ImportTextFile(form, dialogs, table, file, {"Yes", "OK"}))
+            << ::testing::PrintToString(dialogs.Texts());
+        ASSERT_EQ(dialogs.Messages().size(), asked + 2)
+            << ::testing::PrintToString(dialogs.Texts());
+        EXPECT_EQ(dialogs.Messages()[asked].text,
+                  file.string() +
+                      " holds names that the new table's language, ANSI Standard, cannot hold; "
+                      "the language " +
+                      c.language + " holds them all.\r\n\r\nMake " + c.language +
+                      " the new table's language?");
+        EXPECT_EQ(dialogs.Messages().back().text, "2 records imported\r\n1 line was skipped");
+        EXPECT_EQ(form.Environment().globals.AddressFileName, table.string());
+        ASSERT_NE(Table().Handle(), nullptr);
+        EXPECT_EQ(Table().Handle()->GetLanguageId(), tablestore::LanguageNameToId(c.language));
+        EXPECT_EQ(FirstLastCity(Table()), c.names);
+    }
+    // The table reads back the same when opened again.
+    tabledb::TLksTable russian16;
+    russian16.SetTableName((Data() / "Data" / "russian16.dat").string());
+    russian16.Open();
+    EXPECT_EQ(FirstLastCity(russian16), russianNames);
+}
+
+// Names no table language holds, into a new table by the text import: no language is offered,
+// the values are listed with their lines before anything is written, and No writes nothing.
+TEST_F(TextTransferTest, ATextImportListsNamesNoLanguageHoldsAndNoWritesNothing) {
+    const fs::path file = scratch.path() / "japanese.csv";
+    std::ofstream(file, std::ios::binary)
+        << "Last,First,City\r\nSmith,Ann,Troy\r\n\u5c71\u7530,\u592a\u90ce,\u6771\u4eac\r\n";
+    TMainForm& form = Start();
+    const fs::path table = Data() / "Data" / "Japanese.dat";
+    const std::size_t asked = dialogs.Messages().size();
+    EXPECT_FALSE(ImportTextFile(form, dialogs, table, file, {"No"}));
+    ASSERT_EQ(dialogs.Messages().size(), asked + 1) << ::testing::PrintToString(dialogs.Texts());
+    EXPECT_EQ(dialogs.Messages().back().kind, platform::MessageKind::Warning);
+    EXPECT_EQ(dialogs.Messages().back().text,
+              "The table's language, ANSI Standard, cannot hold these values of " + file.string() +
+                  ":\r\n  line 3, field Last Name: \u5c71\u7530\r\n  line 3, field First Name: "
+                  "\u592a\u90ce\r\n  line 3, field City: \u6771\u4eac\r\n\r\nImport the records "
+                  "without these values?");
+    EXPECT_EQ(form.Environment().globals.AddressFileName, table.string());
+    EXPECT_EQ(Table().RecordCount(), 0);
+    EXPECT_EQ(addresses::CountTableRecords(table), 0);
+    EXPECT_FALSE(fs::exists(form.Environment().globals.ConfigDir + "/LastImp.tim"));
+}
+
+// Merging into the existing Western table: it keeps its language, the Polish name it cannot hold
+// is listed first, and Yes imports the records without it.
+TEST_F(TextTransferTest, ATextImportListsPolishNamesAnExistingWesternTableCannotHold) {
+    const fs::path file = scratch.path() / "polish.csv";
+    std::ofstream(file, std::ios::binary)
+        << "Last,First,City\r\nWa\u0142\u0119sa,Lech,Gdansk\r\nNo\u00ebl,Zo\u00eb,Lyon\r\n";
+    TMainForm& form = Start();
+    const std::size_t asked = dialogs.Messages().size();
+    EXPECT_TRUE(ImportTextFile(form, dialogs, std::nullopt, file, {"Yes", "OK"}));
+    ASSERT_EQ(dialogs.Messages().size(), asked + 2) << ::testing::PrintToString(dialogs.Texts());
+    EXPECT_EQ(dialogs.Messages()[asked].text,
+              "The table's language, ANSI Standard, cannot hold these values of " + file.string() +
+                  ":\r\n  line 2, field Last Name: Wa\u0142\u0119sa\r\n\r\nImport the records "
+                  "without these values?");
+    EXPECT_EQ(Table().Handle()->GetLanguageId(), 0);
+    EXPECT_EQ(FirstLastCity(Table()),
+              (std::vector<std::string>{" Smith, ", "Lech , Gdansk", "Zo\u00eb No\u00ebl, Lyon"}));
+
+    // No leaves the table as it was.
+    const std::size_t before = dialogs.Messages().size();
+    EXPECT_FALSE(ImportTextFile(form, dialogs, std::nullopt, file, {"No"}));
+    EXPECT_EQ(dialogs.Messages().size(), before + 1);
+    EXPECT_EQ(Table().RecordCount(), 3);
+}
+
+// A run stopped at the list and tried again checks against the language the new table took the
+// first time: it is not offered again, and the list names it.
+TEST_F(TextTransferTest, ATextImportTriedAgainKnowsTheLanguageTheNewTableTook) {
+    const fs::path file = scratch.path() / "mixed.csv";
+    std::ofstream(file, std::ios::binary)
+        << "Last,First,City\r\nWa\u0142\u0119sa,Lech,Gda\u0144sk\r\n\u5c71\u7530,Ann,Troy\r\n";
+    TMainForm& form = Start();
+    const fs::path table = Data() / "Data" / "Mixed.dat";
+    const std::size_t asked = dialogs.Messages().size();
+    OnModal<TDlgForm>([&](TDlgForm& question) {
+        OnModal<transfer::TGetImportFieldsForm>([&](transfer::TGetImportFieldsForm& wizard) {
+            wizard.SetSourceFile(QString::fromStdString(file.string()));
+            OnModal<transfer::TImportMemForm>([&](transfer::TImportMemForm& mapping) {
+                mapping.MapTarget("LAST", 0);
+                mapping.MapTarget("FIRST", 1);
+                mapping.MapTarget("CITY", 2);
+                mapping.SetSkipHeader(true);
+                dialogs.Answer("Yes");  // Polish
+                dialogs.Answer("No");   // not without the Japanese name
+                EXPECT_FALSE(mapping.RunImport());
+                EXPECT_EQ(Table().RecordCount(), 0);
+                dialogs.Answer("Yes");  // without it
+                dialogs.Answer("OK");
+                EXPECT_TRUE(mapping.RunImport());
+                mapping.accept();
+            });
+            wizard.Next();
+            wizard.Next();
+        });
+        question.done(mrYes);
+    });
+    dialogs.Answer(table.string());
+    form.RunCommand("ImportFromTextFile1Click");
+    std::vector<std::string> texts;
+    for (const auto& message : dialogs.Messages()) texts.push_back(message.text);
+    ASSERT_EQ(texts.size(), asked + 4) << ::testing::PrintToString(texts);
+    EXPECT_NE(texts[asked].find("Make Polish the new table's language?"), std::string::npos);
+    const std::string list = "The table's language, Polish, cannot hold these values of " +
+                             file.string() +
+                             ":\r\n  line 3, field Last Name: \u5c71\u7530\r\n\r\nImport the "
+                             "records without these values?";
+    EXPECT_EQ(texts[asked + 1], list);
+    EXPECT_EQ(texts[asked + 2], list);
+    EXPECT_EQ(Table().Handle()->GetLanguageId(), tablestore::LanguageNameToId("Polish"));
+    EXPECT_EQ(FirstLastCity(Table()),
+              (std::vector<std::string>{"Ann , Troy", "Lech Wa\u0142\u0119sa, Gda\u0144sk"}));
 }
 
 }  // namespace

@@ -215,38 +215,50 @@ bool TImportWizardForm::Run() {
     QTemporaryDir work;
     std::unique_ptr<RecordSource> source;
     try {
+        // The file is read twice: its texts are checked against the table's language before
+        // the import reads it again.
+        std::function<std::unique_ptr<RecordSource>()> open;
         switch (Format()) {
             case ImportFormat::Text:
-                source = OpenTextSource(file);
+                open = [file] { return OpenTextSource(file); };
                 break;
             case ImportFormat::DBase:
-                source = OpenDbaseSource(file);
+                open = [file] { return OpenDbaseSource(file); };
                 break;
             case ImportFormat::Spreadsheet:
             case ImportFormat::Lotus:
             case ImportFormat::Quattro:
-                source = OpenTextSource(SpreadsheetAsText(file, work.path().toStdString()));
+                open = [text = SpreadsheetAsText(file, work.path().toStdString())] {
+                    return OpenTextSource(text);
+                };
                 break;
             case ImportFormat::Paradox:
-                source = OpenParadoxSource(file);
+                open = [file] { return OpenParadoxSource(file); };
                 break;
             case ImportFormat::Access:
-                source = OpenTextSource(AccessAsText(file, work.path().toStdString()));
+                open = [text = AccessAsText(file, work.path().toStdString())] {
+                    return OpenTextSource(text);
+                };
                 break;
             case ImportFormat::Html:
-                source = OpenHtmlSource(file);
+                open = [file] { return OpenHtmlSource(file); };
                 break;
             case ImportFormat::Xml:
-                source = OpenXmlSource(file);
+                open = [file] { return OpenXmlSource(file); };
                 break;
             case ImportFormat::Table:
-                source = OpenTableSource(file);
+                open = [file] { return OpenTableSource(file); };
                 break;
         }
+        source = open();
         const std::vector<std::string> fields = MatchColumns(source->Columns(), settings_.titles);
         if (std::all_of(fields.begin(), fields.end(), [](const auto& f) { return f.empty(); }))
             return say("None of the columns of " + file.string() +
                        " is a field of the address table.");
+        if (!AgreeOnImportLanguage(settings_.dialogs, *source, fields, file.string(),
+                                   settings_.tableLanguage))
+            return false;
+        source = open();
     } catch (const std::exception& error) {
         return say(error.what());
     }

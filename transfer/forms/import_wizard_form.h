@@ -4,13 +4,17 @@
 // chosen, the run shows "Importing..." and the last page shows the statistics. The formats:
 // comma-separated text with the column names first, dBase tables, spreadsheets (read through
 // the spreadsheet application) and the program's own tables. Columns go into the fields of
-// their names; the user does not map them. More than 100 errors end the import.
+// their names; the user does not map them. More than 100 errors end the import. Before a record
+// is written the file's values are checked against the table's language (import_languages.h): a
+// table made for the import may take the language that holds them, and the values the table
+// cannot keep are listed first.
 
 #include <QDialog>
 #include <QString>
 #include <functional>
 #include <string>
 
+#include "transfer/forms/import_language_check.h"
 #include "transfer/wizard_import.h"
 
 class QLabel;
@@ -50,6 +54,9 @@ struct ImportWizardSettings {
     // Replace mode: empties the table before the first record is imported; empty in append
     // mode.
     std::function<void()> emptyTable;
+    // The language of the table the records go into, and for a table made for this import the
+    // way to give it another one before its first record.
+    ImportTableLanguage tableLanguage;
 };
 
 class TImportWizardForm final : public QDialog {
@@ -61,7 +68,8 @@ class TImportWizardForm final : public QDialog {
     ImportFormat Format() const;
     void SetSourceFile(const QString& file);
     // "&Import": reads the file into the table and shows the statistics; false when nothing
-    // could be read (the reason is said).
+    // could be read (the reason is said) or the user stopped before the table's language could
+    // not hold some of the file's values.
     bool Run();
     const WizardImportStats& Stats() const { return stats_; }
     QString StatisticsText() const;

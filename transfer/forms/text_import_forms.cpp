@@ -27,6 +27,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -35,6 +36,7 @@
 #include "platform/qt/help_request.h"
 #include "platform/utf16.h"
 #include "platform/windows1252.h"
+#include "transfer/import_sources.h"
 #include "transfer/import_text_file.h"
 
 namespace lks::transfer {
@@ -673,20 +675,50 @@ void TImportMemForm::UseLastSetup() {
         LoadSetupFile((fs::path(context_.configDir) / kLastSetupName).string());
 }
 
+bool TImportMemForm::AgreeOnLanguage(const ImportMapping& mapping, const ImportOptions& options) {
+    // Each source column goes to the first target it is mapped to; the list names it by the
+    // name the form shows for that field.
+    std::vector<std::string> fields(static_cast<std::size_t>(source_->count()));
+    std::vector<std::string> shown(fields.size());
+    for (std::size_t i = 0; i < kImportTargets.size(); ++i) {
+        const int column = mapping.columns[i];
+        if (column < 0 || static_cast<std::size_t>(column) >= fields.size()) continue;
+        const auto c = static_cast<std::size_t>(column);
+        if (!fields[c].empty()) continue;
+        fields[c] = std::string(kImportTargets[i]);
+        const std::string name =
+            context_.names != nullptr ? context_.names->GetDisplayName(kImportTargets[i]) : "";
+        shown[c] = name.empty() ? fields[c] : name;
+    }
+    const std::string& path = layoutForm_.SourceFileName();
+    try {
+        const std::unique_ptr<RecordSource> source =
+            OpenLaidOutTextSource(path, layoutForm_.Layout(), std::move(shown), options.skipHeader,
+                                  options.skipBlankLines);
+        return AgreeOnImportLanguage(context_.dialogs, *source, fields, path,
+                                     context_.tableLanguage);
+    } catch (const std::exception& error) {
+        context_.dialogs.ShowMessage(
+            {platform::MessageKind::Error, platform::Buttons::Ok, error.what()});
+        return false;
+    }
+}
+
 bool TImportMemForm::RunImport() {
     const ImportMapping mapping = CollectMapping();
     const std::string& path = layoutForm_.SourceFileName();
+    const ImportOptions options{.skipHeader = skipHeader_->isChecked(),
+                                .skipBlankLines = skipBlank_->isChecked()};
     ImportTextFile file(path);
     if (!file.IsOpen()) {
         context_.dialogs.ShowMessage(
             {platform::MessageKind::Error, platform::Buttons::Ok, "Can't open " + path});
         return false;
     }
+    if (!AgreeOnLanguage(mapping, options)) return false;
     std::istream& in = file.Stream();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     warn_->show();
-    const ImportOptions options{.skipHeader = skipHeader_->isChecked(),
-                                .skipBlankLines = skipBlank_->isChecked()};
     bool finished = false;
     try {
         report_ = transfer::RunImport(

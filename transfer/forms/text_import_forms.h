@@ -1,13 +1,16 @@
 #pragma once
 
 // The two windows of the text import: "Read Import Fields" chooses the file and its layout,
-// "Import Address Data" maps its columns onto the address fields and runs the import.
+// "Import Address Data" maps its columns onto the address fields and runs the import. Before the
+// run writes a record, the mapped values are checked against the table's language as the import
+// wizard checks them (import_language_check.h).
 
 #include <QDialog>
 #include <array>
 #include <string>
 #include <vector>
 
+#include "transfer/forms/import_language_check.h"
 #include "transfer/import_run.h"
 #include "transfer/text_layout.h"
 
@@ -117,6 +120,9 @@ class TImportMemForm final : public QDialog {
         ImportTarget& target;
         // Called after the run, also when it failed.
         std::function<void()> afterRun;
+        // The table's language, and for a table made for this import the way to give it
+        // another one before its first record.
+        ImportTableLanguage tableLanguage;
     };
 
     TImportMemForm(Context context, const TGetImportFieldsForm& layout, QWidget* parent = nullptr);
@@ -132,7 +138,8 @@ class TImportMemForm final : public QDialog {
     void SaveCurrentSetup();
     void LoadSetup();
     void UseLastSetup();
-    // The import run; false when the source could not be read.
+    // The import run; false when the source could not be read or the user stopped before the
+    // table's language could not hold some of the file's values (nothing is written then).
     bool RunImport();
     const ImportReport& Report() const { return report_; }
     // The modeless viewer of the raw source file.
@@ -140,6 +147,8 @@ class TImportMemForm final : public QDialog {
 
   private:
     QComboBox* TargetBox(std::string_view field) const;
+    // Before the run writes anything: the file's values against the table's language.
+    bool AgreeOnLanguage(const ImportMapping& mapping, const ImportOptions& options);
     void LoadSetupFile(const std::string& file);
 
     Context context_;
