@@ -125,7 +125,11 @@ int TDataDirectory::OpenTable(std::string_view name, const TableOpenRequest& req
     entry->ApplySettings(request.settings);
     try {
         entry->Open();
-        if (inTransaction_) entry->StartTransaction();
+        if (inTransaction_) {
+            if (transactionMemory_ != TransactionMemory::Default())
+                entry->SetTransactionMemory(transactionMemory_);
+            entry->StartTransaction();
+        }
     } catch (...) {
         // A table that cannot be opened, or cannot join the transaction, is left closed.
         if (entry->References() > 0) {
@@ -206,8 +210,9 @@ std::string TDataDirectory::MakeTempTableName(FileKind kind) {
     }
 }
 
-void TDataDirectory::StartTransaction() {
+void TDataDirectory::StartTransaction(const TransactionMemory& memory) {
     if (inTransaction_) return;
+    GiveTransactionMemory(memory);
     try {
         for (const auto& table : tables_) table->StartTransaction();
     } catch (...) {
@@ -218,9 +223,24 @@ void TDataDirectory::StartTransaction() {
                 // Already failing: the first error is the one reported.
             }
         }
+        GiveTransactionMemory(TransactionMemory::Default());
         throw;
     }
     inTransaction_ = true;
+}
+
+// Only a transaction given other memory than a table's own gives it to its
+// tables (and gives them back theirs as it ends): a table's own setting
+// holds otherwise.
+void TDataDirectory::GiveTransactionMemory(const TransactionMemory& memory) {
+    if (memory == transactionMemory_) return;
+    transactionMemory_ = memory;
+    for (const auto& table : tables_) table->SetTransactionMemory(memory);
+}
+
+void TDataDirectory::GiveBackTransactionMemory(DirectoryTable& table) const {
+    if (transactionMemory_ != TransactionMemory::Default())
+        table.SetTransactionMemory(TransactionMemory::Default());
 }
 
 void TDataDirectory::Commit(bool end) {
@@ -228,8 +248,10 @@ void TDataDirectory::Commit(bool end) {
     for (int i = TableCount() - 1; i >= 0; --i) {
         DirectoryTable* table = Table(i);
         table->Commit(end);
+        if (end) GiveBackTransactionMemory(*table);
         if (table->References() <= 0) CloseTable(table, true);
     }
+    if (end) transactionMemory_ = TransactionMemory::Default();
 }
 
 void TDataDirectory::Rollback() {
@@ -237,8 +259,10 @@ void TDataDirectory::Rollback() {
     for (int i = TableCount() - 1; i >= 0; --i) {
         DirectoryTable* table = Table(i);
         table->Rollback();
+        GiveBackTransactionMemory(*table);
         if (table->References() <= 0) CloseTable(table, true);
     }
+    transactionMemory_ = TransactionMemory::Default();
 }
 
 }  // namespace lks::tablestore

@@ -54,13 +54,17 @@ class TDataDirectory {
     // A free name prefix + counter + ".DAT" (no folder), taken at once.
     std::string MakeTempTableName(FileKind kind);
 
-    // Raises when a table cannot join: every table is rolled back first.
-    void StartTransaction();
+    // Raises when a table cannot join: every table is rolled back first. The
+    // tables of the transaction, and those that join it, hold the memory
+    // given until it ends.
+    void StartTransaction(const TransactionMemory& memory = TransactionMemory::Default());
     void Commit(bool end);
     void Rollback();
 
   private:
     friend class TDataSession;
+    void GiveTransactionMemory(const TransactionMemory& memory);
+    void GiveBackTransactionMemory(DirectoryTable& table) const;
     void AddReference() { ++references_; }
     void DropReference() { --references_; }
 
@@ -82,6 +86,7 @@ class TDataDirectory {
     std::vector<std::unique_ptr<DirectoryTable>> tables_;
     int references_ = 0;
     bool inTransaction_ = false;
+    TransactionMemory transactionMemory_ = TransactionMemory::Default();
 };
 
 }  // namespace lks::tablestore

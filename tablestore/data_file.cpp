@@ -206,6 +206,13 @@ void TDataFile::SetUpCache() {
     readAheadLimit_ = size == 0 ? 1 : kReadAheadBytes / size;
 }
 
+void TDataFile::SetCacheBytes(int bytes) {
+    cacheBytes_ = std::max(bytes, 1);
+    const int size = header_.RecordSize();
+    if (Opened() && size > 0)
+        store_.Cache().SetCapacity(std::clamp(cacheBytes_ / size, 1, maxCachedRecords_));
+}
+
 void TDataFile::SetCacheLimits(int bytes, int records) {
     cacheBytes_ = std::max(bytes, 1);
     maxCachedRecords_ = std::max(records, 1);

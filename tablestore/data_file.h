@@ -60,6 +60,9 @@ class TDataFile : public TFileHandler {
     // The record cache's size in bytes of records and in records, taken at
     // the next open (kCacheBytes and kMaxCachedRecords unless set).
     void SetCacheLimits(int bytes, int records);
+    // The record cache holds no more than that many bytes of records from
+    // now on (a full cache makes room as it takes the next record).
+    void SetCacheBytes(int bytes);
     // The clock of the header's write time (the system clock unless set).
     void SetClock(const platform::Clock& clock) { clock_ = &clock; }
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <climits>
 #include <exception>
 #include <thread>
 
@@ -1020,6 +1021,12 @@ void TDataTable::VerifyHeaders() {
 }
 
 // ---- Transactions ----
+
+void TDataTable::SetTransactionMemory(const TransactionMemory& memory) {
+    memory_ = memory;
+    journal_.SetMemoryLimit(memory.journal);
+    dataFile_.SetCacheBytes(static_cast<int>(std::min<std::size_t>(memory.records, INT_MAX)));
+}
 
 void TDataTable::StartTransaction() {
     if (readOnly_ || transactionActive_) return;

@@ -40,8 +40,6 @@ class TDataSession;
 
 class TDataTable final : public DirectoryTable, public TableFileOwner, public IndexFileOwner {
   public:
-    static constexpr std::size_t kDefaultSpillLimit = 16u << 20;
-
     TDataTable(TDataDirectory& directory, std::string_view name, FileKind kind);
     ~TDataTable() override;
 
@@ -81,14 +79,17 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
     }
     void CacheGrown() override { cachesGrown_ = true; }
     std::size_t SpillLimit() const override {
-        return transactionActive_ && Journaled() ? spillLimit_ : 0;
+        return transactionActive_ && Journaled() ? memory_.records : 0;
+    }
+    std::size_t PageSpillLimit() const override {
+        return transactionActive_ && Journaled() ? memory_.indexPages : 0;
     }
     // Outside a transaction, the blocks of a change that must reach the files
     // whole spill too: a long BLOB value then takes no more memory than a
     // transaction's changes do.
     std::size_t SpillLimitOf(const TFileHandler& file) const override {
         if (const std::size_t limit = SpillLimit(); limit > 0) return limit;
-        return &file == &blobFile_ && DeferWrites() && Journaled() ? spillLimit_ : 0;
+        return &file == &blobFile_ && DeferWrites() && Journaled() ? memory_.records : 0;
     }
     void SpillUnit(const TFileHandler& file, std::int64_t position,
                    std::span<const std::byte> image) override {
@@ -146,8 +147,14 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
     // (8193 attempts 3 ms apart unless set).
     void SetRangeRetry(const LockRetry& retry) { rangeRetry_ = retry; }
     // How many bytes of units each cache holds inside a transaction before
-    // it spills changed ones into the journal (16 MB unless set).
-    void SetSpillLimit(std::size_t bytes) { spillLimit_ = bytes; }
+    // it spills changed ones into the journal: records and blocks that many,
+    // index pages four times that (TransactionMemory::Default unless set).
+    void SetSpillLimit(std::size_t bytes) { memory_ = TransactionMemory::SpillingAt(bytes); }
+    // The memory of the table's transactions (TransactionMemory): the spills
+    // as SetSpillLimit's, the journal's buffers, and a record cache that holds
+    // no more than the records' share from now on.
+    void SetTransactionMemory(const TransactionMemory& memory) override;
+    const TransactionMemory& GetTransactionMemory() const { return memory_; }
 
     // Record locks. LockRecord answers whether the table's cached state was
     // reloaded (another user had changed it). err::RecordInUse when the record stays
@@ -340,7 +347,7 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
     SlotLock operationLock_;
     SlotLock statementLock_;
     LockRetry rangeRetry_;
-    std::size_t spillLimit_ = kDefaultSpillLimit;
+    TransactionMemory memory_ = TransactionMemory::Default();
 
     TDataFile dataFile_;
     TIndexFile indexFile_;

@@ -6,6 +6,7 @@
 #include "platform/file_identity.h"
 #include "tablestore/abstract_file.h"
 #include "tablestore/table_create_values.h"
+#include "tablestore/transaction_memory.h"
 
 #include <functional>
 #include <memory>
@@ -64,6 +65,8 @@ class DirectoryTable {
     }
 
     virtual void StartTransaction() = 0;
+    // The memory the table's transactions hold before they let go of changes.
+    virtual void SetTransactionMemory(const TransactionMemory& /*memory*/) {}
     // With end the transaction closes; without, the changes are written and
     // the table stays in its transaction.
     virtual void Commit(bool end) = 0;

@@ -25,13 +25,8 @@ constexpr int kPageCacheGrowth = 64;
 constexpr int kPagePoolStart = 4095;
 // Caches that must spill changed pages (keep them aside in the journal)
 // spill an eighth of what they hold at a time, those used longest ago first.
-// Pages are found again by keys in any order, where a long transaction's
-// records and blocks seldom are: the indexes of a table hold four times the
-// table's share of memory before they spill, so that a page a long
-// transaction changes over and over stays in memory and is written about
-// once a commit.
+// How much they hold before is the owner's (TransactionMemory).
 constexpr int kSpillFraction = 8;
-constexpr std::size_t kSpillShare = 4;
 
 std::string CutName(const std::string& name) {
     return name.substr(0, kMaxIndexNameLength);
@@ -384,7 +379,7 @@ int TIndexFile::CachedPages() const {
 }
 
 bool TIndexFile::SpillDue() const {
-    const std::size_t spillLimit = owner_.SpillLimit() * kSpillShare;
+    const std::size_t spillLimit = owner_.PageSpillLimit();
     return spillLimit > 0 && budget_.Held() >= spillLimit;
 }
 

@@ -28,10 +28,10 @@ class IndexFileOwner {
     virtual bool DeferWrites() const { return TransactionActive(); }
     // A full cache grew rather than writing early.
     virtual void CacheGrown() {}
-    // Inside a transaction a full cache that holds this many bytes of units
+    // Inside a transaction a full cache that holds this many bytes of pages
     // keeps the images of changed ones aside (in the table's journal) and
     // lets them go, rather than growing without end; 0 when it cannot.
-    virtual std::size_t SpillLimit() const { return 0; }
+    virtual std::size_t PageSpillLimit() const { return 0; }
     // Keeps the stored image of a changed page at a byte position of the
     // file aside until the transaction's changes are written. A settled page
     // is not expected to change again in the transaction.

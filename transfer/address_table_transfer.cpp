@@ -106,7 +106,8 @@ void AddressTableImportTarget::BeginRun() {
     commitInterval_ = kImportCommitInterval;
     posted_ = 0;
     try {
-        directory->StartTransaction();
+        directory->StartTransaction(
+            tablestore::TransactionMemory::Within(kImportTransactionMemory));
     } catch (const std::exception&) {
         // The tables cannot all join (another user holds a lock): the records are then
         // committed one by one, as outside a run.

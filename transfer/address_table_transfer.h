@@ -3,6 +3,7 @@
 // The address table as the target of an import and the source of an export.
 
 #include <array>
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -38,6 +39,10 @@ inline constexpr std::string_view kExportFieldListName = "txtexprt.cfg";
 // The records an import posts between two commits: the most the engine's bulk changes take
 // between two. The index pages a batch changes stay in memory and are written once per batch.
 inline constexpr int kImportCommitInterval = 8191;
+// The memory the import's transaction holds in the table's caches and journal
+// (tablestore::TransactionMemory::Within) before it lets go of changes: with 26 indexes the
+// import peaks under 50 MB and runs as fast as with the table's own larger shares.
+inline constexpr std::size_t kImportTransactionMemory = std::size_t{16} << 20;
 
 // Appends records to the open address table; a text longer than its field is cut to it.
 // A run is one transaction of the table's database, committed every so many records and at

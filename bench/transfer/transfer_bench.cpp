@@ -6,7 +6,8 @@
 // give each side's time and peak memory, and sqlite3's over ours (above 1: ours is cheaper).
 //
 // The import commits its records in transactions of 8191; its memory is the table engine's
-// caches, one page budget for all the indexes of the table.
+// caches and journal, which the import's transaction holds to one budget for all of them
+// (kImportTransactionMemory).
 
 #include "address_module_support.h"
 #include "addresses/address_table.h"

@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <filesystem>
@@ -790,6 +791,34 @@ TEST_F(SpillingTransactionTest, ACommitWritesEverySpilledChange) {
         engine.Directory().Commit(true);
         EXPECT_FALSE(cursor->Table().Journal().HasSpills());
         EXPECT_EQ(NamesOf(*cursor), Changed());
+    }
+    EXPECT_EQ(NamesNow(), Changed());
+    EXPECT_FALSE(Pending(Journal()));
+}
+
+// A transaction given a few kilobytes for all its caches (a bulk change)
+// spills under that budget, bounds the record cache, commits every change,
+// and gives the table back its own memory when it ends.
+TEST_F(SpillingTransactionTest, ATransactionGivenLittleMemorySpillsWithinIt) {
+    const TransactionMemory small{
+        .records = 4 * 1024, .indexPages = 16 * 1024, .journal = 16 * 1024};
+    {
+        EngineSession engine(dir_.Path());
+        auto cursor = engine.OpenCursor("PEOPLE");
+        engine.Directory().StartTransaction(small);
+        EXPECT_EQ(cursor->Table().GetTransactionMemory(), small);
+        const int recordSize = cursor->GetRecordSize();
+        EXPECT_EQ(cursor->Table().DataFile().CacheSize(), std::max(1, 4 * 1024 / recordSize));
+        MakeChanges(*cursor);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_TRUE(cursor->Table().Journal().HasSpills());
+        EXPECT_EQ(NamesOf(*cursor), Changed());
+        EXPECT_EQ(NamesNow(), before_);
+        engine.Directory().Commit(true);
+        EXPECT_EQ(cursor->Table().GetTransactionMemory(), TransactionMemory::Default());
+        EXPECT_EQ(
+            cursor->Table().DataFile().CacheSize(),
+            std::min(TDataFile::kTableCacheBytes / recordSize, TDataFile::kTableMaxCachedRecords));
     }
     EXPECT_EQ(NamesNow(), Changed());
     EXPECT_FALSE(Pending(Journal()));
