@@ -1163,6 +1163,7 @@ void TRtRtfReader::EndParagraph(RtfAction action) {
     if (destination_ == DestinationState::Body && !inTable_) sectionHasText_ = true;
     CopyTemplateInto(*CurrentPar);
     StartNextParagraph();
+    parJustEnded_ = action == RtfAction::Par && destination_ == DestinationState::Body;
     if (action == RtfAction::Page) {
         CurrentPar->SetParFlags(CurrentPar->ParFlags() | kParPageBreak);
         ++pageBreaks_;

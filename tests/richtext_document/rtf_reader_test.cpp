@@ -85,6 +85,13 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"AnsiBytes", Rtf("caf\\'e9 \\'80 \xe9"), "caf\u00e9 \u20ac \u00e9", false},
         TextCase{"PageAfterParMakesNoEmptyParagraph", Rtf("A\\par\\page B"), "A|B", false},
         TextCase{"PageInsideAParagraphEndsIt", Rtf("A\\page B"), "A|B", false},
+        // Other programs end the last paragraph with "par" too: it opens no paragraph more.
+        TextCase{"TheLastParEndsTheLastParagraph", Rtf("A\\par B\\par \r\n"), "A|B", false},
+        TextCase{"AnEmptyLastParagraphEndedByParStays", Rtf("A\\par\\par "), "A|", false},
+        TextCase{"WordsAfterTheLastParKeepTheParagraphItOpened", Rtf("A\\par\\pard\\plain "), "A|",
+                 false},
+        TextCase{"AParInTheHeaderLeavesTheBodyAlone", Rtf("{\\header\\pard H\\par}A\\par"), "A",
+                 false},
         TextCase{"InfoIsSkipped", Rtf("{\\info{\\author me}{\\title T}}x"), "x", false},
         TextCase{"ListLabelsAreText", Rtf("{\\listtext 1.\\tab}item"), "1.\titem", false},
         TextCase{"ParInATableCellIsALineBreak",
