@@ -335,6 +335,10 @@ class TRtRtfReader : public TRtTextReader {
     // The current paragraph's border was given by paragraph border words, its own or
     // those it took over from the paragraph before it outside a table.
     bool parBorderGiven_ = false;
+    // The current paragraph of a cell named sides of its own.
+    bool ownCellBorder_ = false;
+    // The side bit of the border word just read, when it named a side.
+    uint16_t sideJustNamed_ = 0;
     bool borderOnCell_ = false;
     int borderSide_ = 0;
     bool borderBetween_ = false;

@@ -692,6 +692,11 @@ void TRtRtfWriter::WriteParagraphProperties(const TParagraph& par) {
     if (!par.IsTableCell() && (par.Border().Flags & kBorderPresent) != 0 &&
         (Flags() & kWriterNoBorders) == 0)
         WriteBorder(par.Border(), false);
+    // A cell's paragraph with lines of its own inside the cell's.
+    if (const TParObjectTable* cell = par.IsTableCell() ? TRtRTFText::CellDataOf(par) : nullptr;
+        cell != nullptr && (cell->OwnBorder().Flags & kBorderPresent) != 0 &&
+        (Flags() & kWriterNoBorders) == 0)
+        WriteBorder(cell->OwnBorder(), false);
     if (!par.IsTableCell() && par.ShadingColor() != 0 &&
         !Source()->Header().StoreOptions().Contains(TOneStoreOption::soNoShadingInformation)) {
         WriteShading(false, par.ShadingColor(), par.ShadingValue());

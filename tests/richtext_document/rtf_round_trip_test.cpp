@@ -1001,6 +1001,35 @@ TEST(RtfRoundTrip, TheLastParagraphKeepsItsBorder) {
     }
 }
 
+// A cell's paragraph with lines of its own keeps them and the cell its frame, written and
+// read back; a paragraph without writes none.
+TEST(RtfRoundTrip, ACellsParagraphKeepsItsOwnBorders) {
+    TRtRTFText first, again;
+    std::string written;
+    RoundTrip(Rtf("\\trowd\\clbrdrt\\brdrs\\clbrdrb\\brdrs\\cellx2000\\cellx4000"
+                  "\\pard\\intbl\\brdrt\\brdrs\\brdrw10\\brdrb\\brdrs\\brdrw10 Ruled\\cell"
+                  "\\pard\\intbl Plain\\cell\\row"),
+              first, again, written);
+    for (const TRtRTFText* text : {&first, &again}) {
+        SCOPED_TRACE(text == &first ? "read" : "written back");
+        const TParagraph* ruled = text->ParagraphAt(0);
+        EXPECT_EQ(ruled->Border().Flags & (kBorderTop | kBorderBottom | kBorderCell),
+                  kBorderTop | kBorderBottom | kBorderCell)
+            << written;
+        EXPECT_EQ(TRtRTFText::CellDataOf(*ruled)->OwnBorder().Flags,
+                  kBorderPresent | kBorderTop | kBorderBottom)
+            << written;
+        EXPECT_EQ(TRtRTFText::CellDataOf(*text->ParagraphAt(1))->OwnBorder().Flags, 0) << written;
+    }
+    EXPECT_EQ(WriteRtf(again), written);
+    // The cell's words are in the row's definition, the paragraph's after "intbl".
+    const std::size_t plain = written.find("Plain");
+    ASSERT_NE(plain, std::string::npos);
+    const std::size_t intbl = written.rfind("\\intbl", plain);
+    EXPECT_EQ(written.substr(intbl, plain - intbl).find("\\brdr"), std::string::npos) << written;
+    EXPECT_NE(written.find("\\intbl\\brdrt"), std::string::npos) << written;
+}
+
 // A paragraph with a border between it and the next, right after a table, keeps that border
 // through a write and a read, the last paragraph of the letter and one before another alike.
 TEST(RtfRoundTrip, ABorderBetweenParagraphsAfterATableStays) {
