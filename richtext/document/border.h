@@ -17,6 +17,9 @@ inline constexpr uint16_t kBorderDotted = 0x100;
 inline constexpr uint16_t kBorderHairline = 0x200;
 inline constexpr uint16_t kBorderBar = 0x400;
 inline constexpr uint16_t kBorderTableLine = 0x4000;
+// With kBorderBetween: the line between paragraphs alone, as another program's "brdrbtw"
+// without sides gives it, not the editor's box with lines between.
+inline constexpr uint16_t kBorderBetweenOnly = 0x800;
 
 // The borders of a paragraph. In 16-colour mode top and bottom colours share TopColor
 // (low and high nibble) and left and right share LeftColor.

@@ -1030,7 +1030,7 @@ void TRtRtfReader::ApplyBorderWord(int32_t kind) {
             bits = kBorderPresent;
             break;
         case kBetweenBorderKind:
-            bits = kBorderBetween | kBorderPresent;
+            bits = kBorderBetween | kBorderPresent | kBorderBetweenOnly;
             break;
         default:
             bits = kBorderPresent;
@@ -1039,6 +1039,8 @@ void TRtRtfReader::ApplyBorderWord(int32_t kind) {
     if (kind >= 1 && kind <= 4) borderSide_ = kind;
     sideJustNamed_ = kind >= 1 && kind <= 4 ? static_cast<uint16_t>(bits & ~kBorderPresent) : 0;
     border.Flags |= bits;
+    // A side or a box makes the line between part of a box.
+    if (kind >= 0 && kind <= 4) border.Flags &= static_cast<uint16_t>(~kBorderBetweenOnly);
     if (cell) border.Flags |= kBorderCell;
     if (!cell && !borderOnCell_) parBorderGiven_ = true;
     if (!cell && inTable_ && !inStyleSheet_) ownCellBorder_ = true;
