@@ -33,6 +33,15 @@ void TParObjectTable::SetCellCommand(std::string value) {
     if (texts_ || !value.empty()) Texts().Command = std::move(value);
 }
 
+const TBorder& TParObjectTable::OwnBorder() const {
+    static const TBorder none;
+    return texts_ ? texts_->OwnBorder : none;
+}
+
+void TParObjectTable::SetOwnBorder(const TBorder& value) {
+    if (texts_ || value.Flags != 0) Texts().OwnBorder = value;
+}
+
 TParObjectTable::CellTexts& TParObjectTable::Texts() {
     if (!texts_) texts_ = std::make_unique<CellTexts>();
     return *texts_;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/canvas.h"
+#include "richtext/document/border.h"
 
 namespace lks::richtext {
 
@@ -58,6 +59,10 @@ class TParObjectTable : public TParRectObject {
     void SetCellFormat(int32_t value) { cellFormat_ = value; }
     int32_t TableId() const { return tableId_; }
     void SetTableId(int32_t value) { tableId_ = value; }
+    // The border of the cell's paragraph itself, inside the cell's own (the paragraph's
+    // Border is the cell's); none in most cells.
+    const TBorder& OwnBorder() const;
+    void SetOwnBorder(const TBorder& value);
 
   private:
     // A cell's name and command are rare, and a document may hold hundreds of thousands of
@@ -65,6 +70,7 @@ class TParObjectTable : public TParRectObject {
     struct CellTexts {
         std::string Name;
         std::string Command;
+        TBorder OwnBorder;
     };
     CellTexts& Texts();
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "richtext/document/attr.h"
+#include "richtext/document/border.h"
 #include "richtext/document/par_objects.h"
 #include "richtext/document/tab_set.h"
 
@@ -116,34 +117,6 @@ inline constexpr uint32_t kParHidden = 0x40000;
 inline constexpr uint32_t kParNoFirstIndent = 0x100000;
 // Widow and orphan control: no single line of the paragraph alone at a page's foot or head.
 inline constexpr uint32_t kParWidowControl = 0x200000;
-
-// --- Border flags ---
-inline constexpr uint16_t kBorderPresent = 0x1;
-inline constexpr uint16_t kBorderCell = 0x2;
-inline constexpr uint16_t kBorderTop = 0x4;
-inline constexpr uint16_t kBorderBottom = 0x8;
-inline constexpr uint16_t kBorderLeft = 0x10;
-inline constexpr uint16_t kBorderRight = 0x20;
-inline constexpr uint16_t kBorderBetween = 0x40;
-inline constexpr uint16_t kBorderDouble = 0x80;
-inline constexpr uint16_t kBorderDotted = 0x100;
-inline constexpr uint16_t kBorderHairline = 0x200;
-inline constexpr uint16_t kBorderBar = 0x400;
-inline constexpr uint16_t kBorderTableLine = 0x4000;
-
-// The borders of a paragraph. In 16-colour mode top and bottom colours share TopColor
-// (low and high nibble) and left and right share LeftColor.
-struct TBorder {
-    uint16_t Flags = 0;
-    uint8_t Width = 0;  // RTF \brdrw units
-    uint8_t LeftColor = 0;
-    uint8_t TopColor = 0;
-    uint8_t RightColor = 0;
-    uint8_t BottomColor = 0;
-    uint8_t Spacing = 0;  // steps of 20 twips
-
-    bool operator==(const TBorder&) const = default;
-};
 
 // The two 32-bit words descriptions and undo steps carry: flags, width and left colour;
 // then top, right and bottom colour and spacing.

@@ -129,6 +129,7 @@ void TRtRtfReader::Parse(std::istream& stream, std::unique_ptr<TParagraph>& firs
     // What is still open when reading stops belongs to the document all the same.
     if (hfChain_) EndHeaderFooter();
     DropParagraphAfterLastRow();
+    DropParagraphAfterLastPar();
     if (inStyleSheet_) ResolveStyles();
     if (!Header()->LoadOptions().Contains(TOneLoadOption::loDontLockAttrDifferentToStyle))
         MarkStyleDifferences(firstPar_);
@@ -174,6 +175,29 @@ void TRtRtfReader::DropParagraphAfterLastRow() {
     --ParCount;
 }
 
+// Other programs end every paragraph with "par", the last one too: a document whose last
+// "par" is followed by nothing but the closing braces ends with the paragraph it closed.
+// (The paragraph that "par" opened is never empty in what this program writes: its own
+// words follow.)
+void TRtRtfReader::DropParagraphAfterLastPar() {
+    TParagraph* last = CurrentPar;
+    if (!wholeDocument_ || !parJustEnded_ || last == nullptr || last->Prev() == nullptr ||
+        last->Next() != nullptr || last->ParObjects() != nullptr || last->HasFlag(kParPageBreak) ||
+        last->IsTableCell() || last->Prev()->IsTableCell())
+        return;
+    for (const TLine* l = last->FirstLine().get(); l != nullptr; l = l->Next().get())
+        if (l->Length() != 0) return;
+    const int32_t index = ParIndexStart() + ParCount;
+    for (const TTextObj& record : Text()->TextObjects())
+        if (record.ObjAnchor == index) return;
+    TParagraph* previous = last->Prev();
+    std::unique_ptr<TParagraph> detached = UnlinkParagraph(previous->Next(), last);
+    (void)detached;
+    CurrentPar = previous;
+    CurrentLine = Text()->GetLastLine(previous);
+    --ParCount;
+}
+
 void TRtRtfReader::ParseLoop() {
     static constexpr char kRawEnd[] = "\\rtrtf0";
     for (;;) {
@@ -188,6 +212,7 @@ void TRtRtfReader::ParseLoop() {
         }
         ReportProgress();
         if (depth_ < 0) return;
+        if (b != '}' && b != ' ' && b != '\t' && b != '\n' && b != '\r') parJustEnded_ = false;
         if (destination_ == DestinationState::ColorTable && b == ';') {
             CompleteColorEntry();
             continue;

@@ -155,6 +155,7 @@ class TRtRtfReader : public TRtTextReader {
 
     void ParseLoop();
     void DropParagraphAfterLastRow();
+    void DropParagraphAfterLastPar();
     // ApplyProperty by family of control word: each answers whether the word was its own.
     std::optional<int> ApplyTextInputWord(RtfAction action, int32_t value);
     bool ApplyCharacterWord(RtfAction action, int32_t value);
@@ -278,6 +279,9 @@ class TRtRtfReader : public TRtTextReader {
     bool inTable_ = false;
     // A row just ended and nothing has opened the paragraph after it yet.
     bool rowJustEnded_ = false;
+    // The body's last "par" opened the current paragraph and only group ends and white
+    // space have followed it.
+    bool parJustEnded_ = false;
     int ansiCodePage_ = 1252;
     CodePageDecoder decoder_;
     std::u16string decoded_;
@@ -331,6 +335,10 @@ class TRtRtfReader : public TRtTextReader {
     // The current paragraph's border was given by paragraph border words, its own or
     // those it took over from the paragraph before it outside a table.
     bool parBorderGiven_ = false;
+    // The current paragraph of a cell named sides of its own.
+    bool ownCellBorder_ = false;
+    // The side bit of the border word just read, when it named a side.
+    uint16_t sideJustNamed_ = 0;
     bool borderOnCell_ = false;
     int borderSide_ = 0;
     bool borderBetween_ = false;

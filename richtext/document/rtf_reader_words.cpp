@@ -264,6 +264,7 @@ void TRtRtfReader::ResetParagraphProperties() {
     ParTemplate.TabSet().Clear();
     ParTemplate.SetBorder(TBorder{});
     parBorderGiven_ = false;
+    ownCellBorder_ = false;
     ParTemplate.SetShadingValue(0);
     ParTemplate.SetShadingColor(0);
     ParTemplate.SetOutlineLevel(0);
@@ -1021,20 +1022,28 @@ void TRtRtfReader::ApplyBorderWord(int32_t kind) {
             bits = 0x4201;
             break;
         case 11:
-            border.Flags = 0;
+            // Right after a side word it takes that side away, as other programs write a
+            // side without a line ("\\brdrl\\brdrnone"); elsewhere it clears every side.
+            border.Flags = sideJustNamed_ != 0
+                               ? static_cast<uint16_t>(border.Flags & ~sideJustNamed_)
+                               : uint16_t{0};
             bits = kBorderPresent;
             break;
         case kBetweenBorderKind:
-            bits = kBorderBetween | kBorderPresent;
+            bits = kBorderBetween | kBorderPresent | kBorderBetweenOnly;
             break;
         default:
             bits = kBorderPresent;
             break;
     }
     if (kind >= 1 && kind <= 4) borderSide_ = kind;
+    sideJustNamed_ = kind >= 1 && kind <= 4 ? static_cast<uint16_t>(bits & ~kBorderPresent) : 0;
     border.Flags |= bits;
+    // A side or a box makes the line between part of a box.
+    if (kind >= 0 && kind <= 4) border.Flags &= static_cast<uint16_t>(~kBorderBetweenOnly);
     if (cell) border.Flags |= kBorderCell;
     if (!cell && !borderOnCell_) parBorderGiven_ = true;
+    if (!cell && inTable_ && !inStyleSheet_) ownCellBorder_ = true;
     if (!cell && CurrentPar != nullptr && !inStyleSheet_) CurrentPar->SetBorder(border);
     AddParagraphExplicit(kParBorders);
 }
@@ -1163,6 +1172,7 @@ void TRtRtfReader::EndParagraph(RtfAction action) {
     if (destination_ == DestinationState::Body && !inTable_) sectionHasText_ = true;
     CopyTemplateInto(*CurrentPar);
     StartNextParagraph();
+    parJustEnded_ = action == RtfAction::Par && destination_ == DestinationState::Body;
     if (action == RtfAction::Page) {
         CurrentPar->SetParFlags(CurrentPar->ParFlags() | kParPageBreak);
         ++pageBreaks_;
@@ -1188,6 +1198,7 @@ void TRtRtfReader::StartNextParagraph() {
         p->SetOutlineLevel(ParTemplate.OutlineLevel());
     }
     ++ParCount;
+    ownCellBorder_ = false;
     p->SetParIndex(static_cast<int32_t>(ParIndexStart() + ParCount));
     p->SetEndAttr(CurrentAttr);
     if (AutomaticText()) p->EndAttr().Style.Include(TOneWrtStyle::afsAutomatic);
@@ -1277,6 +1288,13 @@ void TRtRtfReader::ApplyCellEnd() {
     }
     width = std::min(width, 255 - std::min(widthGiven_, 254));
     TParagraph& p = *CurrentPar;
+    // The paragraph's own lines inside the cell are kept beside the cell's.
+    TBorder own = p.Border();
+    own.Flags &= static_cast<uint16_t>(~kBorderCell);
+    if (!ownCellBorder_ ||
+        (own.Flags & (kBorderTop | kBorderBottom | kBorderLeft | kBorderRight)) == 0)
+        own = TBorder{};
+    ownCellBorder_ = false;
     p.SetBorder(cell.Border);
     p.Border().Flags |= kBorderCell;
     p.SetShadingColor(cell.ShadingColor);
@@ -1285,6 +1303,7 @@ void TRtRtfReader::ApplyCellEnd() {
     ParTemplate.SetShadingColor(p.ShadingColor());
     ParTemplate.SetShadingValue(p.ShadingValue());
     TParObjectTable* data = Text()->GetParTable(p);
+    data->SetOwnBorder(own);
     data->SetCellLeft(ToByte(widthGiven_));
     data->SetCellWidth(ToByte(width));
     data->SetTableId(tableId_);

@@ -279,6 +279,7 @@ void TRtRTFTextIo::AppendParagraphsFrom(TParagraph* first, TLine* line) {
                 target->SetCellLeft(s.HasFlag(kParCellHasLeft) ? cellLeft : 0);
                 target->SetCellName(cell->CellName());
                 target->SetCellCommand(cell->CellCommand());
+                target->SetOwnBorder(cell->OwnBorder());
                 target->SetCellFormat(cell->CellFormat());
                 target->SetCellLock(cell->CellLock());
                 target->SetTableId(cell->TableId());

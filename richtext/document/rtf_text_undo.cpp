@@ -254,6 +254,7 @@ void TRtRTFText::CopyParagraphToStep(UndoStep& step, TParagraph& par) {
             saved.CellFormat = cell->CellFormat();
             saved.CellName = cell->CellName();
             saved.CellCommand = cell->CellCommand();
+            saved.OwnBorder = cell->OwnBorder();
             TableItem entry;
             if (cell->TableId() != 0 &&
                 tableList_.GetItem(&saved.TableName, &entry, cell->TableId())) {
@@ -465,6 +466,7 @@ void TRtRTFText::RestoreParagraphFromStep(TParagraph& target, UndoStep& step, bo
             cell->SetCellFormat(step.Cell->CellFormat);
             cell->SetCellName(step.Cell->CellName);
             cell->SetCellCommand(step.Cell->CellCommand);
+            cell->SetOwnBorder(step.Cell->OwnBorder);
         }
     }
     target.MarkForFormat();

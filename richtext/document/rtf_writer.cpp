@@ -642,8 +642,16 @@ void TRtRtfWriter::WriteBorder(const TBorder& border, bool cell) {
     const uint8_t bottom = colors16 ? border.TopColor >> 4 : border.BottomColor;
     const uint8_t leftColor = colors16 ? border.LeftColor & 0x0F : border.LeftColor;
     const uint8_t rightColor = colors16 ? border.LeftColor >> 4 : border.RightColor;
-    if (!cell && (border.Flags & kBorderBetween) != 0) buffer_ += "\\brdrbtw" + style;
-    if (border.Flags & (kBorderTop | kBorderBetween)) side("brdrt", top);
+    const bool betweenOnly =
+        !cell && (border.Flags & kBorderBetweenOnly) != 0 &&
+        (border.Flags & (kBorderTop | kBorderBottom | kBorderLeft | kBorderRight)) == 0;
+    if (betweenOnly) {
+        // The line between paragraphs alone, as it was read: no box around them.
+        side("brdrbtw", top);
+    } else {
+        if (!cell && (border.Flags & kBorderBetween) != 0) buffer_ += "\\brdrbtw" + style;
+        if (border.Flags & (kBorderTop | kBorderBetween)) side("brdrt", top);
+    }
     if (border.Flags & kBorderBottom) side("brdrb", bottom);
     if (border.Flags & kBorderLeft) side("brdrl", leftColor);
     if (border.Flags & kBorderRight) side("brdrr", rightColor);
@@ -692,6 +700,11 @@ void TRtRtfWriter::WriteParagraphProperties(const TParagraph& par) {
     if (!par.IsTableCell() && (par.Border().Flags & kBorderPresent) != 0 &&
         (Flags() & kWriterNoBorders) == 0)
         WriteBorder(par.Border(), false);
+    // A cell's paragraph with lines of its own inside the cell's.
+    if (const TParObjectTable* cell = par.IsTableCell() ? TRtRTFText::CellDataOf(par) : nullptr;
+        cell != nullptr && (cell->OwnBorder().Flags & kBorderPresent) != 0 &&
+        (Flags() & kWriterNoBorders) == 0)
+        WriteBorder(cell->OwnBorder(), false);
     if (!par.IsTableCell() && par.ShadingColor() != 0 &&
         !Source()->Header().StoreOptions().Contains(TOneStoreOption::soNoShadingInformation)) {
         WriteShading(false, par.ShadingColor(), par.ShadingValue());

@@ -65,6 +65,7 @@ struct SavedCell {
     int32_t CellFormat = 0;
     std::string CellName;
     std::string CellCommand;
+    TBorder OwnBorder;
     // The entry of the table list the cell's table id named, for a text whose list was
     // built anew (by a reload) since.
     bool HasTableEntry = false;

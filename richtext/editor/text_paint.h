@@ -585,6 +585,8 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     void PaintLineGaps(LinePaint& lp);
     void PaintRuns(LinePaint& lp);
     void PaintBorders(LinePaint& lp);
+    // The lines a cell's paragraph has of its own, inside the cell's.
+    void PaintOwnCellBorder(const LinePaint& lp);
     void PaintBarTabs(const LinePaint& lp, int32_t boxLeft, int32_t boxRight, bool bottomDrawn);
     void PaintNumberInMargin(const LinePaint& lp);
     void PaintBandDecoration(const LinePaint& lp);

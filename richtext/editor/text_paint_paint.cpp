@@ -303,7 +303,10 @@ void TRtRTFTextPaint::PaintLine(TParagraph& par, TLine& line, const LineSelectio
     PaintNumberInMargin(lp);
     PaintRuns(lp);
     PaintNestedCellBorders(line, lp.TextLeft, lp.Top, lp.Bottom);
-    if (!headerFooterPass_) PaintBorders(lp);
+    if (!headerFooterPass_) {
+        PaintBorders(lp);
+        PaintOwnCellBorder(lp);
+    }
 }
 
 void TRtRTFTextPaint::PaintNumberInMargin(const LinePaint& lp) {
@@ -879,6 +882,54 @@ void TRtRTFTextPaint::PaintBorders(LinePaint& lp) {
     if (right) drawV(boxRight - width, side(realRight, cRight), gridLook && !realRight, 1);
     if (bordered && (flags & kBorderBar) != 0)
         PaintBarTabs(lp, boxLeft, boxRight, !lastLine || bottom);
+}
+
+void TRtRTFTextPaint::PaintOwnCellBorder(const LinePaint& lp) {
+    const TParagraph& par = *lp.Par;
+    const TLine& line = *lp.Line;
+    if (!par.IsTableCell()) return;
+    if ((outputMode_ & kOutPrinting) != 0 &&
+        printOptions_.Contains(TRtPrintOption::rtIgnoreBorders))
+        return;
+    const TParObjectTable* cell = CellDataOf(par);
+    if (cell == nullptr || (cell->OwnBorder().Flags & kBorderPresent) == 0) return;
+    const TBorder& own = cell->OwnBorder();
+    const int32_t unit = std::max(ToLayoutPx(1), 1);
+    const int32_t width = std::max((own.Flags & kBorderHairline) != 0 ? unit
+                                   : own.Width == 0 ? ToLayoutX(kDefaultBorderTwips)
+                                                    : ToLayoutX(own.Width / 2),
+                                   unit);
+    auto color = [&](uint8_t index) {
+        if (index == 0) return colors::kBlack;
+        ColorEntry& e = Header().ColorTable().Entries().at(index);
+        e.Used = true;
+        return Color::Rgb(e.Red, e.Green, e.Blue);
+    };
+    const bool colors256 = Options().ColorMode256;
+    const Color cTop = color(colors256 ? own.TopColor : own.TopColor & 0x0F);
+    const Color cBottom = color(colors256 ? own.BottomColor : own.TopColor >> 4);
+    const Color cLeft = color(colors256 ? own.LeftColor : own.LeftColor & 0x0F);
+    const Color cRight = color(colors256 ? own.RightColor : own.LeftColor >> 4);
+    // Inside the cell's lines, a line's width in from them, around the paragraph's text.
+    const int32_t inset = 2 * width;
+    const int32_t boxLeft =
+        TextLeftInWindow() + GetLineStartX(par, true) - Header().LayoutLeftMargin() + inset;
+    const int32_t boxRight =
+        TextLeftInWindow() + GetLineEndX(par, true) - Header().LayoutLeftMargin() - inset;
+    // The text's own height: a cell's last line also holds the space that evens the row.
+    const int32_t boxTop = lp.Top;
+    const int32_t evening = line.Next() == nullptr ? ToLayoutY(par.SpaceAfter()) : 0;
+    const int32_t boxBottom = std::max(boxTop + width, lp.Bottom - evening);
+    const bool firstLine = &line == par.FirstLine().get();
+    const bool lastLine = line.Next() == nullptr;
+    if (firstLine && (own.Flags & kBorderTop) != 0)
+        FillLayout(boxLeft, boxTop + inset, boxRight, boxTop + inset + width, cTop);
+    if (lastLine && (own.Flags & kBorderBottom) != 0)
+        FillLayout(boxLeft, boxBottom - inset - width, boxRight, boxBottom - inset, cBottom);
+    if ((own.Flags & kBorderLeft) != 0)
+        FillLayout(boxLeft, boxTop, boxLeft + width, boxBottom, cLeft);
+    if ((own.Flags & kBorderRight) != 0)
+        FillLayout(boxRight - width, boxTop, boxRight, boxBottom, cRight);
 }
 
 void TRtRTFTextPaint::PaintBarTabs(const LinePaint& lp, int32_t boxLeft, int32_t boxRight,

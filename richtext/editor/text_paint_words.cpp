@@ -51,6 +51,10 @@ bool TRtRTFTextPaint::ReportWord(WordScan& scan, bool force) {
     }
     const bool cursorInside = cursorOffset >= scan.StartOffset && cursorOffset <= scan.EndOffset;
     if (!scan.NeedsCheck && !(force && cursorInside)) return false;
+    // A merge field's marker and the text the program shows for it are no words of the user.
+    const bool program = std::any_of(scan.Attrs.begin(), scan.Attrs.end(), [](const TAttr* a) {
+        return a->Style.Contains(S::afsAutomatic) || a->Style.Contains(S::afsIsInsertpoint);
+    });
 
     // Separators off both ends, hidden characters off the end.
     size_t begin = 0, end = scan.Text.size();
@@ -58,23 +62,30 @@ bool TRtRTFTextPaint::ReportWord(WordScan& scan, bool force) {
     while (end > begin &&
            (!IsWordChar(scan.Text[end - 1]) || scan.Attrs[end - 1]->Style.Contains(S::afsHidden)))
         --end;
-    if (begin == end) return false;
+    // The separators kept off the word carry no mark of it.
+    bool cleared = false;
+    for (size_t i = 0; i < scan.Text.size(); ++i)
+        if ((i < begin || i >= end) && scan.Attrs[i]->Style.Contains(S::afsMisSpelled)) {
+            scan.Attrs[i]->Style.Exclude(S::afsMisSpelled);
+            cleared = true;
+        }
+    if (begin == end) return cleared;
     const std::u16string_view word(scan.Text.data() + begin, end - begin);
     std::span<TAttr*> attrs(scan.Attrs.data() + begin, end - begin);
 
     if (deferCursorWord_ && cursorInside) {
         attrs.front()->Style.Exclude(S::afsWasChecked);
-        return false;
+        return cleared;
     }
     TSpellCheckResult res = kSpellLeaveUnchanged;
     TSpellCheckHyphen hyphen{};
-    if (attrs.front()->Style.Contains(S::afsHyperLink) || scan.Web || scan.Mail) {
+    if (attrs.front()->Style.Contains(S::afsHyperLink) || scan.Web || scan.Mail || program) {
         res = 0;
     } else if (onSpellCheckWord_) {
         onSpellCheckWord_(word, res, hyphen);
     }
-    if ((res & kSpellLeaveUnchanged) != 0) return false;
-    bool changed = false;
+    if ((res & kSpellLeaveUnchanged) != 0) return cleared;
+    bool changed = cleared;
     for (TAttr* a : attrs) {
         a->Style.Include(S::afsWasChecked);
         a->Style.Exclude(S::afsHyphen);
@@ -113,8 +124,17 @@ bool TRtRTFTextPaint::ScanWords(TParagraph* par, bool force) {
         for (int32_t i = 0; i < line->Length(); ++i, ++offset) {
             const char16_t c = line->Chars()[i];
             TAttr& attr = line->Attrs()[i];
+            // A separator carries no mark: one typed after a marked word took its look.
+            const auto unmark = [&] {
+                if (!attr.Style.Contains(TOneWrtStyle::afsMisSpelled)) return;
+                attr.Style.Exclude(TOneWrtStyle::afsMisSpelled);
+                changed = true;
+            };
             if (!inWord) {
-                if (!IsWordChar(c)) continue;
+                if (!IsWordChar(c)) {
+                    unmark();
+                    continue;
+                }
                 inWord = true;
                 scan.Text.clear();
                 scan.Attrs.clear();
@@ -137,6 +157,7 @@ bool TRtRTFTextPaint::ScanWords(TParagraph* par, bool force) {
                 } else if (!IsWordChar(c) && !(c == u'.' && scan.Mail) &&
                            !((c == u'.' || c == u'/' || c == u':') && scan.Web)) {
                     finish();
+                    unmark();
                     continue;
                 }
             }

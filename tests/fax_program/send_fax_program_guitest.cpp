@@ -42,12 +42,12 @@ TEST(SendFaxProgramTest, TheFaxCommandSendsTheDocumentWithTheUsersFaxData) {
     platform::ScriptedDialogs dialogs;
     auto program = testing::StartProgram(places, dialogs);
     TMainForm& form = program->MainWindow();
-    // A letter of two pages in the document window: the second paragraph does not fit on
-    // the first page.
+    // A letter of two pages in the document window: three paragraphs in the largest type
+    // do not fit on the first page.
     const fs::path letter = scratch.path() / "letter.rtf";
     std::ofstream(letter) << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\paperh15840\\margt1440"
                           << "\\margb1440\\f0\\fs48 Dear Ann,\\par\\fs1000\\par\\fs1000 \\par"
-                          << "\\fs48 Yours\\par}";
+                          << "\\fs1000 \\par\\fs48 Yours\\par}";
     ASSERT_NE(form.MemoForm(), nullptr);
     form.MemoForm()->OpenDocument(letter.string());
 

@@ -90,6 +90,14 @@ std::string Sentence(int i) {
 
 }  // namespace
 
+std::string OfficeText(const std::string& body) {
+    return Office("", body);
+}
+
+std::string OfficeParagraph(const std::string& inner) {
+    return P(inner);
+}
+
 std::vector<CorpusSource> OfficeCorpus() {
     std::vector<CorpusSource> docs;
     const std::string runs =

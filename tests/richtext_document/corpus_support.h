@@ -27,6 +27,11 @@ std::vector<CorpusSource> WebCorpus();
 // paragraph styles define, with no label text in the paragraphs.
 std::vector<CorpusSource> WrittenCorpus();
 
+// A flat LibreOffice document of the corpus's look (letter paper, inch margins, 12-point
+// Liberation Serif) holding the given body, and a paragraph of it.
+std::string OfficeText(const std::string& body);
+std::string OfficeParagraph(const std::string& inner);
+
 // Writes the sources into folder; answers their paths.
 std::vector<std::filesystem::path> WriteCorpus(const std::vector<CorpusSource>& sources,
                                                const std::filesystem::path& folder);

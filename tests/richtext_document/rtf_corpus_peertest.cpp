@@ -370,3 +370,75 @@ TEST(RtfListsOfOtherPrograms, NestedLevelsWithTheOuterNumbersKeepTheirIndentatio
 
 }  // namespace
 }  // namespace lks::richtext
+
+namespace lks::richtext {
+namespace {
+
+// The lines LibreOffice gives a paragraph of a flat document and the cell that holds it, by
+// the paragraph's text: "top bottom left right" of each, "-" for a side without a line.
+struct ShownLines {
+    std::string Paragraph;
+    std::string Cell;
+};
+
+std::string SidesOf(const std::string& fodt, const std::string& style, const char* family) {
+    const std::regex definition("<style:style style:name=\"" + style +
+                                "\"[^>]*>[\\s\\S]*?<style:" + family + "-properties([^>]*)>");
+    std::smatch m;
+    if (!std::regex_search(fodt, m, definition)) return "?";
+    const std::string properties = m[1];
+    std::string sides;
+    for (const char* side : {"top", "bottom", "left", "right"}) {
+        std::smatch value;
+        const bool lined =
+            std::regex_search(properties, value,
+                              std::regex(std::string("fo:border(-") + side + ")?=\"([^\"]*)\"")) &&
+            value[2] != "none";
+        sides += std::string(sides.empty() ? "" : " ") + (lined ? side : "-");
+    }
+    return sides;
+}
+
+ShownLines LinesAround(const std::string& fodt, const std::string& text) {
+    std::smatch m;
+    if (!std::regex_search(fodt, m,
+                           std::regex("<table:table-cell table:style-name=\"([^\"]*)\"[^>]*>\\s*"
+                                      "<text:p text:style-name=\"([^\"]*)\">(<text:span[^>]*>)?" +
+                                      text + "<")))
+        return {"?", "?"};
+    return {SidesOf(fodt, m[2], "paragraph"), SidesOf(fodt, m[1], "table-cell")};
+}
+
+// A ruled paragraph in a framed cell, as LibreOffice writes it: the paragraph's lines and
+// the cell's frame both stay, read by us and written back.
+TEST(RtfTablesOfOtherPrograms, ACellsParagraphKeepsItsLinesInsideTheCellsFrame) {
+    const fs::path fixture =
+        fs::path(LKS_TEST_SOURCE_DIR) / "tests/fixtures/rtf/cell_borders_libreoffice.rtf";
+    const testing::LibreOffice office;
+    const fs::path dir = office.Folder();
+    TRtRTFTextIo text;
+    ASSERT_FALSE(testing::ReadRtf(text, ReadFile(fixture)).Partial);
+    const TParagraph* ruled = text.ParagraphAt(1);
+    ASSERT_NE(ruled, nullptr);
+    ASSERT_TRUE(ruled->IsTableCell());
+    EXPECT_EQ(TRtRTFText::CellDataOf(*ruled)->OwnBorder().Flags,
+              kBorderPresent | kBorderTop | kBorderBottom);
+    const uint16_t box = kBorderTop | kBorderBottom | kBorderLeft | kBorderRight;
+    EXPECT_EQ(ruled->Border().Flags & box, box);
+    const fs::path ours = dir / "ours_cell_borders.rtf";
+    std::ofstream(ours, std::ios::binary) << RtfText(text);
+    ASSERT_EQ(office.ConvertCached({fixture, ours}, "fodt", dir / "fodt"), 0);
+    for (const fs::path& rtf : {fixture, ours}) {
+        SCOPED_TRACE(rtf.filename().string());
+        const std::string fodt = ReadFile(dir / "fodt" / rtf.filename().replace_extension(".fodt"));
+        const ShownLines ruledLines = LinesAround(fodt, "Ruled");
+        EXPECT_EQ(ruledLines.Paragraph, "top bottom - -");
+        EXPECT_EQ(ruledLines.Cell, "top bottom left right");
+        const ShownLines plainLines = LinesAround(fodt, "Plain");
+        EXPECT_EQ(plainLines.Paragraph, "- - - -");
+        EXPECT_EQ(plainLines.Cell, "top bottom left right");
+    }
+}
+
+}  // namespace
+}  // namespace lks::richtext

@@ -85,6 +85,13 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"AnsiBytes", Rtf("caf\\'e9 \\'80 \xe9"), "caf\u00e9 \u20ac \u00e9", false},
         TextCase{"PageAfterParMakesNoEmptyParagraph", Rtf("A\\par\\page B"), "A|B", false},
         TextCase{"PageInsideAParagraphEndsIt", Rtf("A\\page B"), "A|B", false},
+        // Other programs end the last paragraph with "par" too: it opens no paragraph more.
+        TextCase{"TheLastParEndsTheLastParagraph", Rtf("A\\par B\\par \r\n"), "A|B", false},
+        TextCase{"AnEmptyLastParagraphEndedByParStays", Rtf("A\\par\\par "), "A|", false},
+        TextCase{"WordsAfterTheLastParKeepTheParagraphItOpened", Rtf("A\\par\\pard\\plain "), "A|",
+                 false},
+        TextCase{"AParInTheHeaderLeavesTheBodyAlone", Rtf("{\\header\\pard H\\par}A\\par"), "A",
+                 false},
         TextCase{"InfoIsSkipped", Rtf("{\\info{\\author me}{\\title T}}x"), "x", false},
         TextCase{"ListLabelsAreText", Rtf("{\\listtext 1.\\tab}item"), "1.\titem", false},
         TextCase{"ParInATableCellIsALineBreak",
@@ -352,6 +359,39 @@ TEST(RtfReader, CellBorders) {
     const TBorder& border = text.FirstPar()->Border();
     EXPECT_EQ(border.Flags & (kBorderTop | kBorderBottom | kBorderCell),
               kBorderTop | kBorderBottom | kBorderCell);
+}
+
+// A side named with "brdrnone" has no line: the sides named before it keep theirs.
+TEST(RtfReader, ASideWithoutALineLeavesTheOtherSides) {
+    TRtRTFText text;
+    ReadRtf(text, Rtf("\\pard\\brdrt\\brdrs\\brdrw10\\brdrl\\brdrnone\\brdrb\\brdrs\\brdrw10"
+                      "\\brdrr\\brdrnone A\\par\\pard\\brdrt\\brdrs\\brdrnone B"));
+    EXPECT_EQ(text.ParagraphAt(0)->Border().Flags, kBorderPresent | kBorderTop | kBorderBottom);
+    EXPECT_EQ(text.ParagraphAt(1)->Border().Flags, kBorderPresent);  // none after a style word
+}
+
+// A cell's paragraph with lines of its own (as LibreOffice writes a ruled paragraph in a
+// framed cell) keeps them beside the cell's frame; a paragraph without keeps none.
+TEST(RtfReader, ACellsParagraphKeepsItsOwnBordersBesideTheCells) {
+    TRtRTFText text;
+    ReadRtf(
+        text,
+        Rtf("\\trowd\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs\\cellx2000"
+            "\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs\\cellx4000"
+            "\\pard\\intbl\\brdrt\\brdrs\\brdrw10\\brsp20\\brdrl\\brdrnone\\brdrb\\brdrs"
+            "\\brdrw10\\brdrr\\brdrnone Ruled\\cell\\pard\\intbl Plain\\cell\\row\\pard After"));
+    constexpr uint16_t kBox = kBorderTop | kBorderBottom | kBorderLeft | kBorderRight;
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const TParagraph* cell = text.ParagraphAt(i);
+        EXPECT_EQ(cell->Border().Flags & (kBox | kBorderCell), kBox | kBorderCell);
+    }
+    const TBorder& own = TRtRTFText::CellDataOf(*text.ParagraphAt(0))->OwnBorder();
+    EXPECT_EQ(own.Flags, kBorderPresent | kBorderTop | kBorderBottom);
+    EXPECT_EQ(own.Width, 10);
+    EXPECT_EQ(own.Spacing, 1);
+    EXPECT_EQ(TRtRTFText::CellDataOf(*text.ParagraphAt(1))->OwnBorder().Flags, 0);
+    EXPECT_EQ(text.ParagraphAt(2)->Border().Flags, 0);
 }
 
 struct RowGroupCase {

@@ -226,7 +226,7 @@ TEST(RtfRoundTrip, ACellEndingWithAnInnerTableEndsWhereTheTableDoes) {
         EXPECT_EQ(after->ShadingColor(), 0) << written;
         EXPECT_NE(inner->ShadingColor(), 0) << written;
         EXPECT_EQ(after->Alignment(), TParAlign::paralCenter) << written;
-        EXPECT_EQ(WritePlain(*t), "left\r\nn1\nn2\r\nAfter.\r\n") << written;
+        EXPECT_EQ(WritePlain(*t), "left\r\nn1\nn2\r\nAfter.") << written;
     }
 }
 
@@ -352,10 +352,10 @@ TEST(RtfRoundTrip, ListLabelsTheEngineWritesAlikeBecomeItsNumberingAndStaySo) {
                                    "{\\pntext 3.\\tab}{\\*\\pn\\pnlvlbody\\pndec}Own\\par\\pard"
                                    "{\\listtext\\pard\\plain \\tab}\\ls3 Heading\\par"))
                      .Partial);
-    EXPECT_EQ(Paragraphs(text), "One|Dot|Own|Heading|");
+    EXPECT_EQ(Paragraphs(text), "One|Dot|Own|Heading");
     for (int i = 0; i < 3; ++i) EXPECT_NE(text.ParagraphAt(i)->NumberStyle(), 0) << i;
     text.UpdateNumbering();
-    EXPECT_EQ(WritePlain(text), "    1. One\r\n    \u2022 Dot\r\n    1 Own\r\nHeading\r\n");
+    EXPECT_EQ(WritePlain(text), "    1. One\r\n    \u2022 Dot\r\n    1 Own\r\nHeading");
     TRtRTFTextIo again;
     const std::string written = WriteRtf(text);
     EXPECT_FALSE(ReadRtf(again, written).Partial);
@@ -405,22 +405,22 @@ TEST(RtfRoundTrip, ListLevelsAreNumberedAsWrittenAndOtherLabelsStayText) {
         {"levels",
          item("1.", 1, 0, "A") + item("a)", 1, 1, "B") + item("b)", 1, 1, "C") +
              item("i.", 1, 2, "D") + item("2.", 1, 0, "E") + item("a)", 1, 1, "F"),
-         "    1. A|        a) B|        b) C|            i. D|    2. E|        a) F|"},
-        {"a letter list keeps its letters", item("h.", 1, 0, "x"), "h.\tx|"},
+         "    1. A|        a) B|        b) C|            i. D|    2. E|        a) F"},
+        {"a letter list keeps its letters", item("h.", 1, 0, "x"), "h.\tx"},
         {"lists one after another",
          item("1.", 1, 0, "A") + item("2.", 1, 0, "B") + "\\pard Between\\par" +
              item("1.", 2, 0, "C"),
-         "    1. A|    2. B|Between|    1. C|"},
-        {"a list that starts elsewhere stays text", item("3.", 1, 0, "x"), "3.\tx|"},
-        {"a label of two levels stays text", item("1.2.", 1, 1, "x"), "1.2.\tx|"},
+         "    1. A|    2. B|Between|    1. C"},
+        {"a list that starts elsewhere stays text", item("3.", 1, 0, "x"), "3.\tx"},
+        {"a label of two levels stays text", item("1.2.", 1, 1, "x"), "1.2.\tx"},
         // LibreOffice writes "        1.1 Fees": the label of a nested level with the number
         // of the level around it.
         {"nested levels that show the outer numbers",
          item("1.", 1, 0, "Intro") + item("1.1", 1, 1, "Fees") + item("1.2", 1, 1, "Costs") +
              item("2.", 1, 0, "Terms") + item("2.1", 1, 1, "Dates"),
-         "    1. Intro|        1.1 Fees|        1.2 Costs|    2. Terms|        2.1 Dates|"},
+         "    1. Intro|        1.1 Fees|        1.2 Costs|    2. Terms|        2.1 Dates"},
         {"a second list of the same look straight after stays text",
-         item("1.", 1, 0, "A") + item("1.", 2, 0, "B"), "    1. A|1.\tB|"},
+         item("1.", 1, 0, "A") + item("1.", 2, 0, "B"), "    1. A|1.\tB"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -460,24 +460,24 @@ TEST(RtfRoundTrip, ListsOfTheListTableShowTheirLabelsWhereTheFileGivesNone) {
          "\\pard\\plain\\s21\\fi-360\\li720 Print\\par\\pard\\plain\\s21\\fi-360\\li720 Fold\\par"
          "\\pard\\plain Done.\\par",
          "Shopping:|    \u2022 Stamps|    \u2022 Envelopes|Steps:|    1. Print|    2. Fold|"
-         "Done.|"},
+         "Done."},
         {"a paragraph's own list and level",
          "\\pard\\ls2 One\\par\\pard\\ls2\\ilvl1 Sub\\par\\pard\\ls2\\ilvl1 Sub\\par"
          "\\pard\\ls2 Two\\par",
-         "    1. One|        a) Sub|        b) Sub|    2. Two|"},
-        {"a bullet in the Symbol font's code", "\\pard\\ls3 Dot\\par", "    \u2022 Dot|"},
-        {"a list starting at 3 keeps its label as text", "\\pard\\ls4 Third\\par", "3.\tThird|"},
+         "    1. One|        a) Sub|        b) Sub|    2. Two"},
+        {"a bullet in the Symbol font's code", "\\pard\\ls3 Dot\\par", "    \u2022 Dot"},
+        {"a list starting at 3 keeps its label as text", "\\pard\\ls4 Third\\par", "3.\tThird"},
         {"a label the file gives wins", "\\pard{\\listtext\\pard\\plain  1.\\tab}\\ls2 One\\par",
-         "    1. One|"},
-        {"a list the table lacks has no label", "\\pard\\ls9 None\\par", "None|"},
+         "    1. One"},
+        {"a list the table lacks has no label", "\\pard\\ls9 None\\par", "None"},
         // LibreOffice shows "    1. " and "    2. Next": the empty item counts.
         {"an item with nothing in it", "\\pard\\s21\\par\\pard\\s21 Next\\par",
-         "    1. |    2. Next|"},
+         "    1. |    2. Next"},
         // A section or page break after a list's last item is no item of its own.
         {"a section break after the last item",
-         "\\pard\\ls1 Dot\\par\\sect\\sectd\\pard After\\par", "    \u2022 Dot|After|"},
+         "\\pard\\ls1 Dot\\par\\sect\\sectd\\pard After\\par", "    \u2022 Dot|After"},
         {"a page break after the last item", "\\pard\\ls2 One\\par\\page\\pard After\\par",
-         "    1. One|After|"},
+         "    1. One|After"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -503,25 +503,25 @@ TEST(RtfRoundTrip, BulletsOfSymbolFontsShowTheBulletTheyMean) {
         std::string rtf;
         std::string plain;
     } cases[] = {
-        {"Symbol's bullet", item("\\f1 \\'b7", 0, "A"), "    \u2022 A|"},
+        {"Symbol's bullet", item("\\f1 \\'b7", 0, "A"), "    \u2022 A"},
         {"Wingdings' bullets",
          item("\\f2 \\'a7", 0, "A") + item("\\f2 \\'d8", 1, "B") + item("\\f2 \\'76", 2, "C") +
              item("\\f2 \\'fc", 3, "D") + item("\\f2 \\'6c", 4, "E"),
          "    \u25AA A|        \u27A2 B|            \u2756 C|                \u2714 D|"
-         "                    \u25CF E|"},
+         "                    \u25CF E"},
         {"private-use characters in the symbol font",
          item("\\f1 \\u-3913 ?", 0, "A") + item("\\f2 \\u-3880 ?", 1, "B"),
-         "    \u2022 A|        \u27A2 B|"},
+         "    \u2022 A|        \u27A2 B"},
         {"private-use characters in no symbol font",
          item(" \\u61623\\'3f", 0, "A") + item(" \\u61607\\'3f", 1, "B") +
              item(" \\u61623\\'3f", 0, "C"),
-         "    \u2022 A|        \u25AA B|    \u2022 C|"},
+         "    \u2022 A|        \u25AA B|    \u2022 C"},
         {"each level keeps its own bullet",
          item("\\f0 \\u8211 ?", 0, "A") + item("\\f1 \\'b7", 1, "B") +
              item("\\f0 \\u8211 ?", 0, "C") + item("\\f1 \\'b7", 1, "D"),
-         "    \u2013 A|        \u2022 B|    \u2013 C|        \u2022 D|"},
+         "    \u2013 A|        \u2022 B|    \u2013 C|        \u2022 D"},
         {"a character of a symbol font no list uses stays", item("\\f2 \\'e0", 0, "A"),
-         "    \u00E0 A|"},
+         "    \u00E0 A"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -534,7 +534,7 @@ TEST(RtfRoundTrip, BulletsOfSymbolFontsShowTheBulletTheyMean) {
             "{\\listlevel\\levelnfc23{\\leveltext\\'01\\u-3929 ?;}\\f2}\\listid7}}"
             "{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}}"
             "\\pard\\ls1 A\\par\\pard\\ls1\\ilvl1 B\\par",
-        "    \u27A2 A|        \u25AA B|");
+        "    \u27A2 A|        \u25AA B");
 }
 
 // Headings in a list whose levels show no number (LibreOffice's outline): each keeps its
@@ -564,11 +564,11 @@ TEST(RtfRoundTrip, ListLevelsWithoutANumberKeepTheirListAndLevel) {
     } cases[] = {
         {"a tab after the empty label",
          heading(1, 0, "Name") + heading(1, 2, "Education") + "\\pard\\plain Text\\par",
-         "     Name|             Education|Text|"},
+         "     Name|             Education|Text"},
         {"nothing after the empty label",
          heading(3, 0, "Name") + heading(3, 1, "Skills") + "\\pard\\plain Text\\par",
-         "       Name|           Skills|Text|"},
-        {"no label text in the file", "\\pard\\plain\\ilvl1\\ls1 Sub\\par", "         Sub|"},
+         "       Name|           Skills|Text"},
+        {"no label text in the file", "\\pard\\plain\\ilvl1\\ls1 Sub\\par", "         Sub"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -957,6 +957,22 @@ TEST(RtfRoundTrip, ALetterEndingInATableReadsBackEndingInIt) {
     EXPECT_EQ(Paragraphs(withEndAgain), "a|") << written;
 }
 
+// The last paragraph that another program ends with "par" is the last one read; an empty last
+// paragraph, which this program writes without one, stays all the same.
+TEST(RtfRoundTrip, TheLastParagraphsAreTheFilesOwn) {
+    for (const auto& [rtf, paragraphs] :
+         std::vector<std::pair<std::string, std::string>>{{Rtf("One\\par Two\\par "), "One|Two"},
+                                                          {Rtf("One\\par\\par "), "One|"},
+                                                          {Rtf("One\\par\\par\\par "), "One||"}}) {
+        SCOPED_TRACE(rtf);
+        TRtRTFText first, again;
+        std::string written;
+        RoundTrip(rtf, first, again, written);
+        EXPECT_EQ(Paragraphs(first), paragraphs);
+        EXPECT_EQ(Paragraphs(again), paragraphs) << written;
+    }
+}
+
 // The last paragraph keeps its border, after a table or another paragraph alike.
 TEST(RtfRoundTrip, TheLastParagraphKeepsItsBorder) {
     const char* const bodies[] = {
@@ -983,6 +999,35 @@ TEST(RtfRoundTrip, TheLastParagraphKeepsItsBorder) {
             EXPECT_NE(last->Border().Flags & kBorderPresent, 0) << written;
         }
     }
+}
+
+// A cell's paragraph with lines of its own keeps them and the cell its frame, written and
+// read back; a paragraph without writes none.
+TEST(RtfRoundTrip, ACellsParagraphKeepsItsOwnBorders) {
+    TRtRTFText first, again;
+    std::string written;
+    RoundTrip(Rtf("\\trowd\\clbrdrt\\brdrs\\clbrdrb\\brdrs\\cellx2000\\cellx4000"
+                  "\\pard\\intbl\\brdrt\\brdrs\\brdrw10\\brdrb\\brdrs\\brdrw10 Ruled\\cell"
+                  "\\pard\\intbl Plain\\cell\\row"),
+              first, again, written);
+    for (const TRtRTFText* text : {&first, &again}) {
+        SCOPED_TRACE(text == &first ? "read" : "written back");
+        const TParagraph* ruled = text->ParagraphAt(0);
+        EXPECT_EQ(ruled->Border().Flags & (kBorderTop | kBorderBottom | kBorderCell),
+                  kBorderTop | kBorderBottom | kBorderCell)
+            << written;
+        EXPECT_EQ(TRtRTFText::CellDataOf(*ruled)->OwnBorder().Flags,
+                  kBorderPresent | kBorderTop | kBorderBottom)
+            << written;
+        EXPECT_EQ(TRtRTFText::CellDataOf(*text->ParagraphAt(1))->OwnBorder().Flags, 0) << written;
+    }
+    EXPECT_EQ(WriteRtf(again), written);
+    // The cell's words are in the row's definition, the paragraph's after "intbl".
+    const std::size_t plain = written.find("Plain");
+    ASSERT_NE(plain, std::string::npos);
+    const std::size_t intbl = written.rfind("\\intbl", plain);
+    EXPECT_EQ(written.substr(intbl, plain - intbl).find("\\brdr"), std::string::npos) << written;
+    EXPECT_NE(written.find("\\intbl\\brdrt"), std::string::npos) << written;
 }
 
 // A paragraph with a border between it and the next, right after a table, keeps that border

@@ -8,6 +8,7 @@
 
 #include "richtext/document/document_reader.h"
 #include "richtext/document/engine_state.h"
+#include "richtext/document/rtf_text_io.h"
 #include "richtext/document/rtf_writer.h"
 #include "richtext/document/special_text.h"
 #include "tests/richtext_document/model_dump_support.h"
@@ -420,6 +421,52 @@ TEST(RtfRoundTrip, RandomDocuments) {
         hangingTabs += static_cast<int>(Count(Write(text), "\\rttab "));
     }
     EXPECT_GT(hangingTabs, 0);
+}
+
+}  // namespace
+}  // namespace lks::richtext
+
+namespace lks::richtext {
+namespace {
+
+// The line between paragraphs alone, as another program writes it, comes back alone; the
+// boxes with lines between that the editor makes, a paragraph's and a new table's, are
+// written as they always were: "brdrbtw" and the box's sides.
+TEST(RtfWriter, TheLineBetweenParagraphsAloneComesBackAlone) {
+    TRtRTFText read;
+    ReadRtf(read, Rtf("\\pard\\brdrbtw\\brdrs\\brdrw10 a\\par b\\par\\pard c"));
+    const std::string written = Body(Write(read));
+    EXPECT_NE(written.find("\\pard\\brdrbtw\\brdrs\\brdrw10\\ql"), std::string::npos) << written;
+    EXPECT_EQ(written.find("\\brdrt"), std::string::npos) << written;
+    TRtRTFText again;
+    ReadRtf(again, Write(read));
+    EXPECT_EQ(Body(Write(again)), written);
+
+    TRtRTFTextIo box;
+    TParagraph* p = testing::AddParagraph(box, u"boxed");
+    p->Border().Flags = kBorderPresent | kBorderBetween;
+    p->Border().Width = 10;
+    testing::AddParagraph(box, u"after");
+    EXPECT_EQ(Body(Write(box)),
+              "\\pard\\brdrbtw\\brdrs\\brdrt\\brdrs\\brdrw10\\ql\\li0\\fi0\\ri0\\sb0\\sl\\sa0 "
+              "\\plain\\f0\\fs20\\cf0 boxed\\par\r\n"
+              "\\pard\\brdrbtw\\brdrs\\brdrt\\brdrs\\brdrw10\\ql\\li0\\fi0\\ri0\\sb0\\sl\\sa0 "
+              "\\plain\\f0\\fs20\\cf0 after");
+
+    TRtRTFTextIo table;
+    TParagraph* cell = testing::AddParagraph(table, u"cell");
+    testing::AddParagraph(table, u"after");
+    table.SetCursor({cell, cell->FirstLine().get(), 1});
+    table.SplitTableCells();
+    ASSERT_TRUE(cell->IsTableCell());
+    ASSERT_EQ(cell->Border().Flags & ~kBorderCell, kBorderPresent | kBorderBetween);
+    EXPECT_EQ(
+        Body(Write(table)),
+        "\\pard\\trowd\\trgaph0\\trleft0\\clbrdrt\\brdrs\\brdrw0\\cellx4223\\clbrdrt\\brdrs"
+        "\\brdrw0\\cellx8480\\intbl\\ql\\li0\\fi0\\ri0\\sb0\\sl\\sa0 \\plain\\f0\\fs20\\cf0 "
+        "cell\\cell\r\n"
+        "\\pard\\intbl\\ql\\li0\\fi0\\ri0\\sb0\\sl\\sa0 \\plain\\f0\\fs20\\cf0 \\cell\\row\r\n"
+        "\\pard\\ql\\li0\\fi0\\ri0\\sb0\\sl\\sa0 \\plain\\f0\\fs20\\cf0 after");
 }
 
 }  // namespace

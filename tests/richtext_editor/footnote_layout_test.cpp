@@ -31,7 +31,7 @@ std::string NotesRtf(int paragraphs, const std::vector<int>& marks, const std::s
                    std::to_string(i) + "}}";
         rtf += "\\par\r\n";
     }
-    return rtf + "}";
+    return rtf + "\\pard }";
 }
 
 class FootnoteLayoutTest : public ::testing::Test {

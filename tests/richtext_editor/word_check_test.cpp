@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "richtext/editor/spell_dictionary.h"
 #include "richtext/editor/text_paint.h"
 #include "tests/doubles/platform/fixed_font_metrics.h"
+#include "tests/richtext_editor/text_input_support.h"
 
 namespace lks::richtext {
 namespace {
@@ -154,6 +156,68 @@ TEST_F(WordCheckTest, BreakingAParagraphChecksItsWords) {
     text.FormatAll();
     EXPECT_TRUE(Marked(*par, 2, 3, S::afsMisSpelled));
     EXPECT_FALSE(Marked(*par, 6, 4, S::afsMisSpelled));
+}
+
+// Characters typed after a marked word take its look, the mark among it: the separators
+// among them carry no mark once the words are checked; the words their own.
+TEST_F(WordCheckTest, SeparatorsTypedAfterAMarkedWordLoseItsMark) {
+    misspell = u"wrng";
+    attr.Style.Include(S::afsMisSpelled);
+    TParagraph* par = Paragraph(u"wrng, so (wrng) ok.");
+    EXPECT_TRUE(text.ScanWords(par, false));
+    EXPECT_TRUE(Marked(*par, 0, 4, S::afsMisSpelled));
+    EXPECT_TRUE(Marked(*par, 10, 4, S::afsMisSpelled));
+    for (int32_t i : {4, 5, 8, 9, 14, 15, 18}) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(AttrAt(par, i).Style.Contains(S::afsMisSpelled));
+    }
+    EXPECT_FALSE(Marked(*par, 6, 1, S::afsMisSpelled));   // "so"
+    EXPECT_FALSE(Marked(*par, 16, 1, S::afsMisSpelled));  // "ok"
+    // Checked words and a marked separator after them: the separator loses its mark.
+    AttrAt(par, 4).Style.Include(S::afsMisSpelled);
+    reported.clear();
+    EXPECT_TRUE(text.ScanWords(par, false));
+    EXPECT_TRUE(reported.empty());
+    EXPECT_FALSE(AttrAt(par, 4).Style.Contains(S::afsMisSpelled));
+}
+
+// A merge field as the editor inserts it, and as it comes back from the letter's file: its
+// marker and shown name are never reported nor marked.
+TEST_F(WordCheckTest, MergeFieldsAreNoWordsToCheck) {
+    testing::InputEngine engine;
+    engine.Load(u"Dear ");
+    engine.Place({0, 5});
+    engine.text.InsertInsertpoint(u'%', 0, u"<<Whole_Name>>", "WHOLE_NAME", {});
+    std::ostringstream saved;
+    engine.text.SaveToStream(saved);
+    misspell = u"Whole_Name";
+    for (const bool reopened : {false, true}) {
+        SCOPED_TRACE(reopened ? "reopened" : "inserted");
+        text.Clear();
+        if (reopened) {
+            std::istringstream in(saved.str());
+            text.SetSuspendFormatting(true);
+            text.LoadFromStream(in);
+            text.SetSuspendFormatting(false);
+        } else {
+            TParagraph* par = Paragraph(u"Dear %<<Whole_Name>>");
+            for (int32_t i = 5; i < 20; ++i) {
+                AttrAt(par, i).Style.Include(i == 5 ? S::afsIsInsertpoint : S::afsAutomatic);
+                AttrAt(par, i).Style.Include(S::afsMisSpelled);
+            }
+        }
+        TParagraph* par = text.FirstPar();
+        ASSERT_NE(par, nullptr);
+        reported.clear();
+        text.ScanWords(par, false);
+        EXPECT_EQ(reported, (std::vector<std::u16string>{u"Dear"}));
+        int32_t length = 0;
+        for (const TLine* l = par->FirstLine().get(); l != nullptr; l = l->Next().get())
+            length += l->Length();
+        ASSERT_GE(length, 20);
+        for (int32_t i = 0; i < length; ++i)
+            EXPECT_FALSE(AttrAt(par, i).Style.Contains(S::afsMisSpelled)) << i;
+    }
 }
 
 TEST(SpellDictionaryTest, MarksAndClearsMisspelledWordsWithTheInstalledDictionary) {

@@ -461,7 +461,7 @@ TEST_F(UndoPropertyTest, DeletedParagraphsBringBackTheirPicturesOnUndo) {
 
     edit.SelectText(5, 35);  // from "First" into "Fourth"
     QTest::keyClick(&edit, Qt::Key_Delete);
-    ASSERT_EQ(edit.RtfText().GetParagraphCount(), 2);
+    ASSERT_EQ(edit.RtfText().GetParagraphCount(), 1);  // the file's last "par" opens none
     EXPECT_TRUE(edit.RtfText().TextObjects().empty());
     edit.Undo();
     EXPECT_EQ(rtf(), before);

@@ -6,14 +6,21 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QTest>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "letters/memo_form.h"
+#include "letters/merge_fields_form.h"
 #include "richtext/document/font_table.h"
 #include "richtext/document/paragraph.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
+#include "shell/core/spell_settings.h"
 #include "shell/main_form.h"
+#include "tests/platform/scratch_folder.h"
 #include "tests/shell/program_fixture.h"
 
 namespace lks::shell {
@@ -107,6 +114,77 @@ TEST_F(LetterEditingTest, AFontPickedWithTheMouseGivesTheKeyboardBackToTheText) 
         EXPECT_EQ(attr.Size, 14);
     }
     EXPECT_EQ(fonts.FontNames()[characters[1].second.FontNr], family.toStdString());
+}
+
+}  // namespace
+}  // namespace lks::shell
+
+namespace lks::shell {
+namespace {
+
+// The letter window as it ships, checking words while they are typed with the installed
+// English dictionary.
+class LetterWordCheckTest : public testing::ProgramTest {
+  protected:
+    void SetUp() override {
+        const std::vector<std::string> installed = InstalledDictionaries();
+        if (std::ranges::find(installed, "en_US") == installed.end())
+            GTEST_SKIP() << "no English hunspell dictionary installed";
+        lks::testing::WriteText(Data() / "spell.cfg", "[Speller]\nDictionary=en_US\n");
+        Start();
+        Form().SelectTab(MainTab::Documents);
+        Form().activateWindow();
+        Editor().setFocus();
+        QApplication::processEvents();
+    }
+
+    letters::TMemoForm& Memo() { return dynamic_cast<letters::TMemoForm&>(*Form().MemoForm()); }
+    richtext::TRtCustomRtfEdit& Editor() { return Memo().Editor(); }
+
+    // The text of the first paragraph with "~" under each character marked misspelled.
+    std::pair<std::string, std::string> MarkedText() {
+        std::string chars, marks;
+        const richtext::TParagraph* p = Editor().RtfText().FirstPar();
+        for (const richtext::TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get())
+            for (int32_t i = 0; l->HasAttrs() && i < l->Length(); ++i) {
+                const char16_t c = l->Chars()[i];
+                chars += c < 128 ? static_cast<char>(c) : '?';
+                marks +=
+                    l->Attrs()[i].Style.Contains(richtext::TOneWrtStyle::afsMisSpelled) ? '~' : ' ';
+            }
+        return {chars, marks};
+    }
+};
+
+// Separators typed after a misspelled word carry no mark of it; the words keep theirs.
+TEST_F(LetterWordCheckTest, SeparatorsTypedAfterAMisspelledWordAreNotMarked) {
+    QTest::keyClicks(&Editor(), "Dear wrngword, thnks. Yours", Qt::NoModifier, 30);
+    QApplication::processEvents();
+    const auto [chars, marks] = MarkedText();
+    EXPECT_EQ(chars, "Dear wrngword, thnks. Yours");
+    EXPECT_EQ(marks, "     ~~~~~~~~  ~~~~~       ");
+}
+
+// A merge field is no word: neither inserted nor after the letter is saved and opened again.
+TEST_F(LetterWordCheckTest, MergeFieldsAreNotMarkedInsertedOrReopened) {
+    QTest::keyClicks(&Editor(), "Dear ");
+    ASSERT_TRUE(letters::InsertMergeField(Editor(), "<<Whole_Name>>", "WHOLE_NAME"));
+    QTest::keyClicks(&Editor(), ", thnks");
+    QApplication::processEvents();
+    std::pair<std::string, std::string> inserted = MarkedText();
+    EXPECT_EQ(inserted.first, "Dear %<<Whole_Name>>, thnks");
+    EXPECT_EQ(inserted.second, "                      ~~~~~");
+
+    const std::filesystem::path file = Data() / "field letter.rtf";
+    {
+        std::ofstream out(file, std::ios::binary);
+        Editor().RtfText().SaveToStream(out);
+    }
+    ASSERT_TRUE(Memo().LoadDocumentFile(file.string()));
+    QApplication::processEvents();
+    const std::pair<std::string, std::string> reopened = MarkedText();
+    EXPECT_EQ(reopened.first, inserted.first);
+    EXPECT_EQ(reopened.second, inserted.second);
 }
 
 }  // namespace
