@@ -206,7 +206,7 @@ TEST(MainWindow, MenuCaptionsAndShortcutsAreThoseOfTheProgram) {
         {MainTab::Database, "CurrectRecordtoLowercase1", "Current Record to Lowercase", {}},
         {MainTab::Database, "BackupData1", "&Backup / Restore Configuration && Data...", {}},
         {MainTab::Database, "Sort1", "&Sort", {}},
-        {MainTab::Database, "GridConfiguration1", "Gr&id", {}},
+        {MainTab::Database, "GridConfiguration1", "&Grid", {}},
         {MainTab::AddressBook, "AddressBookReports1", "Address Book &Reports...", {}},
         {MainTab::AddressBook, "DeleteAllTaggedrecords2", "&Delete All Tagged records", {}},
         {MainTab::Envelopes, "SelectAddRezizeLogo1", "Sele&ct / Add / Logo...", {}},
