@@ -157,8 +157,10 @@ bool TableCommands::CheckExtendedNotes(const std::string& file) {
         Say(dataFile.string() + " doesn't exist");
         return false;
     }
-    if (!RepairDamaged(dataFile)) return false;
     const fs::path notes = addresses::CompanionFile(dataFile, ".blb");
+    // A table without its notes file does not open either: the question below is about that.
+    const bool table = addresses::IsAddressTableFile(dataFile);
+    if ((!table || Exists(notes)) && !RepairDamaged(dataFile)) return false;
     if (Exists(notes)) return true;
     const std::string question = "The extended note file for this database (" +
                                  notes.filename().string() + ") doesn't exist.\r\n" +

@@ -26,7 +26,7 @@ LabelPrintProgressDialog::LabelPrintProgressDialog(QWidget& origin)
 }
 
 LabelPrintProgressDialog::~LabelPrintProgressDialog() {
-    const bool wasActive = dialog_->isActiveWindow() || QApplication::activeWindow() == nullptr;
+    const bool wasActive = dialog_->isActiveWindow();
     dialog_->hide();
     if (!origin_) return;
     origin_->setEnabled(originWasEnabled_);
