@@ -126,6 +126,8 @@ bool TableCommands::IsOpenTable(const std::string& file) const {
 }
 
 bool TableCommands::RepairDamaged(const fs::path& dataFile) {
+    // The open table opened: it is not damaged, and it is not opened a second time to see.
+    if (IsOpenTable(dataFile.string())) return true;
     if (!addresses::IsDamagedTableFile(dataFile)) {
         if (addresses::IsAddressTableFile(dataFile)) return true;
         Say(addresses::NotALarkspurDatabaseMessage(dataFile.string()));
