@@ -8,6 +8,7 @@
 #include "addresses/address_table_files.h"
 #include "addresses/field_names.h"
 #include "addresses/import_header.h"
+#include "addresses/repair_tables.h"
 #include "dataset/field_type.h"
 #include "platform/dialogs.h"
 #include "platform/file_case.h"
@@ -230,9 +231,18 @@ void tAddDbi::OpenAddressTable(const std::string& fileName, bool saveConfig) {
             return;
         }
         file = WithDatExtension(chosen);
+        if (IsDamagedTableFile(file)) {
+            // A damaged table of the user's: repaired if the user wants, then opened.
+            if (host.Dialogs().ShowMessage({MessageKind::Confirmation, platform::Buttons::YesNo,
+                                            DamagedTableQuestion(file)}) != DialogResult::Yes)
+                continue;
+            if (RepairAddressTable(file, module_.OpenTable(), host.Dialogs(), {}) !=
+                RepairOutcome::Repaired)
+                continue;
+        }
         module_.SetTableFile(file, "LAST");
         if (TableVersionText(Address()) != kFormatVersion) {
-            Say(host, chosen + " is not an Larkspur Database");
+            Say(host, NotALarkspurDatabaseMessage(chosen));
             continue;
         }
         if (TryOpen(file, true)) {

@@ -3,13 +3,16 @@
 #include "platform/owner_only_file.h"
 #include "platform/scope_guard.h"
 #include "platform/text_case.h"
+#include "tabledb/table.h"
 #include "tablestore/data_cursor.h"
 #include "tablestore/data_directory.h"
 #include "tablestore/data_file.h"
+#include "tablestore/data_file_header.h"
 #include "tablestore/engine_error.h"
 
 #include <array>
 #include <cstring>
+#include <fstream>
 #include <optional>
 #include <vector>
 
@@ -276,8 +279,42 @@ bool IsAddressTableFile(const fs::path& dataFile) {
     return IsAddressTable(fields);
 }
 
+bool IsDamagedTableFile(const fs::path& dataFile) {
+    using tablestore::DataFileHeader;
+    std::array<char, DataFileHeader::kEncrypted + 1> start{};
+    {
+        std::ifstream in(dataFile, std::ios::binary);
+        if (!in.read(start.data(), static_cast<std::streamsize>(start.size()))) return false;
+    }
+    if (static_cast<std::uint8_t>(start[DataFileHeader::kVersion]) !=
+        DataFileHeader::kFormatVersion)
+        return false;
+    // A table with a password is not opened here: it would ask for the password.
+    if (start[DataFileHeader::kEncrypted] == 1) return false;
+    tabledb::TLksTable table;
+    table.SetTableName(dataFile.string());
+    table.SetReadOnly(true);
+    try {
+        table.Open();
+    } catch (const std::exception&) {
+        return true;
+    }
+    table.Close();
+    return false;
+}
+
+std::string NotALarkspurDatabaseMessage(const std::string& tableName) {
+    return tableName + " is not a Larkspur Database";
+}
+
+std::string DamagedTableQuestion(const std::string& tableName) {
+    return tableName +
+           " is a Larkspur Database that is damaged and does not open.\r\n\r\nRepair it now "
+           "with Re Index Database Tables?";
+}
+
 NotAnAddressTable::NotAnAddressTable(const std::string& tableName)
-    : std::runtime_error(tableName + " is not an Larkspur Database") {}
+    : std::runtime_error(NotALarkspurDatabaseMessage(tableName)) {}
 
 bool CreateAddressTable(tablestore::TDataSession& session, const fs::path& fileName) {
     FolderOfTable folder(session, fileName);

@@ -71,6 +71,16 @@ bool IsAddressTable(std::span<const tablestore::FieldDescriptor> fields);
 // index or notes file is missing is known too; any other file (text, another table) is not.
 bool IsAddressTableFile(const std::filesystem::path& dataFile);
 
+// Whether the file's header reads as a table's (the data file's format version at its place)
+// while the file does not open as one: a table of the program that is damaged, such as one
+// cut short, which the repair ("Re Index Database Tables") can mend.
+bool IsDamagedTableFile(const std::filesystem::path& dataFile);
+
+// The refusal of a file that is not an address table, and the question that offers to repair
+// a damaged one.
+std::string NotALarkspurDatabaseMessage(const std::string& tableName);
+std::string DamagedTableQuestion(const std::string& tableName);
+
 // Raised before any change of a table that is not an address table.
 class NotAnAddressTable : public std::runtime_error {
   public:

@@ -49,7 +49,7 @@ void CurrentRecordTasks::Tasks1Click() {
         {"PrintEnvelopeForCurrentRecord2", "Print &Envelope for: " + name},
         {"PrintLabelforCurrentRecord1", "Print &Label for: " + name},
         {"WriteLetterforCurrentRecord1", "&Write Letter to: " + name},
-        {"EmailCurrentRecord1", "&Email to: " + name},
+        {"EmailCurrentRecord1", "Em&ail to: " + name},
         {"DialCurrentRecord1", "Dial Phone for: " + name},
         {"SavetoAddressBook1", "&Save to Address Book (" + name + ")"},
         {"CurrentAddresstoClipboard1", "Current Address to Clipboard (" + name + ")"},
@@ -70,7 +70,7 @@ void CurrentRecordTasks::Tasks2Click() {
         {"PrintEnvelopeForCurrentRecord3", "Print &Envelope for: " + name},
         {"PrintLabelforCurrentRecord3", "Print &Label for: " + name + "?"},
         {"WriteLetterforCurrentRecord3", "&Write Letter to: " + name},
-        {"EmailCurrentRecord3", "&Email to: " + name},
+        {"EmailCurrentRecord3", "Em&ail to: " + name},
         {"DialCurrentRecord2", "Dial Phone for: " + name},
         {"CurrentBookAddresstoClipboard1", "Current Address to Clipboard  (" + name + ")"},
     };

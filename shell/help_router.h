@@ -22,8 +22,8 @@ class HelpRouter final : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    // F1 on a widget: true when its window has a page.
-    bool HelpKey(QObject* watched);
+    // F1 on a widget: true when its window has a page. `late` once it waited for a click.
+    bool HelpKey(QObject* watched, bool late = false);
 
     TMainForm& form_;
     HelpCommands& commands_;

@@ -14,7 +14,7 @@ namespace {
 constexpr ToolbarButtonDefinition kDatabaseButtons[] = {
     {"NewCMD", "NOUVEAU", "NOUVEAU", "Ne&w Addr.", " New  Addr.", "Enter new record"},
     {"EditCMD", "EDIT", "EDIT", "&Edit Addr.", " Edit  Addr.", "Edit current record"},
-    {"CopyCMD", "COPIER", "COPIER", "Co&py Addr.", " Copy  Addr.", "Make a copy of current record"},
+    {"CopyCMD", "COPIER", "COPIER", "Cop&y Addr.", " Copy  Addr.", "Make a copy of current record"},
     {"DeleteCMD", "DELETE", "DELETE", "&Delete Addr.", " Delete Addr.", "Delete current record"},
     {"SetFilterCMD", "CONVERT", "CONVERT", "Set Filter", " Set Filter",
      "Set criteria to filter address list"},

@@ -16,6 +16,17 @@ bool TakesOwner(const QWidget& widget) {
     return type == Qt::Window || type == Qt::Dialog;
 }
 
+// The window a window belongs to: its parent widget's, or else the one it is transient for.
+QWidget* OwnerOf(const QWidget& window) {
+    if (QWidget* parent = window.parentWidget()) return parent->window();
+    const QWindow* handle = window.windowHandle();
+    const QWindow* up = handle != nullptr ? handle->transientParent() : nullptr;
+    if (up == nullptr) return nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->windowHandle() == up) return top;
+    return nullptr;
+}
+
 }  // namespace
 
 WindowOwnership::WindowOwnership(QWidget& mainWindow) : QObject(&mainWindow), main_(mainWindow) {
@@ -23,9 +34,14 @@ WindowOwnership::WindowOwnership(QWidget& mainWindow) : QObject(&mainWindow), ma
     qApp->installEventFilter(this);
 }
 
+QWidget* WindowOwnership::WorkingWindow() const {
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    return lastActive_.data();
+}
+
 QWidget* WindowOwnership::OwnerFor(const QWidget& window) const {
     if (&window == &main_ || !TakesOwner(window)) return nullptr;
-    QWidget* active = QApplication::activeWindow();
+    QWidget* active = WorkingWindow();
     if (active != nullptr && active != &window && active->isVisible()) {
         // Never a cycle: a window does not come to own its own owner.
         bool ownsActive = false;
@@ -37,6 +53,17 @@ QWidget* WindowOwnership::OwnerFor(const QWidget& window) const {
 }
 
 bool WindowOwnership::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::WindowActivate && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget->isWindow()) lastActive_ = widget;
+    } else if (event->type() == QEvent::Hide && watched == lastActive_.data()) {
+        // A box that closes gives the activation back to the window it belonged to, though the
+        // window manager takes a moment to do so.
+        QWidget* owner = OwnerOf(*lastActive_);
+        for (int depth = 0; owner != nullptr && !owner->isVisible() && depth < 16; ++depth)
+            owner = OwnerOf(*owner);
+        lastActive_ = owner;
+    }
     if (event->type() == QEvent::Show && watched->isWidgetType()) {
         auto* window = static_cast<QWidget*>(watched);
         QWindow* handle = window->windowHandle();

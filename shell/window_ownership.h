@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
 class QWidget;
 
@@ -8,7 +9,9 @@ namespace lks::shell {
 
 // Gives every window and dialog of the program an owner, so that the window manager keeps it
 // above the window it belongs to: a window shown without a parent widget becomes transient for
-// the program's active window, or else for the main window. Without that, a window manager
+// the program's active window, or else (right after a box closed, before the window manager
+// has given the activation back) for the window that was active last, or else for the main
+// window. Without that, a window manager
 // raises the main window over the label window or the e-mail form as soon as a message box of
 // theirs closes, and they look closed. Made a child of the main window, it watches the whole
 // application while that lives.
@@ -23,7 +26,12 @@ class WindowOwnership final : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // The active window, or while none is the one active last (or, once that closed, the
+    // window it belonged to).
+    QWidget* WorkingWindow() const;
+
     QWidget& main_;
+    QPointer<QWidget> lastActive_;
 };
 
 }  // namespace lks::shell

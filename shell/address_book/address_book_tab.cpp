@@ -63,7 +63,7 @@ constexpr PopupItem kPopupItems[] = {
     {"PrintEnvelopefor1", "Print &Envelope for: ", "PrintEnvelopeForCurrentRecord3Click"},
     {"PrintLabelfor1", "Print &Label for: ", "PrintLabelforCurrentRecord1Click"},
     {"WriteLetterto1", "&Write Letter to: ", "WriteLetterforCurrentRecord1Click"},
-    {"Emailto1", "&Email to: ", "EmailCurrentRecord1Click"},
+    {"Emailto1", "Em&ail to: ", "EmailCurrentRecord1Click"},
     {"DialPhonefor1", "Dial Phone for: ", "VoicePhone2CMDClick"},
     {"CurrentAddresstoClipboard2", "Current Address to Clipboard",
      "CurrentBookAddresstoClipboard1Click"},
@@ -298,7 +298,7 @@ void AddressBookTab::popupBookPopup() {
         {"PrintEnvelopefor1", "Print &Envelope for: " + description},
         {"PrintLabelfor1", "Print &Label for: " + description + "?"},
         {"WriteLetterto1", "&Write Letter to: " + description},
-        {"Emailto1", "&Email to: " + description},
+        {"Emailto1", "Em&ail to: " + description},
         {"DialPhonefor1", "Dial Phone for: " + description},
         {"CurrentAddresstoClipboard2", "Current Address to Clipboard  (" + description + ")"},
     };

@@ -53,7 +53,7 @@ constexpr PopupItem kTaskItems[] = {
      "PrintLabelforCurrentRecord1Click"},
     {"WriteLetterforCurrentRecord3", "&Write Letter for Current Record",
      "WriteLetterforCurrentRecord1Click"},
-    {"EmailCurrentRecord3", "&Email Current Record", "EmailCurrentRecord1Click"},
+    {"EmailCurrentRecord3", "E&mail Current Record", "EmailCurrentRecord1Click"},
     {"StartEmailMessageinYourDefaultEmailProgram3",
      "Start Email Message in Your Default Email Program",
      "StartEmailMessageinYourDefaultEmailProgram1Click"},
@@ -266,7 +266,7 @@ void GridColumnCommands::popupColumnPopup() {
     SetCaption("PrintEnvelopeForCurrentRecord3", "Print &Envelope for: " + line);
     SetCaption("PrintLabelforCurrentRecord3", "Print &Label for: " + line);
     SetCaption("WriteLetterforCurrentRecord3", "&Write Letter to: " + line);
-    SetCaption("EmailCurrentRecord3", "&Email to: " + line);
+    SetCaption("EmailCurrentRecord3", "E&mail to: " + line);
     SetCaption("DialCurrentRecord3", "Dial Phone for: " + line);
     SetCaption("CurrentAddresstoAddressBook3", "&Save to Address Book (" + line + ")");
     SetCaption("CurrentAddresstoClipboard3", "Current Address to Clipboard (" + line + ")");

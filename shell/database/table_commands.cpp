@@ -5,6 +5,7 @@
 #include "addresses/address_table.h"
 #include "addresses/address_table_files.h"
 #include "addresses/import_export.h"
+#include "addresses/repair_tables.h"
 #include "addresses/table_backup_commands.h"
 #include "addresses/table_operations.h"
 #include "addresses/zip_report.h"
@@ -124,6 +125,21 @@ bool TableCommands::IsOpenTable(const std::string& file) const {
                                     addresses::ExistingTableFile(g_.AddressFileName));
 }
 
+bool TableCommands::RepairDamaged(const fs::path& dataFile) {
+    // The open table opened: it is not damaged, and it is not opened a second time to see.
+    if (IsOpenTable(dataFile.string())) return true;
+    if (!addresses::IsDamagedTableFile(dataFile)) {
+        if (addresses::IsAddressTableFile(dataFile)) return true;
+        Say(addresses::NotALarkspurDatabaseMessage(dataFile.string()));
+        return false;
+    }
+    if (!Confirm(addresses::DamagedTableQuestion(dataFile.string()))) return false;
+    const addresses::RepairOutcome outcome =
+        addresses::RepairAddressTable(dataFile, table_.Module().OpenTable(), dialogs_, {});
+    form_.RefreshDatabaseStatus();
+    return outcome == addresses::RepairOutcome::Repaired && addresses::IsAddressTableFile(dataFile);
+}
+
 std::string TableCommands::AskDatabaseFileName() {
     addresses::TFileDialogSetup setup;
     Dbi().SetupOpenTableDialog(setup);
@@ -143,11 +159,10 @@ bool TableCommands::CheckExtendedNotes(const std::string& file) {
         Say(dataFile.string() + " doesn't exist");
         return false;
     }
-    if (!addresses::IsAddressTableFile(dataFile)) {
-        Say(dataFile.string() + " is not an Larkspur Database");
-        return false;
-    }
     const fs::path notes = addresses::CompanionFile(dataFile, ".blb");
+    // A table without its notes file does not open either: the question below is about that.
+    const bool table = addresses::IsAddressTableFile(dataFile);
+    if ((!table || Exists(notes)) && !RepairDamaged(dataFile)) return false;
     if (Exists(notes)) return true;
     const std::string question = "The extended note file for this database (" +
                                  notes.filename().string() + ") doesn't exist.\r\n" +

@@ -81,6 +81,9 @@ class TableCommands {
     // A table without its extended-note file: rebuilt, or a new blank table in its place.
     // False when the command stops.
     bool CheckExtendedNotes(const std::string& file);
+    // Whether the file is an address table that opens: a file that is not one is refused, a
+    // damaged table (one cut short) repaired if the user wants.
+    bool RepairDamaged(const std::filesystem::path& dataFile);
     // Opens the table as the current one, saving the configuration record of the one left,
     // with the notice panel up meanwhile.
     void OpenTable(const std::string& file);

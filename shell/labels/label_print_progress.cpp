@@ -1,6 +1,6 @@
 #include "shell/labels/label_print_progress.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 
 namespace lks::shell {
 
@@ -26,8 +26,12 @@ LabelPrintProgressDialog::LabelPrintProgressDialog(QWidget& origin)
 }
 
 LabelPrintProgressDialog::~LabelPrintProgressDialog() {
+    const bool wasActive = dialog_->isActiveWindow();
     dialog_->hide();
-    if (origin_) origin_->setEnabled(originWasEnabled_);
+    if (!origin_) return;
+    origin_->setEnabled(originWasEnabled_);
+    // The window that started the run is the one the user works in again.
+    if (wasActive && origin_->window()->isVisible()) origin_->window()->activateWindow();
 }
 
 bool LabelPrintProgressDialog::LabelDone(int done, int total) {

@@ -225,7 +225,7 @@ void TNewLabelForm::BuildWindow() {
         {"LogoCMD", "PICT", "Lo&go", [this] { SelectAddLogo1Click(); }},
         {"UpperCaseCMD", "CAPS", "&Caps", [this] { ChangeCase(TextCase::Upper); }},
         {"MixedCaseCMD", "MIXED", "&Mixed", [this] { ChangeCase(TextCase::Mixed); }},
-        {"LowerCaseCMD", "LOWCASE", "&Lower", [this] { ChangeCase(TextCase::Lower); }},
+        {"LowerCaseCMD", "LOWCASE", "Lo&wer", [this] { ChangeCase(TextCase::Lower); }},
         {"CloseCMD", "EXIT", "Clo&se", [this] { close(); }},
     };
     for (const auto& button : buttons) {
@@ -339,7 +339,7 @@ void TNewLabelForm::BuildWindow() {
     });
     popup(returnMemo_, [this, fontName](QMenu& menu) {
         menu.addAction("Move &Return Address", this, [this] { MoveReturnAddress1Click(); });
-        menu.addAction("&Return Address Font  (" + fontName(sheet_.Working().returnBlock) + ")",
+        menu.addAction("Return Address &Font..." + fontName(sheet_.Working().returnBlock) + ")",
                        this, [this] { ChooseFont(Box::Return); });
         menu.addAction("Change / Add Return Address...", this,
                        [this] { ChangeAddReturnAddress1Click(); });
@@ -491,10 +491,10 @@ void TNewLabelForm::BuildMenus() {
     item(file, "Print1", "&Print", [this] { PrintCMDClick(); });
     item(file, "PrintList1", "Print &List", [this] { PrintListCMDClick(); });
     item(file, "PrintTags1", "Print &Tags", [this] { PrintTagsCMDClick(); });
-    item(file, "PrintTestSheet1", "Print &Test Sheet", [this] { PrintTestSheet1Click(); });
+    item(file, "PrintTestSheet1", "Print Test S&heet", [this] { PrintTestSheet1Click(); });
     file->addSeparator();
     item(file, "SaveCurrentLayout1", "&Save Current Layout", [this] { SaveCurrentLayout1Click(); });
-    item(file, "LoadLayoutforthisLabel1", "&Load Label Layout ",
+    item(file, "LoadLayoutforthisLabel1", "L&oad Label Layout ",
          [this] { LoadLayoutforthisLabel1Click(); });
     file->addSeparator();
     auto* papers = new QActionGroup(this);
@@ -503,7 +503,7 @@ void TNewLabelForm::BuildMenus() {
         const char* caption;
         int code;
     } sizes[] = {
-        {"LetterSizeLabelSheet1", "&Letter Size Label Sheet", platform::paper::kLetter},
+        {"LetterSizeLabelSheet1", "Letter S&ize Label Sheet", platform::paper::kLetter},
         {"LegalSizeLabelSheet1", "L&egal Size Label Sheet", platform::paper::kLegal},
         {"A4labelsheet1", "&A4 label sheet", platform::paper::kA4},
     };
@@ -517,18 +517,18 @@ void TNewLabelForm::BuildMenus() {
         paperItems_.push_back(paper);
     }
     command(file, "Printersetup1", "P&rinter Setup...", "PrintSetup1Click");
-    command(file, "PrinterPaperSource1", "Printer Paper &Source...", "PrinterPaperSource1Click");
+    command(file, "PrinterPaperSource1", "Printer Paper So&urce...", "PrinterPaperSource1Click");
     command(file, "MiniLabelSheetFeedOptions1", "&Mini Label Sheet Feed Options...",
             "MiniLabelSheetFeedOptions1Click");
     file->addSeparator();
-    item(file, "Exit1", "Clo&se", [this] { close(); });
+    item(file, "Exit1", "&Close", [this] { close(); });
 
     QMenu* edit = bar->addMenu("&Edit");
     item(edit, "ChangeAddReturnAddress1", "Change / Add &Return Address...",
          [this] { ChangeAddReturnAddress1Click(); });
     item(edit, "SelectAddLogo1", "Select / Add &Logo...", [this] { SelectAddLogo1Click(); });
     edit->addSeparator();
-    item(edit, "ReturnAddressFont1", "&Return Address Font...",
+    item(edit, "ReturnAddressFont1", "Return Address &Font...",
          [this] { ChooseFont(Box::Return); });
     item(edit, "AddressFont1", "&Address Font...", [this] { ChooseFont(Box::Address); });
 
@@ -548,9 +548,9 @@ void TNewLabelForm::BuildMenus() {
         [this] { CenterAddressVertically1Click(); }, true)
         ->setChecked(parts_.globals.CenterLabelVertically);
     move->addSeparator();
-    item(move, "RestoreDefaults1", "&Restore Default Positions",
+    item(move, "RestoreDefaults1", "Restore &Default Positions",
          [this] { RestoreDefaults1Click(); });
-    item(move, "RestoreDefaults2", "&Restore Defaults", [this] { RestoreDefaults2Click(); });
+    item(move, "RestoreDefaults2", "Restore De&faults", [this] { RestoreDefaults2Click(); });
 
     QMenu* configure = bar->addMenu("&Configure");
     auto* barcodes = new QActionGroup(this);

@@ -405,7 +405,7 @@ TEST_F(DataModuleTest, AFailingOpenAsksForAnotherTableUntilOneOpensOrTheUserCanc
     Dbi().OpenAddressTable(File("Data/Missing"), false);
     EXPECT_EQ(MessageTexts(host),
               (std::vector<std::string>{"Unable to load  " + File("Data/Missing.dat"),
-                                        broken + " is not an Larkspur Database",
+                                        broken + " is not a Larkspur Database",
                                         "Unable to load  " + broken}));
     EXPECT_EQ(AddressFileName, good);
 

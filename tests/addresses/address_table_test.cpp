@@ -273,7 +273,7 @@ TEST_F(AddressTableTest, ATableThatIsNotAnAddressTableIsNeverRestructured) {
     try {
         RebuildAddressTable(session_, File("People.dat"));
     } catch (const NotAnAddressTable& error) {
-        EXPECT_EQ(std::string(error.what()), "People.dat is not an Larkspur Database");
+        EXPECT_EQ(std::string(error.what()), "People.dat is not a Larkspur Database");
     }
     EXPECT_EQ(FileNames(), before);
     auto table = Open("People.dat");

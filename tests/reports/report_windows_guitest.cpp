@@ -1,5 +1,5 @@
 // The report windows as the program ships them: Database > Tasks > "&Reports..." and Address
-// Book > File > "&Address Book &Reports..." on a real address table of 1,000 records and the
+// Book > File > "Address Book &Reports..." on a real address table of 1,000 records and the
 // real address book, printed through the program's printer (PDF files here). Only the message
 // boxes and file dialogs are answered by a script.
 // The address data's and the engine's headers come before Qt's, whose keywords they would meet

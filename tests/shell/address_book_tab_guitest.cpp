@@ -376,7 +376,7 @@ TEST_F(AddressBookTabTest, ThePopUpMenuNamesTheSelectedEntry) {
     EXPECT_EQ(
         captions,
         QStringList({"Print &Envelope for: Small, Sam", "Print &Label for: Small, Sam?",
-                     "&Write Letter to: Small, Sam", "&Email to: Small, Sam",
+                     "&Write Letter to: Small, Sam", "Em&ail to: Small, Sam",
                      "Dial Phone for: Small, Sam", "Current Address to Clipboard  (Small, Sam)",
                      "&New Record", "&Delete Record"}));
 }

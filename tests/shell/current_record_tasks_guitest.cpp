@@ -203,7 +203,7 @@ TEST_F(CurrentRecordTasksTest, TheTasksMenusNameTheCurrentAddress) {
     EXPECT_EQ(database["PrintEnvelopeForCurrentRecord2"], "Print &Envelope for: Ann Smith ");
     EXPECT_EQ(database["PrintLabelforCurrentRecord1"], "Print &Label for: Ann Smith ");
     EXPECT_EQ(database["WriteLetterforCurrentRecord1"], "&Write Letter to: Ann Smith ");
-    EXPECT_EQ(database["EmailCurrentRecord1"], "&Email to: Ann Smith ");
+    EXPECT_EQ(database["EmailCurrentRecord1"], "Em&ail to: Ann Smith ");
     EXPECT_EQ(database["DialCurrentRecord1"], "Dial Phone for: Ann Smith ");
     EXPECT_EQ(database["SavetoAddressBook1"], "&Save to Address Book (Ann Smith )");
     EXPECT_EQ(database["CurrentAddresstoClipboard1"], "Current Address to Clipboard (Ann Smith )");

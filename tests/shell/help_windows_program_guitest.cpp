@@ -354,5 +354,50 @@ TEST_F(HelpWindowsProgramTest, TheHelpWindowsSearchListsThePagesThatMentionAWord
     help->close();
 }
 
+// F1 pressed at once after the record form opened, before the focus is in it: the key still
+// goes to the main window, which the form blocks, and the form's page opens.
+TEST_F(HelpWindowsProgramTest, F1ReachesARecordFormJustOpened) {
+    Form().SelectTab(MainTab::Database);
+    std::string shown = "(not opened)";
+    QWidget& main = Form();
+    testing::OnNextModalWhere(
+        [](QWidget& modal) { return modal.objectName() == "RecVuForm"; },
+        [&](QWidget& modal) {
+            QTest::keyClick(main.focusWidget() != nullptr ? main.focusWidget() : &main, Qt::Key_F1);
+            shown = TakeShown();
+            if (auto* dialog = qobject_cast<QDialog*>(&modal)) dialog->reject();
+        },
+        2000);
+    Form().RunCommand("EditCMDClick");
+    EXPECT_EQ(shown, "database.html#record");
+}
+
+// Alt+E (Edit Addr.) and F1 typed at once: the button clicks a moment after its letter, and
+// F1 waits for it, so the page is the record form's it opens.
+TEST_F(HelpWindowsProgramTest, F1TypedRightAfterAltEReachesTheRecordForm) {
+    Form().SelectTab(MainTab::Database);
+    QApplication::processEvents();
+    std::string shown = "(not opened)";
+    testing::OnNextModalWhere([](QWidget& modal) { return modal.objectName() == "RecVuForm"; },
+                              [&](QWidget& modal) {
+                                  (void)QTest::qWaitFor(
+                                      [] {
+                                          HelpWindow* help = FindHelpWindow();
+                                          return help != nullptr && help->isVisible();
+                                      },
+                                      2000);
+                                  shown = TakeShown();
+                                  if (auto* dialog = qobject_cast<QDialog*>(&modal))
+                                      dialog->reject();
+                              },
+                              2000);
+    QWidget& main = Form();
+    QWidget* target = main.focusWidget() != nullptr ? main.focusWidget() : &main;
+    QTest::keyClick(target, Qt::Key_E, Qt::AltModifier);
+    QTest::keyClick(target, Qt::Key_F1);
+    (void)QTest::qWaitFor([&] { return shown != "(not opened)"; }, 3000);
+    EXPECT_EQ(shown, "database.html#record");
+}
+
 }  // namespace
 }  // namespace lks::shell

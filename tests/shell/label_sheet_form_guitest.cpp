@@ -679,7 +679,7 @@ TEST_F(LabelSheetFormTest, TheTestSheetAsksFirstThenFillsPrintsAndClearsTheSheet
     TNewLabelForm& window = OpenSheet("Label5163CMD");
     QAction* item = window.MenuItem("PrintTestSheet1");
     ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->text(), "Print &Test Sheet");
+    EXPECT_EQ(item->text(), "Print Test S&heet");
     window.AddressMemo().setPlainText("Test Person\n9 Elm Street");
     dialogs.Answer("No");
     item->trigger();

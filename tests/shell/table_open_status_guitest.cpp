@@ -83,7 +83,7 @@ TEST_P(NotATableTest, IsRefusedInOneMessageAndTheOpenTableStays) {
     dialogs.Answer("OK");
     Form().RunCommand("OpenAddressList1Click");
     EXPECT_EQ(Messages(),
-              std::vector<std::string>{chosen.string() + " is not an Larkspur Database"});
+              std::vector<std::string>{chosen.string() + " is not a Larkspur Database"});
     EXPECT_EQ(OpenFile(), before);
     ASSERT_TRUE(Table().Active());
     EXPECT_EQ(Table().RecordCount(), records);
@@ -97,6 +97,60 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NotATable{"letter.dat", "Dear reader,\nthis is a letter.\n", false},
                       NotATable{"letter2.dat", "Dear reader,\nthis is a letter.\n", true},
                       NotATable{"empty.dat", "", false}));
+
+// A table of the user's own cut short is called damaged, not "not a Larkspur Database", and the
+// repair it offers (Re Index Database Tables) mends it: then it opens with its records.
+class DamagedTableTest : public TableOpenStatusTest {
+  protected:
+    // A copy of the sample table, its data file cut to `keep` of its length (or, when `bytes`
+    // is given, to that many bytes).
+    fs::path CutShortCopy(double keep, std::uintmax_t bytes = 0) {
+        const fs::path sample = OpenFile();
+        const fs::path folder = scratch.path() / "Mine";
+        fs::create_directories(folder);
+        for (const auto& entry : fs::directory_iterator(sample.parent_path()))
+            if (entry.path().stem() == sample.stem())
+                fs::copy_file(entry.path(), folder / ("Mine" + entry.path().extension().string()));
+        const fs::path copy = folder / "Mine.dat";
+        const auto whole = static_cast<double>(fs::file_size(copy));
+        fs::resize_file(copy, bytes != 0 ? bytes : static_cast<std::uintmax_t>(whole * keep));
+        return copy;
+    }
+};
+
+TEST_F(DamagedTableTest, IsCalledDamagedAndRepairedWhenTheUserWants) {
+    const fs::path copy = CutShortCopy(0.6);
+    ASSERT_TRUE(addresses::IsDamagedTableFile(copy));
+    dialogs.Answer(copy.string());
+    dialogs.Answer("Yes");  // repair it
+    dialogs.Answer("OK");   // repaired
+    Form().RunCommand("OpenAddressList1Click");
+    const std::vector<std::string> messages = Messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.front(), addresses::DamagedTableQuestion(copy.string()));
+    EXPECT_NE(messages.front().find("damaged"), std::string::npos);
+    EXPECT_NE(messages.front().find("Re Index Database Tables"), std::string::npos);
+    ASSERT_EQ(messages.size(), 2u) << messages.back();
+    EXPECT_NE(messages[1].find("successfully repaired"), std::string::npos) << messages[1];
+    EXPECT_EQ(OpenFile(), copy.string());
+    ASSERT_TRUE(Table().Active());
+    EXPECT_GT(Table().RecordCount(), 0);
+}
+
+// Declined, the repair leaves the file as it was and the open table open; a file cut within
+// its field descriptors is called damaged too.
+TEST_F(DamagedTableTest, DeclinedLeavesTheFileAndTheOpenTable) {
+    const fs::path copy = CutShortCopy(0, 200);
+    const auto size = fs::file_size(copy);
+    const std::string before = OpenFile();
+    dialogs.Answer(copy.string());
+    dialogs.Answer("No");
+    Form().RunCommand("OpenAddressList1Click");
+    EXPECT_EQ(Messages(), std::vector<std::string>{addresses::DamagedTableQuestion(copy.string())});
+    EXPECT_EQ(fs::file_size(copy), size);
+    EXPECT_EQ(OpenFile(), before);
+    EXPECT_TRUE(Table().Active());
+}
 
 // After New the title and the row count are the new, empty table's.
 TEST_F(TableOpenStatusTest, NewShowsTheNewTablesTitleAndRowCount) {
