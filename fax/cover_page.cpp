@@ -158,6 +158,8 @@ std::string DefaultCoverPageRtf() {
            "Time:\\tab\\tab [Time]\\par\r\n"
            "\\par\r\n"
            "\\par\r\n"
+           // The last paragraph has no mark of its own; its words keep it a paragraph.
+           "\\ql\\f0\\fs28\\b\r\n"
            "}\r\n";
 }
 

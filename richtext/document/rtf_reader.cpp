@@ -158,21 +158,11 @@ void TRtRtfReader::Parse(std::istream& stream, std::unique_ptr<TParagraph>& firs
 // A document that ends in a table ends with its last row: the paragraph the reader opened
 // after it holds nothing and nothing began it, so it was never written.
 void TRtRtfReader::DropParagraphAfterLastRow() {
-    TParagraph* last = CurrentPar;
+    const TParagraph* last = CurrentPar;
     if (!wholeDocument_ || !rowJustEnded_ || last == nullptr || last->Prev() == nullptr ||
         !last->Prev()->IsTableCell() || last->Next() != nullptr || last->ParObjects() != nullptr)
         return;
-    for (const TLine* l = last->FirstLine().get(); l != nullptr; l = l->Next().get())
-        if (l->Length() != 0) return;
-    const int32_t index = ParIndexStart() + ParCount;
-    for (const TTextObj& record : Text()->TextObjects())
-        if (record.ObjAnchor == index) return;
-    TParagraph* previous = last->Prev();
-    std::unique_ptr<TParagraph> detached = UnlinkParagraph(previous->Next(), last);
-    (void)detached;
-    CurrentPar = previous;
-    CurrentLine = Text()->GetLastLine(previous);
-    --ParCount;
+    DropLastParagraphIfEmpty();
 }
 
 // Other programs end every paragraph with "par", the last one too: a document whose last
@@ -180,11 +170,17 @@ void TRtRtfReader::DropParagraphAfterLastRow() {
 // (The paragraph that "par" opened is never empty in what this program writes: its own
 // words follow.)
 void TRtRtfReader::DropParagraphAfterLastPar() {
-    TParagraph* last = CurrentPar;
+    const TParagraph* last = CurrentPar;
     if (!wholeDocument_ || !parJustEnded_ || last == nullptr || last->Prev() == nullptr ||
         last->Next() != nullptr || last->ParObjects() != nullptr || last->HasFlag(kParPageBreak) ||
         last->IsTableCell() || last->Prev()->IsTableCell())
         return;
+    DropLastParagraphIfEmpty();
+}
+
+// The last paragraph leaves the document when it holds no text and nothing is anchored to it.
+void TRtRtfReader::DropLastParagraphIfEmpty() {
+    TParagraph* last = CurrentPar;
     for (const TLine* l = last->FirstLine().get(); l != nullptr; l = l->Next().get())
         if (l->Length() != 0) return;
     const int32_t index = ParIndexStart() + ParCount;

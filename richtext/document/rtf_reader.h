@@ -156,6 +156,7 @@ class TRtRtfReader : public TRtTextReader {
     void ParseLoop();
     void DropParagraphAfterLastRow();
     void DropParagraphAfterLastPar();
+    void DropLastParagraphIfEmpty();
     // ApplyProperty by family of control word: each answers whether the word was its own.
     std::optional<int> ApplyTextInputWord(RtfAction action, int32_t value);
     bool ApplyCharacterWord(RtfAction action, int32_t value);

@@ -104,11 +104,12 @@ TEST_P(PrintPdfTest, PagesAndLinesLandWhereTheLayoutPutThem) {
         EXPECT_EQ(sheet.HeaderTop, 720);
         EXPECT_GT(sheet.FooterTop, 15840 - 1440);
     }
-    // Every body line came back as text but the picture's and the empty last paragraph's.
+    // Every body line came back as text but the picture's (the file's last "par" ends its
+    // last paragraph and opens none).
     int laidOut = 0;
     for (const TRtPrintedSheet& sheet : printed)
         laidOut += static_cast<int>(sheet.Baselines.size());
-    EXPECT_EQ(bodyLines, laidOut - 2);
+    EXPECT_EQ(bodyLines, laidOut - 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Resolutions, PrintPdfTest,
