@@ -25,6 +25,7 @@ class AddressBookCommands {
     AddressBookEntries& Entries() { return *entries_; }
     AddressBookFiles& Files() { return *files_; }
     AddressBookTags& Tags() { return *tags_; }
+    const BookTabContext& Context() const { return context_; }
 
     // SetCommand for every handler, and the tab's toolbar and editor buttons to them.
     void Register();

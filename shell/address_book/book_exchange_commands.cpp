@@ -6,10 +6,13 @@
 #include "addresses/text_grid.h"
 #include "platform/dialogs.h"
 #include "shell/address_book/address_book_commands.h"
+#include "shell/address_book/address_book_files.h"
 #include "shell/address_book/address_book_tab.h"
+#include "shell/core/modal_result.h"
 #include "shell/core/settings_records.h"
 #include "shell/exchange_forms.h"
 #include "shell/main_form.h"
+#include "shell/shell_dialogs.h"
 
 namespace lks::shell {
 
@@ -71,13 +74,21 @@ void BookExchangeCommands::LarkspurtoWrenfield1Click() {
 }
 
 // Outlook's contacts are read from the vCard files it and every other contact manager export.
+// The contacts come in as vCard files, into a new book or the open one.
 void BookExchangeCommands::ImportfromOutlook981Click() {
-    if (forms_ != nullptr && forms_->ImportContactsToBook()) {
-        bookTab_.FillGrid();
-        bookTab_.ShowSelectedEntry();
-        bookTab_.RefreshBookName();
-        return;
-    }
+    if (forms_ == nullptr) return SayOutlookIsMissing();
+    AddressBookCommands& book = form_.BookCommands();
+    const int answer = book.Context().shellDialogs.ShowThreeButtonDialog(
+        "Import Data", "Import to NEW file?", "Merge with Current File?", "");
+    if (answer != mrYes && answer != mrNo) return;
+    if (answer == mrYes && !book.Files().NewAddressBook()) return;
+    if (!forms_->ImportContactsToBook()) return SayOutlookIsMissing();
+    bookTab_.FillGrid();
+    bookTab_.ShowSelectedEntry();
+    bookTab_.RefreshBookName();
+}
+
+void BookExchangeCommands::SayOutlookIsMissing() {
     Say("Importing contacts from Outlook needs Microsoft Outlook, which is not available on "
         "Linux.");
 }

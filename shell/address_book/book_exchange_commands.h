@@ -35,6 +35,7 @@ class BookExchangeCommands : public QObject {
     // The forms, or null after telling the user that the command (its menu caption) is not
     // available.
     ExchangeForms* Forms(const char* caption);
+    void SayOutlookIsMissing();
     // After records were copied in: the grid refilled with the same row number selected (the
     // first row when there are fewer rows now), that entry shown and the book's name line.
     void RefreshAfterCopy();

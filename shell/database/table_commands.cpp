@@ -436,12 +436,18 @@ void TableCommands::ImportFromTextFile1Click() {
 }
 
 // Outlook contacts come through Outlook's own automation, which Linux does not have; its
-// contacts come in as vCard files instead.
+// contacts come in as vCard files instead, into a new table or the current one.
 void TableCommands::ImportAddressesFromOutlook1Click() {
-    if (importExport_ != nullptr && importExport_->ImportContacts()) {
-        form_.RefreshDatabaseStatus();
-        return;
-    }
+    if (importExport_ == nullptr) return SayOutlookIsMissing();
+    const int answer = shellDialogs_.ShowThreeButtonDialog(kImportQuestion, kImportToNew,
+                                                           "Merge with Current File?", "");
+    if (answer != mrYes && answer != mrNo) return;
+    if (answer == mrYes && !ImportToNewTable()) return;
+    const platform::Finally refresh([this] { form_.RefreshDatabaseStatus(); });
+    if (!importExport_->ImportContacts()) SayOutlookIsMissing();
+}
+
+void TableCommands::SayOutlookIsMissing() {
     Say("Importing contacts from Outlook needs Microsoft Outlook, which is not available on "
         "Linux.");
 }

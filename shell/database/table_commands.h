@@ -91,6 +91,7 @@ class TableCommands {
     void AfterOpen();
     // "Import to NEW file?": a new empty current table; false when none was made.
     bool ImportToNewTable();
+    void SayOutlookIsMissing();
     // Asks before an import replaces the open table's records.
     bool ConfirmReplace();
     void NotAvailable(const char* caption);

@@ -78,14 +78,14 @@ class FormScript {
         });
     }
 
-    // The caption-less choice form: button 1 to 3 is pressed.
+    // The caption-less choice form: button 1 to 3 is pressed; 0 presses its own Cancel.
     void AnswerChoice(int button) {
         answers_.push_back([this, button](QWidget& modal) {
             auto* form = dynamic_cast<TDlgForm*>(&modal);
             if (form == nullptr) return false;
             calls_.push_back({Kind::Choice, form->Button1->text(), form->Button2->text()});
-            QPushButton* buttons[] = {form->Button1, form->Button2, form->Button3};
-            buttons[button - 1]->click();
+            QPushButton* buttons[] = {form->AbortCMD, form->Button1, form->Button2, form->Button3};
+            buttons[button]->click();
             return true;
         });
     }

@@ -278,9 +278,18 @@ TEST_F(BookExchangeTest, OutlookImportReadsTheContactsOfAVCardFileIntoTheBook) {
         imported = window.ImportAll();
         window.accept();
     });
+    // The import first asks where to; its own Cancel ends it.
+    forms.AnswerChoice(0);
+    Form().RunCommand("ImportfromOutlook981Click", Form().MenuAction("ImportfromOutlook981"));
+    EXPECT_EQ(imported, -1);
+    EXPECT_TRUE(dialogs.FileRequests().empty());
+    forms.AnswerChoice(2);  // merge with the open book
     dialogs.Answer(cards.string());
     dialogs.Answer("Yes");  // we found 1 contact
     Form().RunCommand("ImportfromOutlook981Click", Form().MenuAction("ImportfromOutlook981"));
+    ASSERT_EQ(forms.Calls().size(), 2u);
+    EXPECT_EQ(forms.Calls()[1].message, "Import to NEW file?");
+    EXPECT_EQ(forms.Calls()[1].caption1, "Merge with Current File?");
     EXPECT_EQ(imported, 1);
     EXPECT_EQ(dialogs.FileRequests().back().title, "Select a Contact File");
     EXPECT_EQ(Messages().back(), "1 contacts processed");

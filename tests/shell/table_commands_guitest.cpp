@@ -529,9 +529,19 @@ TEST_F(TableCommandsTest, ImportingContactsReadsTheChosenContactFile) {
     // A file without contacts says so.
     const fs::path empty = Data() / "empty.vcf";
     lks::testing::WriteText(empty, "nothing here\r\n");
+    // The import first asks where to; its own Cancel ends it before a file is asked for.
+    const std::size_t asked = dialogs.FileRequests().size();
+    AnswerQuestion(mrAbort);
+    Choose("ImportAddressesFromOutlook1");
+    EXPECT_EQ(dialogs.FileRequests().size(), asked);
+    QuestionSeen question;
+    AnswerQuestion(mrNo, &question);  // merge with the current table
     dialogs.Answer(empty.string());
     dialogs.Answer("OK");
     Choose("ImportAddressesFromOutlook1");
+    EXPECT_EQ(question.message, "Import Data");
+    EXPECT_EQ(question.caption1, "Import to NEW file?");
+    EXPECT_EQ(question.caption2, "Merge with Current File?");
     EXPECT_EQ(dialogs.FileRequests().back().title, "Select a Contact File");
     EXPECT_EQ(LastMessage(), "No contact information found.");
 
@@ -541,6 +551,7 @@ TEST_F(TableCommandsTest, ImportingContactsReadsTheChosenContactFile) {
                             "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Doe;Jane;;;\r\nFN:Jane Doe\r\n"
                             "END:VCARD\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nN:Roe;Rick;;;\r\n"
                             "FN:Rick Roe\r\nEND:VCARD\r\n");
+    AnswerQuestion(mrNo);
     dialogs.Answer(cards.string());
     dialogs.Answer("No");
     Choose("ImportAddressesFromOutlook1");

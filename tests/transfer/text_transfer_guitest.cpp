@@ -492,6 +492,7 @@ TEST_F(TextTransferTest, ImportFromOutlookReadsAVCardFileIntoTheTable) {
         EXPECT_EQ(window.ImportAll(), 2);
         window.accept();
     });
+    OnModal<TDlgForm>([](TDlgForm& question) { question.done(mrNo); });  // merge
     form.RunCommand("ImportAddressesFromOutlook1Click");
     ASSERT_FALSE(dialogs.Messages().empty());
     EXPECT_EQ(dialogs.Messages()[0].text, "We found 2 contacts.\r\n\r\nContinue?");
@@ -650,6 +651,7 @@ TEST_F(TextTransferTest, ASelectedContactIsEditedInItsPreviewAndGoesIntoTheBook)
         window.ImportSelected();
         window.accept();
     });
+    OnModal<TDlgForm>([](TDlgForm& question) { question.done(mrNo); });  // merge
     form.RunCommand("ImportfromOutlook981Click");
     EXPECT_EQ(dialogs.Messages().back().text,
               "Contact Ann Lee imported into " + fs::path(book.FileName()).filename().string());
@@ -688,6 +690,7 @@ TEST_F(TextTransferTest, TheTablePreviewTakesDroppedValuesAndAppendsOneRecord) {
         window.ImportSelected();
         window.accept();
     });
+    OnModal<TDlgForm>([](TDlgForm& question) { question.done(mrNo); });  // merge
     form.RunCommand("ImportAddressesFromOutlook1Click");
     EXPECT_EQ(dialogs.Messages().back().text,
               "Contact for Lee imported into " + form.Environment().globals.AddressFileName);
