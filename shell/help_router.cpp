@@ -72,13 +72,6 @@ bool HelpRouter::HelpKey(QObject* watched, bool late) {
         modal != nullptr && modal->isVisible() && widget->window() != modal &&
         !modal->isAncestorOf(widget))
         widget = modal->focusWidget() != nullptr ? modal->focusWidget() : modal;
-    // A form just opened modal may not have the focus yet (the window manager gives it a
-    // moment later): F1 pressed at once still goes to the window the form blocks. It asks
-    // for the form's help.
-    if (QWidget* modal = QApplication::activeModalWidget();
-        modal != nullptr && modal->isVisible() && widget->window() != modal &&
-        !modal->isAncestorOf(widget))
-        widget = modal->focusWidget() != nullptr ? modal->focusWidget() : modal;
     // The main window, with the docked document window: the page of the current tab.
     if (widget->window() == &form_) {
         commands_.EditorHelp1Click();
