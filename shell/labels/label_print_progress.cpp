@@ -1,6 +1,7 @@
 #include "shell/labels/label_print_progress.h"
 
 #include <QApplication>
+#include <QWindow>
 
 namespace lks::shell {
 
@@ -20,6 +21,12 @@ LabelPrintProgressDialog::LabelPrintProgressDialog(QWidget& origin)
     dialog_->setMinimumDuration(0);
     dialog_->setAutoClose(false);
     dialog_->setAutoReset(false);
+    // It belongs to the window that started the run, whichever window is active as it shows
+    // (right after a question closed, the window manager may not have given the activation
+    // back yet).
+    dialog_->winId();
+    if (QWindow* owner = origin.window()->windowHandle())
+        dialog_->windowHandle()->setTransientParent(owner);
     origin.setEnabled(false);
     dialog_->show();
     QCoreApplication::processEvents();
