@@ -234,7 +234,8 @@ class TDataQuery final : public tablestore::SubSelectQuery {
     void BuildFoldedGroupRows(JoinPlan& plan);
     void BuildSingleGroupResult(JoinPlan& plan);
     void BuildRow(std::span<std::uint8_t> row);
-    // Marks the plain columns whose stored bytes BuildRow may copy as they stand.
+    // Marks the columns whose stored bytes BuildRow may copy as they stand:
+    // plain columns, and the plain columns that a SUM, MIN or MAX takes.
     void FindDirectCopies();
     void SortResult();
     void BeginReadLocks();
@@ -318,9 +319,10 @@ class TDataQuery final : public tablestore::SubSelectQuery {
     int orderIndex_ = tablestore::TDataCursor::kNaturalOrder;
     std::vector<int> orderColumns_;  // result fields of ORDER BY
     std::vector<int> groupColumns_;  // result fields of GROUP BY
-    // By result column: where a plain column's stored field lies in the
-    // source record and in the result row, when the two fields are alike
-    // (offset -1: the column goes through the field values).
+    // By result column: where the stored field of a plain column (or of the
+    // column a SUM, MIN or MAX takes) lies in the source record and in the
+    // result row, when the two fields are alike (offset -1: the column goes
+    // through the field values).
     struct DirectCopy {
         int sourceOffset = -1;
         int resultOffset = 0;

@@ -789,8 +789,19 @@ void TDataQuery::FindDirectCopies() {
     directCopies_.assign(resultColumns_.size(), DirectCopy{});
     for (std::size_t i = 0; i < resultColumns_.size(); ++i) {
         const TResultField& column = resultColumns_[i];
-        if (column.aggregate != Aggregate::None || column.computed || column.source == nullptr)
-            continue;
+        if (column.computed || column.source == nullptr) continue;
+        // A SUM, MIN or MAX of a plain column takes its row's share as the
+        // column's own value: the same copy serves when the result keeps the
+        // column's type.
+        const bool ownValue = column.aggregate == Aggregate::None;
+        const bool columnValue =
+            (column.aggregate == Aggregate::Sum || column.aggregate == Aggregate::Min ||
+             column.aggregate == Aggregate::Max) &&
+            column.expression && column.expression->first &&
+            column.expression->first->kind == ExpKind::Column &&
+            column.expression->first->sqlPointer == column.source &&
+            column.expression->first->fieldNumber == column.sourceField;
+        if (!ownValue && !columnValue) continue;
         const TDataCursor& cursor = static_cast<const TSourceTable*>(column.source)->Cursor();
         const FieldDescriptor& from = cursor.GetTableFieldDef(column.sourceField);
         const FieldDescriptor& to = resultTable_->GetTableFieldDef(column.resultNumber);
@@ -828,6 +839,15 @@ void TDataQuery::BuildRow(std::span<std::uint8_t> row) {
             std::array<std::uint8_t, kFieldValueRoom> value{};
             if (!source->Cursor().GetTableFieldValue(column.sourceField, source->Record(), value))
                 result.SetTableFieldValue(field, row, std::span<const std::uint8_t>(value));
+            continue;
+        }
+        if (directCopies_[i].sourceOffset >= 0) {
+            // A SUM, MIN or MAX of a plain column: NULL on the empty row.
+            const auto* source = static_cast<const TSourceTable*>(column.source);
+            const DirectCopy& copy = directCopies_[i];
+            if (!source->AtEnd())
+                CopyStoredField(source->Record(), row, copy.sourceOffset, copy.resultOffset,
+                                copy.width, copy.text);
             continue;
         }
         if (column.aggregate == Aggregate::None) {

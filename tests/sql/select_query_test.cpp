@@ -270,6 +270,14 @@ TEST_F(SelectQueryTest, GroupsOfScatteredRows) {
               (Rows{"NULL|15.5", "Oslo|12.25", "Rome|13"}));
 }
 
+TEST_F(SelectQueryTest, SumMinAndMaxOfColumnsOverEmptyRows) {
+    // Each of a group's rows gives its column's value as it stands, NULL on
+    // the empty row of an outer join.
+    EXPECT_EQ(Select("SELECT c.NAME, SUM(o.NO), MIN(o.NO), MAX(o.AMOUNT), COUNT(o.NO) FROM Cust c "
+                     "LEFT JOIN Ord o ON c.ID = o.CUST GROUP BY c.NAME"),
+              (Rows{"Ann|21|10|7|2", "Bob|12|12|-2|1", "Cid|NULL|NULL|NULL|0"}));
+}
+
 TEST_F(SelectQueryTest, SubSelects) {
     EXPECT_EQ(Select("SELECT NAME FROM Cust WHERE ID IN (SELECT CUST FROM Ord) ORDER BY NAME"),
               (Rows{"Ann", "Bob"}));
