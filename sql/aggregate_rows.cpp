@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
+#include <cstring>
+#include <optional>
 
 #include "sql/result_values.h"
 #include "tablestore/bcd_value.h"
@@ -25,11 +28,119 @@ bool IsFloatType(FieldType type) {
     return type == FieldType::Float || type == FieldType::Timestamp;
 }
 
+// The bytes of a number field of at most 8 bytes.
+using NumberBytes = std::array<std::uint8_t, 8>;
+
+// Whether a field holds its value in place in the record, a presence byte
+// and at most 8 value bytes that its value copies as they stand: such a
+// field is read and written here as the cursor's field values would.
+bool NumberInPlace(const tablestore::FieldDescriptor& field) {
+    return !field.IsAutoIncrement() && !field.notStored && field.offset > 0 &&
+           field.physicalSize > 0 && field.physicalSize <= 8 && field.type != FieldType::String &&
+           field.type != FieldType::Blob && field.type != FieldType::Boolean;
+}
+
+// As GetTableFieldValue into 8 bytes: true for NULL.
+bool ReadInPlace(const tablestore::FieldDescriptor& field, std::span<const std::uint8_t> record,
+                 NumberBytes& value) {
+    assert(static_cast<std::size_t>(field.offset + field.physicalSize) < record.size());
+    const std::uint8_t* stored = record.data() + field.offset;
+    value.fill(0);
+    std::memcpy(value.data(), stored + 1, static_cast<std::size_t>(field.physicalSize));
+    return stored[0] == 0;
+}
+
+// As SetTableFieldValue with 8 bytes.
+void WriteInPlace(const tablestore::FieldDescriptor& field, std::span<std::uint8_t> record,
+                  const NumberBytes& value) {
+    assert(static_cast<std::size_t>(field.offset + field.physicalSize) < record.size());
+    std::uint8_t* stored = record.data() + field.offset;
+    stored[0] = 1;
+    std::memcpy(stored + 1, value.data(), static_cast<std::size_t>(field.physicalSize));
+}
+
+// As ReadWholeField and WriteWholeField.
+std::optional<std::int64_t> ReadWholeInPlace(const tablestore::FieldDescriptor& field,
+                                             std::span<const std::uint8_t> record) {
+    NumberBytes value;
+    if (ReadInPlace(field, record, value)) return std::nullopt;
+    return WholeValueOf(field.type, value.data());
+}
+
+// The bytes WriteWholeField gives a field of the type for a whole number.
+NumberBytes WholeBytes(FieldType type, std::int64_t whole) {
+    NumberBytes value{};
+    switch (type) {
+        case FieldType::SmallInt:
+            tablestore::WriteInt16(value.data(), static_cast<std::int16_t>(whole));
+            break;
+        case FieldType::Word:
+            tablestore::WriteUInt16(value.data(), static_cast<std::uint16_t>(whole));
+            break;
+        case FieldType::Bcd:
+        case FieldType::Float:
+        case FieldType::Timestamp:
+            tablestore::WriteInt64(value.data(), whole);
+            break;
+        default:
+            tablestore::WriteInt32(value.data(), static_cast<std::int32_t>(whole));
+            break;
+    }
+    return value;
+}
+
+void WriteWholeInPlace(const tablestore::FieldDescriptor& field, std::span<std::uint8_t> record,
+                       std::int64_t whole) {
+    WriteInPlace(field, record, WholeBytes(field.type, whole));
+}
+
+// The SUM (or AVG's sum), MIN or MAX of a group's present value and a row's,
+// as the 8 bytes of the field's new value; nullopt leaves the group's value
+// as it is.
+std::optional<NumberBytes> FoldNumbers(Aggregate aggregate,
+                                       const tablestore::FieldDescriptor& field,
+                                       const std::uint8_t* current, const std::uint8_t* value) {
+    const FieldType type = field.type;
+    const bool sum = aggregate == Aggregate::Sum || aggregate == Aggregate::Avg;
+    const bool min = aggregate == Aggregate::Min;
+    if (IsFloatType(type)) {
+        const double a = tablestore::ReadDouble(current);
+        const double b = tablestore::ReadDouble(value);
+        NumberBytes bytes{};
+        tablestore::WriteDouble(bytes.data(),
+                                sum ? a + b : (min ? std::min(a, b) : std::max(a, b)));
+        return bytes;
+    }
+    const std::int64_t a = WholeValueOf(type, current);
+    const std::int64_t b = WholeValueOf(type, value);
+    if (type == FieldType::Bcd) {
+        const auto x = tablestore::BcdValueToCurrency(tablestore::BcdValue{a});
+        const auto y = tablestore::BcdValueToCurrency(tablestore::BcdValue{b});
+        if (!x || !y) return std::nullopt;
+        tablestore::Currency c = sum ? tablestore::Currency{x->value + y->value}
+                                     : (min ? std::min(*x, *y) : std::max(*x, *y));
+        const auto bcd = tablestore::CurrencyToBcdValue(field.scale, c);
+        if (!bcd) return std::nullopt;
+        return WholeBytes(type, bcd->raw);
+    }
+    return WholeBytes(type, sum ? a + b : (min ? std::min(a, b) : std::max(a, b)));
+}
+
 }  // namespace
 
 AggregateRows::AggregateRows(tablestore::TDataCursor& result,
                              const std::vector<TResultField>& columns, bool plainColumnsAgree)
     : result_(result), columns_(columns), agrees_(columns.size(), false) {
+    counts_.reserve(columns.size());
+    for (const TResultField& column : columns) {
+        const tablestore::FieldDescriptor& field = result.GetTableFieldDef(column.resultNumber);
+        const tablestore::FieldDescriptor* count =
+            column.aggregate == Aggregate::Count ? &field
+            : column.aggregate == Aggregate::Avg && column.countColumn > 0
+                ? &result.GetTableFieldDef(column.countColumn)
+                : nullptr;
+        counts_.push_back(count != nullptr && NumberInPlace(*count) ? count : nullptr);
+    }
     if (!plainColumnsAgree) return;
     for (std::size_t i = 0; i < columns.size(); ++i)
         agrees_[i] = columns[i].aggregate == Aggregate::None &&
@@ -54,8 +165,20 @@ void AggregateRows::Accumulate(bool first, std::span<const std::uint8_t> row,
             }
             continue;
         }
+        if (const tablestore::FieldDescriptor* count = counts_[i];
+            count != nullptr && column.aggregate == Aggregate::Count) {
+            WriteWholeInPlace(*count, group,
+                              ReadWholeInPlace(*count, group).value_or(0) +
+                                  ReadWholeInPlace(*count, row).value_or(0));
+            continue;
+        }
         Combine(column, field, row, group);
-        if (column.aggregate == Aggregate::Avg && column.countColumn > 0) {
+        if (const tablestore::FieldDescriptor* count = counts_[i];
+            count != nullptr && column.aggregate == Aggregate::Avg) {
+            WriteWholeInPlace(*count, group,
+                              ReadWholeInPlace(*count, group).value_or(0) +
+                                  ReadWholeInPlace(*count, row).value_or(0));
+        } else if (column.aggregate == Aggregate::Avg && column.countColumn > 0) {
             const std::int64_t count =
                 ReadWholeField(result_, column.countColumn, group).value_or(0) +
                 ReadWholeField(result_, column.countColumn, row).value_or(0);
@@ -68,11 +191,23 @@ void AggregateRows::Combine(const TResultField& column, int field,
                             std::span<const std::uint8_t> row,
                             std::span<std::uint8_t> group) const {
     const tablestore::FieldDescriptor& def = result_.GetTableFieldDef(field);
-    const FieldType type = def.type;
     if (column.aggregate == Aggregate::Count) {
         const std::int64_t count = ReadWholeField(result_, field, group).value_or(0) +
                                    ReadWholeField(result_, field, row).value_or(0);
         WriteWholeField(result_, field, group, count);
+        return;
+    }
+    if (NumberInPlace(def)) {
+        // Numbers of at most 8 bytes: read and written in place, as below.
+        NumberBytes value;
+        if (ReadInPlace(def, row, value)) return;
+        NumberBytes current;
+        if (ReadInPlace(def, group, current)) {
+            WriteInPlace(def, group, value);
+            return;
+        }
+        if (const auto folded = FoldNumbers(column.aggregate, def, current.data(), value.data()))
+            WriteInPlace(def, group, *folded);
         return;
     }
     // Both values are read once; the numbers come from the bytes read.
@@ -85,28 +220,8 @@ void AggregateRows::Combine(const TResultField& column, int field,
         result_.SetTableFieldValue(field, group, std::span<const std::uint8_t>(value));
         return;
     }
-    const bool sum = column.aggregate == Aggregate::Sum || column.aggregate == Aggregate::Avg;
-    const bool min = column.aggregate == Aggregate::Min;
-    if (IsFloatType(type)) {
-        const double a = tablestore::ReadDouble(current.data());
-        const double b = tablestore::ReadDouble(value.data());
-        WriteFloatField(result_, field, group,
-                        sum ? a + b : (min ? std::min(a, b) : std::max(a, b)));
-        return;
-    }
-    const std::int64_t a = WholeValueOf(type, current.data());
-    const std::int64_t b = WholeValueOf(type, value.data());
-    if (type == FieldType::Bcd) {
-        const auto x = tablestore::BcdValueToCurrency(tablestore::BcdValue{a});
-        const auto y = tablestore::BcdValueToCurrency(tablestore::BcdValue{b});
-        if (!x || !y) return;
-        tablestore::Currency c = sum ? tablestore::Currency{x->value + y->value}
-                                     : (min ? std::min(*x, *y) : std::max(*x, *y));
-        const auto bcd = tablestore::CurrencyToBcdValue(def.scale, c);
-        if (bcd) WriteWholeField(result_, field, group, bcd->raw);
-        return;
-    }
-    WriteWholeField(result_, field, group, sum ? a + b : (min ? std::min(a, b) : std::max(a, b)));
+    if (const auto folded = FoldNumbers(column.aggregate, def, current.data(), value.data()))
+        result_.SetTableFieldValue(field, group, std::span<const std::uint8_t>(*folded));
 }
 
 void AggregateRows::Finish(std::span<std::uint8_t> group) const {

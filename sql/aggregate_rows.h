@@ -38,6 +38,9 @@ class AggregateRows {
     const std::vector<TResultField>& columns_;
     // By column: a plain column whose stored bytes the grouping compared.
     std::vector<bool> agrees_;
+    // By column: the field a COUNT, or an AVG's hidden count, adds to, when
+    // it is read and written in place (nullptr: through the field values).
+    std::vector<const tablestore::FieldDescriptor*> counts_;
 };
 
 }  // namespace lks::sql
