@@ -1,6 +1,7 @@
 #include "platform/ini_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <charconv>
@@ -23,6 +24,22 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path,
     std::optional<std::string> bytes = ReadToEnd(fd.Get());
     if (!bytes) error = {errno, std::generic_category()};
     return bytes;
+}
+
+// Whether replacing the file with `text` would leave it exactly as it is: the same bytes, a
+// mode the replacement keeps (the owner-only write narrows a wider one) and a file that may be
+// written (a read-only file makes the write fail).
+bool RewriteChangesNothing(const std::filesystem::path& path, std::string_view text,
+                           IniFile::Access access) {
+    const UniqueFd fd = OpenFile(path, O_RDONLY | O_CLOEXEC);
+    struct stat status {};
+    if (!fd.IsOpen() || ::fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    const bool writable = (status.st_mode & S_IWUSR) != 0;
+    const bool modeKept = access == IniFile::Access::Shared || (status.st_mode & 077) == 0;
+    if (!writable || !modeKept || static_cast<std::uintmax_t>(status.st_size) != text.size())
+        return false;
+    const std::optional<std::string> bytes = ReadToEnd(fd.Get());
+    return bytes && *bytes == text;
 }
 
 }  // namespace
@@ -95,10 +112,15 @@ void IniFile::Save() {
     if (!modified_) return;
     // Never replace a file whose contents were not read: they would be lost.
     if (read_error_) throw FileWriteError(path_, read_error_, "read");
-    if (access_ == Access::OwnerOnly)
-        WriteFileAtomicallyOwnerOnly(path_, document_.Serialize());
-    else
-        WriteFileAtomically(path_, document_.Serialize());
+    const std::string text = document_.Serialize();
+    // Values written over with what they were: the file stays as it is, with no rewrite and
+    // no sync.
+    if (!RewriteChangesNothing(path_, text, access_)) {
+        if (access_ == Access::OwnerOnly)
+            WriteFileAtomicallyOwnerOnly(path_, text);
+        else
+            WriteFileAtomically(path_, text);
+    }
     modified_ = false;
 }
 

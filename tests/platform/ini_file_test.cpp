@@ -231,6 +231,65 @@ TEST(IniFile, FailedSaveLeavesTheFileWhole) {
     EXPECT_TRUE(ini.modified());
 }
 
+// Writing values over with what they were: the file is rewritten only where the rewrite would
+// change something on disk (its bytes, its mode, or a failure for a read-only file).
+struct UnchangedWriteCase {
+    const char* name;
+    const char* before;
+    mode_t mode;
+    IniFile::Access access;
+    bool rewritten;
+    const char* after;
+};
+
+void PrintTo(const UnchangedWriteCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class IniUnchangedWrite : public ::testing::TestWithParam<UnchangedWriteCase> {};
+
+TEST_P(IniUnchangedWrite, RewritesOnlyWhatWouldChange) {
+    const UnchangedWriteCase& c = GetParam();
+    ScratchFolder folder;
+    const fs::path file = folder / "Larkspur.INI";
+    WriteText(file, c.before);
+    ::chmod(file.c_str(), c.mode);
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+
+    IniFile ini(file, c.access);
+    ini.WriteInteger("OPTIONS", "Grid Print Rows", 40);
+    if ((c.mode & S_IWUSR) == 0) {
+        EXPECT_THROW(ini.Save(), FileWriteError);
+    } else {
+        ini.Save();
+        EXPECT_FALSE(ini.modified());
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino != before.st_ino, c.rewritten);
+    EXPECT_EQ(ReadText(file), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IniUnchangedWrite,
+    ::testing::Values(
+        UnchangedWriteCase{"SameValueLeavesTheFile", "[OPTIONS]\nGrid Print Rows=40\n", 0600,
+                           IniFile::Access::OwnerOnly, false, "[OPTIONS]\nGrid Print Rows=40\n"},
+        UnchangedWriteCase{"SharedFileKeepsItsMode", "[OPTIONS]\nGrid Print Rows=40\n", 0644,
+                           IniFile::Access::Shared, false, "[OPTIONS]\nGrid Print Rows=40\n"},
+        UnchangedWriteCase{"BlanksAroundTheValueAreWrittenAway",
+                           "[OPTIONS]\nGrid Print Rows = 40\n", 0600, IniFile::Access::OwnerOnly,
+                           true, "[OPTIONS]\nGrid Print Rows =40\n"},
+        UnchangedWriteCase{"CrLfFileComesOutWithLf", "[OPTIONS]\r\nGrid Print Rows=40\r\n", 0600,
+                           IniFile::Access::OwnerOnly, true, "[OPTIONS]\nGrid Print Rows=40\n"},
+        UnchangedWriteCase{"OwnerOnlyFileReadableByOthersIsNarrowed",
+                           "[OPTIONS]\nGrid Print Rows=40\n", 0644, IniFile::Access::OwnerOnly,
+                           true, "[OPTIONS]\nGrid Print Rows=40\n"},
+        UnchangedWriteCase{"ReadOnlyFileStillFails", "[OPTIONS]\nGrid Print Rows=40\n", 0444,
+                           IniFile::Access::OwnerOnly, false, "[OPTIONS]\nGrid Print Rows=40\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(IniFile, AFileThatCouldNotBeReadIsNeverReplaced) {
     ScratchFolder folder;
     fs::create_directory(folder / "Larkspur.INI");  // opens, but reading it fails
