@@ -20,6 +20,7 @@
 namespace lks::addresses {
 
 namespace fs = std::filesystem;
+using exchange::Zip;
 using exchange::ZipArchive;
 using exchange::ZipBackupError;
 
@@ -41,10 +42,10 @@ std::optional<std::string> ReadFileBytes(const fs::path& path) {
 RestoreOutcome FindTableEntries(zip_t* archive, const std::string& stem,
                                 std::array<zip_uint64_t, 3>& found) {
     std::array<bool, 3> seen{};
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    const zip_int64_t count = Zip().zip_get_num_entries(archive, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
-        const char* name = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
+        const char* name = Zip().zip_get_name(archive, index, ZIP_FL_ENC_RAW);
         if (name == nullptr) return RestoreOutcome::Damaged;
         if (!exchange::IsSafeEntryName(name) || !exchange::IsRegularEntry(archive, index))
             return RestoreOutcome::UnsafeEntry;
@@ -74,7 +75,7 @@ RestoreOutcome UnpackEntries(zip_t* archive, const std::array<zip_uint64_t, 3>& 
                              std::array<fs::path, 3>& unpacked) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
         zip_stat_t st;
-        if (zip_stat_index(archive, entries[i], 0, &st) != 0) return RestoreOutcome::Damaged;
+        if (Zip().zip_stat_index(archive, entries[i], 0, &st) != 0) return RestoreOutcome::Damaged;
         const std::optional<std::string> contents =
             exchange::ReadWholeEntry(archive, entries[i], st.size);
         if (!contents) return RestoreOutcome::Damaged;
@@ -146,21 +147,21 @@ int ZipTableFiles(const fs::path& tableFile, const fs::path& archivePath) {
     if (present.size() != kTableFileExtensions.size()) return static_cast<int>(present.size());
 
     ZipArchive archive = exchange::OpenZipArchive(archivePath.string(), ZIP_CREATE | ZIP_TRUNCATE);
-    if (zip_set_archive_comment(archive.get(), kTableBackupComment.data(),
-                                static_cast<zip_uint16_t>(kTableBackupComment.size())) != 0)
+    if (Zip().zip_set_archive_comment(archive.get(), kTableBackupComment.data(),
+                                      static_cast<zip_uint16_t>(kTableBackupComment.size())) != 0)
         throw ZipBackupError(exchange::ZipErrorText(archive.get()));
     for (const fs::path& file : present) {
-        zip_source_t* source = zip_source_file(archive.get(), file.c_str(), 0, -1);
+        zip_source_t* source = Zip().zip_source_file(archive.get(), file.c_str(), 0, -1);
         if (source == nullptr) throw ZipBackupError(exchange::ZipErrorText(archive.get()));
         const zip_int64_t index =
-            zip_file_add(archive.get(), file.filename().c_str(), source, ZIP_FL_ENC_UTF_8);
+            Zip().zip_file_add(archive.get(), file.filename().c_str(), source, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
-            zip_source_free(source);
+            Zip().zip_source_free(source);
             throw ZipBackupError(exchange::ZipErrorText(archive.get()));
         }
         const auto entry = static_cast<zip_uint64_t>(index);
-        zip_set_file_compression(archive.get(), entry, ZIP_CM_DEFLATE, kHighestLevel);
-        zip_file_set_external_attributes(
+        Zip().zip_set_file_compression(archive.get(), entry, ZIP_CM_DEFLATE, kHighestLevel);
+        Zip().zip_file_set_external_attributes(
             archive.get(), entry, 0, ZIP_OPSYS_UNIX,
             static_cast<zip_uint32_t>(S_IFREG | platform::kPrivateFileMode) << 16);
     }
@@ -180,19 +181,20 @@ bool CopyTableArchive(const fs::path& archivePath, const fs::path& target) {
     std::error_code error;
     if (fs::file_size(target, error) != bytes->size() || error) return false;
     int code = 0;
-    zip_t* copy = zip_open(target.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    zip_t* copy = Zip().zip_open(target.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (copy == nullptr) return false;
     const ZipArchive owned(copy);
-    return zip_get_num_entries(copy, 0) == static_cast<zip_int64_t>(kTableFileExtensions.size());
+    return Zip().zip_get_num_entries(copy, 0) ==
+           static_cast<zip_int64_t>(kTableFileExtensions.size());
 }
 
 TableArchiveInfo ReadTableArchive(const fs::path& archivePath) {
     const ZipArchive archive = exchange::OpenZipArchive(archivePath.string(), ZIP_RDONLY);
     TableArchiveInfo info;
     info.ours = exchange::ZipArchiveComment(archive.get()) == kTableBackupComment;
-    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    const zip_int64_t count = Zip().zip_get_num_entries(archive.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
-        const char* name = zip_get_name(archive.get(), static_cast<zip_uint64_t>(i), 0);
+        const char* name = Zip().zip_get_name(archive.get(), static_cast<zip_uint64_t>(i), 0);
         info.entryNames.emplace_back(name == nullptr ? "" : name);
     }
     return info;
@@ -204,7 +206,7 @@ fs::path RestoredTableFile(const fs::path& archivePath, const fs::path& folder) 
 
 RestoreOutcome RestoreTableFiles(const fs::path& archivePath, const fs::path& folder) {
     int code = 0;
-    zip_t* opened = zip_open(archivePath.c_str(), ZIP_RDONLY, &code);
+    zip_t* opened = Zip().zip_open(archivePath.c_str(), ZIP_RDONLY, &code);
     if (opened == nullptr) return RestoreOutcome::NotOurs;
     const ZipArchive archive(opened);
     if (exchange::ZipArchiveComment(opened) != kTableBackupComment) return RestoreOutcome::NotOurs;

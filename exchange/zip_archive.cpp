@@ -8,25 +8,35 @@
 
 namespace lks::exchange {
 
+const ZipFunctions& Zip() {
+    try {
+        static const ZipFunctions functions;
+        return functions;
+    } catch (const platform::LibraryLoadError& error) {
+        throw ZipBackupError(error.what());
+    }
+}
+
 std::string ZipErrorText(zip_t* archive) {
-    return zip_strerror(archive);
+    return Zip().zip_strerror(archive);
 }
 
 ZipArchive OpenZipArchive(const std::string& path, int flags) {
+    const ZipFunctions& zip = Zip();
     int code = 0;
-    zip_t* archive = zip_open(path.c_str(), flags, &code);
+    zip_t* archive = zip.zip_open(path.c_str(), flags, &code);
     if (archive == nullptr) {
         zip_error_t error;
-        zip_error_init_with_code(&error, code);
-        const std::string text = zip_error_strerror(&error);
-        zip_error_fini(&error);
+        zip.zip_error_init_with_code(&error, code);
+        const std::string text = zip.zip_error_strerror(&error);
+        zip.zip_error_fini(&error);
         throw ZipBackupError("Cannot open " + path + ": " + text);
     }
     return ZipArchive(archive);
 }
 
 void CloseZipArchive(ZipArchive archive, const std::string& path) {
-    if (zip_close(archive.get()) != 0)
+    if (Zip().zip_close(archive.get()) != 0)
         throw ZipBackupError("Cannot write " + path + ": " + ZipErrorText(archive.get()));
     (void)archive.release();
     // libzip gives a new archive the umask's mode; it holds the user's data.
@@ -35,14 +45,14 @@ void CloseZipArchive(ZipArchive archive, const std::string& path) {
 
 std::string ZipArchiveComment(zip_t* archive) {
     int length = 0;
-    const char* comment = zip_get_archive_comment(archive, &length, ZIP_FL_ENC_RAW);
+    const char* comment = Zip().zip_get_archive_comment(archive, &length, ZIP_FL_ENC_RAW);
     return comment == nullptr ? std::string() : std::string(comment, static_cast<size_t>(length));
 }
 
 bool IsRegularEntry(zip_t* archive, zip_uint64_t index) {
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0)
+    if (Zip().zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0)
         return false;
     if (system != ZIP_OPSYS_UNIX) return true;
     const mode_t mode = attributes >> 16;
@@ -66,13 +76,13 @@ bool IsSafeEntryName(const std::string& name) {
 
 std::optional<std::string> ReadWholeEntry(zip_t* archive, zip_uint64_t index, zip_uint64_t size) {
     // libzip checks the CRC when the last byte has been read.
-    zip_file_t* file = zip_fopen_index(archive, index, 0);
+    zip_file_t* file = Zip().zip_fopen_index(archive, index, 0);
     if (file == nullptr) return std::nullopt;
     std::string contents(size, '\0');
-    const zip_int64_t got = zip_fread(file, contents.data(), size);
+    const zip_int64_t got = Zip().zip_fread(file, contents.data(), size);
     char probe = 0;
-    bool intact = got == static_cast<zip_int64_t>(size) && zip_fread(file, &probe, 1) == 0;
-    intact = zip_fclose(file) == 0 && intact;
+    bool intact = got == static_cast<zip_int64_t>(size) && Zip().zip_fread(file, &probe, 1) == 0;
+    intact = Zip().zip_fclose(file) == 0 && intact;
     if (!intact) return std::nullopt;
     return contents;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-// Small pieces of libzip handling that every zip archive of the program shares: the owned
-// archive handle, opening with a readable failure, and reading entries safely.
+// Small pieces of libzip handling that every zip archive of the program shares: the library
+// itself (loaded when an archive is first made or read), the owned archive handle, opening
+// with a readable failure, and reading entries safely.
 
 #include <zip.h>
 
@@ -9,6 +10,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+
+#include "platform/shared_library.h"
 
 namespace lks::exchange {
 
@@ -18,8 +21,48 @@ class ZipBackupError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The functions of libzip the program and its tests use.
+class ZipFunctions {
+    platform::SharedLibrary library_{"libzip.so.4", "The zip library libzip"};
+
+  public:
+    LKS_LIBRARY_MEMBER(library_, zip_open);
+    LKS_LIBRARY_MEMBER(library_, zip_close);
+    LKS_LIBRARY_MEMBER(library_, zip_discard);
+    LKS_LIBRARY_MEMBER(library_, zip_strerror);
+    LKS_LIBRARY_MEMBER(library_, zip_error_init);
+    LKS_LIBRARY_MEMBER(library_, zip_error_init_with_code);
+    LKS_LIBRARY_MEMBER(library_, zip_error_set);
+    LKS_LIBRARY_MEMBER(library_, zip_error_strerror);
+    LKS_LIBRARY_MEMBER(library_, zip_error_to_data);
+    LKS_LIBRARY_MEMBER(library_, zip_error_fini);
+    LKS_LIBRARY_MEMBER(library_, zip_get_archive_comment);
+    LKS_LIBRARY_MEMBER(library_, zip_set_archive_comment);
+    LKS_LIBRARY_MEMBER(library_, zip_get_num_entries);
+    LKS_LIBRARY_MEMBER(library_, zip_get_name);
+    LKS_LIBRARY_MEMBER(library_, zip_stat_init);
+    LKS_LIBRARY_MEMBER(library_, zip_stat_index);
+    LKS_LIBRARY_MEMBER(library_, zip_fopen_index);
+    LKS_LIBRARY_MEMBER(library_, zip_fread);
+    LKS_LIBRARY_MEMBER(library_, zip_fclose);
+    LKS_LIBRARY_MEMBER(library_, zip_file_add);
+    LKS_LIBRARY_MEMBER(library_, zip_file_get_external_attributes);
+    LKS_LIBRARY_MEMBER(library_, zip_file_set_external_attributes);
+    LKS_LIBRARY_MEMBER(library_, zip_set_file_compression);
+    LKS_LIBRARY_MEMBER(library_, zip_source_buffer);
+    LKS_LIBRARY_MEMBER(library_, zip_source_file);
+    LKS_LIBRARY_MEMBER(library_, zip_source_function);
+    LKS_LIBRARY_MEMBER(library_, zip_source_free);
+    LKS_LIBRARY_MEMBER(library_, zip_source_make_command_bitmap);
+    LKS_LIBRARY_MEMBER(library_, zip_register_progress_callback_with_state);
+    LKS_LIBRARY_MEMBER(library_, zip_register_cancel_callback_with_state);
+};
+
+// libzip, loaded on first use; throws ZipBackupError saying why when it cannot be.
+const ZipFunctions& Zip();
+
 struct ZipArchiveCloser {
-    void operator()(zip_t* archive) const { zip_discard(archive); }
+    void operator()(zip_t* archive) const { Zip().zip_discard(archive); }
 };
 // An open archive; dropping it discards every change not yet written by zip_close.
 using ZipArchive = std::unique_ptr<zip_t, ZipArchiveCloser>;

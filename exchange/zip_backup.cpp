@@ -37,8 +37,8 @@ struct FileSource {
     struct stat info {};
     zip_error_t error{};
 
-    FileSource() { zip_error_init(&error); }
-    ~FileSource() { zip_error_fini(&error); }
+    FileSource() { Zip().zip_error_init(&error); }
+    ~FileSource() { Zip().zip_error_fini(&error); }
     FileSource(const FileSource&) = delete;
     FileSource& operator=(const FileSource&) = delete;
 };
@@ -50,7 +50,7 @@ zip_int64_t ReadFileSource(void* state, void* data, zip_uint64_t length, zip_sou
             source.events->StartZip(source.index, source.count, source.path);
             source.fd = platform::OpenFile(source.path, O_RDONLY | O_CLOEXEC);
             if (!source.fd.IsOpen()) {
-                zip_error_set(&source.error, ZIP_ER_OPEN, errno);
+                Zip().zip_error_set(&source.error, ZIP_ER_OPEN, errno);
                 return -1;
             }
             return 0;
@@ -62,7 +62,7 @@ zip_int64_t ReadFileSource(void* state, void* data, zip_uint64_t length, zip_sou
                 }
             }();
             if (got < 0) {
-                zip_error_set(&source.error, ZIP_ER_READ, errno);
+                Zip().zip_error_set(&source.error, ZIP_ER_READ, errno);
                 return -1;
             }
             return got;
@@ -72,22 +72,22 @@ zip_int64_t ReadFileSource(void* state, void* data, zip_uint64_t length, zip_sou
             return 0;
         case ZIP_SOURCE_STAT: {
             auto* st = static_cast<zip_stat_t*>(data);
-            zip_stat_init(st);
+            Zip().zip_stat_init(st);
             st->size = static_cast<zip_uint64_t>(source.info.st_size);
             st->mtime = source.info.st_mtime;
             st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
             return sizeof(zip_stat_t);
         }
         case ZIP_SOURCE_ERROR:
-            return zip_error_to_data(&source.error, data, length);
+            return Zip().zip_error_to_data(&source.error, data, length);
         case ZIP_SOURCE_FREE:
             return 0;
         case ZIP_SOURCE_SUPPORTS:
-            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
-                                                  ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+            return Zip().zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
+                                                        ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                        ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
         default:
-            zip_error_set(&source.error, ZIP_ER_OPNOTSUPP, 0);
+            Zip().zip_error_set(&source.error, ZIP_ER_OPNOTSUPP, 0);
             return -1;
     }
 }
@@ -144,27 +144,27 @@ int ZipFiles(const std::string& archive_path, const std::vector<std::string>& fi
     if (!events.StartZipInfo(static_cast<int>(files.size()), total)) return 0;
 
     ZipArchive archive = OpenZipArchive(archive_path, ZIP_CREATE | ZIP_TRUNCATE);
-    zip_register_progress_callback_with_state(archive.get(), 0.01, OnProgress<ZipBackupEvents>,
-                                              nullptr, &events);
-    zip_register_cancel_callback_with_state(archive.get(), OnCancel<ZipBackupEvents>, nullptr,
-                                            &events);
-    if (zip_set_archive_comment(archive.get(), comment.data(),
-                                static_cast<zip_uint16_t>(comment.size())) != 0)
+    Zip().zip_register_progress_callback_with_state(archive.get(), 0.01,
+                                                    OnProgress<ZipBackupEvents>, nullptr, &events);
+    Zip().zip_register_cancel_callback_with_state(archive.get(), OnCancel<ZipBackupEvents>, nullptr,
+                                                  &events);
+    if (Zip().zip_set_archive_comment(archive.get(), comment.data(),
+                                      static_cast<zip_uint16_t>(comment.size())) != 0)
         throw ZipBackupError(ZipErrorText(archive.get()));
     for (auto& source : sources) {
-        zip_source_t* data = zip_source_function(archive.get(), ReadFileSource, source.get());
+        zip_source_t* data = Zip().zip_source_function(archive.get(), ReadFileSource, source.get());
         if (data == nullptr) throw ZipBackupError(ZipErrorText(archive.get()));
         const std::string name = StoredNameOf(source->path, folders);
-        const zip_int64_t index =
-            zip_file_add(archive.get(), name.c_str(), data, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+        const zip_int64_t index = Zip().zip_file_add(archive.get(), name.c_str(), data,
+                                                     ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
         if (index < 0) {
-            zip_source_free(data);
+            Zip().zip_source_free(data);
             throw ZipBackupError(ZipErrorText(archive.get()));
         }
         // zlib's usual level: the top level costs more than twice the time for little gain.
-        zip_set_file_compression(archive.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
-                                 kDeflateLevel);
-        zip_file_set_external_attributes(
+        Zip().zip_set_file_compression(archive.get(), static_cast<zip_uint64_t>(index),
+                                       ZIP_CM_DEFLATE, kDeflateLevel);
+        Zip().zip_file_set_external_attributes(
             archive.get(), static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
             static_cast<zip_uint32_t>(S_IFREG | platform::kPrivateFileMode) << 16);
     }
@@ -181,10 +181,10 @@ std::vector<std::string> EntriesNeedingFolder(const std::string& archive_path,
                                               const BackupFolders& folders) {
     ZipArchive archive = OpenZipArchive(archive_path, ZIP_RDONLY);
     std::vector<std::string> names;
-    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    const zip_int64_t count = Zip().zip_get_num_entries(archive.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
-        const char* name = zip_get_name(archive.get(), index, 0);
+        const char* name = Zip().zip_get_name(archive.get(), index, 0);
         if (name != nullptr && NeedsChosenFolder(name, folders) &&
             IsRegularEntry(archive.get(), index))
             names.emplace_back(name);
@@ -209,9 +209,9 @@ bool ArchiveHoldsTable(const std::string& archive_path, const BackupFolders& fol
                        const std::string& table_file) {
     if (table_file.empty()) return false;
     ZipArchive archive = OpenZipArchive(archive_path, ZIP_RDONLY);
-    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    const zip_int64_t count = Zip().zip_get_num_entries(archive.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
-        const char* name = zip_get_name(archive.get(), static_cast<zip_uint64_t>(i), 0);
+        const char* name = Zip().zip_get_name(archive.get(), static_cast<zip_uint64_t>(i), 0);
         if (name == nullptr) continue;
         const std::optional<std::string> target = RestoreTargetOf(name, folders);
         if (target && IsFileOfTable(*target, table_file)) return true;
@@ -223,11 +223,11 @@ int UnzipFiles(const std::string& archive_path, const BackupFolders& folders,
                const std::string& open_address_file, const std::string& chosen_folder,
                ZipRestoreEvents& events) {
     ZipArchive archive = OpenZipArchive(archive_path, ZIP_RDONLY);
-    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    const zip_int64_t count = Zip().zip_get_num_entries(archive.get(), 0);
     std::uint64_t total = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
-        if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(i), 0, &st) == 0)
+        if (Zip().zip_stat_index(archive.get(), static_cast<zip_uint64_t>(i), 0, &st) == 0)
             total += st.size;
     }
     std::optional<OverwriteAnswer> standing;  // All or NoToAll once answered
@@ -237,7 +237,7 @@ int UnzipFiles(const std::string& archive_path, const BackupFolders& folders,
         if (events.CancelRequested()) break;
         const auto index = static_cast<zip_uint64_t>(i);
         zip_stat_t st;
-        if (zip_stat_index(archive.get(), index, 0, &st) != 0) continue;
+        if (Zip().zip_stat_index(archive.get(), index, 0, &st) != 0) continue;
         const std::string name = st.name;
         const auto advance = [&] {
             done += st.size;

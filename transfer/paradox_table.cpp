@@ -15,6 +15,7 @@ extern "C" {
 #include <string>
 #include <string_view>
 
+#include "platform/shared_library.h"
 #include "platform/utf16.h"
 #include "platform/windows1252.h"
 
@@ -27,19 +28,63 @@ constexpr long kParadoxDayZero = 1721425;
 constexpr int kMaxAlpha = 255;
 constexpr int kMaxFieldName = 25;
 
+// The functions of pxlib the tables use, loaded when a Paradox table is first read or written.
+class PxlibFunctions {
+    platform::SharedLibrary library_{"libpx.so.0", "The Paradox library pxlib"};
+
+  public:
+    LKS_LIBRARY_MEMBER(library_, PX_new3);
+    LKS_LIBRARY_MEMBER(library_, PX_delete);
+    LKS_LIBRARY_MEMBER(library_, PX_open_file);
+    LKS_LIBRARY_MEMBER(library_, PX_create_file);
+    LKS_LIBRARY_MEMBER(library_, PX_close);
+    LKS_LIBRARY_MEMBER(library_, PX_has_recode_support);
+    LKS_LIBRARY_MEMBER(library_, PX_set_targetencoding);
+    LKS_LIBRARY_MEMBER(library_, PX_set_tablename);
+    LKS_LIBRARY_MEMBER(library_, PX_set_blob_file);
+    LKS_LIBRARY_MEMBER(library_, PX_has_blob_file);
+    LKS_LIBRARY_MEMBER(library_, PX_get_num_fields);
+    LKS_LIBRARY_MEMBER(library_, PX_get_field);
+    LKS_LIBRARY_MEMBER(library_, PX_get_num_records);
+    LKS_LIBRARY_MEMBER(library_, PX_get_recordsize);
+    LKS_LIBRARY_MEMBER(library_, PX_get_record2);
+    LKS_LIBRARY_MEMBER(library_, PX_put_record);
+    LKS_LIBRARY_MEMBER(library_, PX_get_data_alpha);
+    LKS_LIBRARY_MEMBER(library_, PX_get_data_byte);
+    LKS_LIBRARY_MEMBER(library_, PX_get_data_short);
+    LKS_LIBRARY_MEMBER(library_, PX_get_data_long);
+    LKS_LIBRARY_MEMBER(library_, PX_get_data_double);
+    LKS_LIBRARY_MEMBER(library_, PX_get_data_blob);
+    LKS_LIBRARY_MEMBER(library_, PX_put_data_alpha);
+    LKS_LIBRARY_MEMBER(library_, PX_put_data_byte);
+    LKS_LIBRARY_MEMBER(library_, PX_put_data_long);
+    LKS_LIBRARY_MEMBER(library_, PX_put_data_double);
+    LKS_LIBRARY_MEMBER(library_, PX_SdnToGregorian);
+    LKS_LIBRARY_MEMBER(library_, PX_GregorianToSdn);
+};
+
+// pxlib, loaded on first use; throws platform::LibraryLoadError when it cannot be.
+const PxlibFunctions& Pxlib() {
+    static const PxlibFunctions functions;
+    return functions;
+}
+
 // One pxlib document: its errors kept as text rather than printed.
 class ParadoxDocument {
   public:
-    ParadoxDocument() : doc_(PX_new3(&ParadoxDocument::OnError, nullptr, nullptr, nullptr, this)) {
+    ParadoxDocument()
+        : px_(Pxlib()),
+          doc_(px_.PX_new3(&ParadoxDocument::OnError, nullptr, nullptr, nullptr, this)) {
         if (doc_ == nullptr) throw std::runtime_error("Paradox tables cannot be handled");
     }
     ~ParadoxDocument() {
-        if (open_) PX_close(doc_);
-        PX_delete(doc_);
+        if (open_) px_.PX_close(doc_);
+        px_.PX_delete(doc_);
     }
     ParadoxDocument(const ParadoxDocument&) = delete;
     ParadoxDocument& operator=(const ParadoxDocument&) = delete;
 
+    const PxlibFunctions& Px() const { return px_; }
     pxdoc_t* Get() const { return doc_; }
     void SetOpen() { open_ = true; }
     const std::string& Error() const { return error_; }
@@ -53,6 +98,7 @@ class ParadoxDocument {
             self->error_ = message;
     }
 
+    const PxlibFunctions& px_;
     pxdoc_t* doc_;
     bool open_ = false;
     std::string error_;
@@ -212,29 +258,30 @@ class ParadoxSource final : public RecordSource {
   public:
     explicit ParadoxSource(const std::filesystem::path& file) {
         CheckHeader(file);
+        const PxlibFunctions& px = doc_.Px();
         const std::string name = file.string();
-        if (PX_open_file(doc_.Get(), name.c_str()) < 0)
+        if (px.PX_open_file(doc_.Get(), name.c_str()) < 0)
             throw std::runtime_error("Can't open " + name + " as a Paradox table" +
                                      (doc_.Error().empty() ? "" : ": " + doc_.Error()));
         doc_.SetOpen();
-        if (PX_has_recode_support() > 0) PX_set_targetencoding(doc_.Get(), "UTF-8");
+        if (px.PX_has_recode_support() > 0) px.PX_set_targetencoding(doc_.Get(), "UTF-8");
         for (const char* extension : {".mb", ".MB", ".Mb"}) {
             std::filesystem::path blob = file;
             blob.replace_extension(extension);
             std::error_code error;
             if (std::filesystem::exists(blob, error)) {
-                PX_set_blob_file(doc_.Get(), blob.string().c_str());
+                px.PX_set_blob_file(doc_.Get(), blob.string().c_str());
                 break;
             }
         }
-        const int count = PX_get_num_fields(doc_.Get());
+        const int count = px.PX_get_num_fields(doc_.Get());
         for (int i = 0; i < count; ++i) {
-            const pxfield_t* field = PX_get_field(doc_.Get(), i);
+            const pxfield_t* field = px.PX_get_field(doc_.Get(), i);
             fields_.push_back(*field);
             columns_.push_back(AsUtf8(field->px_fname != nullptr ? field->px_fname : ""));
         }
-        records_ = PX_get_num_records(doc_.Get());
-        buffer_.resize(static_cast<std::size_t>(std::max(PX_get_recordsize(doc_.Get()), 1)));
+        records_ = px.PX_get_num_records(doc_.Get());
+        buffer_.resize(static_cast<std::size_t>(std::max(px.PX_get_recordsize(doc_.Get()), 1)));
         assert(FieldsFitRecord());
     }
     const std::vector<std::string>& Columns() const override { return columns_; }
@@ -243,7 +290,8 @@ class ParadoxSource final : public RecordSource {
             int deleted = 0;
             pxdatablockinfo_t info{};
             const int at = record_++;
-            if (PX_get_record2(doc_.Get(), at, buffer_.data(), &deleted, &info) == nullptr) {
+            const PxlibFunctions& px = doc_.Px();
+            if (px.PX_get_record2(doc_.Get(), at, buffer_.data(), &deleted, &info) == nullptr) {
                 // The blocks hold fewer records than the header counts: none of the rest can
                 // be found either.
                 skipped_ += records_ - at;
@@ -280,10 +328,11 @@ class ParadoxSource final : public RecordSource {
         if (std::all_of(data, data + field.px_flen, [](char byte) { return byte == 0; }))
             return value;
         pxdoc_t* doc = doc_.Get();
+        const PxlibFunctions& px = doc_.Px();
         switch (field.px_ftype) {
             case pxfAlpha: {
                 char* text = nullptr;
-                if (PX_get_data_alpha(doc, data, field.px_flen, &text) > 0 && text != nullptr) {
+                if (px.PX_get_data_alpha(doc, data, field.px_flen, &text) > 0 && text != nullptr) {
                     value.text = AsUtf8(text);
                     doc_.Free(text);
                 }
@@ -291,10 +340,10 @@ class ParadoxSource final : public RecordSource {
             }
             case pxfDate: {
                 long days = 0;
-                if (PX_get_data_long(doc, data, field.px_flen, &days) > 0) {
+                if (px.PX_get_data_long(doc, data, field.px_flen, &days) > 0) {
                     value.isDate = true;
-                    PX_SdnToGregorian(days + kParadoxDayZero, &value.year, &value.month,
-                                      &value.day);
+                    px.PX_SdnToGregorian(days + kParadoxDayZero, &value.year, &value.month,
+                                         &value.day);
                     value.text = std::to_string(value.day) + "/" + std::to_string(value.month) +
                                  "/" + std::to_string(value.year);
                 }
@@ -302,37 +351,37 @@ class ParadoxSource final : public RecordSource {
             }
             case pxfShort: {
                 short number = 0;
-                if (PX_get_data_short(doc, data, field.px_flen, &number) > 0)
+                if (px.PX_get_data_short(doc, data, field.px_flen, &number) > 0)
                     value.text = std::to_string(number);
                 break;
             }
             case pxfLong:
             case pxfAutoInc: {
                 long number = 0;
-                if (PX_get_data_long(doc, data, field.px_flen, &number) > 0)
+                if (px.PX_get_data_long(doc, data, field.px_flen, &number) > 0)
                     value.text = std::to_string(number);
                 break;
             }
             case pxfNumber:
             case pxfCurrency: {
                 double number = 0;
-                if (PX_get_data_double(doc, data, field.px_flen, &number) > 0)
+                if (px.PX_get_data_double(doc, data, field.px_flen, &number) > 0)
                     value.text = NumberText(number);
                 break;
             }
             case pxfLogical: {
                 char flag = 0;
-                if (PX_get_data_byte(doc, data, field.px_flen, &flag) > 0)
+                if (px.PX_get_data_byte(doc, data, field.px_flen, &flag) > 0)
                     value.text = flag != 0 ? "True" : "False";
                 break;
             }
             case pxfMemoBLOb:
             case pxfFmtMemoBLOb: {
-                if (PX_has_blob_file(doc) <= 0) break;
+                if (px.PX_has_blob_file(doc) <= 0) break;
                 char* blob = nullptr;
                 int mod = 0;
                 int size = 0;
-                if (PX_get_data_blob(doc, data, field.px_flen, &mod, &size, &blob) > 0 &&
+                if (px.PX_get_data_blob(doc, data, field.px_flen, &mod, &size, &blob) > 0 &&
                     blob != nullptr) {
                     value.text = AsUtf8(std::string(blob, static_cast<std::size_t>(size)));
                     doc_.Free(blob);
@@ -396,6 +445,7 @@ std::unique_ptr<RecordSource> OpenParadoxSource(const std::filesystem::path& fil
 int WriteParadoxExport(const std::filesystem::path& file, const std::vector<ExportColumn>& columns,
                        const RowSource& rows) {
     ParadoxDocument doc;
+    const PxlibFunctions& px = doc.Px();
     std::vector<std::string> names;
     names.reserve(columns.size());
     std::vector<pxfield_t> fields;
@@ -410,13 +460,14 @@ int WriteParadoxExport(const std::filesystem::path& file, const std::vector<Expo
         doc.Get(), sizeof(pxfield_t) * std::max<std::size_t>(fields.size(), 1), "fields"));
     std::copy(fields.begin(), fields.end(), owned);
     const std::string name = file.string();
-    if (PX_create_file(doc.Get(), owned, static_cast<int>(fields.size()), name.c_str(),
-                       pxfFileTypNonIndexDB) < 0)
+    if (px.PX_create_file(doc.Get(), owned, static_cast<int>(fields.size()), name.c_str(),
+                          pxfFileTypNonIndexDB) < 0)
         throw std::runtime_error("Can't write " + name +
                                  (doc.Error().empty() ? "" : ": " + doc.Error()));
     doc.SetOpen();
-    PX_set_tablename(doc.Get(), file.stem().string().c_str());
-    std::vector<char> record(static_cast<std::size_t>(std::max(PX_get_recordsize(doc.Get()), 1)));
+    px.PX_set_tablename(doc.Get(), file.stem().string().c_str());
+    std::vector<char> record(
+        static_cast<std::size_t>(std::max(px.PX_get_recordsize(doc.Get()), 1)));
     int written = 0;
     for (ExportRow row; rows(row);) {
         std::fill(record.begin(), record.end(), '\0');
@@ -432,38 +483,38 @@ int WriteParadoxExport(const std::filesystem::path& file, const std::vector<Expo
                     std::string text = platform::Utf8ToWindows1252(value.text);
                     text.resize(
                         std::min<std::size_t>(text.size(), static_cast<std::size_t>(length)));
-                    PX_put_data_alpha(doc.Get(), data, length, text.data());
+                    px.PX_put_data_alpha(doc.Get(), data, length, text.data());
                     break;
                 }
                 case pxfLong: {
                     long number = 0;
                     std::from_chars(value.text.data(), value.text.data() + value.text.size(),
                                     number);
-                    PX_put_data_long(doc.Get(), data, length, static_cast<int>(number));
+                    px.PX_put_data_long(doc.Get(), data, length, static_cast<int>(number));
                     break;
                 }
                 case pxfNumber: {
                     double number = 0;
                     std::from_chars(value.text.data(), value.text.data() + value.text.size(),
                                     number);
-                    PX_put_data_double(doc.Get(), data, length, number);
+                    px.PX_put_data_double(doc.Get(), data, length, number);
                     break;
                 }
                 case pxfDate:
-                    PX_put_data_long(
+                    px.PX_put_data_long(
                         doc.Get(), data, length,
-                        static_cast<int>(PX_GregorianToSdn(value.year, value.month, value.day) -
+                        static_cast<int>(px.PX_GregorianToSdn(value.year, value.month, value.day) -
                                          kParadoxDayZero));
                     break;
                 case pxfLogical:
-                    PX_put_data_byte(doc.Get(), data, length,
-                                     value.text == "True" || value.text == "T" ? 1 : 0);
+                    px.PX_put_data_byte(doc.Get(), data, length,
+                                        value.text == "True" || value.text == "T" ? 1 : 0);
                     break;
                 default:
                     break;
             }
         }
-        if (PX_put_record(doc.Get(), record.data()) < 0)
+        if (px.PX_put_record(doc.Get(), record.data()) < 0)
             throw std::runtime_error("Can't write " + name +
                                      (doc.Error().empty() ? "" : ": " + doc.Error()));
         ++written;

@@ -5,6 +5,8 @@
 
 #include <xlsxwriter.h>
 
+#include "platform/shared_library.h"
+
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
@@ -17,8 +19,32 @@ namespace {
 
 constexpr double kMaxColumnWidth = 60;
 
+// The functions of libxlsxwriter the export uses, loaded when a workbook is first written.
+class XlsxWriterFunctions {
+    platform::SharedLibrary library_{"libxlsxwriter.so.4", "The spreadsheet library libxlsxwriter"};
+
+  public:
+    LKS_LIBRARY_MEMBER(library_, format_set_bold);
+    LKS_LIBRARY_MEMBER(library_, format_set_num_format);
+    LKS_LIBRARY_MEMBER(library_, lxw_strerror);
+    LKS_LIBRARY_MEMBER(library_, workbook_add_format);
+    LKS_LIBRARY_MEMBER(library_, workbook_add_worksheet);
+    LKS_LIBRARY_MEMBER(library_, workbook_close);
+    LKS_LIBRARY_MEMBER(library_, workbook_new_opt);
+    LKS_LIBRARY_MEMBER(library_, worksheet_freeze_panes);
+    LKS_LIBRARY_MEMBER(library_, worksheet_set_column);
+    LKS_LIBRARY_MEMBER(library_, worksheet_write_number);
+    LKS_LIBRARY_MEMBER(library_, worksheet_write_string);
+};
+
+// libxlsxwriter, loaded on first use; throws platform::LibraryLoadError when it cannot be.
+const XlsxWriterFunctions& XlsxWriter() {
+    static const XlsxWriterFunctions functions;
+    return functions;
+}
+
 struct WorkbookClose {
-    void operator()(lxw_workbook* book) const { workbook_close(book); }
+    void operator()(lxw_workbook* book) const { XlsxWriter().workbook_close(book); }
 };
 
 // The first `limit` characters of the UTF-8 text.
@@ -63,23 +89,25 @@ bool IsDate(dataset::FieldType type) {
 
 void Check(lxw_error error, const std::filesystem::path& file) {
     if (error != LXW_NO_ERROR)
-        throw std::runtime_error("Unable to save " + file.string() + ": " + lxw_strerror(error));
+        throw std::runtime_error("Unable to save " + file.string() + ": " +
+                                 XlsxWriter().lxw_strerror(error));
 }
 
 }  // namespace
 
 int WriteSpreadsheet(tabledb::TLksTable& table, const std::filesystem::path& file,
                      const SpreadsheetOptions& options) {
+    const XlsxWriterFunctions& xlsx = XlsxWriter();
     lxw_workbook_options bookOptions{};
     bookOptions.constant_memory = LXW_TRUE;
     std::unique_ptr<lxw_workbook, WorkbookClose> book(
-        workbook_new_opt(file.string().c_str(), &bookOptions));
+        xlsx.workbook_new_opt(file.string().c_str(), &bookOptions));
     if (!book) throw std::runtime_error("Unable to save " + file.string());
-    lxw_worksheet* sheet = workbook_add_worksheet(book.get(), "Addresses");
-    lxw_format* title = workbook_add_format(book.get());
-    format_set_bold(title);
-    lxw_format* date = workbook_add_format(book.get());
-    format_set_num_format(date, "d/m/yyyy");
+    lxw_worksheet* sheet = xlsx.workbook_add_worksheet(book.get(), "Addresses");
+    lxw_format* title = xlsx.workbook_add_format(book.get());
+    xlsx.format_set_bold(title);
+    lxw_format* date = xlsx.workbook_add_format(book.get());
+    xlsx.format_set_num_format(date, "d/m/yyyy");
 
     std::vector<int> fieldOf;
     if (options.fields.empty()) {
@@ -112,14 +140,14 @@ int WriteSpreadsheet(tabledb::TLksTable& table, const std::filesystem::path& fil
                 widen(c, std::min<std::size_t>(CharacterCount(field.AsString()), 1000));
         }
     for (int c = 0; c < columns; ++c)
-        Check(worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
-                                   widths[static_cast<std::size_t>(c)], nullptr),
+        Check(xlsx.worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
+                                        widths[static_cast<std::size_t>(c)], nullptr),
               file);
-    worksheet_freeze_panes(sheet, 1, 0);
+    xlsx.worksheet_freeze_panes(sheet, 1, 0);
 
     for (int c = 0; c < columns; ++c)
-        Check(worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c),
-                                     fieldAt(c).FieldName().c_str(), title),
+        Check(xlsx.worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c),
+                                          fieldAt(c).FieldName().c_str(), title),
               file);
     lxw_row_t row = 0;
     for (table.First(); !table.Eof(); table.Next()) {
@@ -130,13 +158,13 @@ int WriteSpreadsheet(tabledb::TLksTable& table, const std::filesystem::path& fil
             if (field.IsNull()) continue;
             const dataset::FieldType type = field.DataType();
             if (IsNumber(type)) {
-                Check(worksheet_write_number(sheet, row, col, field.AsFloat(), nullptr), file);
+                Check(xlsx.worksheet_write_number(sheet, row, col, field.AsFloat(), nullptr), file);
             } else if (IsDate(type)) {
-                Check(worksheet_write_number(sheet, row, col, field.AsDateTime().Value, date),
+                Check(xlsx.worksheet_write_number(sheet, row, col, field.AsDateTime().Value, date),
                       file);
             } else if (type == dataset::FieldType::Boolean) {
-                Check(worksheet_write_string(sheet, row, col, field.AsBoolean() ? "True" : "False",
-                                             nullptr),
+                Check(xlsx.worksheet_write_string(sheet, row, col,
+                                                  field.AsBoolean() ? "True" : "False", nullptr),
                       file);
             } else {
                 const bool memo = type == dataset::FieldType::Memo ||
@@ -152,12 +180,12 @@ int WriteSpreadsheet(tabledb::TLksTable& table, const std::filesystem::path& fil
                     text.resize(end);
                 }
                 if (text.empty()) continue;
-                Check(worksheet_write_string(sheet, row, col, text.c_str(), nullptr), file);
+                Check(xlsx.worksheet_write_string(sheet, row, col, text.c_str(), nullptr), file);
             }
         }
     }
     if (marked && table.BookmarkValid(place)) table.GotoBookmark(place);
-    const lxw_error closed = workbook_close(book.release());
+    const lxw_error closed = xlsx.workbook_close(book.release());
     Check(closed, file);
     return static_cast<int>(row);
 }

@@ -89,7 +89,7 @@ fs::path UpdateSession::FetchPackage(const FetchProgress& progress) {
 
 std::vector<fs::path> ExtractPackage(const fs::path& archive, const fs::path& folder) {
     exchange::ZipArchive zip = exchange::OpenZipArchive(archive.string(), ZIP_RDONLY);
-    const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
+    const zip_int64_t count = exchange::Zip().zip_get_num_entries(zip.get(), 0);
     struct Entry {
         zip_uint64_t index;
         std::string name;
@@ -99,7 +99,7 @@ std::vector<fs::path> ExtractPackage(const fs::path& archive, const fs::path& fo
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
         zip_stat_t stat;
-        if (zip_stat_index(zip.get(), index, 0, &stat) != 0)
+        if (exchange::Zip().zip_stat_index(zip.get(), index, 0, &stat) != 0)
             throw UpdateRefused("The package is damaged." + std::string(kNothingInstalled));
         const std::string name = stat.name;
         if (name.ends_with("/")) continue;  // a folder entry

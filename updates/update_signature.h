@@ -12,6 +12,7 @@ namespace lks::updates {
 // Whether `signatureHex` (64 bytes in hexadecimal, blanks and line ends around it ignored) is
 // the Ed25519 signature of `message` by the key `publicKeyHex` (32 bytes in hexadecimal).
 // False for any text that is not of that form.
+// Throws platform::LibraryLoadError when the cryptography library cannot be loaded.
 bool VerifySignature(std::string_view message, std::string_view signatureHex,
                      std::string_view publicKeyHex);
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/shared_library.h"
 #include "richtext/document/picture_object.h"
 
 namespace lks::richtext {
@@ -46,6 +47,30 @@ void JpegFail(j_common_ptr info) {
 }
 
 void JpegQuiet(j_common_ptr, int) {}
+
+// The functions of libwmf the metafile pictures use, loaded when one is first drawn.
+class WmfFunctions {
+    platform::SharedLibrary library_{"libwmf-0.2.so.7", "The metafile library libwmf"};
+
+  public:
+    LKS_LIBRARY_MEMBER(library_, wmf_api_create);
+    LKS_LIBRARY_MEMBER(library_, wmf_api_destroy);
+    LKS_LIBRARY_MEMBER(library_, wmf_mem_open);
+    LKS_LIBRARY_MEMBER(library_, wmf_scan);
+    LKS_LIBRARY_MEMBER(library_, wmf_play);
+    LKS_LIBRARY_MEMBER(library_, wmf_gd_function);
+    LKS_LIBRARY_MEMBER(library_, wmf_gd_image_pixels);
+};
+
+// libwmf, loaded on first use; nothing when it cannot be.
+const WmfFunctions* Wmf() {
+    try {
+        static const WmfFunctions functions;
+        return &functions;
+    } catch (const platform::LibraryLoadError&) {
+        return nullptr;
+    }
+}
 
 }  // namespace
 
@@ -153,28 +178,33 @@ platform::Image DecodeJpeg(std::string_view file) {
 platform::Image RenderMetafile(std::string_view placeable, int32_t width, int32_t height) {
     platform::Image out;
     if (placeable.size() <= 22 || !Checked(width, height)) return out;
+    // Without the library no metafile can be drawn: each is shown as a picture that is not
+    // readable, as a damaged one is.
+    const WmfFunctions* wmf = Wmf();
+    if (wmf == nullptr) return out;
     wmfAPI* api = nullptr;
     wmfAPI_Options options{};
-    options.function = wmf_gd_function;
-    if (wmf_api_create(&api, WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL, &options) != wmf_E_None) {
-        if (api != nullptr) wmf_api_destroy(api);
+    options.function = wmf->wmf_gd_function;
+    if (wmf->wmf_api_create(&api, WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL, &options) !=
+        wmf_E_None) {
+        if (api != nullptr) wmf->wmf_api_destroy(api);
         return out;
     }
-    const auto destroy = [](wmfAPI* a) { wmf_api_destroy(a); };
+    const auto destroy = [wmf](wmfAPI* a) { wmf->wmf_api_destroy(a); };
     const std::unique_ptr<wmfAPI, decltype(destroy)> owner(api, destroy);
     // The player reads from its own copy; it never writes there.
     std::vector<unsigned char> bytes(placeable.begin(), placeable.end());
     wmfD_Rect box{};
-    if (wmf_mem_open(api, bytes.data(), static_cast<long>(bytes.size())) != wmf_E_None ||
-        wmf_scan(api, 0, &box) != wmf_E_None)
+    if (wmf->wmf_mem_open(api, bytes.data(), static_cast<long>(bytes.size())) != wmf_E_None ||
+        wmf->wmf_scan(api, 0, &box) != wmf_E_None)
         return out;
     wmf_gd_t* device = WMF_GD_GetData(api);
     device->type = wmf_gd_image;
     device->bbox = box;
     device->width = static_cast<unsigned int>(width);
     device->height = static_cast<unsigned int>(height);
-    if (wmf_play(api, 0, &box) != wmf_E_None || device->gd_image == nullptr) return out;
-    const int* drawn = wmf_gd_image_pixels(device->gd_image);
+    if (wmf->wmf_play(api, 0, &box) != wmf_E_None || device->gd_image == nullptr) return out;
+    const int* drawn = wmf->wmf_gd_image_pixels(device->gd_image);
     if (drawn == nullptr) return out;
     out.width = width;
     out.height = height;

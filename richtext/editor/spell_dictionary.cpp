@@ -5,23 +5,48 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "platform/shared_library.h"
 #include "platform/text_codec.h"
 #include "platform/utf16.h"
 
 namespace lks::richtext {
 
+namespace {
+
+// The functions of hunspell the dictionaries use, loaded when a dictionary is first opened.
+class HunspellFunctions {
+    platform::SharedLibrary library_{"libhunspell-1.7.so.0", "The spelling library hunspell"};
+
+  public:
+    LKS_LIBRARY_MEMBER(library_, Hunspell_create);
+    LKS_LIBRARY_MEMBER(library_, Hunspell_destroy);
+    LKS_LIBRARY_MEMBER(library_, Hunspell_spell);
+    LKS_LIBRARY_MEMBER(library_, Hunspell_suggest);
+    LKS_LIBRARY_MEMBER(library_, Hunspell_free_list);
+};
+
+// hunspell, loaded on first use; throws platform::LibraryLoadError when it cannot be.
+const HunspellFunctions& Hunspell() {
+    static const HunspellFunctions functions;
+    return functions;
+}
+
+}  // namespace
+
 // Owns one open dictionary.
 class SpellDictionary::Handle {
   public:
-    explicit Handle(Hunhandle* h) : h_(h) {}
+    Handle(const HunspellFunctions& hunspell, Hunhandle* h) : hunspell_(hunspell), h_(h) {}
     ~Handle() {
-        if (h_ != nullptr) Hunspell_destroy(h_);
+        if (h_ != nullptr) hunspell_.Hunspell_destroy(h_);
     }
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
+    const HunspellFunctions& Functions() const { return hunspell_; }
     Hunhandle* Get() const { return h_; }
 
   private:
+    const HunspellFunctions& hunspell_;
     Hunhandle* h_;
 };
 
@@ -29,7 +54,9 @@ SpellDictionary::SpellDictionary(const std::string& basePath) {
     const std::string aff = basePath + ".aff", dic = basePath + ".dic";
     if (!std::filesystem::exists(aff) || !std::filesystem::exists(dic))
         throw std::runtime_error("Dictionary not found: " + basePath);
-    handle_ = std::make_unique<Handle>(Hunspell_create(aff.c_str(), dic.c_str()));
+    const HunspellFunctions& hunspell = Hunspell();
+    handle_ =
+        std::make_unique<Handle>(hunspell, hunspell.Hunspell_create(aff.c_str(), dic.c_str()));
     if (handle_->Get() == nullptr) throw std::runtime_error("Dictionary not readable: " + basePath);
 }
 
@@ -44,17 +71,19 @@ bool SpellDictionary::IsCorrect(std::u16string_view word) const {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (word[++i] - 0xDC00);
         platform::AppendUtf8(utf8, cp);
     }
-    return Hunspell_spell(handle_->Get(), utf8.c_str()) != 0;
+    return handle_->Functions().Hunspell_spell(handle_->Get(), utf8.c_str()) != 0;
 }
 
 std::vector<std::u16string> SpellDictionary::Suggest(std::u16string_view word,
                                                      std::size_t limit) const {
     char** list = nullptr;
-    const int count = Hunspell_suggest(handle_->Get(), &list, platform::Utf16ToUtf8(word).c_str());
+    const HunspellFunctions& hunspell = handle_->Functions();
+    const int count =
+        hunspell.Hunspell_suggest(handle_->Get(), &list, platform::Utf16ToUtf8(word).c_str());
     std::vector<std::u16string> out;
     for (int i = 0; i < count && out.size() < limit; ++i)
         out.push_back(platform::Utf8ToUtf16(list[i]));
-    if (list != nullptr) Hunspell_free_list(handle_->Get(), &list, count);
+    if (list != nullptr) hunspell.Hunspell_free_list(handle_->Get(), &list, count);
     return out;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/atomic_file.h"
 #include "platform/folders.h"
 #include "platform/ini_file.h"
+#include "platform/shared_library.h"
 #include "shell/core/settings_file.h"
 
 namespace lks::shell {
@@ -83,8 +84,23 @@ void Transform(std::string& text) {
     }
 }
 
-void EnsureSodium() {
-    if (sodium_init() < 0) throw std::runtime_error("Cannot start the password hashing library");
+// The functions of libsodium the password uses, loaded when a password is first set or checked.
+class SodiumFunctions {
+    platform::SharedLibrary library_{"libsodium.so.23", "The cryptography library libsodium"};
+
+  public:
+    LKS_LIBRARY_MEMBER(library_, sodium_init);
+    LKS_LIBRARY_MEMBER(library_, crypto_pwhash_str);
+    LKS_LIBRARY_MEMBER(library_, crypto_pwhash_str_needs_rehash);
+    LKS_LIBRARY_MEMBER(library_, crypto_pwhash_str_verify);
+};
+
+// libsodium, loaded and started on first use; throws when it cannot be.
+const SodiumFunctions& Sodium() {
+    static const SodiumFunctions functions;
+    if (functions.sodium_init() < 0)
+        throw std::runtime_error("Cannot start the password hashing library");
+    return functions;
 }
 
 // Whether the file's lines are those this program writes around a hash.
@@ -150,10 +166,11 @@ void UnscramblePasswordText(std::string& text) {
 }
 
 std::string HashPassword(std::string_view password) {
-    EnsureSodium();
+    const SodiumFunctions& sodium = Sodium();
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+    if (sodium.crypto_pwhash_str(out, password.data(), password.size(),
+                                 crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                 crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
         throw std::runtime_error("Not enough memory to protect the password");
     return out;
 }
@@ -192,19 +209,19 @@ bool IsPasswordHash(std::string_view line) {
         line.size() >= crypto_pwhash_STRBYTES || !CostWithinLimits(line))
         return false;
     // The library reads the whole hash to tell whether it needs a new one: -1 when it cannot.
-    EnsureSodium();
+    const SodiumFunctions& sodium = Sodium();
     char hash[crypto_pwhash_STRBYTES] = {};
     line.copy(hash, line.size());
-    return crypto_pwhash_str_needs_rehash(hash, crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != -1;
+    return sodium.crypto_pwhash_str_needs_rehash(hash, crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                                 crypto_pwhash_MEMLIMIT_INTERACTIVE) != -1;
 }
 
 bool VerifyPassword(std::string_view hash, std::string_view password) {
     if (!IsPasswordHash(hash)) return false;
-    EnsureSodium();
+    const SodiumFunctions& sodium = Sodium();
     char stored[crypto_pwhash_STRBYTES] = {};
     hash.copy(stored, hash.size());
-    return crypto_pwhash_str_verify(stored, password.data(), password.size()) == 0;
+    return sodium.crypto_pwhash_str_verify(stored, password.data(), password.size()) == 0;
 }
 
 std::string ReadMasterPasswordHash(const SettingsFile& settings) {

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include "exchange/zip_archive.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -49,20 +51,21 @@ struct Entry {
 void MakeArchive(const fs::path& path, const std::vector<Entry>& entries,
                  const std::string& comment = "LKSbackup") {
     int code = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    const lks::exchange::ZipFunctions& zip = lks::exchange::Zip();
+    zip_t* archive = zip.zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     ASSERT_NE(archive, nullptr);
-    zip_set_archive_comment(archive, comment.data(), static_cast<zip_uint16_t>(comment.size()));
+    zip.zip_set_archive_comment(archive, comment.data(), static_cast<zip_uint16_t>(comment.size()));
     for (const Entry& entry : entries) {
         zip_source_t* source =
-            zip_source_buffer(archive, entry.content.data(), entry.content.size(), 0);
-        const zip_int64_t index = zip_file_add(archive, entry.name.c_str(), source, 0);
+            zip.zip_source_buffer(archive, entry.content.data(), entry.content.size(), 0);
+        const zip_int64_t index = zip.zip_file_add(archive, entry.name.c_str(), source, 0);
         ASSERT_GE(index, 0) << entry.name;
-        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
-        zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0,
-                                         ZIP_OPSYS_UNIX,
-                                         static_cast<zip_uint32_t>(entry.mode) << 16);
+        zip.zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+        zip.zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0,
+                                             ZIP_OPSYS_UNIX,
+                                             static_cast<zip_uint32_t>(entry.mode) << 16);
     }
-    ASSERT_EQ(zip_close(archive), 0);
+    ASSERT_EQ(zip.zip_close(archive), 0);
 }
 
 std::vector<Entry> TableEntries(const std::string& stem, const std::string& tag) {

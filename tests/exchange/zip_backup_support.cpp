@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include "exchange/zip_archive.h"
+
 #include <filesystem>
 #include <stdexcept>
 
@@ -45,19 +47,20 @@ void WriteRawArchive(const std::string& path,
                      const std::vector<std::pair<std::string, std::string>>& entries,
                      const std::string& comment, const std::string& link) {
     int code = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    const lks::exchange::ZipFunctions& zip = lks::exchange::Zip();
+    zip_t* archive = zip.zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (archive == nullptr) throw std::runtime_error("zip_open failed");
-    zip_set_archive_comment(archive, comment.data(), static_cast<zip_uint16_t>(comment.size()));
+    zip.zip_set_archive_comment(archive, comment.data(), static_cast<zip_uint16_t>(comment.size()));
     for (const auto& [name, contents] : entries) {
-        zip_source_t* source = zip_source_buffer(archive, contents.data(), contents.size(), 0);
-        const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_RAW);
-        if (index < 0) throw std::runtime_error(zip_strerror(archive));
+        zip_source_t* source = zip.zip_source_buffer(archive, contents.data(), contents.size(), 0);
+        const zip_int64_t index = zip.zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_RAW);
+        if (index < 0) throw std::runtime_error(zip.zip_strerror(archive));
         if (name == link)
-            zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0,
-                                             ZIP_OPSYS_UNIX,
-                                             static_cast<zip_uint32_t>(S_IFLNK | 0777) << 16);
+            zip.zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0,
+                                                 ZIP_OPSYS_UNIX,
+                                                 static_cast<zip_uint32_t>(S_IFLNK | 0777) << 16);
     }
-    if (zip_close(archive) != 0) throw std::runtime_error("zip_close failed");
+    if (zip.zip_close(archive) != 0) throw std::runtime_error("zip_close failed");
 }
 
 }  // namespace lks::exchange::testing

@@ -73,6 +73,7 @@ class ChildProcess {
         return exit_code_;
     }
     bool Running() { return !Wait(std::chrono::milliseconds(0)); }
+    pid_t Pid() const { return pid_; }
     void Terminate() { Signal(SIGTERM); }
     void Signal(int number) { ::kill(pid_, number); }
 

@@ -117,6 +117,22 @@ TEST_F(ProgramStart, AFreshStartCreatesTheDataFolderAndRuns) {
     EXPECT_FALSE(first->Wait(500ms)) << LastStderr();
 }
 
+// The libraries that only some commands need are loaded by those commands, not by the start.
+TEST_F(ProgramStart, AnIdleProgramHasNotLoadedTheLibrariesOfSomeCommandsOnly) {
+    fs::create_directories(Home());
+    auto program = Start("");
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(DefaultDataFolder() / "PrnInit.cfg"); }))
+        << LastStderr();
+    // The window is up; what the start defers runs in the moments after it.
+    ASSERT_FALSE(program->Wait(3s)) << LastStderr();
+    const std::string maps = ReadText(fs::path("/proc") / std::to_string(program->Pid()) / "maps");
+    ASSERT_NE(maps.find("/libQt6Widgets.so"), std::string::npos);
+    for (const char* library :
+         {"/libpx.so", "/libgsf-", "/libxlsxwriter.so", "/libzip.so", "/libcrypto.so", "/libwmf-",
+          "/libwmflite-", "/libhunspell-", "/libsodium.so"})
+        EXPECT_EQ(maps.find(library), std::string::npos) << library << " is loaded";
+}
+
 TEST_F(ProgramStart, TheDataDirOptionWinsOverTheVariable) {
     const fs::path option = scratch_ / "option" / "data";
     const fs::path variable = scratch_ / "variable";

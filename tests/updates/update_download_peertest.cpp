@@ -7,6 +7,8 @@
 #include <sodium.h>
 #include <zip.h>
 
+#include "exchange/zip_archive.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -50,12 +52,13 @@ std::string ReadFile(const fs::path& file) {
 std::string ZipOf(const std::vector<std::pair<std::string, std::string>>& entries,
                   const fs::path& where) {
     int error = 0;
-    zip_t* archive = zip_open(where.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    const lks::exchange::ZipFunctions& zip = lks::exchange::Zip();
+    zip_t* archive = zip.zip_open(where.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     for (const auto& [name, content] : entries) {
-        zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
-        zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+        zip_source_t* source = zip.zip_source_buffer(archive, content.data(), content.size(), 0);
+        zip.zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
     }
-    zip_close(archive);
+    zip.zip_close(archive);
     return ReadFile(where);
 }
 

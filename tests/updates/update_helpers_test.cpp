@@ -6,6 +6,8 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include "exchange/zip_archive.h"
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -58,12 +60,13 @@ std::string ZipOf(const std::vector<std::pair<std::string, std::string>>& entrie
                   const fs::path& where) {
     fs::create_directories(where.parent_path());
     int error = 0;
-    zip_t* archive = zip_open(where.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    const lks::exchange::ZipFunctions& zip = lks::exchange::Zip();
+    zip_t* archive = zip.zip_open(where.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     for (const auto& [name, content] : entries)
-        zip_file_add(archive, name.c_str(),
-                     zip_source_buffer(archive, content.data(), content.size(), 0),
-                     ZIP_FL_ENC_UTF_8);
-    zip_close(archive);
+        zip.zip_file_add(archive, name.c_str(),
+                         zip.zip_source_buffer(archive, content.data(), content.size(), 0),
+                         ZIP_FL_ENC_UTF_8);
+    zip.zip_close(archive);
     return Read(where);
 }
 
