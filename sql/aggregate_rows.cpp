@@ -67,31 +67,9 @@ std::optional<std::int64_t> ReadWholeInPlace(const tablestore::FieldDescriptor& 
     return WholeValueOf(field.type, value.data());
 }
 
-// The bytes WriteWholeField gives a field of the type for a whole number.
-NumberBytes WholeBytes(FieldType type, std::int64_t whole) {
-    NumberBytes value{};
-    switch (type) {
-        case FieldType::SmallInt:
-            tablestore::WriteInt16(value.data(), static_cast<std::int16_t>(whole));
-            break;
-        case FieldType::Word:
-            tablestore::WriteUInt16(value.data(), static_cast<std::uint16_t>(whole));
-            break;
-        case FieldType::Bcd:
-        case FieldType::Float:
-        case FieldType::Timestamp:
-            tablestore::WriteInt64(value.data(), whole);
-            break;
-        default:
-            tablestore::WriteInt32(value.data(), static_cast<std::int32_t>(whole));
-            break;
-    }
-    return value;
-}
-
 void WriteWholeInPlace(const tablestore::FieldDescriptor& field, std::span<std::uint8_t> record,
                        std::int64_t whole) {
-    WriteInPlace(field, record, WholeBytes(field.type, whole));
+    WriteInPlace(field, record, WholeValueBytes(field.type, whole));
 }
 
 // The SUM (or AVG's sum), MIN or MAX of a group's present value and a row's,
@@ -121,9 +99,9 @@ std::optional<NumberBytes> FoldNumbers(Aggregate aggregate,
                                      : (min ? std::min(*x, *y) : std::max(*x, *y));
         const auto bcd = tablestore::CurrencyToBcdValue(field.scale, c);
         if (!bcd) return std::nullopt;
-        return WholeBytes(type, bcd->raw);
+        return WholeValueBytes(type, bcd->raw);
     }
-    return WholeBytes(type, sum ? a + b : (min ? std::min(a, b) : std::max(a, b)));
+    return WholeValueBytes(type, sum ? a + b : (min ? std::min(a, b) : std::max(a, b)));
 }
 
 }  // namespace

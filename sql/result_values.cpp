@@ -97,10 +97,9 @@ std::optional<double> ReadFloatField(const tablestore::TDataCursor& cursor, int 
     return tablestore::ReadDouble(buffer.data());
 }
 
-void WriteWholeField(tablestore::TDataCursor& cursor, int fieldNumber,
-                     std::span<std::uint8_t> record, std::int64_t value) {
+std::array<std::uint8_t, 8> WholeValueBytes(FieldType type, std::int64_t value) {
     NumberBuffer buffer{};
-    switch (cursor.GetTableFieldDef(fieldNumber).type) {
+    switch (type) {
         case FieldType::SmallInt:
             tablestore::WriteInt16(buffer.data(), static_cast<std::int16_t>(value));
             break;
@@ -116,6 +115,12 @@ void WriteWholeField(tablestore::TDataCursor& cursor, int fieldNumber,
             tablestore::WriteInt32(buffer.data(), static_cast<std::int32_t>(value));
             break;
     }
+    return buffer;
+}
+
+void WriteWholeField(tablestore::TDataCursor& cursor, int fieldNumber,
+                     std::span<std::uint8_t> record, std::int64_t value) {
+    const NumberBuffer buffer = WholeValueBytes(cursor.GetTableFieldDef(fieldNumber).type, value);
     cursor.SetTableFieldValue(fieldNumber, record,
                               std::span<const std::uint8_t>(buffer.data(), buffer.size()));
 }

@@ -3,6 +3,7 @@
 // Values of result and target rows: an evaluated token written into a field
 // of a record buffer, converted to the field's type where the two differ.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -23,6 +24,8 @@ bool WriteBlobToken(tablestore::TDataCursor& cursor, int fieldNumber,
 
 // The whole number a field of the type holds in its value bytes (as a read answers them).
 std::int64_t WholeValueOf(tablestore::FieldType type, const std::uint8_t* bytes);
+// The value bytes a field of the type holds for a whole number (as a write takes them).
+std::array<std::uint8_t, 8> WholeValueBytes(tablestore::FieldType type, std::int64_t value);
 // Numbers of a record field: whole or floating; NULL as nullopt.
 std::optional<std::int64_t> ReadWholeField(const tablestore::TDataCursor& cursor, int fieldNumber,
                                            std::span<const std::uint8_t> record);
