@@ -143,38 +143,35 @@ void AggregateRows::Accumulate(bool first, std::span<const std::uint8_t> row,
             }
             continue;
         }
-        if (const tablestore::FieldDescriptor* count = counts_[i];
-            count != nullptr && column.aggregate == Aggregate::Count) {
-            WriteWholeInPlace(*count, group,
-                              ReadWholeInPlace(*count, group).value_or(0) +
-                                  ReadWholeInPlace(*count, row).value_or(0));
+        if (column.aggregate == Aggregate::Count) {
+            AddCount(counts_[i], field, row, group);
             continue;
         }
         Combine(column, field, row, group);
-        if (const tablestore::FieldDescriptor* count = counts_[i];
-            count != nullptr && column.aggregate == Aggregate::Avg) {
-            WriteWholeInPlace(*count, group,
-                              ReadWholeInPlace(*count, group).value_or(0) +
-                                  ReadWholeInPlace(*count, row).value_or(0));
-        } else if (column.aggregate == Aggregate::Avg && column.countColumn > 0) {
-            const std::int64_t count =
-                ReadWholeField(result_, column.countColumn, group).value_or(0) +
-                ReadWholeField(result_, column.countColumn, row).value_or(0);
-            WriteWholeField(result_, column.countColumn, group, count);
-        }
+        if (column.aggregate == Aggregate::Avg && column.countColumn > 0)
+            AddCount(counts_[i], column.countColumn, row, group);
     }
+}
+
+void AggregateRows::AddCount(const tablestore::FieldDescriptor* inPlace, int field,
+                             std::span<const std::uint8_t> row,
+                             std::span<std::uint8_t> group) const {
+    if (inPlace != nullptr) {
+        WriteWholeInPlace(*inPlace, group,
+                          ReadWholeInPlace(*inPlace, group).value_or(0) +
+                              ReadWholeInPlace(*inPlace, row).value_or(0));
+        return;
+    }
+    const std::int64_t count = ReadWholeField(result_, field, group).value_or(0) +
+                               ReadWholeField(result_, field, row).value_or(0);
+    WriteWholeField(result_, field, group, count);
 }
 
 void AggregateRows::Combine(const TResultField& column, int field,
                             std::span<const std::uint8_t> row,
                             std::span<std::uint8_t> group) const {
+    assert(column.aggregate != Aggregate::Count);
     const tablestore::FieldDescriptor& def = result_.GetTableFieldDef(field);
-    if (column.aggregate == Aggregate::Count) {
-        const std::int64_t count = ReadWholeField(result_, field, group).value_or(0) +
-                                   ReadWholeField(result_, field, row).value_or(0);
-        WriteWholeField(result_, field, group, count);
-        return;
-    }
     if (NumberInPlace(def)) {
         // Numbers of at most 8 bytes: read and written in place, as below.
         NumberBytes value;

@@ -31,6 +31,11 @@ class AggregateRows {
     void Finish(std::span<std::uint8_t> group) const;
 
   private:
+    // Adds the row's count in `field` to the group's: in place when `inPlace` (the field's
+    // descriptor) allows it, else through the field values.
+    void AddCount(const tablestore::FieldDescriptor* inPlace, int field,
+                  std::span<const std::uint8_t> row, std::span<std::uint8_t> group) const;
+    // SUM, MIN, MAX or AVG's sum of the row's value into the group's.
     void Combine(const TResultField& column, int field, std::span<const std::uint8_t> row,
                  std::span<std::uint8_t> group) const;
 
