@@ -1,6 +1,8 @@
 // A QTableView over a dataset on a table of 100,000 records, as the address
 // grid shows one: how long until the first screen is painted, how long until
-// the last row is, and how much memory the process takes at its peak.
+// the last row is, and how much memory the process takes at its peak; then
+// what one more pass over a shown grid costs: a repaint, and fitting every
+// column to its contents.
 
 // The engine's headers come before Qt's, which make "slots" a keyword.
 #include "dataset/data_source.h"
@@ -84,7 +86,43 @@ void BM_GridLastRow(benchmark::State& state) {
     ShowGrid(state, true);
 }
 
+// A shown grid, and one pass over it per iteration, each after the event loop
+// turned, as a user's repaints and column fits come.
+void PassOverGrid(benchmark::State& state, bool fitColumns) {
+    Application();
+    tabledb::testing::TestTable table(Folder(), "PEOPLE");
+    table.Open();
+    {
+        dataset::TDataSource source;
+        source.SetDataSet(&table);
+        dataset::DataSetTableModel model(source);
+        QTableView view;
+        view.resize(800, 600);
+        view.setModel(&model);
+        view.show();
+        QApplication::processEvents();
+        for (auto _ : state) {
+            if (fitColumns)
+                view.resizeColumnsToContents();
+            else
+                view.viewport()->repaint();
+            QApplication::processEvents();
+        }
+    }
+    table.Close();
+    tabledb::Session().SetActive(false);
+}
+
+void BM_GridRepaint(benchmark::State& state) {
+    PassOverGrid(state, false);
+}
+void BM_GridFitColumns(benchmark::State& state) {
+    PassOverGrid(state, true);
+}
+
 BENCHMARK(BM_GridFirstScreen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridLastRow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridRepaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridFitColumns)->Unit(benchmark::kMillisecond);
 
 }  // namespace
