@@ -3,6 +3,9 @@
 #include "dataset/data_link.h"
 
 #include <QAbstractProxyModel>
+#include <QTimer>
+
+#include <cassert>
 
 namespace lks::dataset {
 
@@ -11,11 +14,16 @@ class DataSetTableModel::Link : public TDataLink {
     explicit Link(DataSetTableModel& model) : model_(model) {}
 
   protected:
+    // Whatever the dataset reports may change what a row shows: the rows read are forgotten.
     void ActiveChanged() override { model_.Reset(); }
     void LayoutChanged() override { model_.Reset(); }
     void DataSetChanged() override { model_.Refresh(); }
-    void DataSetScrolled(int) override { model_.CurrentRecordChanged(); }
+    void DataSetScrolled(int) override {
+        model_.ForgetRows();
+        model_.CurrentRecordChanged();
+    }
     void RecordChanged(TField*) override {
+        model_.ForgetRows();
         const int row = model_.CurrentRow();
         if (row >= 0 && row < model_.rows_)
             emit model_.dataChanged(model_.index(row, 0),
@@ -44,6 +52,9 @@ bool IsNumeric(FieldType type) {
     }
 }
 
+// Enough for a pass over a screen of rows, or over the rows a view weighs to fit a column.
+constexpr std::size_t kMostRowsKept = 1024;
+
 int CountRecords(TDataSet* ds) {
     if (ds == nullptr || !ds->Active()) return 0;
     const int n = ds->RecordCount();
@@ -71,6 +82,7 @@ TDataSet* DataSetTableModel::DataSet() const {
 }
 
 void DataSetTableModel::Reset() {
+    ForgetRows();
     beginResetModel();
     columns_.clear();
     TDataSet* ds = DataSet();
@@ -87,6 +99,7 @@ void DataSetTableModel::Reset() {
 }
 
 void DataSetTableModel::Refresh() {
+    ForgetRows();
     const int rows = CountRecords(DataSet());
     if (rows != rows_) {
         beginResetModel();
@@ -150,13 +163,45 @@ QVariant DataSetTableModel::data(const QModelIndex& index, int role) const {
                                                                 : Qt::AlignLeft | Qt::AlignVCenter);
     if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
     try {
-        if (index.row() == CurrentRow()) return QString::fromStdString(field->DisplayText());
-        TDataSet::DisplayScope row(*ds, index.row() + 1);
-        if (!row.Ok()) return {};
+        if (index.row() != CurrentRow())
+            return RowTexts(*ds, index.row())[static_cast<std::size_t>(index.column())];
         return QString::fromStdString(field->DisplayText());
     } catch (const std::exception&) {
         return {};
     }
+}
+
+const std::vector<QVariant>& DataSetTableModel::RowTexts(TDataSet& ds, int row) const {
+    assert(row >= 0 && row < rows_);
+    if (const auto kept = passRows_.find(row); kept != passRows_.end()) return kept->second;
+    std::vector<QVariant> texts(columns_.size());
+    try {
+        // One read of the record serves every column; the scope also runs its calculated
+        // fields once.
+        TDataSet::DisplayScope record(ds, row + 1);
+        for (std::size_t column = 0; record.Ok() && column < columns_.size(); ++column) {
+            const TField* field = ds.FindField(columns_[column]);
+            if (field == nullptr) continue;
+            try {
+                texts[column] = QString::fromStdString(field->DisplayText());
+            } catch (const std::exception&) {
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    if (passRows_.size() >= kMostRowsKept) passRows_.clear();
+    if (!forgetQueued_) {
+        forgetQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            forgetQueued_ = false;
+            passRows_.clear();
+        });
+    }
+    return passRows_.emplace(row, std::move(texts)).first->second;
+}
+
+void DataSetTableModel::ForgetRows() const {
+    passRows_.clear();
 }
 
 QVariant DataSetTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

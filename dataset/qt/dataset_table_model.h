@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace lks::dataset {
@@ -17,6 +18,12 @@ namespace lks::dataset {
 // columns a grid set up for itself. Editing
 // a cell edits and posts the record (or only writes the field while the record is already
 // being edited). The dataset's current record is the model's current row.
+//
+// A view asks for every cell, and for each cell several times in one pass (painting, fitting
+// columns, the delegates' own looks); the model reads each other row from the dataset once per
+// pass, for all its columns, and keeps those texts until the event loop turns or the dataset
+// reports any change. The next pass reads afresh, so what another cursor or process wrote
+// meanwhile shows. The current row is always read from the dataset's own record, edits and all.
 class DataSetTableModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -69,6 +76,10 @@ class DataSetTableModel : public QAbstractTableModel {
     void Reset();
     void Refresh();
     void CurrentRecordChanged();
+    // The texts of a row other than the current one, for every column (invalid where the
+    // row or a field has none), read now or earlier in this pass.
+    const std::vector<QVariant>& RowTexts(TDataSet& ds, int row) const;
+    void ForgetRows() const;
 
     std::unique_ptr<Link> link_;
     // The fields shown, by name: a dataset makes its fields anew when it opens, also while
@@ -78,6 +89,10 @@ class DataSetTableModel : public QAbstractTableModel {
     std::optional<std::vector<Column>> layout_;
     int rows_ = 0;
     int lastCurrentRow_ = -1;
+    // The rows read in this pass, by row.
+    mutable std::unordered_map<int, std::vector<QVariant>> passRows_;
+    // A turn of the event loop will forget them.
+    mutable bool forgetQueued_ = false;
 };
 
 }  // namespace lks::dataset

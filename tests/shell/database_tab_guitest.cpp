@@ -382,6 +382,21 @@ TEST_F(DatabaseTabTest, ClickingTheTagCellTogglesTheTagAndTheRowTurnsRed) {
     EXPECT_NE(look.TextColour(Model().index(row, Column("CITY"))), QColor(Qt::red));
 }
 
+TEST_F(DatabaseTabTest, TaggingEveryRecordReddensTheRowsTheGridHasDrawnAtOnce) {
+    const int current = Model().CurrentRow();
+    const QModelIndex other = Model().index(current + 4, Column("CITY"));
+    TaggedColour look;
+    View().viewport()->repaint();
+    ASSERT_NE(look.TextColour(other), QColor(Qt::red));
+
+    form->MenuAction("TagAllRecords1")->trigger();
+    EXPECT_EQ(look.TextColour(other), QColor(Qt::red));
+    EXPECT_EQ(look.TextColour(Model().index(current, Column("LAST"))), QColor(Qt::red));
+
+    form->MenuAction("ClearAllTags1")->trigger();
+    EXPECT_NE(look.TextColour(other), QColor(Qt::red));
+}
+
 TEST_F(DatabaseTabTest, ClickingAnotherCellClearsTheTypedTextAndMayFillTheAddressBox) {
     Type('s');
     G().WhenToUseCurrentAddress = 1;
