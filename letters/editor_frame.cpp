@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cassert>
 #include <filesystem>
 #include <utility>
 
@@ -152,7 +153,8 @@ QIcon LetterIcon(const QString& letters) {
     return QIcon(pixmap);
 }
 
-// Gives the button its picture; a button without one keeps showing its words.
+// Gives the button its picture; a button without one keeps showing its words. A picture the
+// window gave the button itself stays (the button is still sized as for the frame's own).
 void GivePicture(QToolButton& button) {
     const QString name = button.objectName();
     for (const ButtonPicture& picture : kButtonPictures) {
@@ -160,7 +162,7 @@ void GivePicture(QToolButton& button) {
         const QIcon icon = picture.theme != nullptr ? platform::ThemeIcon(picture.theme)
                                                     : LetterIcon(QString(picture.letters));
         if (icon.isNull()) return;
-        button.setIcon(icon);
+        if (button.icon().isNull()) button.setIcon(icon);
         button.setIconSize(QSize(16, 16));
         button.setToolButtonStyle(Qt::ToolButtonIconOnly);
         button.setFixedSize(24, 24);
@@ -211,6 +213,7 @@ EditorFrame::EditorFrame(QWidget& host, platform::Dialogs& dialogs, const Editor
     for (TRtToolPanel* panel : {mainTool_, formatTool_}) {
         panel->SetDialogs(&dialogs_);
         panel->SetAutoEnabling(false);
+        panel->installEventFilter(this);
     }
     // The table button picks the table's size on the grid under itself, borders as its toggle
     // says, on a paragraph of its own.
@@ -301,7 +304,7 @@ bool EditorFrame::AddTool(EditorPanel which, std::string_view name) {
         richtext::TRtToolButton* button =
             panel.AddButton(tool.group, tool.number, tool.text, tool.hint);
         button->setObjectName(tool.name);
-        GivePicture(*button);
+        PictureWhenShown(panel, *button);
         panel.ArrangeControls();
         return true;
     }
@@ -336,9 +339,31 @@ QToolButton* EditorFrame::AddAction(EditorPanel which, const char* name, const c
     richtext::TRtToolPanel& panel = Panel(which);
     QToolButton* button = PlainButton(&panel, name, text, hint);
     connect(button, &QToolButton::clicked, this, std::move(run));
-    GivePicture(*button);
+    PictureWhenShown(panel, *button);
     panel.ArrangeControls();
     return button;
+}
+
+void EditorFrame::PictureWhenShown(richtext::TRtToolPanel& panel, QToolButton& button) {
+    assert(button.parent() == &panel);
+    if (panel.isVisible()) {
+        GivePicture(button);
+        return;
+    }
+    unpictured_.emplace_back(&button);
+}
+
+void EditorFrame::GivePendingPictures(richtext::TRtToolPanel& panel) {
+    bool given = false;
+    std::erase_if(unpictured_, [&](const QPointer<QToolButton>& button) {
+        if (button.isNull()) return true;
+        if (button->parent() != &panel) return false;
+        GivePicture(*button);
+        given = true;
+        return true;
+    });
+    // A button with a picture is narrower than its words.
+    if (given) panel.ArrangeControls();
 }
 
 void EditorFrame::LayOut(QVBoxLayout& layout) {
@@ -603,6 +628,10 @@ bool EditorFrame::eventFilter(QObject* watched, QEvent* event) {
     if (watched == editor_ && event->type() == QEvent::KeyPress &&
         HandleEditorKey(*static_cast<QKeyEvent*>(event)))
         return true;
+    if (event->type() == QEvent::Show && !unpictured_.empty()) {
+        if (watched == mainTool_) GivePendingPictures(*mainTool_);
+        if (watched == formatTool_) GivePendingPictures(*formatTool_);
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -22,9 +22,12 @@
 // BulletDialog(), TabDialog(), ParagraphDialog(), BordersDialog(), FindDialog(),
 // ReplaceDialog(), ChoosePicture(), TableCommand(). The editor keys (Ctrl+B/I/U, Ctrl+E/J/L/R,
 // Ctrl with plus or minus) work in the editor as soon as the frame exists. A panel with no
-// tools added stays hidden in LayOut.
+// tools added stays hidden in LayOut. A button's picture comes from the icon theme when its
+// panel is first shown (until then it shows its words): a window that opens hidden, or with
+// a panel switched off, does not look its pictures up before they can be seen.
 
 #include <QObject>
+#include <QPointer>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -193,6 +196,9 @@ class EditorFrame final : public QObject {
 
   private:
     richtext::TRtToolPanel& Panel(EditorPanel panel);
+    // Gives the button its picture now when its panel shows, else when the panel first does.
+    void PictureWhenShown(richtext::TRtToolPanel& panel, QToolButton& button);
+    void GivePendingPictures(richtext::TRtToolPanel& panel);
     void BuildGraphicPopup();
     void Changed();
     // Runs a dialog of the word-processor set on the editor; the editor takes the focus after.
@@ -212,6 +218,8 @@ class EditorFrame final : public QObject {
     richtext::TRtAltStatusBar* statusBar_ = nullptr;
     QMenu* graphicPopup_ = nullptr;
     QComboBox* zoomBox_ = nullptr;
+    // Buttons added while their panel had not been shown yet, waiting for their pictures.
+    std::vector<QPointer<QToolButton>> unpictured_;
     uint16_t popupObject_ = 0;  // the object last pressed (its record's id)
     std::function<int(QDialog&)> modalRunner_;
     std::function<void()> onChanged_;

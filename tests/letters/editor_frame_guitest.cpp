@@ -5,12 +5,14 @@
 #include <QComboBox>
 #include <QImage>
 #include <QKeyEvent>
+#include <QPixmap>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -136,6 +138,60 @@ TEST_F(EditorFrameTest, TheDocumentRuleKeepsSmallPicturesAndShrinksWideOnesToSix
     EXPECT_TRUE(frame.InsertPictureFile(Picture("small.png", ppi, ppi / 2)));
     EXPECT_TRUE(frame.InsertPictureFile(Picture("wide.png", 8 * ppi, 4 * ppi)));
     EXPECT_EQ(PictureSizes(), (std::vector<std::pair<int, int>>{{1440, 720}, {8640, 4320}}));
+}
+
+// Tools whose pictures are drawn letters: they have pictures whatever the desktop's icon theme.
+constexpr std::initializer_list<const char*> kLetterPictureTools = {"RTI_SUB", "RTI_SUPER",
+                                                                    "RTI_TABLE"};
+
+TEST_F(EditorFrameTest, ButtonsGetTheirPicturesWhenTheirPanelShowsAndStandCloseTogether) {
+    frame_ = new EditorFrame(window_, dialogs, {});
+    frame_->AddTools(EditorPanel::Format, kLetterPictureTools);
+    frame_->AddTools(EditorPanel::Main, kLetterPictureTools);
+    frame_->LayOut(*new QVBoxLayout(&window_));
+    // The main panel is switched off, as the View menu leaves it.
+    frame_->MainToolPanel().hide();
+    window_.resize(700, 500);
+    window_.show();
+
+    // Each button shows its picture and stands right after the one before, as picture-sized
+    // buttons do (not where their words had put them).
+    const auto expectPictureRow = [](richtext::TRtToolPanel& panel) {
+        const QToolButton* before = nullptr;
+        for (const char* name : kLetterPictureTools) {
+            const auto* button = panel.findChild<QToolButton*>(name);
+            ASSERT_NE(button, nullptr) << name;
+            EXPECT_FALSE(button->icon().isNull()) << name;
+            EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly) << name;
+            EXPECT_EQ(button->size(), QSize(24, 24)) << name;
+            if (before != nullptr) {
+                EXPECT_EQ(button->y(), before->y()) << name;
+                EXPECT_EQ(button->x(), before->geometry().right() + 1 + panel.XGap()) << name;
+            }
+            before = button;
+        }
+    };
+    expectPictureRow(frame_->FormatToolPanel());
+    // The panel switched off has not looked its pictures up ...
+    for (const char* name : kLetterPictureTools)
+        EXPECT_TRUE(frame_->MainToolPanel().findChild<QToolButton*>(name)->icon().isNull());
+    // ... and has them once switched on.
+    frame_->MainToolPanel().show();
+    expectPictureRow(frame_->MainToolPanel());
+}
+
+TEST_F(EditorFrameTest, APictureTheWindowGivesItsOwnButtonStaysWhenThePanelShows) {
+    frame_ = new EditorFrame(window_, dialogs, {});
+    // A button of the window's own under a name the frame has a picture for.
+    QToolButton* own = frame_->AddAction(EditorPanel::Main, "RTI_TABLE", "Table", "", [] {});
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    const QIcon picture(red);
+    own->setIcon(picture);
+    frame_->LayOut(*new QVBoxLayout(&window_));
+    window_.show();
+    EXPECT_EQ(own->icon().cacheKey(), picture.cacheKey());
+    EXPECT_EQ(own->size(), QSize(24, 24));
 }
 
 }  // namespace

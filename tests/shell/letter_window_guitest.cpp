@@ -73,6 +73,8 @@ class LetterWindowTest : public testing::ProgramTest {
     }
     std::string Plain() { return QString::fromStdU16String(Editor().GetPlainText()).toStdString(); }
     void Trigger(const char* item) { Form().MenuAction(item)->trigger(); }
+    // Each button of both panels shows its picture and its hint.
+    void ExpectEveryButtonWithPictureAndHint();
     void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
         QKeyEvent press(QEvent::KeyPress, key, mods);
         QApplication::sendEvent(&Editor(), &press);
@@ -86,33 +88,33 @@ struct PanelButton {
     const char* hint;
 };
 
-// Every button of the main tool panel, by name and hint; each shows a picture.
-TEST_F(LetterWindowTest, TheMainToolPanelHasAllItsButtonsWithPicturesAndHints) {
-    StartWith("");
-    const PanelButton buttons[] = {
-        {"NewCMD", "New file"},
-        {"RTI_PRINTSETUP", "Printer setup"},
-        {"RTI_CUT", "Cut selected text"},
-        {"RTI_COPY", "Copy selected text"},
-        {"RTI_PASTE", "Paste selected text"},
-        {"RTI_FIND", "Find text"},
-        {"RTI_REPLACE", "Replace text"},
-        {"RTI_SelAll", "Select all"},
-        {"RTI_HideSel", "Unselect"},
-        {"SaveCMD", "Save file"},
-        {"OpenCMD", "Open file"},
-        {"SpellCMD", "Spell check"},
-        {"PrintCMD", "Print file"},
-        {"ThesaurusCMD", "Thesaurus"},
-        {"SpeedButton1", "Insert picture"},
-        {"SpeedButton2", "Insert date"},
-        {"SpeedButton3", "Insert time"},
-        {"UndoCMD", "Undo last action"},
-        {"PrtPreviewCMD", "Preview printer output"},
-        {"EmailCMD", "Email Document"},
-        {"FaxCMD", "Send Fax"},
-    };
-    for (const PanelButton& b : buttons) {
+// Every button of the main tool panel, by name and hint.
+constexpr PanelButton kMainPanelButtons[] = {
+    {"NewCMD", "New file"},
+    {"RTI_PRINTSETUP", "Printer setup"},
+    {"RTI_CUT", "Cut selected text"},
+    {"RTI_COPY", "Copy selected text"},
+    {"RTI_PASTE", "Paste selected text"},
+    {"RTI_FIND", "Find text"},
+    {"RTI_REPLACE", "Replace text"},
+    {"RTI_SelAll", "Select all"},
+    {"RTI_HideSel", "Unselect"},
+    {"SaveCMD", "Save file"},
+    {"OpenCMD", "Open file"},
+    {"SpellCMD", "Spell check"},
+    {"PrintCMD", "Print file"},
+    {"ThesaurusCMD", "Thesaurus"},
+    {"SpeedButton1", "Insert picture"},
+    {"SpeedButton2", "Insert date"},
+    {"SpeedButton3", "Insert time"},
+    {"UndoCMD", "Undo last action"},
+    {"PrtPreviewCMD", "Preview printer output"},
+    {"EmailCMD", "Email Document"},
+    {"FaxCMD", "Send Fax"},
+};
+
+void LetterWindowTest::ExpectEveryButtonWithPictureAndHint() {
+    for (const PanelButton& b : kMainPanelButtons) {
         QToolButton& button = Button(b.name);
         EXPECT_EQ(button.toolTip().toStdString(), b.hint) << b.name;
         EXPECT_FALSE(button.icon().isNull()) << b.name;
@@ -124,6 +126,27 @@ TEST_F(LetterWindowTest, TheMainToolPanelHasAllItsButtonsWithPicturesAndHints) {
         EXPECT_FALSE(Button(name).icon().isNull()) << name;
         EXPECT_FALSE(Button(name).toolTip().isEmpty()) << name;
     }
+}
+
+TEST_F(LetterWindowTest, TheMainToolPanelHasAllItsButtonsWithPicturesAndHints) {
+    StartWith("");
+    ExpectEveryButtonWithPictureAndHint();
+}
+
+// Started on the address table, the letter window is first shown later: it takes commands
+// before that, and then looks as it does when the program starts on it.
+TEST_F(LetterWindowTest, ALetterWindowFirstShownAfterTheStartTakesCommandsAndShowsItsPictures) {
+    std::ofstream(Ini()) << "[OPTIONS]\nConfirm Saved File=0\nStart up Tab=1\n";
+    Start();
+    ASSERT_FALSE(Memo().isVisible());
+    Trigger("LongDate1");
+    EXPECT_NE(Plain(), "") << "the date from the main menu";
+    const std::string date = Plain();
+    Button("SpeedButton3").click();
+    EXPECT_GT(Plain().size(), date.size()) << "the time from its button";
+    Form().SelectTab(MainTab::Documents);
+    ASSERT_TRUE(Memo().isVisible());
+    ExpectEveryButtonWithPictureAndHint();
 }
 
 TEST_F(LetterWindowTest, TheNewButtonsRunTheirCommands) {
