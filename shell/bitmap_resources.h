@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QHash>
+#include <QIcon>
 #include <QPixmap>
 #include <QString>
+#include <memory>
 #include <vector>
 
 namespace lks::shell {
@@ -21,14 +24,25 @@ class BitmapResources {
     virtual ~BitmapResources() = default;
     // The bitmap of that name; a null pixmap when there is none.
     virtual QPixmap Bitmap(const QString& name) const = 0;
+    // The bitmap of that name as the glyph of a button: the icon QIcon(Bitmap(name)) is.
+    virtual QIcon Icon(const QString& name) const { return QIcon(Bitmap(name)); }
 };
 
 // Bitmaps compiled into the program under ":/bitmaps/", as NAME.png, NAME.bmp or NAME.svg (an
-// SVG is drawn at the size it declares).
+// SVG is drawn at the size it declares). Each is decoded once; later asks share that picture.
+// Its icons decode their bitmap only when first drawn or measured, so the glyphs of a tab
+// nobody opens are never read.
 class QtResourceBitmaps final : public BitmapResources {
   public:
     QtResourceBitmaps();
     QPixmap Bitmap(const QString& name) const override;
+    QIcon Icon(const QString& name) const override;
+
+    // The pictures decoded so far, by name; shared with the icons, which may outlive this.
+    using Decoded = QHash<QString, QPixmap>;
+
+  private:
+    std::shared_ptr<Decoded> decoded_;
 };
 
 // Every bitmap name the shell asks for: the toolbar glyphs, the glyphs of the stored envelope

@@ -167,11 +167,8 @@ void TGradPanel::PaintBevels(QPainter& p, const QSize& size) const {
     frame(bevelInner_);
 }
 
-QImage TGradPanel::Render() const {
-    QImage image(size(), QImage::Format_RGB32);
-    if (image.isNull()) return image;
-    QPainter p(&image);
-    PaintGradient(p, image.size());
+void TGradPanel::Paint(QPainter& p, const QSize& size) const {
+    PaintGradient(p, size);
 
     if (!caption_.isEmpty()) {
         const int bevels = (bevelInner_ != Bevel::None ? bevelWidth_ : 0) +
@@ -181,19 +178,29 @@ QImage TGradPanel::Render() const {
         const QFontMetrics metrics(font());
         const int textWidth = metrics.horizontalAdvance(caption_);
         const int textHeight = metrics.height();
-        int x = (image.width() - textWidth) / 2;
+        int x = (size.width() - textWidth) / 2;
         if (alignment_ & Qt::AlignLeft) x = bevels;
-        if (alignment_ & Qt::AlignRight) x = image.width() - textWidth - bevels;
-        const int y = (image.height() - textHeight) / 2;
+        if (alignment_ & Qt::AlignRight) x = size.width() - textWidth - bevels;
+        const int y = (size.height() - textHeight) / 2;
         p.drawText(QRect(x, y, textWidth, textHeight), Qt::AlignLeft | Qt::AlignTop, caption_);
     }
-    PaintBevels(p, image.size());
+    PaintBevels(p, size);
+}
+
+QImage TGradPanel::Render() const {
+    QImage image(size(), QImage::Format_RGB32);
+    if (image.isNull()) return image;
+    QPainter p(&image);
+    Paint(p, image.size());
     return image;
 }
 
 void TGradPanel::paintEvent(QPaintEvent*) {
+    // Straight onto the window: every pixel is covered, and an off-screen copy of a large panel
+    // would cost a fresh image and a blend of it on each paint.
     QPainter painter(this);
-    painter.drawImage(0, 0, Render());
+    painter.setLayoutDirection(Qt::LeftToRight);
+    Paint(painter, size());
 }
 
 TGradPanel* NewDialogGradPanel(QWidget* parent) {

@@ -23,7 +23,7 @@ enum class Bevel { None, Lowered, Raised };
 QColor GradientColor(platform::Color color);
 
 // The panel with a colour gradient behind nearly every dialog: the gradient, then the caption,
-// then the bevels, painted off-screen and copied to the panel.
+// then the bevels.
 class TGradPanel : public QWidget {
   public:
     explicit TGradPanel(QWidget* parent = nullptr);
@@ -49,13 +49,15 @@ class TGradPanel : public QWidget {
     int BevelWidth() const { return bevelWidth_; }
     void SetBevelWidth(int width);
 
-    // The panel as it paints itself, at its current size.
+    // The panel as it paints itself, at its current size, off-screen.
     QImage Render() const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    // Gradient, caption and bevels over the whole of `size`.
+    void Paint(QPainter& painter, const QSize& size) const;
     void PaintGradient(QPainter& painter, const QSize& size) const;
     void PaintBevels(QPainter& painter, const QSize& size) const;
 

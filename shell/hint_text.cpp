@@ -6,6 +6,7 @@
 #include <QProxyStyle>
 #include <QToolTip>
 #include <QWidget>
+#include <optional>
 
 #include "platform/dialogs.h"
 
@@ -16,19 +17,27 @@ namespace {
 constexpr int kWordsPerHintLine = 9;
 
 // The application's style with the hint delay of the program.
+// The application's style with the hint delay of the program; until the delay is set, the
+// delay of the style it stands for.
 class HintTimingStyle : public QProxyStyle {
   public:
-    explicit HintTimingStyle(int wakeUpMs) : wakeUpMs_(wakeUpMs) {}
+    explicit HintTimingStyle(std::optional<int> wakeUpMs) : wakeUpMs_(wakeUpMs) {}
+
+    void SetWakeUpMs(int wakeUpMs) { wakeUpMs_ = wakeUpMs; }
 
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* data) const override {
-        if (hint == SH_ToolTip_WakeUpDelay) return wakeUpMs_;
+        if (hint == SH_ToolTip_WakeUpDelay && wakeUpMs_) return *wakeUpMs_;
         return QProxyStyle::styleHint(hint, option, widget, data);
     }
 
   private:
-    int wakeUpMs_;
+    std::optional<int> wakeUpMs_;
 };
+
+HintTimingStyle* ApplicationHintStyle() {
+    return dynamic_cast<HintTimingStyle*>(QApplication::style());
+}
 
 }  // namespace
 
@@ -48,13 +57,22 @@ namespace {
 QPointer<HintWrapper> installed;
 }  // namespace
 
+void HintWrapper::PrepareStyle() {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return;
+    if (ApplicationHintStyle() == nullptr)
+        QApplication::setStyle(new HintTimingStyle(std::nullopt));
+}
+
 void HintWrapper::Install(int wakeUpMs, int displayMs) {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (app == nullptr) return;
     if (installed == nullptr) {
         installed = new HintWrapper(app);
         app->installEventFilter(installed);
-        QApplication::setStyle(new HintTimingStyle(wakeUpMs));
+        if (HintTimingStyle* style = ApplicationHintStyle())
+            style->SetWakeUpMs(wakeUpMs);
+        else
+            QApplication::setStyle(new HintTimingStyle(wakeUpMs));
     }
     installed->displayMs_ = displayMs;
 }

@@ -15,6 +15,10 @@ class HintWrapper : public QObject {
   public:
     explicit HintWrapper(QObject* parent = nullptr) : QObject(parent) {}
 
+    // Gives the running application the style whose hint delay Install sets, still with the
+    // delay of the style it stands for. Called before the windows are built, so that
+    // installing later restyles none of their controls.
+    static void PrepareStyle();
     // Installs the wrapper on the running application (once) with the given timing.
     static void Install(int wakeUpMs, int displayMs);
     // Whether the program shows hints at all ("Show Hints").

@@ -51,6 +51,7 @@
 #include "shell/envelopes/envelope_page.h"
 #include "shell/envelopes/envelope_print_commands.h"
 #include "shell/help_commands.h"
+#include "shell/hint_text.h"
 #include "shell/input_dlg.h"
 #include "shell/popup_form.h"
 #include "shell/sheet_buttons.h"
@@ -75,6 +76,7 @@ QString Lower(const std::string& text) {
 
 TMainForm::TMainForm(MainFormEnvironment environment, QWidget* parent)
     : QMainWindow(parent), env_(std::move(environment)), g_(env_.globals) {
+    HintWrapper::PrepareStyle();
     inputDialog_ = std::make_unique<TInputDlg>();
     BuildWindow();
     BuildMenus();

@@ -66,7 +66,7 @@ void SetupEnvelopeButtons(QWidget& form, const Globals& globals,
             caption = DefaultEnvelopeCaption(number, globals.MetricMode).value_or(QString());
         button->setText(caption);
         const auto size = envelopes.EnvelopeSizeOf(number);
-        button->setIcon(bitmaps.Bitmap(EnvelopeGlyphName(size.width, size.height)));
+        button->setIcon(bitmaps.Icon(EnvelopeGlyphName(size.width, size.height)));
     }
 }
 

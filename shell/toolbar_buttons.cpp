@@ -32,7 +32,7 @@ void SetButtonCaptionOnly(QToolButton& button, const QString& caption, int heigh
 
 void SetButtonGlyphOnly(QToolButton& button, const BitmapResources& bitmaps,
                         const QString& resourceName, int height, bool flat) {
-    button.setIcon(bitmaps.Bitmap(resourceName));
+    button.setIcon(bitmaps.Icon(resourceName));
     button.setText(QString());
     button.setToolButtonStyle(Qt::ToolButtonIconOnly);
     button.setFixedHeight(ScaleForScreen(height));
@@ -42,8 +42,7 @@ void SetButtonGlyphOnly(QToolButton& button, const BitmapResources& bitmaps,
 void SetButtonGlyphAndCaption(QToolButton& button, const BitmapResources& bitmaps,
                               const QString& resourceName, const QString& caption, int height,
                               bool flat) {
-    platform::SetButtonGlyphAndCaption(button, QIcon(bitmaps.Bitmap(resourceName)), caption, height,
-                                       flat);
+    platform::SetButtonGlyphAndCaption(button, bitmaps.Icon(resourceName), caption, height, flat);
 }
 
 }  // namespace lks::shell

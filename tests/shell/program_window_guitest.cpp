@@ -32,6 +32,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -410,6 +411,20 @@ TEST_F(ProgramWindowTest, AddressFormatsChangeTheFormatAndTheAddressLinesFollow)
     addresses::TAddrFrmtObj saved(dialogs, "support@example.com");
     saved.Load(form.Environment().globals.ConfigDir);
     EXPECT_EQ(saved.Format(0).Lines[1][1], "ORG");
+}
+
+TEST_F(ProgramWindowTest, HintsWaitTheProgramsDelayAndTheControlsDrawInTheApplicationsStyle) {
+    TMainForm& form = Start();
+    EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 400);
+    for (const char* name : {"pgControl", "NewCMD", "PrintCMD", "dbgMain"}) {
+        auto* control = form.findChild<QWidget*>(name);
+        ASSERT_NE(control, nullptr) << name;
+        EXPECT_EQ(control->style(), QApplication::style()) << name;
+    }
+    // A second start in the same process keeps the delay.
+    program.reset();
+    Start();
+    EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 400);
 }
 
 TEST_F(ProgramWindowTest, AnErrorOfACommandIsLoggedWithWhereItWasRaisedAndOfferedAsAReport) {

@@ -136,6 +136,32 @@ TEST_F(SmallControls, CaptionAndBevels) {
     EXPECT_GE(textColumns(Painted(panel, {200, 40})).second, 200 - 4 - 4);
 }
 
+TEST_F(SmallControls, ThePanelOnScreenShowsWhatItRenders) {
+    // The panel paints itself straight onto the window; that must match its off-screen
+    // rendering, also with a caption over the gradient, both bevels and the drawn ellipses.
+    for (TGradientStyle style : {TGradientStyle::gsVertical, TGradientStyle::gsElliptic}) {
+        QWidget window;
+        auto* panel = new TGradPanel(&window);
+        panel->SetBeginColor(Color::Rgb(250, 240, 0));
+        panel->SetEndColor(Color::Rgb(0, 30, 160));
+        panel->SetGradientStyle(style);
+        panel->SetCaption("Caption over a gradient");
+        panel->SetBevelInner(Bevel::Lowered);
+        panel->SetBevelWidth(2);
+        panel->setGeometry(0, 0, 300, 120);
+        window.resize(300, 120);
+        window.show();
+        const QImage rendered = panel->Render();
+        const QImage shown = panel->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), rendered.size()) << int(style);
+        EXPECT_TRUE(shown == rendered) << int(style);
+        // A partial repaint, as when a child widget over the panel goes away.
+        const QImage part =
+            panel->grab(QRect(40, 30, 150, 50)).toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_TRUE(part == rendered.copy(40, 30, 150, 50)) << int(style);
+    }
+}
+
 // --- TScrollingToolbar ---
 
 TEST_F(SmallControls, ScrollingToolbarScrollsWhenTooNarrow) {
