@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -151,6 +152,11 @@ class PrinterDevice {
     // Prints the lines as a plain-text document: one line per line from the top of the page,
     // a new page when one is full. Throws PrinterIoError when the output fails.
     virtual void PrintTextLines(std::span<const std::string> lines, const PrinterFont& font) = 0;
+
+    // Runs `first` once, before the printer is first asked about or changed: here at once, the
+    // printer being there from the start; a device that makes its printer when first needed
+    // runs it then, in place of one given earlier that has not run.
+    virtual void BeforeFirstUse(std::function<void()> first) { first(); }
 
     // The jobs nested on this printer (kept by the printing code).
     PrintJobNesting& JobNesting() { return jobNesting_; }

@@ -282,6 +282,7 @@ class TMainForm : public QMainWindow, private AddressTableDisplay {
     FaxObject* FaxObj() const { return fax_.get(); }
     OfficeLabelTable* lblUT() const { return officeLabels_.get(); }
     PrinterStore* StorePrn() const { return printerStore_.get(); }
+    StartPrinterFile* StartPrinter() const { return startPrinter_.get(); }
     BackupWarning* WarnBackup() const { return backupWarning_.get(); }
 
   protected:
@@ -373,6 +374,8 @@ class TMainForm : public QMainWindow, private AddressTableDisplay {
     std::unique_ptr<FaxObject> fax_;
     std::unique_ptr<OfficeLabelTable> officeLabels_;
     std::unique_ptr<PrinterStore> printerStore_;
+    // Shared with the printer, which saves it on its first use.
+    std::shared_ptr<StartPrinterFile> startPrinter_;
     std::unique_ptr<BackupWarning> backupWarning_;
     std::unique_ptr<DatabaseTagCommands> tagCommands_;
 

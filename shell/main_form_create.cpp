@@ -17,6 +17,7 @@
 #include <QThread>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "addresses/address_book.h"
@@ -30,6 +31,7 @@
 #include "platform/folders.h"
 #include "platform/ini_file.h"
 #include "platform/key_state.h"
+#include "platform/printer_device.h"
 #include "platform/qt/qt_color.h"
 #include "shell/address_source.h"
 #include "shell/bitmap_resources.h"
@@ -207,10 +209,14 @@ void TMainForm::FormCreate() {
         SetupAddressBookToolbar();
         SetupEnvelopeToolbar();
 
-        // The printer that is current now, to come back to after envelopes.
+        // The printer that is current now, to come back to after envelopes. Nothing has asked
+        // the printer about its settings or changed them yet: it is saved when something first
+        // does, which spares a start that never prints the system's print support.
         try {
             printerStore_ = env_.makers.printerStore();
-            printerStore_->SaveToFile(g_.ProgramDir + "PrnInit.cfg");
+            startPrinter_ = std::make_shared<StartPrinterFile>(env_.makers.printerStore(),
+                                                               g_.ProgramDir + "PrnInit.cfg");
+            env_.printer.BeforeFirstUse([file = startPrinter_] { file->Save(); });
         } catch (const std::exception&) {
         }
     } catch (const std::exception& e) {

@@ -22,6 +22,9 @@ class PdfJobPrinter final : public platform::PrinterDevice {
     // "PDF file" and the first file's name.
     std::string Name() const override { return "PDF file " + firstFile_.toStdString(); }
     bool HasPrinter() const override { return true; }
+    void BeforeFirstUse(std::function<void()> first) override {
+        device_.BeforeFirstUse(std::move(first));
+    }
     std::vector<std::string> Printers() const override { return device_.Printers(); }
     // Every queue prints to the PDF files, so any printer can be chosen.
     bool SelectPrinter(std::string_view name) override {

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <utility>
 
@@ -39,13 +40,9 @@ constexpr std::array<std::pair<int, QPageSize::PageSizeId>, 13> kPaperSizes{{
 
 }  // namespace
 
-QtPrinterDevice::QtPrinterDevice()
-    : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {}
+QtPrinterDevice::QtPrinterDevice() = default;
 
-QtPrinterDevice::QtPrinterDevice(const QString& pdfFile) : QtPrinterDevice() {
-    printer_->setOutputFormat(QPrinter::PdfFormat);
-    printer_->setOutputFileName(pdfFile);
-}
+QtPrinterDevice::QtPrinterDevice(const QString& pdfFile) : pdfFile_(pdfFile) {}
 
 QtPrinterDevice::QtPrinterDevice(const QString& pdfFile, int dpiX, int dpiY)
     : QtPrinterDevice(pdfFile) {
@@ -53,25 +50,51 @@ QtPrinterDevice::QtPrinterDevice(const QString& pdfFile, int dpiX, int dpiY)
     canvasDpiY_ = dpiY;
 }
 
+QPrinter& QtPrinterDevice::Made() const {
+    if (printer_) return *printer_;
+    printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (pdfFile_) {
+        printer_->setOutputFormat(QPrinter::PdfFormat);
+        printer_->setOutputFileName(*pdfFile_);
+    }
+    if (beforeFirstUse_) std::exchange(beforeFirstUse_, {})();
+    return *printer_;
+}
+
+void QtPrinterDevice::BeforeFirstUse(std::function<void()> first) {
+    assert(first);
+    if (printer_)
+        first();
+    else
+        beforeFirstUse_ = std::move(first);
+}
+
+void QtPrinterDevice::SetPaperSource(std::string_view tray) {
+    // The tray is part of the printer's settings: what runs before the first use sees it unset.
+    Made();
+    paperSource_ = std::string(tray);
+}
+
 QtPrinterDevice::~QtPrinterDevice() {
     if (painter_ && painter_->isActive()) printer_->abort();
 }
 
 std::string QtPrinterDevice::Name() const {
-    return printer_->printerName().toStdString();
+    return Made().printerName().toStdString();
 }
 
 std::string QtPrinterDevice::JobTarget() const {
-    if (printer_->outputFormat() == QPrinter::PdfFormat)
-        return "PDF file " + printer_->outputFileName().toStdString();
+    const QPrinter& printer = Made();
+    if (printer.outputFormat() == QPrinter::PdfFormat)
+        return "PDF file " + printer.outputFileName().toStdString();
     return Name();
 }
 
 bool QtPrinterDevice::HasPrinter() const {
     // With no printer installed the toolkit falls back to PDF output with no file to write.
-    if (printer_->outputFormat() == QPrinter::PdfFormat)
-        return !printer_->outputFileName().isEmpty();
-    return !printer_->printerName().isEmpty();
+    const QPrinter& printer = Made();
+    if (printer.outputFormat() == QPrinter::PdfFormat) return !printer.outputFileName().isEmpty();
+    return !printer.printerName().isEmpty();
 }
 
 std::vector<std::string> QtPrinterDevice::Printers() const {
@@ -84,21 +107,22 @@ std::vector<std::string> QtPrinterDevice::Printers() const {
 bool QtPrinterDevice::SelectPrinter(std::string_view name) {
     const QString wanted = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
     if (!QPrinterInfo::availablePrinterNames().contains(wanted)) return false;
-    printer_->setOutputFormat(QPrinter::NativeFormat);
-    printer_->setPrinterName(wanted);
+    QPrinter& printer = Made();
+    printer.setOutputFormat(QPrinter::NativeFormat);
+    printer.setPrinterName(wanted);
     return true;
 }
 
 int QtPrinterDevice::HorizontalDpi() const {
-    return canvasDpiX_ > 0 ? canvasDpiX_ : printer_->logicalDpiX();
+    return canvasDpiX_ > 0 ? canvasDpiX_ : Made().logicalDpiX();
 }
 
 int QtPrinterDevice::VerticalDpi() const {
-    return canvasDpiY_ > 0 ? canvasDpiY_ : printer_->logicalDpiY();
+    return canvasDpiY_ > 0 ? canvasDpiY_ : Made().logicalDpiY();
 }
 
 std::optional<int> QtPrinterDevice::PaperSize() const {
-    const QPageSize::PageSizeId id = printer_->pageLayout().pageSize().id();
+    const QPageSize::PageSizeId id = Made().pageLayout().pageSize().id();
     for (const auto& [code, size] : kPaperSizes)
         if (size == id) return code;
     return paper::kUser;
@@ -107,15 +131,15 @@ std::optional<int> QtPrinterDevice::PaperSize() const {
 void QtPrinterDevice::SetPaperSize(int code) {
     for (const auto& [known, size] : kPaperSizes)
         if (known == code) {
-            printer_->setPageSize(QPageSize(size));
+            Made().setPageSize(QPageSize(size));
             return;
         }
 }
 
 std::vector<PaperInfo> QtPrinterDevice::Papers() const {
     QList<QPageSize> sizes;
-    if (printer_->outputFormat() == QPrinter::NativeFormat)
-        sizes = QPrinterInfo(*printer_).supportedPageSizes();
+    if (const QPrinter& printer = Made(); printer.outputFormat() == QPrinter::NativeFormat)
+        sizes = QPrinterInfo(printer).supportedPageSizes();
     if (sizes.isEmpty())
         for (const auto& [code, id] : kPaperSizes) sizes.push_back(QPageSize(id));
     std::vector<PaperInfo> papers;
@@ -134,40 +158,41 @@ std::vector<PaperInfo> QtPrinterDevice::Papers() const {
 }
 
 void QtPrinterDevice::SetCustomPaperSize(int width, int height) {
-    printer_->setPageSize(QPageSize(QSizeF(width / 10.0, height / 10.0), QPageSize::Millimeter,
-                                    QString(), QPageSize::ExactMatch));
+    Made().setPageSize(QPageSize(QSizeF(width / 10.0, height / 10.0), QPageSize::Millimeter,
+                                 QString(), QPageSize::ExactMatch));
 }
 
 bool QtPrinterDevice::DoesCopies() const {
-    return printer_->outputFormat() == QPrinter::NativeFormat && printer_->supportsMultipleCopies();
+    const QPrinter& printer = Made();
+    return printer.outputFormat() == QPrinter::NativeFormat && printer.supportsMultipleCopies();
 }
 
 int QtPrinterDevice::Copies() const {
-    return printer_->copyCount();
+    return Made().copyCount();
 }
 
 void QtPrinterDevice::SetCopies(int copies) {
-    printer_->setCopyCount(std::max(copies, 1));
+    Made().setCopyCount(std::max(copies, 1));
 }
 
 void QtPrinterDevice::SetCollateCopies(bool collate) {
-    printer_->setCollateCopies(collate);
+    Made().setCollateCopies(collate);
 }
 
 PageOrientation QtPrinterDevice::Orientation() const {
-    return printer_->pageLayout().orientation() == QPageLayout::Landscape
-               ? PageOrientation::Landscape
-               : PageOrientation::Portrait;
+    return Made().pageLayout().orientation() == QPageLayout::Landscape ? PageOrientation::Landscape
+                                                                       : PageOrientation::Portrait;
 }
 
 void QtPrinterDevice::SetOrientation(PageOrientation orientation) {
-    printer_->setPageOrientation(orientation == PageOrientation::Landscape ? QPageLayout::Landscape
-                                                                           : QPageLayout::Portrait);
+    Made().setPageOrientation(orientation == PageOrientation::Landscape ? QPageLayout::Landscape
+                                                                        : QPageLayout::Portrait);
 }
 
 PixelRect QtPrinterDevice::PrintableArea() const {
-    const QPageLayout layout = printer_->pageLayout();
-    const int resolution = printer_->resolution();
+    const QPrinter& printer = Made();
+    const QPageLayout layout = printer.pageLayout();
+    const int resolution = printer.resolution();
     const QRect paint = layout.paintRectPixels(resolution);
     const double sx = static_cast<double>(HorizontalDpi()) / resolution;
     const double sy = static_cast<double>(VerticalDpi()) / resolution;
@@ -178,35 +203,38 @@ PixelRect QtPrinterDevice::PrintableArea() const {
 }
 
 PixelRect QtPrinterDevice::PaperRect() const {
-    const int resolution = printer_->resolution();
-    const QRect full = printer_->pageLayout().fullRectPixels(resolution);
+    const QPrinter& printer = Made();
+    const int resolution = printer.resolution();
+    const QRect full = printer.pageLayout().fullRectPixels(resolution);
     return {0, 0,
             static_cast<int>(std::lround(full.width() * double(HorizontalDpi()) / resolution)),
             static_cast<int>(std::lround(full.height() * double(VerticalDpi()) / resolution))};
 }
 
 std::vector<std::string> QtPrinterDevice::PaperSources() const {
-    if (printer_->outputFormat() != QPrinter::NativeFormat) return {};
+    const QPrinter& printer = Made();
+    if (printer.outputFormat() != QPrinter::NativeFormat) return {};
     QProcess lpoptions;
-    lpoptions.start("lpoptions", {"-p", printer_->printerName(), "-l"});
+    lpoptions.start("lpoptions", {"-p", printer.printerName(), "-l"});
     if (!lpoptions.waitForFinished(5000) || lpoptions.exitCode() != 0) return {};
     return ParsePrinterOptionChoices(lpoptions.readAllStandardOutput().toStdString(), "InputSlot")
         .choices;
 }
 
 Canvas& QtPrinterDevice::BeginJob(std::string_view title) {
-    printer_->setDocName(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
+    QPrinter& printer = Made();
+    printer.setDocName(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
     // The tray goes to the queue as its "InputSlot" option (the CUPS options property of the
     // toolkit's print engine).
     constexpr auto kCupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
-    if (printer_->outputFormat() == QPrinter::NativeFormat && printer_->printEngine() != nullptr)
-        printer_->printEngine()->setProperty(
+    if (printer.outputFormat() == QPrinter::NativeFormat && printer.printEngine() != nullptr)
+        printer.printEngine()->setProperty(
             kCupsOptions, paperSource_.empty()
                               ? QStringList{}
                               : QStringList{"InputSlot", QString::fromStdString(paperSource_)});
     if (!HasPrinter()) throw NoPrinterError();
     painter_ = std::make_unique<QPainter>();
-    if (!painter_->begin(printer_.get())) {
+    if (!painter_->begin(&printer)) {
         painter_.reset();
         throw PrinterIoError(PrinterStartFailedText(JobTarget()));
     }
@@ -215,7 +243,7 @@ Canvas& QtPrinterDevice::BeginJob(std::string_view title) {
 }
 
 void QtPrinterDevice::NewPage() {
-    if (!printer_->newPage()) throw PrinterIoError("the printer could not start a page");
+    if (!Made().newPage()) throw PrinterIoError("the printer could not start a page");
 }
 
 void QtPrinterDevice::EndJob() {
@@ -227,11 +255,12 @@ void QtPrinterDevice::EndJob() {
 }
 
 bool QtPrinterDevice::Printing() const {
-    return printer_->printerState() == QPrinter::Active;
+    // A printer not made yet has no job.
+    return printer_ && printer_->printerState() == QPrinter::Active;
 }
 
 void QtPrinterDevice::Abort() {
-    printer_->abort();
+    if (printer_) printer_->abort();
     canvas_.reset();
     if (painter_ && painter_->isActive()) painter_->end();
     painter_.reset();
@@ -239,26 +268,27 @@ void QtPrinterDevice::Abort() {
 
 void QtPrinterDevice::PrintTextLines(std::span<const std::string> lines, const PrinterFont& font) {
     if (!HasPrinter()) throw NoPrinterError();
+    QPrinter& printer = Made();
     QPainter painter;
-    if (!painter.begin(printer_.get())) throw PrinterIoError(PrinterStartFailedText(JobTarget()));
+    if (!painter.begin(&printer)) throw PrinterIoError(PrinterStartFailedText(JobTarget()));
     QFont qfont(QString::fromStdString(SubstituteFontFamily(font.family)));
     qfont.setPointSize(font.points);
     qfont.setBold(font.bold);
     qfont.setItalic(font.italic);
     qfont.setStyleHint(QFont::TypeWriter);
     painter.setFont(qfont);
-    const QFontMetrics metrics(qfont, printer_.get());
+    const QFontMetrics metrics(qfont, &printer);
     const int pageHeight = painter.viewport().height();
     int y = 0;
     for (const std::string& line : lines) {
         if (y + metrics.height() > pageHeight && y > 0) {
-            if (!printer_->newPage()) throw PrinterIoError("the printer could not start a page");
+            if (!printer.newPage()) throw PrinterIoError("the printer could not start a page");
             y = 0;
         }
         painter.drawText(0, y + metrics.ascent(), QString::fromStdString(line));
         y += metrics.lineSpacing();
     }
-    if (!painter.end() || printer_->printerState() == QPrinter::Error)
+    if (!painter.end() || printer.printerState() == QPrinter::Error)
         throw PrinterIoError(PrinterFailedText(JobTarget()));
 }
 

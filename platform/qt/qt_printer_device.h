@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/printer_device.h"
 
@@ -10,7 +12,9 @@ class QPrinter;
 
 namespace lks::platform {
 
-// The current printer over QPrinter: a CUPS printer, or a PDF file.
+// The current printer over QPrinter: a CUPS printer, or a PDF file. The QPrinter is made when
+// the printer is first asked about or changed: making it loads the system's print support,
+// which a run that never prints has no use for.
 class QtPrinterDevice final : public PrinterDevice {
   public:
     // The system's default printer.
@@ -22,7 +26,9 @@ class QtPrinterDevice final : public PrinterDevice {
     QtPrinterDevice(const QString& pdfFile, int dpiX, int dpiY);
     ~QtPrinterDevice() override;
 
-    QPrinter& Printer() { return *printer_; }
+    QPrinter& Printer() { return Made(); }
+
+    void BeforeFirstUse(std::function<void()> first) override;
 
     std::string Name() const override;
     bool HasPrinter() const override;
@@ -51,13 +57,19 @@ class QtPrinterDevice final : public PrinterDevice {
 
     std::vector<std::string> PaperSources() const override;
     std::string PaperSource() const override { return paperSource_; }
-    void SetPaperSource(std::string_view tray) override { paperSource_ = std::string(tray); }
+    void SetPaperSource(std::string_view tray) override;
 
   private:
     // What a failing job names: the printer, or the PDF file written.
     std::string JobTarget() const;
 
-    std::unique_ptr<QPrinter> printer_;
+    // The printer, made and set up (then what runs before the first use) on the first call.
+    QPrinter& Made() const;
+
+    // The PDF file written; none for the system's default printer.
+    std::optional<QString> pdfFile_;
+    mutable std::unique_ptr<QPrinter> printer_;
+    mutable std::function<void()> beforeFirstUse_;
     std::string paperSource_;
     // The resolution pages are drawn at; 0 for the printer's own.
     int canvasDpiX_ = 0;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cassert>
+#include <exception>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,6 +65,34 @@ class PrinterStore {
     virtual void SaveToFile(const std::string& file) = 0;
     // Nothing when the file is missing.
     virtual void RestoreFromFile(const std::string& file) = 0;
+};
+
+// The printer current at start, in its printer-settings file ("PrnInit.cfg"), saved once: when
+// the printer is first asked about or changed, or before the file is first read back, whichever
+// comes first (until then nothing has changed the printer). A file that cannot be written
+// stays as it was.
+class StartPrinterFile {
+  public:
+    StartPrinterFile(std::unique_ptr<PrinterStore> store, std::string file)
+        : store_(std::move(store)), file_(std::move(file)) {
+        assert(store_);
+    }
+
+    const std::string& File() const { return file_; }
+
+    void Save() {
+        // Saving asks the printer, which may be its first use: that runs Save again.
+        if (std::exchange(saved_, true)) return;
+        try {
+            store_->SaveToFile(file_);
+        } catch (const std::exception&) {
+        }
+    }
+
+  private:
+    std::unique_ptr<PrinterStore> store_;
+    std::string file_;
+    bool saved_ = false;
 };
 
 }  // namespace lks::shell

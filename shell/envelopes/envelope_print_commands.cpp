@@ -209,10 +209,14 @@ std::string EnvelopeJob::Note() const {
 }
 
 void EnvelopeJob::RestoreStartupPrinter() {
-    const std::string saved = g_.ProgramDir + "PrnInit.cfg";
+    if (g_.EnvelopeFeedMethod != 11 || !g_.UseStorePrn || form_.StorePrn() == nullptr ||
+        form_.StartPrinter() == nullptr)
+        return;
+    // Saved by now unless nothing has asked the printer yet.
+    form_.StartPrinter()->Save();
+    const std::string& saved = form_.StartPrinter()->File();
     std::error_code error;
-    if (g_.EnvelopeFeedMethod == 11 && g_.UseStorePrn && form_.StorePrn() != nullptr &&
-        fs::exists(saved, error)) {
+    if (fs::exists(saved, error)) {
         // Runs as the job unwinds: a start-up printer that cannot come back stays unselected.
         try {
             form_.StorePrn()->RestoreFromFile(saved);

@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -131,6 +133,67 @@ TEST_F(QtPrinterDeviceTest, JobCanvasDrawsAtItsOwnResolution) {
         }
     }
     EXPECT_EQ(found, 2) << xhtml.toStdString();
+}
+
+// The toolkit's printer is made on the first use; what runs before it sees the settings the
+// printer started with, once, whichever use comes first.
+TEST_F(QtPrinterDeviceTest, WhatRunsBeforeTheFirstUseSeesTheStartingSettings) {
+    struct Seen {
+        int runs = 0;
+        std::optional<int> paper;
+        PageOrientation orientation = PageOrientation::Landscape;
+        std::string tray = "unset";
+    };
+    const QtPrinterDevice fresh(dir.filePath("fresh.pdf"));
+    const std::optional<int> startingPaper = fresh.PaperSize();
+    ASSERT_NE(startingPaper, paper::kEnvelope10);
+    struct Case {
+        const char* use;
+        std::function<void(QtPrinterDevice&)> run;
+    };
+    const std::vector<Case> cases = {
+        {"orientation", [](QtPrinterDevice& p) { p.SetOrientation(PageOrientation::Landscape); }},
+        {"paper", [](QtPrinterDevice& p) { p.SetPaperSize(paper::kEnvelope10); }},
+        {"custom paper", [](QtPrinterDevice& p) { p.SetCustomPaperSize(1100, 2200); }},
+        {"tray", [](QtPrinterDevice& p) { p.SetPaperSource("Tray 2"); }},
+        {"toolkit printer",
+         [](QtPrinterDevice& p) { p.Printer().setPageOrientation(QPageLayout::Landscape); }},
+        {"name", [](QtPrinterDevice& p) { (void)p.Name(); }},
+        {"job",
+         [](QtPrinterDevice& p) {
+             p.SetPaperSource("Tray 2");
+             p.BeginJob("x");
+             p.EndJob();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.use);
+        QtPrinterDevice printer(dir.filePath("first.pdf"));
+        Seen seen;
+        printer.BeforeFirstUse([&] {
+            ++seen.runs;
+            seen.paper = printer.PaperSize();
+            seen.orientation = printer.Orientation();
+            seen.tray = printer.PaperSource();
+        });
+        // A job's state, a tray not set and the end of no job are no use of the printer.
+        EXPECT_FALSE(printer.Printing());
+        printer.Abort();
+        EXPECT_EQ(printer.PaperSource(), "");
+        EXPECT_EQ(seen.runs, 0);
+        c.run(printer);
+        c.run(printer);
+        EXPECT_EQ(seen.runs, 1);
+        EXPECT_EQ(seen.paper, startingPaper);
+        EXPECT_EQ(seen.orientation, PageOrientation::Portrait);
+        EXPECT_EQ(seen.tray, "");
+    }
+    // A printer already in use runs it at once.
+    QtPrinterDevice used(dir.filePath("used.pdf"));
+    used.SetOrientation(PageOrientation::Landscape);
+    std::optional<PageOrientation> now;
+    used.BeforeFirstUse([&] { now = used.Orientation(); });
+    EXPECT_EQ(now, PageOrientation::Landscape);
 }
 
 TEST_F(QtPrinterDeviceTest, AbortEndsTheJob) {

@@ -30,11 +30,13 @@
 #include <vector>
 
 #include "addresses/address_book.h"
+#include "labels/envelope_printer_settings.h"
 #include "letters/memo_form.h"
 #include "platform/qt/qt_printer_device.h"
 #include "richtext/editor/qt/rich_text.h"
 #include "shell/address_source.h"
 #include "shell/address_table_data_module.h"
+#include "shell/pdf_job_printer.h"
 #include "shell/popup_form.h"
 #include "shell/scrolling_toolbar.h"
 #include "shell/unit_conversions.h"
@@ -129,10 +131,8 @@ using MainWindowClose = MainWindowTest;
 using MainWindowStartPassword = MainWindowTest;
 
 TEST_F(MainWindow, AFreshDataFolderGetsItsFoldersAndFiles) {
-    places.makePrinter = [this] {
-        return std::make_unique<platform::QtPrinterDevice>(
-            QString::fromStdString((scratch.path() / "printer.pdf").string()));
-    };
+    const QString pdf = QString::fromStdString((scratch.path() / "printer.pdf").string());
+    places.makePrinter = [pdf] { return std::make_unique<platform::QtPrinterDevice>(pdf); };
     TMainForm& form = Start();
     const fs::path d = Data();
     for (const char* folder : {"Config", "Layouts", "TEMPLATE", "Filters", "FaxArchive", "LocData",
@@ -148,10 +148,17 @@ TEST_F(MainWindow, AFreshDataFolderGetsItsFoldersAndFiles) {
     EXPECT_EQ(Component<QListWidget>(form, "lbTitles")->count(), 6);
     EXPECT_EQ(Component<QListWidget>(form, "lbBkTitles")->count(), 6);
 
-    // The printer current at start, in the printer-settings file.
+    // The printer current at start, in the printer-settings file: saved once something first
+    // asks the printer about its settings or changes them, as it was before that.
+    EXPECT_FALSE(fs::exists(d / "PrnInit.cfg"));
+    platform::PrinterDevice& printer = form.Environment().printer;
+    printer.SetOrientation(platform::PageOrientation::Landscape);
+    printer.SetPaperSize(platform::paper::kEnvelope10);
     const std::string printers = ReadText(d / "PrnInit.cfg");
     EXPECT_TRUE(printers.starts_with("Larkspur printer settings 1\n")) << printers;
     EXPECT_TRUE(Contains(printers, "\nmedia=")) << printers;
+    EXPECT_EQ(printers, labels::FormatPrinterSettings(
+                            labels::CaptureCurrentPrinter(platform::QtPrinterDevice(pdf))));
 
     EXPECT_EQ(ReadText(Config() / "lksloc.dsp"), dir + "\n");
     EXPECT_TRUE(Contains(IniText(), "[PRINT OPTIONS]\nUse Storprn Object=1\n")) << IniText();
@@ -171,6 +178,26 @@ TEST_F(MainWindow, AFreshDataFolderGetsItsFoldersAndFiles) {
     fs::remove(Config() / "lksloc.dsp");
     Start();
     EXPECT_FALSE(fs::exists(Config() / "lksloc.dsp"));
+}
+
+// An envelope job that never asks the printer before it puts the printer of the start back
+// (PDF output, no settings of its own) saves that printer first: it never reads back one that
+// an earlier run left in the file.
+TEST_F(MainWindow, AnEnvelopeJobSavesTheStartPrinterBeforeReadingItBack) {
+    const QString pdf = QString::fromStdString((scratch.path() / "envelope.pdf").string());
+    places.makePrinter = [pdf] { return std::make_unique<PdfJobPrinter>(pdf); };
+    TMainForm& form = Start();
+    const fs::path saved = Data() / "PrnInit.cfg";
+    WriteText(saved, "Larkspur printer settings 1\norientation-requested=4\n");
+    G().EnvelopeFeedMethod = 11;
+    G().CurrentEnvelopeNumber = 1;
+    WriteText(Data() / "PrnDrv1.cfg", "Larkspur printer settings 1\n");
+    Component<QTextEdit>(form, "AddressMemo")->clear();
+    dialogs.Answer("No");
+    form.RunCommand("PrintCMDClick");
+    EXPECT_EQ(dialogs.PendingAnswers(), 0u);
+    EXPECT_EQ(form.Environment().printer.Orientation(), platform::PageOrientation::Portrait);
+    EXPECT_TRUE(Contains(ReadText(saved), "\norientation-requested=3\n")) << ReadText(saved);
 }
 
 TEST_F(MainWindow, ExistingPickListsAndAMovedConfigurationFolderAreUsed) {

@@ -58,6 +58,25 @@ size_t Count(const std::string& text, const std::string& part) {
     return n;
 }
 
+// The main window's creation is done: the last of what a start writes is the envelope chosen,
+// as the envelope page is set up, into the settings file of `data`.
+bool MainWindowMade(const fs::path& data) {
+    return ReadText(data / "Larkspur.INI").find("\n[WHICH ENVELOPE]\n") != std::string::npos;
+}
+
+// Whether the process has `file` open.
+bool HoldsOpen(pid_t pid, const fs::path& file) {
+    std::error_code error;
+    const fs::path wanted = fs::canonical(file, error);
+    if (error) return false;
+    for (const auto& entry :
+         fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "fd", error)) {
+        std::error_code unreadable;
+        if (fs::read_symlink(entry.path(), unreadable) == wanted) return true;
+    }
+    return false;
+}
+
 class ProgramStart : public ::testing::Test {
   protected:
     fs::path Home() const { return scratch_ / "home"; }
@@ -107,8 +126,8 @@ TEST_F(ProgramStart, AFreshStartCreatesTheDataFolderAndRuns) {
         WaitUntil([&] { return fs::is_directory(DefaultDataFolder()) || !first->Running(); }));
     EXPECT_TRUE(fs::is_directory(DefaultDataFolder()));
     EXPECT_TRUE(WaitUntil([&] { return InstanceRunning(); }));
-    // The main window's creation lays out the program folder, the printer saved last.
-    ASSERT_TRUE(WaitUntil([&] { return fs::exists(DefaultDataFolder() / "PrnInit.cfg"); }));
+    // The main window's creation lays out the program folder.
+    ASSERT_TRUE(WaitUntil([&] { return MainWindowMade(DefaultDataFolder()); }));
     for (const char* file : {"ConfigDir.loc", "Config/PREFIXES.CFG", "Config/CATEG.CFG",
                              "Larkspur.INI", "Data", "AddBooks", "MACROS"})
         EXPECT_TRUE(fs::exists(DefaultDataFolder() / file)) << file;
@@ -121,15 +140,16 @@ TEST_F(ProgramStart, AFreshStartCreatesTheDataFolderAndRuns) {
 TEST_F(ProgramStart, AnIdleProgramHasNotLoadedTheLibrariesOfSomeCommandsOnly) {
     fs::create_directories(Home());
     auto program = Start("");
-    ASSERT_TRUE(WaitUntil([&] { return fs::exists(DefaultDataFolder() / "PrnInit.cfg"); }))
-        << LastStderr();
+    ASSERT_TRUE(WaitUntil([&] { return MainWindowMade(DefaultDataFolder()); })) << LastStderr();
     // The window is up; what the start defers runs in the moments after it.
     ASSERT_FALSE(program->Wait(3s)) << LastStderr();
     const std::string maps = ReadText(fs::path("/proc") / std::to_string(program->Pid()) / "maps");
     ASSERT_NE(maps.find("/libQt6Widgets.so"), std::string::npos);
     for (const char* library :
          {"/libpx.so", "/libgsf-", "/libxlsxwriter.so", "/libzip.so", "/libcrypto.so", "/libwmf-",
-          "/libwmflite-", "/libhunspell-", "/libsodium.so"})
+          "/libwmflite-", "/libhunspell-", "/libsodium.so",
+          // The system's print support: the printer is made when something first asks it.
+          "/libcupsprintersupport.so", "/libcups.so"})
         EXPECT_EQ(maps.find(library), std::string::npos) << library << " is loaded";
 }
 
@@ -151,8 +171,8 @@ TEST_F(ProgramStart, ABadCommandLineEndsWithUsage) {
 
 TEST_F(ProgramStart, ASecondStartAnsweredNoEndsWithCode3AndWritesNothing) {
     auto first = Start("");
-    // The printer saved last by the main window's creation: the first start is done writing.
-    ASSERT_TRUE(WaitUntil([&] { return fs::exists(DefaultDataFolder() / "PrnInit.cfg"); }));
+    // The main window is made: the first start is done writing.
+    ASSERT_TRUE(WaitUntil([&] { return MainWindowMade(DefaultDataFolder()); }));
     const auto before = Snapshot(Home());
 
     auto second = Start("No");
@@ -164,28 +184,25 @@ TEST_F(ProgramStart, ASecondStartAnsweredNoEndsWithCode3AndWritesNothing) {
 
 TEST_F(ProgramStart, ASecondStartAnsweredYesRunsAndKeepsTheGuardAfterTheFirstEnds) {
     auto first = Start("");
-    // The printer saved last by the main window's creation: the first start has made and
-    // opened its sample table. A copy that opens the table while another writes it (the
-    // first making it, or closing it) finds it busy and starts on a blank one, which asks a
-    // question this script leaves unanswered: each copy ends or starts only once the other
-    // is done with the table, however long a loaded machine takes.
-    const fs::path printer = DefaultDataFolder() / "PrnInit.cfg";
-    ASSERT_TRUE(WaitUntil([&] { return fs::exists(printer) || !first->Running(); }, 120s));
+    // The main window is made: the first start has made and opened its sample table. A copy
+    // that opens the table while another writes it (the first making it, or closing it) finds
+    // it busy and starts on a blank one, which asks a question this script leaves unanswered:
+    // each copy ends or starts only once the other is done with the table, however long a
+    // loaded machine takes.
+    const fs::path table = DefaultDataFolder() / "Data" / "SampleLKS.dat";
+    ASSERT_TRUE(
+        WaitUntil([&] { return MainWindowMade(DefaultDataFolder()) || !first->Running(); }, 120s));
     ASSERT_TRUE(first->Running()) << LastStderr();
-    const auto firstSaved = fs::last_write_time(printer);
+    ASSERT_TRUE(HoldsOpen(first->Pid(), table));
 
     auto second = Start("Yes");
     const fs::path secondErr = last_stderr_;
-    // The question is asked once the second instance holds its share of the guard; the
-    // printer is saved again once its main window is made over the table.
+    // The question is asked once the second instance holds its share of the guard; then its
+    // main window opens the table.
     ASSERT_TRUE(WaitUntil([&] { return Count(LastStderr(), kQuestionLine) == 1; }, 120s))
         << ReadText(secondErr);
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            std::error_code error;
-            return fs::last_write_time(printer, error) != firstSaved || !second->Running();
-        },
-        120s));
+    ASSERT_TRUE(
+        WaitUntil([&] { return HoldsOpen(second->Pid(), table) || !second->Running(); }, 120s));
     ASSERT_TRUE(second->Running()) << ReadText(secondErr);
     first->Terminate();
     ASSERT_TRUE(first->Wait(120s));
@@ -239,8 +256,7 @@ TEST_F(ProgramStart, TermHupAndIntEndTheProgramThroughTheClosePath) {
         SCOPED_TRACE(number);
         const fs::path data = scratch_ / ("data" + std::to_string(number));
         auto run = Start("", {"--data-dir", data.string()});
-        // The printer is saved last by the main window's creation.
-        ASSERT_TRUE(WaitUntil([&] { return fs::exists(data / "PrnInit.cfg") || !run->Running(); }));
+        ASSERT_TRUE(WaitUntil([&] { return MainWindowMade(data) || !run->Running(); }));
         ASSERT_TRUE(run->Running()) << LastStderr();
         EXPECT_FALSE(fs::exists(data / "Larkspur.set"));
         EXPECT_FALSE(fs::exists(data / "MRUDBI.MRU"));
@@ -285,7 +301,7 @@ TEST_F(ProgramStart, TheWindowStartsNoLargerThan700By540OrTheScreen) {
         const fs::path data = scratch_ / ("data" + std::to_string(c.width));
         auto run = Start("", {"--data-dir", data.string()},
                          {"QT_QPA_PLATFORM=offscreen:configfile=" + screen.string()});
-        ASSERT_TRUE(WaitUntil([&] { return fs::exists(data / "PrnInit.cfg") || !run->Running(); }));
+        ASSERT_TRUE(WaitUntil([&] { return MainWindowMade(data) || !run->Running(); }));
         run->Terminate();
         ASSERT_EQ(run->Wait(20s), 0) << LastStderr();
         EXPECT_EQ(StoredWindowSize(ReadText(data / "Larkspur.set")), c.window);
@@ -299,7 +315,7 @@ TEST_F(ProgramStart, ASignalAtThePasswordPromptEndsTheProgram) {
     const SettingsFile settings(data / "Larkspur.INI");
     StartupPassword(Home() / ".config/Larkspur/lkspwd.dll", settings).Save("secret");
     auto run = Start("", {"--data-dir", data.string()});
-    ASSERT_TRUE(WaitUntil([&] { return fs::exists(data / "PrnInit.cfg") || !run->Running(); }));
+    ASSERT_TRUE(WaitUntil([&] { return MainWindowMade(data) || !run->Running(); }));
     run->Terminate();
     EXPECT_EQ(run->Wait(20s), 0) << LastStderr();
     EXPECT_FALSE(fs::exists(data / "Larkspur.set"));
@@ -323,8 +339,8 @@ TEST_F(ProgramStart, DotDotInTheDataDirIsResolvedAsTheFileSystemDoes) {
     fs::create_directories(scratch_ / "real" / "inner");
     fs::create_directory_symlink(scratch_ / "real" / "inner", scratch_ / "link");
     auto run = Start("", {"--data-dir", (scratch_ / "link" / ".." / "data").string()});
-    ASSERT_TRUE(WaitUntil(
-        [&] { return fs::exists(scratch_ / "real" / "data" / "PrnInit.cfg") || !run->Running(); }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return MainWindowMade(scratch_ / "real" / "data") || !run->Running(); }));
     EXPECT_TRUE(run->Running()) << LastStderr();
     EXPECT_FALSE(fs::exists(scratch_ / "data"));
 }
@@ -338,7 +354,7 @@ TEST_F(ProgramStart, AFirstStartInAFolderOthersMayReadMakesEveryFileTheOwnersOnl
     const mode_t oldMask = ::umask(022);
     auto run = Start("", {"--data-dir", data.string()});
     ::umask(oldMask);
-    ASSERT_TRUE(WaitUntil([&] { return fs::exists(data / "PrnInit.cfg") || !run->Running(); }));
+    ASSERT_TRUE(WaitUntil([&] { return MainWindowMade(data) || !run->Running(); }));
     EXPECT_TRUE(run->Running()) << LastStderr();
     int entries = 0;
     for (const fs::path& folder : {data, Home() / ".config/Larkspur"})
@@ -350,7 +366,7 @@ TEST_F(ProgramStart, AFirstStartInAFolderOthersMayReadMakesEveryFileTheOwnersOnl
 // The data folder and the settings file are for their owner only.
 TEST_F(ProgramStart, TheDataFolderAndSettingsFileAreTheOwnersOnly) {
     auto run = Start("");
-    ASSERT_TRUE(WaitUntil([&] { return fs::exists(DefaultDataFolder() / "PrnInit.cfg"); }));
+    ASSERT_TRUE(WaitUntil([&] { return MainWindowMade(DefaultDataFolder()); }));
     struct stat info {};
     ASSERT_EQ(::stat(DefaultDataFolder().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
@@ -371,7 +387,7 @@ namespace {
 TEST_F(ProgramStart, AFirstStartUsesTheSampleReturnAddressWithoutWritingTheFile) {
     const fs::path data = scratch_ / "data";
     auto run = Start("", {"--data-dir", data.string()});
-    ASSERT_TRUE(WaitUntil([&] { return fs::exists(data / "PrnInit.cfg") || !run->Running(); }));
+    ASSERT_TRUE(WaitUntil([&] { return MainWindowMade(data) || !run->Running(); }));
     ASSERT_TRUE(run->Running()) << LastStderr();
     run->Signal(SIGTERM);
     EXPECT_EQ(run->Wait(20s), 0) << LastStderr();

@@ -78,7 +78,10 @@ class SampleTable : public ::testing::Test {
         EXPECT_TRUE(WaitUntil(
             [&] {
                 try {
-                    return fs::exists(data_ / "PrnInit.cfg") && ready();
+                    // The main window is made once the envelope chosen is in the settings.
+                    return lks::testing::ReadText(data_ / "Larkspur.INI")
+                                   .find("\n[WHICH ENVELOPE]\n") != std::string::npos &&
+                           ready();
                 } catch (const std::exception&) {
                     return false;  // the table is still being written
                 }
