@@ -34,10 +34,14 @@ struct TransactionMemory {
                 .indexPages = std::size_t{64} << 20,
                 .journal = std::size_t{8} << 20};
     }
-    // About `bytes` in all: half for the index pages, a quarter each for the
-    // records and the journal's buffers.
+    // About `bytes` in all: seven eighths for the index pages, a sixteenth each
+    // for the records and the journal's buffers. A bulk change's new records
+    // go past the file's end, into the file as they leave the cache, and its
+    // journal goes into its file in runs whatever its buffers hold; an index
+    // page that leaves the cache is spilled and read back each time a key
+    // lands on it again.
     static constexpr TransactionMemory Within(std::size_t bytes) {
-        return {.records = bytes / 4, .indexPages = bytes / 2, .journal = bytes / 4};
+        return {.records = bytes / 16, .indexPages = bytes * 7 / 8, .journal = bytes / 16};
     }
     // The records' share as given, the index pages four times that, the
     // journal's as it was (what SetSpillLimit has always meant).
