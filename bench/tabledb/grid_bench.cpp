@@ -52,6 +52,20 @@ double PeakKilobytes() {
     return static_cast<double>(usage.ru_maxrss);
 }
 
+// Shows a grid over `table` and, once it has painted, hands its model and view to `use`.
+template <typename Use>
+void WithShownGrid(dataset::TDataSet& table, Use use) {
+    dataset::TDataSource source;
+    source.SetDataSet(&table);
+    dataset::DataSetTableModel model(source);
+    QTableView view;
+    view.resize(800, 600);
+    view.setModel(&model);
+    view.show();
+    QApplication::processEvents();
+    use(model, view);
+}
+
 // Opens the table, shows the grid and, when asked, scrolls it to the last row.
 void ShowGrid(benchmark::State& state, bool toLastRow) {
     Application();
@@ -60,19 +74,12 @@ void ShowGrid(benchmark::State& state, bool toLastRow) {
     for (auto _ : state) {
         tabledb::testing::TestTable table(folder, "PEOPLE");
         table.Open();
-        dataset::TDataSource source;
-        source.SetDataSet(&table);
-        dataset::DataSetTableModel model(source);
-        QTableView view;
-        view.resize(800, 600);
-        view.setModel(&model);
-        view.show();
-        QApplication::processEvents();
-        if (toLastRow) {
+        WithShownGrid(table, [toLastRow](dataset::DataSetTableModel& model, QTableView& view) {
+            if (!toLastRow) return;
             view.scrollToBottom();
             QApplication::processEvents();
             benchmark::DoNotOptimize(model.data(model.index(kRecords - 1, 1)));
-        }
+        });
     }
     state.counters["peak_rss_kb"] = PeakKilobytes();
     state.counters["peak_growth_kb"] = PeakKilobytes() - before;
@@ -92,15 +99,7 @@ void PassOverGrid(benchmark::State& state, bool fitColumns) {
     Application();
     tabledb::testing::TestTable table(Folder(), "PEOPLE");
     table.Open();
-    {
-        dataset::TDataSource source;
-        source.SetDataSet(&table);
-        dataset::DataSetTableModel model(source);
-        QTableView view;
-        view.resize(800, 600);
-        view.setModel(&model);
-        view.show();
-        QApplication::processEvents();
+    WithShownGrid(table, [&state, fitColumns](dataset::DataSetTableModel&, QTableView& view) {
         for (auto _ : state) {
             if (fitColumns)
                 view.resizeColumnsToContents();
@@ -108,7 +107,7 @@ void PassOverGrid(benchmark::State& state, bool fitColumns) {
                 view.viewport()->repaint();
             QApplication::processEvents();
         }
-    }
+    });
     table.Close();
     tabledb::Session().SetActive(false);
 }
