@@ -16,7 +16,6 @@ namespace {
 
 constexpr int kWordsPerHintLine = 9;
 
-// The application's style with the hint delay of the program.
 // The application's style with the hint delay of the program; until the delay is set, the
 // delay of the style it stands for.
 class HintTimingStyle : public QProxyStyle {
@@ -69,10 +68,8 @@ void HintWrapper::Install(int wakeUpMs, int displayMs) {
     if (installed == nullptr) {
         installed = new HintWrapper(app);
         app->installEventFilter(installed);
-        if (HintTimingStyle* style = ApplicationHintStyle())
-            style->SetWakeUpMs(wakeUpMs);
-        else
-            QApplication::setStyle(new HintTimingStyle(wakeUpMs));
+        PrepareStyle();
+        ApplicationHintStyle()->SetWakeUpMs(wakeUpMs);
     }
     installed->displayMs_ = displayMs;
 }
