@@ -79,7 +79,7 @@ TMainForm::TMainForm(MainFormEnvironment environment, QWidget* parent)
     HintWrapper::PrepareStyle();
     inputDialog_ = std::make_unique<TInputDlg>();
     BuildWindow();
-    BuildMenus();
+    ShowMenu(MainTab::Documents);
     RegisterOwnCommands();
     bookCommands_ = std::make_unique<AddressBookCommands>(BookTabContext{
         *this, g_, env_.settings, env_.dialogs, env_.shellDialogs, *inputDialog_, env_.printer});
@@ -110,20 +110,26 @@ TMainForm::~TMainForm() {
 
 // --- Commands ---
 
-void TMainForm::BuildMenus() {
-    const MenuDispatch dispatch = [this](const std::string& handler, QAction* sender,
-                                         bool opening) {
-        if (opening && !HasCommand(handler)) return;
-        RunCommand(handler, sender);
-    };
-    for (int tab = 0; tab < kMainTabCount; ++tab)
-        menus_[tab] = BuildMainMenu(static_cast<MainTab>(tab), *this, dispatch);
-    ShowMenu(MainTab::Documents);
+const BuiltMainMenu& TMainForm::Menu(MainTab tab) {
+    std::optional<BuiltMainMenu>& menu = menus_[static_cast<std::size_t>(tab)];
+    if (!menu) {
+        const MenuDispatch dispatch = [this](const std::string& handler, QAction* sender,
+                                             bool opening) {
+            if (opening && !HasCommand(handler)) return;
+            RunCommand(handler, sender);
+        };
+        menu = BuildMainMenu(tab, *this, dispatch);
+        // Items that show the window's state take it now.
+        if (tab == MainTab::Database) ShowRecentTables();
+        if (tab == MainTab::Envelopes) ShowAddressAlignment();
+    }
+    return *menu;
 }
 
 void TMainForm::ShowMenu(MainTab tab) {
+    const BuiltMainMenu& menu = Menu(tab);
     menuBar_->clear();
-    for (QAction* action : menus_[static_cast<int>(tab)].barActions) menuBar_->addAction(action);
+    for (QAction* action : menu.barActions) menuBar_->addAction(action);
 }
 
 void TMainForm::SetCommand(const std::string& handler, Command command) {
@@ -176,7 +182,8 @@ void TMainForm::Report(const std::function<void()>& action) {
     }
 }
 
-QAction* TMainForm::MenuAction(const QString& name) const {
+QAction* TMainForm::MenuAction(const QString& name) {
+    if (const std::optional<MainTab> tab = MainMenuTabOf(name.toStdString())) Menu(*tab);
     return findChild<QAction*>(name);
 }
 
@@ -790,6 +797,7 @@ void TMainForm::View2Click() {
 }
 
 void TMainForm::ShowAddressAlignment() {
+    if (!menus_[static_cast<std::size_t>(MainTab::Envelopes)]) return;  // shown when built
     const Qt::Alignment alignment =
         addressMemo_->document()->defaultTextOption().alignment() & Qt::AlignHorizontal_Mask;
     const char* item = alignment == Qt::AlignRight     ? "RightJustifyAddress1"
@@ -799,6 +807,7 @@ void TMainForm::ShowAddressAlignment() {
 }
 
 void TMainForm::ShowRecentTables() {
+    if (!menus_[static_cast<std::size_t>(MainTab::Database)]) return;  // shown when built
     const addresses::RecentMenu menu =
         recentDatabases_ != nullptr ? recentDatabases_->Menu() : addresses::RecentMenu{};
     for (size_t i = 0; i < menu.items.size(); ++i) {

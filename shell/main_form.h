@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "addresses/recent_tables.h"
@@ -86,8 +87,9 @@ class TMainForm : public QMainWindow, private AddressTableDisplay {
     void RunButtonCommand(const std::string& handler, const QString& caption);
     // The message for a command whose part of the program is not there yet.
     static QString NotAvailableText(const QString& caption);
-    // The action of the item or menu of that name, on any tab's menu; null when none.
-    QAction* MenuAction(const QString& name) const;
+    // The action of the item or menu of that name, on any tab's menu; null when none. A tab's
+    // menus are built when first needed: its tab shown, or one of their items looked up here.
+    QAction* MenuAction(const QString& name);
     // The actions of the menu bar now (the active tab's main menu).
     QList<QAction*> MenuBarActions() const;
 
@@ -158,6 +160,8 @@ class TMainForm : public QMainWindow, private AddressTableDisplay {
     void SetupDatabaseToolbar();
     void SetupAddressBookToolbar();
     void SetupEnvelopeToolbar();
+    // The menu items that show the address box's alignment and the recent tables; the items
+    // of a tab's menus not built yet take them when they are built.
     void ShowAddressAlignment();
     void ShowRecentTables();
 
@@ -308,7 +312,8 @@ class TMainForm : public QMainWindow, private AddressTableDisplay {
     void BuildAddressBookSheet();
     void BuildEnvelopeSheet();
     void BuildLabelSheet();
-    void BuildMenus();
+    // The tab's menus, built on first use.
+    const BuiltMainMenu& Menu(MainTab tab);
     void RegisterOwnCommands();
     void OpenAddressBook();
     void ShowMenu(MainTab tab);
@@ -341,7 +346,7 @@ class TMainForm : public QMainWindow, private AddressTableDisplay {
     DocumentWindow* memoForm_ = nullptr;
     std::map<std::string, Command> commands_;
     std::function<void(const std::string&, bool)> commandObserver_;
-    std::array<BuiltMainMenu, kMainTabCount> menus_;
+    std::array<std::optional<BuiltMainMenu>, kMainTabCount> menus_;
     std::function<bool()> passwordPrompt_;
     std::function<std::string()> databaseFilePrompt_;
     QAction* currentSender_ = nullptr;

@@ -546,6 +546,13 @@ std::span<const MenuItemSpec> MainMenuItems(MainTab tab) {
     return {};
 }
 
+std::optional<MainTab> MainMenuTabOf(std::string_view name) {
+    for (int tab = 0; tab < kMainTabCount; ++tab)
+        for (const MenuItemSpec& item : MainMenuItems(static_cast<MainTab>(tab)))
+            if (name == item.name) return static_cast<MainTab>(tab);
+    return std::nullopt;
+}
+
 QString PlainCaption(const QString& caption) {
     QString plain;
     for (qsizetype i = 0; i < caption.size(); ++i) {

@@ -3,8 +3,10 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QAction;
@@ -44,6 +46,10 @@ struct MenuItemSpec {
 
 // The entries of a tab's main menu.
 std::span<const MenuItemSpec> MainMenuItems(MainTab tab);
+
+// The tab whose main menu has an entry (item, menu or separator) of that name; none when no
+// tab's menu has one. Entry names are unique across the tabs.
+std::optional<MainTab> MainMenuTabOf(std::string_view name);
 
 // The caption as shown: accelerator marks taken out ("E&xit" gives "Exit", "&&" gives "&").
 QString PlainCaption(const QString& caption);
