@@ -431,12 +431,20 @@ void TLksDataSet::DoSetRecNo(int value) {
 }
 
 bool TLksDataSet::FetchRecordAt(int recNo, RecordBuffer& buffer) {
-    if (!cursor_ || !StepToPosition(recNo)) return false;
+    if (!cursor_) return false;
     const std::span<std::uint8_t> image = Image(buffer);
-    if (displayCursor_->GetCurrentRecord(image) != 0) return false;
+    bool found = false;
+    dataset::TBookmark key;
+    // Placing and reading the record make one engine operation: other users' changes are
+    // looked for once a record, not at each step.
+    PositionCursor().RunInOperation([&] {
+        found = StepToPosition(recNo) && displayCursor_->GetCurrentRecord(image) == 0;
+        if (found) key = displayCursor_->GetCurrentKey();
+    });
+    if (!found) return false;
     SetBookmarkFlag(buffer, BookmarkFlag::Current);
     SetSequence(buffer, recNo);
-    SetBookmarkData(buffer, displayCursor_->GetCurrentKey());
+    SetBookmarkData(buffer, key);
     return true;
 }
 

@@ -178,8 +178,9 @@ TEST(DataSetGridTest, APassReadsEachShownRecordOnceAndTheNextPassReadsThemAgain)
     Session().SetActive(false);
 }
 
-// What another cursor on the same files writes shows at the grid's next repaint.
-TEST(DataSetGridTest, AChangeByAnotherCursorShowsAtTheNextRepaint) {
+// Shows row 6 ("Name5") of a ten-row table in a grid, lets `change` write "Changed" into it from
+// elsewhere, and expects that row, and only it, to show the change at the next repaint.
+void ExpectChangeAtNextRepaint(const std::function<void(const std::string&)>& change) {
     lks::testing::TestApplication();
     tablestore::testing::ScratchDir dir;
     testing::CreatePeople(dir.Path(), ManyPeople(10));
@@ -198,12 +199,7 @@ TEST(DataSetGridTest, AChangeByAnotherCursorShowsAtTheNextRepaint) {
         TurnEventLoop();
         ASSERT_EQ(painted.At(5, 1), "Name5");
 
-        testing::TestTable other(dir.Path(), "PEOPLE");
-        other.Open();
-        other.MoveBy(5);
-        other.Edit();
-        other.FieldByName("LAST").SetAsString("Changed");
-        other.Post();
+        change(dir.Path());
 
         view.viewport()->update();
         TurnEventLoop();
@@ -212,6 +208,39 @@ TEST(DataSetGridTest, AChangeByAnotherCursorShowsAtTheNextRepaint) {
         EXPECT_EQ(table.RecNo(), 1);
     }
     Session().SetActive(false);
+}
+
+// What another cursor on the same files writes shows at the grid's next repaint.
+TEST(DataSetGridTest, AChangeByAnotherCursorShowsAtTheNextRepaint) {
+    ExpectChangeAtNextRepaint([](const std::string& folder) {
+        testing::TestTable other(folder, "PEOPLE");
+        other.Open();
+        other.MoveBy(5);
+        other.Edit();
+        other.FieldByName("LAST").SetAsString("Changed");
+        other.Post();
+    });
+}
+
+// What another process writes to the files shows at the grid's next repaint too: each row read
+// looks for other users' changes.
+TEST(DataSetGridTest, AChangeByAnotherProcessShowsAtTheNextRepaint) {
+    ExpectChangeAtNextRepaint([](const std::string& folder) {
+        ASSERT_EQ(tablestore::testing::ExitStatusInChild([&] {
+                      tablestore::testing::EngineSession session(folder);
+                      auto cursor = session.OpenCursor("PEOPLE");
+                      cursor->SetRecordNumber(6);
+                      std::vector<std::uint8_t> record(cursor->GetRecordSize());
+                      if (cursor->GetCurrentRecord(record) != 0) return 2;
+                      cursor->LockRecord(0);
+                      std::vector<std::uint8_t> changed = tablestore::testing::RecordOf(
+                          *cursor, {6, std::string("Changed"), std::string("F"),
+                                    std::string("Rome"), 5, std::monostate{}});
+                      cursor->ModifyRecord(changed);
+                      return 0;
+                  }),
+                  0);
+    });
 }
 
 // A change made through the grid's own dataset shows at once, in rows the grid has already
