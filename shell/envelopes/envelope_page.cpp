@@ -228,6 +228,7 @@ EnvelopePage::EnvelopePage(TMainForm& form)
     face_->installEventFilter(this);
     backdrop_->installEventFilter(this);
     barcode_->installEventFilter(new BarcodePainter(barcode_));
+    logo_->installEventFilter(this);
     RegisterCommands();
     // A print run with no feed chosen shows the feed form first.
     if (auto* services = dynamic_cast<LabelKindServices*>(&form.Environment().envelopeLabels))
@@ -299,9 +300,12 @@ void EnvelopePage::Load() {
     std::error_code error;
     if (!g_.LogoFileName.empty() && fs::exists(g_.LogoFileName, error))
         picture.load(QString::fromStdString(g_.LogoFileName));
-    if (picture.isNull()) picture = form_.Environment().bitmaps.Bitmap("DOVE_BMP");
     logo_->setScaledContents(true);
     logo_->setPixmap(picture);
+    // The default logo is drawn from its resource when it first shows or prints: a start that
+    // stays on the other tabs does without it.
+    defaultLogoPending_ = picture.isNull();
+    if (logo_->isVisible()) DrawPendingLogo();
 
     g_.DefaultReturnAddress = current_.reserved2;
     if (form_.Environment().modules.returnAddresses != nullptr)
@@ -335,6 +339,17 @@ void EnvelopePage::Load() {
             note_->setText(QLocale().toString(QDateTime::currentDateTime(), QLocale::LongFormat));
     }
     LayoutEnvelopePreview();
+}
+
+void EnvelopePage::DrawPendingLogo() {
+    if (!defaultLogoPending_) return;
+    defaultLogoPending_ = false;
+    logo_->setPixmap(form_.Environment().bitmaps.Bitmap(kDefaultLogoBitmap));
+}
+
+QPixmap EnvelopePage::LogoPicture() {
+    DrawPendingLogo();
+    return logo_->pixmap();
 }
 
 void EnvelopePage::RefreshEnvelopeCopy() {
@@ -1206,6 +1221,7 @@ void EnvelopePage::LoadLayout(const std::function<void(TLayoutListForm&)>& drive
 // --- Events and commands ---
 
 bool EnvelopePage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == logo_ && event->type() == QEvent::Show) DrawPendingLogo();
     if (event->type() == QEvent::KeyPress && (watched == address_ || watched == return_)) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {

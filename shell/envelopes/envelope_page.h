@@ -7,6 +7,7 @@
 
 #include <QFont>
 #include <QObject>
+#include <QPixmap>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -100,6 +101,9 @@ class EnvelopePage final : public QObject {
     // After the return-address form's OK: the chosen return address (RETURNADDRESS
     // "DEFAULT") is stored with the envelope and shown.
     void ReturnAddressChosen();
+    // The logo as the preview shows it and envelopes print it: the envelope's logo file, else
+    // the program's default logo, which is drawn when the logo first shows or prints.
+    QPixmap LogoPicture();
     // " ... Envelope": the current envelope button's caption, for the forms' captions.
     QString EnvelopeCaption() const;
 
@@ -168,6 +172,7 @@ class EnvelopePage final : public QObject {
     // Shows the dialog modally, or hands it to DriveDialog; true when it closed with OK.
     bool RunDialog(QDialog& dialog);
     void LoadNotes();
+    void DrawPendingLogo();
     void InstallPopupMenus();
     // After a dialog that saved the envelope types: read them again and show the envelope.
     void ReloadTypes();
@@ -180,6 +185,7 @@ class EnvelopePage final : public QObject {
     Item moving_ = Item::None;
     bool resizingLogo_ = false;
     bool quietSwitches_ = false;
+    bool defaultLogoPending_ = false;
     // Move mode shows sample contents; the real address waits in savedAddress_.
     bool samplesShown_ = false;
     std::array<PreviewPoint, 5> savedPlaces_{};

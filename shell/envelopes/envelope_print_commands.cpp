@@ -198,6 +198,8 @@ std::vector<std::string> EnvelopeJob::ReturnLines() const {
 }
 
 platform::Image EnvelopeJob::Logo() const {
+    if (EnvelopePage* page = FindEnvelopePage(form_))
+        return platform::ImageFromQImage(page->LogoPicture().toImage());
     auto* logo = form_.findChild<QLabel*>("pnlLogo");
     return logo != nullptr ? platform::ImageFromQImage(logo->pixmap().toImage())
                            : platform::Image{};

@@ -38,6 +38,7 @@
 #include "letters/font_settings.h"
 #include "platform/scripted_dialogs.h"
 #include "shell/address_table_data_module.h"
+#include "shell/bitmap_resources.h"
 #include "shell/core/globals.h"
 #include "shell/envelopes/envelope_layout_form.h"
 #include "shell/input_dlg.h"
@@ -582,6 +583,32 @@ TEST_F(EnvelopePageOnTableTest, TheNavigatorWalksTheTableAndTheAddressFollows) {
     Component<QAbstractButton>(form, "DBNavigator1Next")->click();
     EXPECT_TRUE(shows("Last001"));
     EXPECT_EQ(Current("LAST"), "Last001");
+}
+
+// The default logo shows as the Envelopes tab first shows, or, switched off before then, as it
+// is switched on again.
+class EnvelopeLogoTest : public testing::ProgramTest {};
+
+TEST_F(EnvelopeLogoTest, TheDefaultLogoShowsWhenTheTabOrTheLogoFirstShows) {
+    for (const bool offFirst : {false, true}) {
+        SCOPED_TRACE(offFirst ? "switched off before the tab shows" : "tab shown");
+        program.reset();
+        TMainForm& form = Start();
+        auto* useLogo = Component<QCheckBox>(form, "cbUsingLogo");
+        auto* logo = Component<QLabel>(form, "pnlLogo");
+        ASSERT_TRUE(useLogo->isChecked());
+        if (offFirst) useLogo->click();
+        form.SelectTab(MainTab::Envelopes);
+        QApplication::processEvents();
+        if (offFirst) {
+            EXPECT_FALSE(logo->isVisible());
+            useLogo->click();
+        }
+        EXPECT_TRUE(logo->isVisible());
+        const QImage expected = form.Environment().bitmaps.Bitmap(kDefaultLogoBitmap).toImage();
+        EXPECT_FALSE(expected.isNull());
+        EXPECT_EQ(logo->pixmap().toImage(), expected);
+    }
 }
 
 }  // namespace

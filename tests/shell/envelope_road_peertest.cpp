@@ -68,7 +68,9 @@ std::optional<FoundLine> LineWith(const QString& pdf, const QString& text) {
 
 class EnvelopeRoadTest : public ::testing::Test {
   protected:
-    void Start(int feed, const std::string& address2 = "10 Elm Street") {
+    // Starts the program and shows the Envelopes tab after the Database tab; with
+    // showEnvelopes false it stays on the Database tab.
+    void Start(int feed, const std::string& address2 = "10 Elm Street", bool showEnvelopes = true) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         testing::EnsureQtApp();
         const fs::path data = scratch.path() / "Larkspur";
@@ -87,7 +89,7 @@ class EnvelopeRoadTest : public ::testing::Test {
         qputenv("LARKSPUR_PRINT_TO_PDF", Pdf(1).toUtf8());
         program = testing::StartProgram(places, dialogs);
         Form().SelectTab(MainTab::Database);
-        Form().SelectTab(MainTab::Envelopes);
+        if (showEnvelopes) Form().SelectTab(MainTab::Envelopes);
         page = FindEnvelopePage(Form());
         ASSERT_NE(page, nullptr);
     }
@@ -202,6 +204,26 @@ TEST_F(EnvelopeRoadTest, TheLogoTheTabShowsIsPrinted) {
     useLogo.click();
     PrintCurrent();
     EXPECT_EQ(RunPeer("pdfimages", {"-list", Pdf(2)}).split('\n', Qt::SkipEmptyParts).size(), 2);
+}
+
+// An envelope printed from another tab, the Envelopes tab never shown, has the default logo
+// the tab shows later.
+TEST_F(EnvelopeRoadTest, TheDefaultLogoPrintsBeforeTheTabIsEverShown) {
+    Start(9, "10 Elm Street", false);
+    ASSERT_EQ(Form().ActiveTab(), MainTab::Database);
+    PrintCurrent();
+    const QStringList before =
+        RunPeer("pdfimages", {"-list", Pdf(1)}).split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(before.size(), 3) << before.join('\n').toStdString();
+
+    Form().SelectTab(MainTab::Envelopes);
+    QApplication::processEvents();
+    PrintCurrent();
+    const QStringList after =
+        RunPeer("pdfimages", {"-list", Pdf(2)}).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(after.size(), before.size()) << after.join('\n').toStdString();
+    // The same picture at the same size: page, number, type, width and height.
+    EXPECT_EQ(after[2].simplified().section(' ', 0, 4), before[2].simplified().section(' ', 0, 4));
 }
 
 TEST_F(EnvelopeRoadTest, ASeventhLineIsRefusedWithAReasonAndLongLinesStayOnTheEnvelope) {
