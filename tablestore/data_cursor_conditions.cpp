@@ -153,11 +153,14 @@ void TDataCursor::CollectOnSlot(int slot, const IndexKey& key, const KeyRange& r
     OnIndexSlot(slot, key, [&](IndexNavigator& nav) {
         out.ClearAll();
         if (!outside) {
-            IndexEntry entry = nav.LowerBound(range.from.data());
-            while (entry.Valid() && nav.CompareEntry(entry, range.to.data()) <= 0) {
-                out.Mark(nav.Record(entry));
-                if (!nav.Next(entry)) break;
-            }
+            // The range's entries by their places: a leaf's records are taken
+            // together, without comparing their keys.
+            const IndexEntry first = nav.LowerBound(range.from.data());
+            const IndexEntry last = nav.LastNotAbove(range.to.data());
+            if (!first.Valid() || !last.Valid() || first.sequence > last.sequence) return;
+            out.Mark(nav.Record(first));
+            nav.EachRecordAhead(first, true, last.sequence - first.sequence, last.sequence,
+                                [&out](std::int32_t record) { out.Mark(record); });
             return;
         }
         // More than half of the table: mark the keys outside, then invert.

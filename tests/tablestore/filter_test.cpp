@@ -408,6 +408,29 @@ TEST_F(FilterTest, ServedAndScannedPlansAgreeForEveryOrderedType) {
     }
 }
 
+// Ranges that start, end and span leaves anywhere in an index of many leaves:
+// the served plan shows what testing every record shows, whichever way it
+// collects the range (its keys, or those outside it).
+TEST_F(FilterTest, ServedRangesOverManyLeavesShowWhatTheScanShows) {
+    const std::vector<Person> people = People(2000, 31);
+    auto indexed = Create("INDEXED", {{"", {kId}}, {"ByN", {kN}}}, people);
+    auto plain = Create("PLAIN", {{"", {kId}}}, people);
+    for (const std::string text :
+         {"N BETWEEN 0 AND 5", "N >= 2 AND N < 3", "N = 7", "N >= 11", "N <= -3", "N > 12",
+          "N < -3", "N BETWEEN 5 AND 0", "N IS NOT NULL", "ID >= 234 AND ID < 1456"}) {
+        SCOPED_TRACE(text);
+        for (const bool countRanges : {false, true}) {
+            TFilter* served = Filter(*indexed, text, false, false, countRanges);
+            TFilter* scanned = Filter(*plain, text, false, false, countRanges);
+            EXPECT_EQ(served->IndexRating(), 2);
+            EXPECT_EQ(ShownSet(*indexed), ShownSet(*plain)) << countRanges;
+            EXPECT_EQ(indexed->GetRecordCount(), plain->GetRecordCount());
+            indexed->DropFilter(served);
+            plain->DropFilter(scanned);
+        }
+    }
+}
+
 TEST_F(FilterTest, ServedPlansAreRatedAndTheUnservedOnesAreNot) {
     auto indexed = Create("INDEXED", AllIndexes(), People(20, 1));
     auto plain = Create("PLAIN", {{"", {kId}}}, People(20, 1));
