@@ -1,36 +1,9 @@
 #include "platform/text_codec.h"
 
-#include <unicode/ucnv.h>
-#include <unicode/utf16.h>
-
-#include <string>
+#include "platform/code_page_table.h"
 
 namespace lks::platform {
 namespace {
-
-bool BuildTable(int codePage, std::array<char32_t, 256>& table) {
-    UErrorCode status = U_ZERO_ERROR;
-    const std::string name = "windows-" + std::to_string(codePage);
-    UConverter* conv = ucnv_open(name.c_str(), &status);
-    if (U_FAILURE(status) || conv == nullptr) return false;
-    for (int b = 0; b < 256; ++b) {
-        const char in = static_cast<char>(b);
-        UChar out[4] = {};
-        status = U_ZERO_ERROR;
-        ucnv_reset(conv);
-        const int32_t n = ucnv_toUChars(conv, out, 4, &in, 1, &status);
-        char32_t cp = 0xFFFD;
-        if (U_SUCCESS(status) && n >= 1) {
-            if (U16_IS_LEAD(out[0]) && n >= 2)
-                cp = U16_GET_SUPPLEMENTARY(out[0], out[1]);
-            else
-                cp = out[0];
-        }
-        table[static_cast<std::size_t>(b)] = b == 0 ? 0 : cp;
-    }
-    ucnv_close(conv);
-    return true;
-}
 
 // Reads one code point; false on invalid UTF-8.
 bool NextCodePoint(std::string_view s, std::size_t& i, char32_t& cp) {
@@ -81,10 +54,12 @@ void AppendUtf8(std::string& out, char32_t cp) {
 }
 
 TextCodec::TextCodec(int codePage) : codePage_(codePage) {
-    if (!BuildTable(codePage_, toUnicode_)) {
+    std::optional<CodePageTable> table = WindowsCodePageTable(codePage_);
+    if (!table) {
         codePage_ = 1252;
-        BuildTable(codePage_, toUnicode_);
+        table = WindowsCodePageTable(codePage_);
     }
+    toUnicode_ = *table;
     for (std::size_t b = 0; b < toUnicode_.size(); ++b) {
         const char32_t cp = toUnicode_[b];
         if (cp != 0xFFFD && !fromUnicode_.contains(cp))

@@ -1,6 +1,5 @@
 #include "tablestore/code_page.h"
 
-#include <unicode/ucnv.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
@@ -10,6 +9,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/code_page_table.h"
+
 #include "tablestore/language_list.h"
 
 namespace lks::tablestore {
@@ -18,28 +19,19 @@ namespace {
 constexpr char16_t kUndefinedBase = 0xF700;
 constexpr int kKnownCodePages[] = {874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258};
 
-struct ConverterCloser {
-    void operator()(UConverter* c) const { ucnv_close(c); }
-};
-
 }  // namespace
 
 CodePage::CodePage(int number) : number_(number) {
-    UErrorCode status = U_ZERO_ERROR;
-    const std::string name = "windows-" + std::to_string(number);
-    std::unique_ptr<UConverter, ConverterCloser> converter(ucnv_open(name.c_str(), &status));
-    if (U_FAILURE(status)) throw std::runtime_error("no converter for code page " + name);
+    const auto table = platform::WindowsCodePageTable(number);
+    if (!table)
+        throw std::runtime_error("no converter for code page windows-" + std::to_string(number));
     for (int b = 0; b < 256; ++b) {
-        const char in = static_cast<char>(b);
-        UChar out[4] = {};
-        status = U_ZERO_ERROR;
-        ucnv_reset(converter.get());
-        const int32_t n = ucnv_toUChars(converter.get(), out, 4, &in, 1, &status);
+        const char32_t c = (*table)[b];
         // Bytes the code page leaves undefined decode to private-use characters,
         // so every byte still decodes to a distinct character and none of them
         // to a letter.
-        const bool defined = U_SUCCESS(status) && n == 1 && out[0] != 0xFFFD && out[0] != 0x1A;
-        toUnicode_[b] = defined || b == 0x1A ? static_cast<char16_t>(out[0])
+        const bool defined = c != 0xFFFD && c != 0x1A && c <= 0xFFFF;
+        toUnicode_[b] = defined || b == 0x1A ? static_cast<char16_t>(c)
                                              : static_cast<char16_t>(kUndefinedBase + b);
     }
     for (int b = 0; b < 256; ++b)

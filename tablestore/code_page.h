@@ -35,7 +35,7 @@ class CodePage {
     std::string DecodeToUtf8(std::string_view bytes) const;
     std::optional<std::string> EncodeFromUtf8(std::string_view utf8) const;
 
-    explicit CodePage(int number);  // builds the tables through ICU
+    explicit CodePage(int number);  // builds the tables from platform::WindowsCodePageTable
 
   private:
     int number_;

@@ -42,5 +42,29 @@ TEST(CodePage, ConvertsAtTheBoundary) {
     }
 }
 
+TEST(CodePage, BytesDecodeToTheirCharacters) {
+    struct Case {
+        int number;
+        std::uint8_t byte;
+        char16_t character;
+    };
+    const Case cases[] = {
+        {1252, 0x00, 0x0000},
+        {1252, 0x80, 0x20AC},
+        {1252, 0x81, 0x0081},
+        {1252, 0x9F, 0x0178},
+        {1252, 0xE9, 0x00E9},
+        {1251, 0xC6, 0x0416},
+        {1250, 0xA3, 0x0141},
+        {1253, 0x1A, 0x001A},
+        // Undefined in the code page: a private-use character of its own.
+        {1253, 0xD2, 0xF7D2},
+        {1255, 0xFF, 0xF7FF},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CodePage::Find(c.number)->ToUnicode(c.byte), c.character)
+            << c.number << " " << int(c.byte);
+}
+
 }  // namespace
 }  // namespace lks::tablestore
