@@ -66,7 +66,13 @@ bool TFxComPort::Open(std::string& error) {
     return dispatcher_.Open(DeviceName, Baud, error);
 }
 
-TFxAbstractFaxStatus::~TFxAbstractFaxStatus() = default;
+TFxAbstractFaxStatus::~TFxAbstractFaxStatus() {
+    if (fax_ != nullptr && fax_->StatusDisplay() == this) fax_->SetStatusDisplay(nullptr);
+}
+
+TFxFaxLog::~TFxFaxLog() {
+    if (Fax != nullptr && Fax->FaxLog() == this) Fax->SetFaxLog(nullptr);
+}
 
 TFxAbstractFax::~TFxAbstractFax() {
     if (status_display_ != nullptr && status_display_->Fax() == this)

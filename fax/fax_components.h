@@ -39,6 +39,7 @@ class TFxAbstractFax;
 // own event.
 class TFxAbstractFaxStatus {
   public:
+    // A display that goes before its fax takes itself off the fax.
     virtual ~TFxAbstractFaxStatus();
     // First: the window shows; Last: it hides; otherwise its values are refreshed.
     virtual void UpdateDisplay(bool first, bool last) = 0;
@@ -56,7 +57,8 @@ class TFxFaxLog {
     std::string FaxHistoryName = "LKSFAX.HIS";
     TFxAbstractFax* Fax = nullptr;
 
-    virtual ~TFxFaxLog() = default;
+    // A log that goes before its fax takes itself off the fax.
+    virtual ~TFxFaxLog();
     // Appends the lines of one log code; 0 or a negative file error.
     virtual int UpdateLog(FaxLogCode code);
 };

@@ -391,6 +391,35 @@ TEST_F(SendTest, EntryWithoutFilesFailsAndTheBatchGoesOn) {
     EXPECT_NE(text.find("Transmit to  finished OK at "), std::string::npos) << text;
 }
 
+// A log or a status display freed before its fax leaves the fax no link to it, and a fax freed
+// first leaves them none to the fax.
+TEST_F(SendTest, LogAndStatusDisplayLetGoOfTheFaxWhicheverGoesFirst) {
+    struct QuietStatus final : TFxAbstractFaxStatus {
+        void UpdateDisplay(bool, bool) override {}
+    };
+    SendDialogue dialogue;
+    {
+        TFxFaxLog log;
+        QuietStatus status;
+        dialogue.fax.SetFaxLog(&log);
+        dialogue.fax.SetStatusDisplay(&status);
+        ASSERT_EQ(log.Fax, &dialogue.fax);
+        ASSERT_EQ(status.Fax(), &dialogue.fax);
+    }
+    EXPECT_EQ(dialogue.fax.FaxLog(), nullptr);
+    EXPECT_EQ(dialogue.fax.StatusDisplay(), nullptr);
+
+    TFxFaxLog log;
+    QuietStatus status;
+    {
+        SendDialogue gone;
+        gone.fax.SetFaxLog(&log);
+        gone.fax.SetStatusDisplay(&status);
+    }
+    EXPECT_EQ(log.Fax, nullptr);
+    EXPECT_EQ(status.Fax(), nullptr);
+}
+
 TEST_F(SendTest, SeveralFilesAreJoinedForTheRunAndTheJoinedFileGoesAfterIt) {
     SendDialogue dialogue;
     dialogue.fax.fax_class = FaxClass::fcClass2;
