@@ -8,6 +8,7 @@
 #include <csetjmp>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/shared_library.h"
@@ -59,7 +60,6 @@ class WmfFunctions {
     LKS_LIBRARY_MEMBER(library_, wmf_scan);
     LKS_LIBRARY_MEMBER(library_, wmf_play);
     LKS_LIBRARY_MEMBER(library_, wmf_gd_function);
-    LKS_LIBRARY_MEMBER(library_, wmf_gd_image_pixels);
 };
 
 // libwmf, loaded on first use; nothing when it cannot be.
@@ -198,24 +198,24 @@ platform::Image RenderMetafile(std::string_view placeable, int32_t width, int32_
     if (wmf->wmf_mem_open(api, bytes.data(), static_cast<long>(bytes.size())) != wmf_E_None ||
         wmf->wmf_scan(api, 0, &box) != wmf_E_None)
         return out;
+    // The drawing comes back as PNG bytes: the library frees its own image then, where one
+    // handed over as gd pixels would be left to the caller with no way to free it.
+    std::string png;
     wmf_gd_t* device = WMF_GD_GetData(api);
-    device->type = wmf_gd_image;
+    device->type = wmf_gd_png;
+    device->flags |= WMF_GD_OUTPUT_MEMORY | WMF_GD_OWN_BUFFER;
+    device->sink.context = &png;
+    device->sink.function = [](void* context, char* buffer, int length) {
+        static_cast<std::string*>(context)->append(buffer, static_cast<std::size_t>(length));
+        return length;
+    };
     device->bbox = box;
     device->width = static_cast<unsigned int>(width);
     device->height = static_cast<unsigned int>(height);
-    if (wmf->wmf_play(api, 0, &box) != wmf_E_None || device->gd_image == nullptr) return out;
-    const int* drawn = wmf->wmf_gd_image_pixels(device->gd_image);
-    if (drawn == nullptr) return out;
-    out.width = width;
-    out.height = height;
-    out.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    for (std::size_t i = 0; i < out.pixels.size(); ++i) {
-        // gd's true colour: 7 bits of transparency over red, green and blue.
-        const auto v = static_cast<uint32_t>(drawn[i]);
-        const uint32_t alpha = 255 - ((v >> 24) & 0x7F) * 255 / 127;
-        out.pixels[i] = alpha << 24 | (v & 0xFFFFFF);
-    }
-    return out;
+    if (wmf->wmf_play(api, 0, &box) != wmf_E_None) return out;
+    platform::Image drawn = DecodePng(png);
+    if (drawn.width != width || drawn.height != height) return out;
+    return drawn;
 }
 
 }  // namespace lks::richtext
