@@ -168,8 +168,9 @@ int* NullPointer() {
     static int* volatile null = nullptr;  // read at run time: the compiler cannot see the null
     return null;
 }
+// The sanitizer's null check would stop the write before the signal it is meant to raise.
 constexpr int kCrashLine = __LINE__ + 2;
-[[gnu::noinline]] void Crash() {
+[[gnu::noinline, gnu::no_sanitize("undefined")]] void Crash() {
     *NullPointer() = 1;
 }
 
