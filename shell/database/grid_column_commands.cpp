@@ -111,7 +111,7 @@ GridColumnCommands::GridColumnCommands(TMainForm& form, AddressFormServices& ser
       services_(services),
       grid_(form.findChild<QTableView*>("dbgMain")) {
     BuildPopup();
-    if (grid_ != nullptr) grid_->viewport()->installEventFilter(this);
+    if (grid_ != nullptr) WatchViewport();
 }
 
 GridColumnCommands::GridColumnCommands(TMainForm& form, AddressFormServices& services,
@@ -123,7 +123,7 @@ GridColumnCommands::GridColumnCommands(TMainForm& form, AddressFormServices& ser
       grid_(&grid),
       ownColumns_(std::move(columns)) {
     BuildPopup();
-    grid_->viewport()->installEventFilter(this);
+    WatchViewport();
     ShowColumns();
 }
 
@@ -184,9 +184,13 @@ QWidget* GridColumnCommands::DialogParent() const {
     return grid_ != nullptr ? grid_->window() : &form_;
 }
 
+void GridColumnCommands::WatchViewport() {
+    viewport_ = grid_->viewport();
+    viewport_->installEventFilter(this);
+}
+
 bool GridColumnCommands::eventFilter(QObject* watched, QEvent* event) {
-    if (grid_ != nullptr && watched == grid_->viewport() &&
-        event->type() == QEvent::MouseButtonPress) {
+    if (event->type() == QEvent::MouseButtonPress && viewport_ != nullptr && watched == viewport_) {
         const auto& mouse = static_cast<const QMouseEvent&>(*event);
         if (mouse.button() == Qt::RightButton) return dbgMainMouseDown(mouse);
     }

@@ -6,6 +6,7 @@
 // e-mail form's) gets a column menu of its own that acts on its own columns.
 
 #include <QObject>
+#include <QPointer>
 
 #include <memory>
 
@@ -60,6 +61,7 @@ class GridColumnCommands : public QObject {
 
   private:
     void BuildPopup();
+    void WatchViewport();
     // The columns acted on: this grid's own, or the main window's; null while there are none.
     AddressGridColumns* CurrentColumns() const;
     // The grid's columns, or null (with the not-available message) while there are none.
@@ -81,6 +83,9 @@ class GridColumnCommands : public QObject {
     TMainForm& form_;
     AddressFormServices& services_;
     QTableView* grid_;
+    // The grid's viewport, watched for right clicks; compared, never called, as events reach
+    // it while the grid is being freed.
+    QPointer<QWidget> viewport_;
     // Only for a grid other than the main window's.
     std::unique_ptr<AddressGridColumns> ownColumns_;
     QMenu* popup_ = nullptr;
