@@ -100,7 +100,11 @@ void TDataTable::ApplySettings(const TableOpenSettings& settings) {
 
 std::string TDataTable::BaseName(std::string_view name) const {
     if (kind_ == FileKind::Memory) return std::string(name);
-    return directory_->Path() + std::string(name);
+    const std::string& folder = directory_->Path();
+    std::string path;
+    path.reserve(folder.size() + name.size());
+    path.append(folder).append(name);
+    return path;
 }
 
 void TDataTable::SetFileNames() {

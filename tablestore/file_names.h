@@ -12,6 +12,8 @@ inline constexpr char kPathSeparator = '/';
 
 // Blanks and control characters cut from both ends.
 std::string TrimName(std::string_view name);
+// The same cut, as a view into `name`.
+std::string_view TrimmedName(std::string_view name);
 
 // Whether two file names are the same, trimmed and without regard to case.
 bool SameFileName(std::string_view a, std::string_view b);
