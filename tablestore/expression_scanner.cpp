@@ -183,8 +183,12 @@ std::string ExpressionScanner::GetTokenText() const {
 
 bool ExpressionScanner::IsKeyword(std::string_view word) const {
     if (tokenKind_ != tokkind::Identifier) return false;
-    const std::string_view token = std::string_view(text_).substr(tokenStart_, scan_ - tokenStart_);
-    return platform::EqualsIgnoringAsciiCase(token, word);
+    return platform::EqualsIgnoringAsciiCase(IdentifierText(), word);
+}
+
+std::string_view ExpressionScanner::IdentifierText() const {
+    if (tokenKind_ != tokkind::Identifier) return {};
+    return std::string_view(text_).substr(tokenStart_, scan_ - tokenStart_);
 }
 
 std::string ExpressionScanner::GetMarkedText() const {

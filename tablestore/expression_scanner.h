@@ -54,6 +54,9 @@ class ExpressionScanner {
     std::string GetTokenText() const;
     // The current token is an identifier equal to the word, ignoring case.
     bool IsKeyword(std::string_view word) const;
+    // The text of an identifier token as it stands in the statement; empty
+    // for any other token.
+    std::string_view IdentifierText() const;
     bool IsTokenKind(int kind) const { return tokenKind_ == kind; }
     // Offset of the current token from the start of the text.
     int GetTokenPosition() const { return static_cast<int>(tokenStart_); }
