@@ -181,16 +181,6 @@ std::string ExpressionScanner::GetTokenText() const {
     return UndoubleQuotes(raw);
 }
 
-bool ExpressionScanner::IsKeyword(std::string_view word) const {
-    if (tokenKind_ != tokkind::Identifier) return false;
-    return platform::EqualsIgnoringAsciiCase(IdentifierText(), word);
-}
-
-std::string_view ExpressionScanner::IdentifierText() const {
-    if (tokenKind_ != tokkind::Identifier) return {};
-    return std::string_view(text_).substr(tokenStart_, scan_ - tokenStart_);
-}
-
 std::string ExpressionScanner::GetMarkedText() const {
     if (mark_ == kNoPosition || previousEnd_ == kNoPosition || previousEnd_ < mark_) return {};
     std::string out;
