@@ -12,15 +12,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string_view ExtensionOf(std::string_view name) {
+}  // namespace
+
+std::string_view FileExtension(std::string_view name) {
     const auto dot = name.rfind('.');
     const auto separator = name.rfind(kPathSeparator);
     if (dot == std::string_view::npos || (separator != std::string_view::npos && dot < separator))
         return {};
     return name.substr(dot);
 }
-
-}  // namespace
 
 std::string_view TrimmedName(std::string_view name) {
     const auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
@@ -38,12 +38,12 @@ bool SameFileName(std::string_view a, std::string_view b) {
 }
 
 std::string StripFileExt(std::string_view name) {
-    return std::string(name.substr(0, name.size() - ExtensionOf(name).size()));
+    return std::string(name.substr(0, name.size() - FileExtension(name).size()));
 }
 
 std::string ForceFileExt(std::string_view name, std::string_view extension) {
     const std::string_view trimmed = TrimmedName(name);
-    const std::string_view current = ExtensionOf(trimmed);
+    const std::string_view current = FileExtension(trimmed);
     if (platform::EqualsIgnoringAsciiCase(current, extension)) return std::string(trimmed);
     const std::string_view stem = trimmed.substr(0, trimmed.size() - current.size());
     std::string forced;
