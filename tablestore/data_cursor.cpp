@@ -245,6 +245,12 @@ std::unique_ptr<TDataCursor> TDataCursor::HandOverEmptied() {
     fresh->temporary_ = true;
     fresh->resultTable_ = resultTable_;
     fresh->querySource_ = querySource_;
+    // The open fills them anew: the fresh cursor takes the buffers rather
+    // than allocating its own.
+    fresh->fields_ = std::move(fields_);
+    fresh->record_ = std::move(record_);
+    fresh->startKey_ = std::move(startKey_);
+    fresh->endKey_ = std::move(endKey_);
     // The table's one reference goes with it.
     fresh->OpenOn(table, true);
     return fresh;
