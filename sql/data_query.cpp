@@ -47,9 +47,9 @@ void TDataQuery::ReleasePrepared() {
         try {
             // A temporary result in memory is kept, emptied, for the next
             // query that makes one of the same definition.
-            const bool kept =
-                dropResult_ && resultDefinition_ &&
-                statement_.Database().session->Spares().Put(*resultDefinition_, *resultTable_);
+            const bool kept = dropResult_ && resultDefinition_ &&
+                              statement_.Database().session->Spares().Put(
+                                  std::move(*resultDefinition_), *resultTable_);
             if (!kept) DropResultTable();
         } catch (const tablestore::ELksEngineError&) {
             // A result that cannot close still goes with its query.

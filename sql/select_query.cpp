@@ -262,10 +262,13 @@ std::string TDataQuery::MakeColumnName(std::string_view columnName, std::string_
             "Expression",  "Sum Of Expr",     "Min Of Expr",
             "Max Of Expr", "Average Of Expr", "Count Of Expr"};
         const auto kind = static_cast<std::size_t>(column.aggregate);
-        name = columnName.empty() ? std::string(kExpressions[kind])
-                                  : std::string(kPrefixes[kind]) + std::string(columnName);
+        if (columnName.empty()) {
+            name = kExpressions[kind];
+        } else {
+            name.reserve(kPrefixes[kind].size() + columnName.size());
+            name.append(kPrefixes[kind]).append(columnName);
+        }
     }
-    const std::string base = name;
     const auto clashes = [&](const std::string& candidate) {
         return std::any_of(resultColumns_.begin(), resultColumns_.end(),
                            [&](const TResultField& other) {
@@ -273,6 +276,8 @@ std::string TDataQuery::MakeColumnName(std::string_view columnName, std::string_
                                       platform::EqualsIgnoringAsciiCase(other.name, candidate);
                            });
     };
+    if (!clashes(name)) return name;
+    const std::string base = name;
     for (int counter = 1; clashes(name); ++counter) {
         const std::string suffix = "_" + std::to_string(counter);
         name = base + suffix;

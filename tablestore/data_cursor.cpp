@@ -136,10 +136,9 @@ void TDataCursor::OpenOn(TDataTable& table, bool created) {
         recordSize_ = data.GetRecordSize();
         SaveChangeCounters();
         hasValidityChecks_ = hasDefaults_ = hasAutoIncrement_ = hasComputedFields_ = false;
-        const std::string prefix = StripFileExt(ExtractBareFileName(tableName_));
+        fields_.reserve(table_->Layout().Fields().size());
         for (const FieldDescriptor& field : table_->Layout().Fields()) {
-            CursorField view{field, false, false, (prefix + "." + field.name).substr(0, 100), {}};
-            fields_.push_back(std::move(view));
+            fields_.push_back(CursorField{field, false, false, {}});
             if (field.required || !field.minValue.empty() || !field.maxValue.empty())
                 hasValidityChecks_ = true;
             if (!field.defaultValue.empty()) hasDefaults_ = true;
@@ -246,6 +245,12 @@ std::unique_ptr<TDataCursor> TDataCursor::HandOverEmptied() {
     fresh->temporary_ = true;
     fresh->resultTable_ = resultTable_;
     fresh->querySource_ = querySource_;
+    // The open fills them anew: the fresh cursor takes the buffers rather
+    // than allocating its own.
+    fresh->fields_ = std::move(fields_);
+    fresh->record_ = std::move(record_);
+    fresh->startKey_ = std::move(startKey_);
+    fresh->endKey_ = std::move(endKey_);
     // The table's one reference goes with it.
     fresh->OpenOn(table, true);
     return fresh;

@@ -70,7 +70,6 @@ struct CursorField {
     FieldDescriptor field;
     bool computed = false;
     bool hidden = false;
-    std::string qualifiedName;  // table name without extension, ".", field name
     // A computed field's bound expression, evaluated against the record.
     std::shared_ptr<const TExpToken> expression;
 };

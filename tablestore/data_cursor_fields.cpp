@@ -53,7 +53,6 @@ void TDataCursor::DefineFields(std::vector<CursorField> fields) {
     RequireOpen();
     const int tableFields = GetFieldCount();
     int recordSize = table_->DataFile().GetRecordSize();
-    const std::string prefix = StripFileExt(ExtractBareFileName(tableName_));
     hasComputedFields_ = false;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         CursorField& view = fields[i];
@@ -65,7 +64,6 @@ void TDataCursor::DefineFields(std::vector<CursorField> fields) {
             view.field.offset = recordSize;
             recordSize += view.field.physicalSize + 1;
         }
-        view.qualifiedName = (prefix + "." + view.field.name).substr(0, 100);
     }
     FreeBlobBuffers(true);
     fields_ = std::move(fields);

@@ -329,7 +329,9 @@ bool TDataFile::HeaderUnchangedInFile() {
     stored.SetChanged(false);
     DataFileHeader held = header_;
     held.SetChanged(false);
-    return std::ranges::equal(stored.Bytes(), held.Bytes());
+    const std::span<const std::byte> a = stored.Bytes();
+    const std::span<const std::byte> b = held.Bytes();
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 void TDataFile::WriteHeader(bool force, bool flush) {

@@ -100,21 +100,38 @@ void TDataTable::ApplySettings(const TableOpenSettings& settings) {
 
 std::string TDataTable::BaseName(std::string_view name) const {
     if (kind_ == FileKind::Memory) return std::string(name);
-    return directory_->Path() + std::string(name);
+    const std::string& folder = directory_->Path();
+    std::string path;
+    path.reserve(folder.size() + name.size());
+    path.append(folder).append(name);
+    return path;
 }
 
 void TDataTable::SetFileNames() {
+    // The table's name is its data file's (trimmed, with that extension in
+    // any case); the other files take its stem.
+    const std::string_view name = tableName_;
+    const std::string_view dataExtension = FileExtension(name);
+    const std::string_view stem = name.substr(0, name.size() - dataExtension.size());
+    const std::string_view folder =
+        kind_ == FileKind::Memory ? std::string_view() : std::string_view(directory_->Path());
+    const auto path = [&](std::string_view extension) {
+        std::string file;
+        file.reserve(folder.size() + stem.size() + extension.size());
+        file.append(folder).append(stem).append(extension);
+        return file;
+    };
     TFileHandler* files[] = {&dataFile_, &indexFile_, &blobFile_};
-    const char* extensions[] = {".DAT", ".IDX", ".BLB"};
+    const std::string_view extensions[] = {dataExtension, ".IDX", ".BLB"};
     for (int i = 0; i < 3; ++i) {
-        files[i]->SetFileName(BaseName(ForceFileExt(tableName_, extensions[i])));
+        files[i]->SetFileName(path(extensions[i]));
         files[i]->SetKind(kind_);
         files[i]->SetExclusive(exclusive_);
         files[i]->SetTemporary(temporary_);
         files[i]->SetRepairing(repairing_);
         files[i]->SetReadOnlyOpen(readOnlyOpen_);
     }
-    journal_.SetPath(BaseName(ForceFileExt(tableName_, ".JNL")));
+    journal_.SetPath(path(".JNL"));
 }
 
 void TDataTable::LoadLayout() {

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <optional>
 
+#include "platform/text_case.h"
 #include "tablestore/date_time.h"
 #include "tablestore/expression_functions.h"
 #include "tablestore/expression_value.h"
@@ -500,8 +501,12 @@ ExpTokenPtr TExpressionParser::ParseKeywordPrimary(ExpAllow flags) {
         NextToken();
         return node;
     }
+    // Compared here, not through IsKeyword: most identifiers are column
+    // names, tried against every function.
+    const std::string_view word = IdentifierText();
+    if (word.empty()) return nullptr;
     for (const ExpressionFunction& function : ExpressionFunctions()) {
-        if (!IsKeyword(function.name)) continue;
+        if (!platform::EqualsIgnoringAsciiCase(word, function.name)) continue;
         if (function.aggregate && !Allows(flags, ExpAllow::Aggregates)) {
             FailIn("Aggregate functions are not allowed in ");
         }

@@ -26,6 +26,8 @@ bool IsIdentPart(unsigned char c) {
 
 // Each doubled double quote and each doubled single quote becomes one.
 std::string UndoubleQuotes(std::string_view text) {
+    if (std::ranges::none_of(text, [](char c) { return c == '"' || c == '\''; }))
+        return std::string(text);
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -181,16 +183,13 @@ std::string ExpressionScanner::GetTokenText() const {
     return UndoubleQuotes(raw);
 }
 
-bool ExpressionScanner::IsKeyword(std::string_view word) const {
-    if (tokenKind_ != tokkind::Identifier) return false;
-    const std::string_view token = std::string_view(text_).substr(tokenStart_, scan_ - tokenStart_);
-    return platform::EqualsIgnoringAsciiCase(token, word);
-}
-
 std::string ExpressionScanner::GetMarkedText() const {
     if (mark_ == kNoPosition || previousEnd_ == kNoPosition || previousEnd_ < mark_) return {};
+    const std::string_view marked = std::string_view(text_).substr(mark_, previousEnd_ - mark_);
+    if (std::ranges::none_of(marked, [](char c) { return c == '\r' || c == '\n'; }))
+        return std::string(marked);
     std::string out;
-    for (char c : std::string_view(text_).substr(mark_, previousEnd_ - mark_)) {
+    for (char c : marked) {
         if (c != '\r' && c != '\n') out.push_back(c);
     }
     return out;

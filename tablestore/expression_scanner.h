@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text_case.h"
 #include "tablestore/engine_error.h"
 
 namespace lks::tablestore {
@@ -53,7 +54,16 @@ class ExpressionScanner {
     // doubled quote reduced to one.
     std::string GetTokenText() const;
     // The current token is an identifier equal to the word, ignoring case.
-    bool IsKeyword(std::string_view word) const;
+    bool IsKeyword(std::string_view word) const {
+        return tokenKind_ == tokkind::Identifier &&
+               platform::EqualsIgnoringAsciiCase(IdentifierText(), word);
+    }
+    // The text of an identifier token as it stands in the statement; empty
+    // for any other token.
+    std::string_view IdentifierText() const {
+        if (tokenKind_ != tokkind::Identifier) return {};
+        return std::string_view(text_).substr(tokenStart_, scan_ - tokenStart_);
+    }
     bool IsTokenKind(int kind) const { return tokenKind_ == kind; }
     // Offset of the current token from the start of the text.
     int GetTokenPosition() const { return static_cast<int>(tokenStart_); }

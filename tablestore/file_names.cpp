@@ -12,7 +12,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string_view ExtensionOf(std::string_view name) {
+}  // namespace
+
+std::string_view FileExtension(std::string_view name) {
     const auto dot = name.rfind('.');
     const auto separator = name.rfind(kPathSeparator);
     if (dot == std::string_view::npos || (separator != std::string_view::npos && dot < separator))
@@ -20,27 +22,34 @@ std::string_view ExtensionOf(std::string_view name) {
     return name.substr(dot);
 }
 
-}  // namespace
-
-std::string TrimName(std::string_view name) {
+std::string_view TrimmedName(std::string_view name) {
     const auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
     while (!name.empty() && isBlank(name.front())) name.remove_prefix(1);
     while (!name.empty() && isBlank(name.back())) name.remove_suffix(1);
-    return std::string(name);
+    return name;
+}
+
+std::string TrimName(std::string_view name) {
+    return std::string(TrimmedName(name));
 }
 
 bool SameFileName(std::string_view a, std::string_view b) {
-    return platform::EqualsIgnoringAsciiCase(TrimName(a), TrimName(b));
+    return platform::EqualsIgnoringAsciiCase(TrimmedName(a), TrimmedName(b));
 }
 
 std::string StripFileExt(std::string_view name) {
-    return std::string(name.substr(0, name.size() - ExtensionOf(name).size()));
+    return std::string(name.substr(0, name.size() - FileExtension(name).size()));
 }
 
 std::string ForceFileExt(std::string_view name, std::string_view extension) {
-    std::string trimmed = TrimName(name);
-    if (platform::EqualsIgnoringAsciiCase(ExtensionOf(trimmed), extension)) return trimmed;
-    return StripFileExt(trimmed) + std::string(extension);
+    const std::string_view trimmed = TrimmedName(name);
+    const std::string_view current = FileExtension(trimmed);
+    if (platform::EqualsIgnoringAsciiCase(current, extension)) return std::string(trimmed);
+    const std::string_view stem = trimmed.substr(0, trimmed.size() - current.size());
+    std::string forced;
+    forced.reserve(stem.size() + extension.size());
+    forced.append(stem).append(extension);
+    return forced;
 }
 
 std::string AddTrailingBackslash(std::string_view directory) {

@@ -12,9 +12,15 @@ inline constexpr char kPathSeparator = '/';
 
 // Blanks and control characters cut from both ends.
 std::string TrimName(std::string_view name);
+// The same cut, as a view into `name`.
+std::string_view TrimmedName(std::string_view name);
 
 // Whether two file names are the same, trimmed and without regard to case.
 bool SameFileName(std::string_view a, std::string_view b);
+
+// The name's extension with its dot (from the last dot after the last
+// separator); empty when it has none.
+std::string_view FileExtension(std::string_view name);
 
 // The name without its extension (from the last dot after the last separator).
 std::string StripFileExt(std::string_view name);

@@ -185,36 +185,32 @@ std::int32_t TRecordsBitmap::RankBefore(std::int32_t n) {
 
 bool TRecordsBitmap::FindNext(std::int32_t& position, std::int32_t count,
                               std::int32_t& counter) const {
-    std::int32_t n = position < 0 ? 1 : position + 1;
+    const std::int32_t n = position < 0 ? 1 : position + 1;
     if (n > recordCount_) return false;
     if (count < 1) return true;
+    // Bits past the record count (or the buffer) never count as marks.
+    const std::int32_t end = static_cast<std::int32_t>(
+        std::min<std::int64_t>(recordCount_, static_cast<std::int64_t>(BufferSize() / 4) * 32));
+    if (n > end) return false;
+    const std::uint32_t* words = Words();
+    const std::int32_t lastIndex = (end - 1) / 32;
+    const std::uint32_t lastMask = end % 32 == 0 ? kAllOnes : (1u << (end % 32)) - 1;
+    std::int32_t index = (n - 1) / 32;
+    std::uint32_t word = words[index] & (kAllOnes << ((n - 1) % 32));
     std::int32_t passed = 0;
-    while (n <= recordCount_) {
-        const bool wordStart = (n - 1) % 32 == 0;
-        if (wordStart) {
-            const std::uint32_t word = Word((n - 1) / 32);
-            if (word == 0) {
-                n += 32;
-                continue;
-            }
-            if (word == kAllOnes && n + 31 <= recordCount_ && passed + 32 <= count) {
-                passed += 32;
-                counter += 32;
-                position = n + 31;
-                if (passed == count) return true;
-                n += 32;
-                continue;
-            }
-        }
-        if (IsMarked(n)) {
+    // A word at a time: its marks from the lowest bit up.
+    for (;;) {
+        if (index == lastIndex) word &= lastMask;
+        while (word != 0) {
             ++passed;
             ++counter;
-            position = n;
+            position = index * 32 + std::countr_zero(word) + 1;
             if (passed == count) return true;
+            word &= word - 1;
         }
-        ++n;
+        if (index == lastIndex) return false;
+        word = words[++index];
     }
-    return false;
 }
 
 bool TRecordsBitmap::FindPrior(std::int32_t& position, std::int32_t count,

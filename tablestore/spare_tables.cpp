@@ -17,29 +17,45 @@ SpareTables::~SpareTables() {
 }
 
 bool SpareTables::Put(const TableDefinition& definition, TDataCursor& cursor) {
+    std::unique_ptr<TDataCursor> kept = TakeEmptied(definition, cursor);
+    if (!kept) return false;
+    Keep(TableDefinition(definition), std::move(kept));
+    return true;
+}
+
+bool SpareTables::Put(TableDefinition&& definition, TDataCursor& cursor) {
+    std::unique_ptr<TDataCursor> kept = TakeEmptied(definition, cursor);
+    if (!kept) return false;
+    Keep(std::move(definition), std::move(kept));
+    return true;
+}
+
+std::unique_ptr<TDataCursor> SpareTables::TakeEmptied(const TableDefinition& definition,
+                                                      TDataCursor& cursor) {
     // A session has one memory directory.
     if (definition.encrypted || !cursor.IsOpen() || !cursor.Directory().InMemory() ||
         &cursor.Directory().Session() != &session_ || !cursor.GetNoPrimaryIndex() ||
         cursor.GetIndexCount() != 0)
-        return false;
+        return nullptr;
     const std::int64_t recordBytes =
         static_cast<std::int64_t>(cursor.GetPhysicalRecordCount()) * cursor.GetRecordSize();
-    if (recordBytes > kMaxRecordBytes) return false;
-    std::unique_ptr<TDataCursor> kept;
+    if (recordBytes > kMaxRecordBytes) return nullptr;
     try {
-        kept = cursor.HandOverEmptied();
+        return cursor.HandOverEmptied();
     } catch (const ELksEngineError&) {
         // A table that cannot be emptied is closed by its owner as usual.
+        return nullptr;
     }
-    if (!kept) return false;
+}
+
+void SpareTables::Keep(TableDefinition definition, std::unique_ptr<TDataCursor> kept) {
     if (memory_ == nullptr) memory_ = session_.OpenDirectory("MEMORY", "");
     assert(memory_ == &kept->Directory());
     if (spares_.size() >= kCapacity) {
         Close(spares_.front());
         spares_.erase(spares_.begin());
     }
-    spares_.push_back({definition, std::move(kept)});
-    return true;
+    spares_.push_back({std::move(definition), std::move(kept)});
 }
 
 std::unique_ptr<TDataCursor> SpareTables::Take(const TableDefinition& definition) {

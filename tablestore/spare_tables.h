@@ -37,6 +37,8 @@ class SpareTables {
     // TDataCursor::HandOverEmptied takes it: the cursor is then left closed.
     // Otherwise answers false and leaves the cursor as it was.
     bool Put(const TableDefinition& definition, TDataCursor& cursor);
+    // The same, keeping the definition itself when the table is kept.
+    bool Put(TableDefinition&& definition, TDataCursor& cursor);
     // A kept table made from an equal definition, on its own cursor, off the
     // shelf; nullptr when there is none or the memory directory is in a
     // transaction.
@@ -50,6 +52,11 @@ class SpareTables {
         TableDefinition definition;
         std::unique_ptr<TDataCursor> cursor;
     };
+    // The cursor's table emptied on a cursor of its own, or nullptr (the
+    // cursor left as it was) when it may not be kept.
+    std::unique_ptr<TDataCursor> TakeEmptied(const TableDefinition& definition,
+                                             TDataCursor& cursor);
+    void Keep(TableDefinition definition, std::unique_ptr<TDataCursor> kept);
     void Close(Spare& spare);
 
     TDataSession& session_;

@@ -182,7 +182,9 @@ const TableLanguage& TableLanguage::Require(std::uint16_t languageId, std::uint1
 }
 
 const TableLanguage& TableLanguage::Ansi() {
-    return *Find(0, 0);
+    // Found once: the languages found stay for the life of the process.
+    static const TableLanguage& ansi = *Find(0, 0);
+    return ansi;
 }
 
 int TableLanguage::CompareText(std::string_view a, std::string_view b, bool caseInsensitive) const {

@@ -196,6 +196,40 @@ TEST(RecordsBitmap, WalksOverMarkedRecords) {
     }
 }
 
+TEST(RecordsBitmap, NextMarksMatchAWalkRecordByRecord) {
+    // Sparse, dense and full words, the last word cut short with its bits past
+    // the count set, walked from every start with steps of one to a word and more.
+    std::mt19937 random(3);
+    for (const std::int32_t records : {1, 31, 32, 33, 95, 200}) {
+        for (const int density : {0, 5, 50, 95, 100}) {
+            TRecordsBitmap bitmap;
+            bitmap.SetCount(records);
+            for (std::int32_t n = 1; n <= records + 31; ++n)
+                if (static_cast<int>(random() % 100) < density) bitmap.Mark(n);
+            for (std::int32_t start = -1; start <= records; ++start) {
+                for (const std::int32_t count : {1, 2, 7, 32, 33, 300}) {
+                    std::int32_t expected = start;
+                    std::int32_t steps = 0;
+                    for (std::int32_t n = std::max(start + 1, 1); n <= records && steps < count;
+                         ++n)
+                        if (bitmap.IsMarked(n)) {
+                            expected = n;
+                            ++steps;
+                        }
+                    std::int32_t position = start;
+                    std::int32_t counter = 0;
+                    const bool found = bitmap.FindNext(position, count, counter);
+                    SCOPED_TRACE(testing::Message() << records << " records, " << density
+                                                    << "%, from " << start << " by " << count);
+                    EXPECT_EQ(found, steps == count);
+                    EXPECT_EQ(position, expected);
+                    EXPECT_EQ(counter, steps);
+                }
+            }
+        }
+    }
+}
+
 TEST(RecordsBitmap, KeepMarkedAsksForEachMarkedRecordInOrderAndUnmarksTheRefused) {
     // 70 records: a full word, one with a gap, and a partial last word whose
     // bits past the count are set and must stay out of the walk.
