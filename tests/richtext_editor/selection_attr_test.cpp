@@ -102,8 +102,8 @@ TEST_F(SelectionAttrTest, SkipZeroWidthPassesHiddenCharacters) {
     TLine& line = *par->FirstLine();
     line.Attrs()[1].Style.Include(S::afsHidden);
     line.Attrs()[2].Style.Include(S::afsHidden);
-    text.FormatAll();
-    ASSERT_EQ(line.Attrs()[1].Width, 0);
+    text.FormatAll();  // breaks the paragraph into new lines
+    ASSERT_EQ(par->FirstLine()->Attrs()[1].Width, 0);
     text.SetCursor({par, par->FirstLine().get(), 1});
     text.SkipZeroWidth();
     EXPECT_EQ(text.Cursor().Pos, 3);

@@ -503,11 +503,12 @@ TEST_F(RichTextForm, DeletingARowCanBeUndone) {
 TEST_F(RichTextForm, ColumnCommandsAreChangesOfTheDocument) {
     struct Case {
         const char* name;
-        bool (TRtCustomRichText::*command)();
+        bool (*command)(TRtCustomRichText&);
         int columnsAfter;
     };
-    for (const Case& c : {Case{"insert", &TRtCustomRichText::InsertColumn, 4},
-                          Case{"delete", &TRtCustomRichText::DeleteColumn, 2}}) {
+    for (const Case& c :
+         {Case{"insert", [](TRtCustomRichText& e) { return e.InsertColumn(); }, 4},
+          Case{"delete", [](TRtCustomRichText& e) { return e.DeleteColumn(); }, 2}}) {
         SCOPED_TRACE(c.name);
         editor_->Clear();
         editor_->RtfText().Options().EditOptions.Include(TRtEditOption::rtActivateUndo);
@@ -518,13 +519,13 @@ TEST_F(RichTextForm, ColumnCommandsAreChangesOfTheDocument) {
         const std::string before = editor_->GetAsString();
 
         editor_->SetReadOnly(true);
-        EXPECT_FALSE((editor_->*c.command)());
+        EXPECT_FALSE(c.command(*editor_));
         EXPECT_EQ(editor_->GetAsString(), before);
         editor_->SetReadOnly(false);
 
         editor_->SetModified(false);
         editor_->RtfText().FreeUndoSteps();
-        ASSERT_TRUE((editor_->*c.command)());
+        ASSERT_TRUE(c.command(*editor_));
         EXPECT_EQ(editor_->GetColumnCount(), c.columnsAfter);
         EXPECT_TRUE(editor_->Modified());
         EXPECT_EQ(editor_->RtfText().GetUndoKind(), ukTable);
@@ -628,11 +629,13 @@ TEST(ToolChain, ARemovedControlIsForgottenByTheChainAndTheEditor) {
 
 TEST(ToolChain, UnlinkingDisablesAndRelinkingRestoresEachChild) {
     testing::TestApplication();
+    // The panel is linked to the editor directly, not through the editor's own tool-bar
+    // link: it goes first, while the editor it follows is still there.
+    TRtRichText editor;
     TRtToolPanel panel;
     auto* bold = panel.AddButton(kToolStyle, 2, "B", "");
     auto* italic = panel.AddButton(kToolStyle, 3, "I", "");
     italic->setEnabled(false);
-    TRtRichText editor;
     panel.AttachEditor(&editor);
     EXPECT_TRUE(panel.isEnabled());
     panel.AttachEditor(nullptr);
