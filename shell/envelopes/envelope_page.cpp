@@ -231,13 +231,14 @@ EnvelopePage::EnvelopePage(TMainForm& form)
     logo_->installEventFilter(this);
     RegisterCommands();
     // A print run with no feed chosen shows the feed form first.
-    if (auto* services = dynamic_cast<LabelKindServices*>(&form.Environment().envelopeLabels))
-        services->SetEnvelopeFeedForm([this] { ShowFeedForm(); });
+    feedFormServices_ = dynamic_cast<LabelKindServices*>(&form.Environment().envelopeLabels);
+    if (feedFormServices_ != nullptr)
+        feedFormServices_->SetEnvelopeFeedForm([this] { ShowFeedForm(); });
 }
 
 EnvelopePage::~EnvelopePage() {
-    if (auto* services = dynamic_cast<LabelKindServices*>(&form_.Environment().envelopeLabels))
-        services->SetEnvelopeFeedForm({});
+    // The page goes with the window's children, after the window's own members.
+    if (feedFormServices_ != nullptr) feedFormServices_->SetEnvelopeFeedForm({});
 }
 
 labels::EnvelopeTypeRecord& EnvelopePage::Record() {

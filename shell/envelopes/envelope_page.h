@@ -36,6 +36,7 @@ class QWidget;
 namespace lks::shell {
 
 struct Globals;
+class LabelKindServices;
 class TMainForm;
 class TMyStretchMove;
 class TLayoutListForm;
@@ -179,6 +180,8 @@ class EnvelopePage final : public QObject {
 
     TMainForm& form_;
     Globals& g_;
+    // The label services told of the feed form, told again when the page goes.
+    LabelKindServices* feedFormServices_ = nullptr;
     labels::EnvelopeTypes types_;
     labels::EnvelopeTypeRecord current_{};
     EnvelopePreviewLayout layout_{};

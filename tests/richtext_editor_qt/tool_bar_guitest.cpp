@@ -107,8 +107,8 @@ TEST(ToolBar, AGroupThatDoesNotFitMovesWholeToTheNextRow) {
 
 TEST(ToolBar, ButtonsAndCombosSendTheirCommands) {
     testing::TestApplication();
+    Recorder editor;  // outlives the bar linked straight to it
     TRtToolBar bar;
-    Recorder editor;
     bar.AttachEditor(&editor);
     QToolButton* bold = bar.ButtonOf(kToolStyle, 2);
     bold->click();
