@@ -137,7 +137,7 @@ class EntryReader {
     bool Fill(std::size_t need) {
         if (size_ - at_ >= need) return true;
         if (end_ - Offset() < need) return false;
-        std::memmove(buffer_.data(), buffer_.data() + at_, size_ - at_);
+        if (size_ > at_) std::memmove(buffer_.data(), buffer_.data() + at_, size_ - at_);
         size_ -= at_;
         at_ = 0;
         if (buffer_.size() < std::max(need, kReadChunk)) buffer_.resize(std::max(need, kReadChunk));

@@ -118,7 +118,7 @@ class Writer {
         cursor_->TruncateBlob(testing::kNotes, record, true, 0);
         const std::string text = Notes(length, letter);
         std::vector<std::byte> bytes(text.size());
-        std::memcpy(bytes.data(), text.data(), bytes.size());
+        if (!bytes.empty()) std::memcpy(bytes.data(), text.data(), bytes.size());
         if (!bytes.empty() && cursor_->WriteBlob(testing::kNotes, record, true, bytes, 0) != 0)
             throw std::runtime_error("WriteBlob failed");
     }
