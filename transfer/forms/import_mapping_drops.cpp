@@ -31,12 +31,15 @@ QMimeData* SourceFieldList::mimeData(const QList<QListWidgetItem*>& items) const
 
 ImportMappingDrops::ImportMappingDrops(QListWidget& source, std::span<QComboBox* const> targets,
                                        QObject* parent)
-    : QObject(parent), source_(source), targets_(targets.begin(), targets.end()) {
+    : QObject(parent),
+      source_(source),
+      sourceViewport_(source.viewport()),
+      targets_(targets.begin(), targets.end()) {
     source_.setDragDropMode(QAbstractItemView::DragOnly);
     source_.setDefaultDropAction(Qt::CopyAction);
     source_.setAcceptDrops(true);
-    source_.viewport()->setAcceptDrops(true);
-    source_.viewport()->installEventFilter(this);
+    sourceViewport_->setAcceptDrops(true);
+    sourceViewport_->installEventFilter(this);
     for (QComboBox* target : targets_) {
         target->setAcceptDrops(true);
         target->installEventFilter(this);
@@ -71,7 +74,7 @@ int ImportMappingDrops::DraggedSourceRow(const QMimeData& data) const {
 }
 
 bool ImportMappingDrops::CanDrop(const QObject* onto, const QMimeData& data) const {
-    if (onto == source_.viewport()) return DraggedTarget(data) != nullptr;
+    if (onto == sourceViewport_) return DraggedTarget(data) != nullptr;
     if (Target(onto) == nullptr) return false;
     return DraggedSourceRow(data) >= 0 || DraggedTarget(data) != nullptr;
 }
@@ -79,7 +82,7 @@ bool ImportMappingDrops::CanDrop(const QObject* onto, const QMimeData& data) con
 bool ImportMappingDrops::Drop(const QObject* onto, const QMimeData& data) {
     if (!CanDrop(onto, data)) return false;
     QComboBox* from = DraggedTarget(data);
-    if (onto == source_.viewport()) {
+    if (onto == sourceViewport_) {
         from->setCurrentIndex(0);
         return true;
     }
@@ -127,7 +130,7 @@ bool ImportMappingDrops::MouseOnTarget(QComboBox& target, QEvent& event) {
 }
 
 bool ImportMappingDrops::eventFilter(QObject* watched, QEvent* event) {
-    const bool onSource = watched == source_.viewport();
+    const bool onSource = sourceViewport_ != nullptr && watched == sourceViewport_;
     QComboBox* target = Target(watched);
     if (!onSource && target == nullptr) return false;
     switch (event->type()) {

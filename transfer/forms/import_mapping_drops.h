@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 
 #include <span>
 #include <vector>
@@ -50,6 +51,9 @@ class ImportMappingDrops final : public QObject {
     bool MouseOnTarget(QComboBox& target, QEvent& event);
 
     QListWidget& source_;
+    // The source list's viewport, compared with what events reach, never called: events still
+    // come while the list is being freed.
+    QPointer<QWidget> sourceViewport_;
     std::vector<QComboBox*> targets_;
     QComboBox* pressed_ = nullptr;
     QPoint pressedAt_;
