@@ -126,9 +126,10 @@ class AdaptiveTree {
             while (f < freq_[k]) --k;
             ++k;
             const size_t count = static_cast<size_t>(n - k);
-            std::memmove(&freq_[k + 1], &freq_[k], count * sizeof(freq_[0]));
+            // k may be n, one past the last son: nothing moves then.
+            std::memmove(freq_.data() + k + 1, freq_.data() + k, count * sizeof(freq_[0]));
             freq_[k] = f;
-            std::memmove(&son_[k + 1], &son_[k], count * sizeof(son_[0]));
+            std::memmove(son_.data() + k + 1, son_.data() + k, count * sizeof(son_[0]));
             son_[k] = i;
         }
         for (int i = 0; i < kTreeSize; ++i) {
