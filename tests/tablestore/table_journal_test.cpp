@@ -892,6 +892,7 @@ class PastTheEndsTest : public SpillingTransactionTest {
 TEST_F(PastTheEndsTest, TheCommitJournalsNoCopyOfTheNewRecords) {
     const std::uintmax_t dataBefore = Size(".DAT");
     std::uintmax_t recordBytes = 0;
+    std::string journal;
     {
         EngineSession engine(dir_.Path());
         auto cursor = OpenSmall(engine);
@@ -903,11 +904,14 @@ TEST_F(PastTheEndsTest, TheCommitJournalsNoCopyOfTheNewRecords) {
         EXPECT_GT(Size(".DAT"), dataBefore);
         EXPECT_EQ(NamesNow(), before_);
         engine.Directory().Commit(true);
+        // Read while the table is open: its last user takes the journal away.
+        journal = testing::ReadDiskFile(Journal());
     }
     // The later inserts took the slots the deletes freed.
     EXPECT_EQ(Size(".DAT"), dataBefore + kInserts * recordBytes);
     // Headers and the pages that were there before; not the records.
-    EXPECT_LT(JournalLength(testing::ReadDiskFile(Journal())), kInserts * recordBytes / 2);
+    ASSERT_GE(journal.size(), 16u);
+    EXPECT_LT(JournalLength(journal), kInserts * recordBytes / 2);
     EXPECT_EQ(NamesNow(), Changed());
     EXPECT_EQ(VerifyLines(), std::vector<std::string>{});
 }
@@ -917,6 +921,7 @@ TEST_F(PastTheEndsTest, TheCommitJournalsNoCopyOfTheNewRecords) {
 TEST_F(PastTheEndsTest, ATransactionInMemoryJournalsNoCopyOfTheNewRecordsEither) {
     const std::uintmax_t dataBefore = Size(".DAT");
     std::uintmax_t recordBytes = 0;
+    std::string journal;
     {
         EngineSession engine(dir_.Path());
         auto cursor = engine.OpenCursor("PEOPLE");
@@ -927,9 +932,11 @@ TEST_F(PastTheEndsTest, ATransactionInMemoryJournalsNoCopyOfTheNewRecordsEither)
         EXPECT_FALSE(cursor->Table().Journal().HasSpills());
         EXPECT_EQ(Size(".DAT"), dataBefore);
         engine.Directory().Commit(true);
+        journal = testing::ReadDiskFile(Journal());
     }
     EXPECT_EQ(Size(".DAT"), dataBefore + kInserts * recordBytes);
-    EXPECT_LT(JournalLength(testing::ReadDiskFile(Journal())), kInserts * recordBytes / 2);
+    ASSERT_GE(journal.size(), 16u);
+    EXPECT_LT(JournalLength(journal), kInserts * recordBytes / 2);
     EXPECT_EQ(NamesNow(), Changed());
     EXPECT_EQ(VerifyLines(), std::vector<std::string>{});
 }
