@@ -363,6 +363,7 @@ void TIndexFile::ReturnToPool(std::vector<std::unique_ptr<TPage>> pages) {
             page->detached_ = true;
             detached_.push_back(std::move(page));
         } else {
+            page->ReleaseLargeRoom();
             pool_.Release(std::move(page));
         }
     }
@@ -388,36 +389,42 @@ TPage* TIndexFile::TakeCacheSlot(int slot, std::int32_t offset) {
     // Changes held back beyond the classic cache's size are written once the
     // change is done, however large the cache.
     if (owner_.DeferWrites() && cache.BusyCount() >= kPageCacheSize) owner_.CacheGrown();
+    // Idle pages give way, the one used longest ago first, until the caches
+    // are within their budget again: pages grow while keys go into them, and
+    // a compressed leaf can outgrow many others between two new pages. The
+    // first page taken is used again for the new one.
     std::unique_ptr<TPage> page;
-    const int cached = CachedPages();
-    const bool spill = SpillDue();
-    if (!budget_.Full(cached) && !spill) {
-        page = pool_.Acquire();
-    } else {
+    std::vector<std::unique_ptr<TPage>> givenUp;
+    for (int cached = CachedPages(); budget_.Full(cached) || SpillDue(); --cached) {
         int victim = IndexPageBudget::OldestIdleCache(std::span(caches_));
         if (victim < 0 && !owner_.DeferWrites()) {
             WriteChangedPages(false);
             victim = IndexPageBudget::OldestIdleCache(std::span(caches_));
         }
-        if (victim < 0 && spill) {
+        if (victim < 0 && SpillDue()) {
             SpillOldestPages(cached);
             victim = IndexPageBudget::OldestIdleCache(std::span(caches_));
         }
-        if (victim >= 0) {
-            IndexPageCache& from = caches_[static_cast<std::size_t>(victim)];
-            TPage* oldest = from.OldestIdle();
-            budget_.Left(*oldest);
-            page = from.Remove(oldest);
-        } else {
+        if (victim < 0) {
             // Every cached page is pinned or holds changes that may not be
             // written yet: the caches grow rather than failing the walk.
-            if (budget_.Full(cached)) {
+            if (page == nullptr && budget_.Full(cached)) {
                 budget_.Grow(kPageCacheGrowth);
                 owner_.CacheGrown();
             }
-            page = pool_.Acquire();
+            break;
         }
+        IndexPageCache& from = caches_[static_cast<std::size_t>(victim)];
+        TPage* oldest = from.OldestIdle();
+        budget_.Left(*oldest);
+        std::unique_ptr<TPage> taken = from.Remove(oldest);
+        if (page == nullptr)
+            page = std::move(taken);
+        else
+            givenUp.push_back(std::move(taken));
     }
+    if (!givenUp.empty()) ReturnToPool(std::move(givenUp));
+    if (page == nullptr) page = pool_.Acquire();
     page->Configure(offset, Slot(slot).PageSettings(slot));
     budget_.Use(*page);
     pagesCached_ = true;

@@ -16,6 +16,13 @@ void TPage::Configure(std::int32_t offset, const IndexPageSettings& settings) {
     settings_ = settings;
     SetNumberField(static_cast<std::uint32_t>(offset));
     Clear();
+    ReleaseLargeRoom();
+}
+
+void TPage::ReleaseLargeRoom() {
+    if (keys_.capacity() + info_.capacity() * sizeof(EntryInfo) <= kKeptRoomBytes) return;
+    keys_.shrink_to_fit();
+    info_.shrink_to_fit();
 }
 
 void TPage::Clear() {
@@ -435,10 +442,13 @@ void TPage::InsertAt(int position, const std::uint8_t* key, std::int32_t ref, st
     position = std::clamp(position, 1, count_ + 1);
     const auto k = static_cast<std::size_t>(KeySize());
     if (info_.size() == info_.capacity()) {
-        // Doubling, but the full room once the page is half full.
+        // Doubling, but the full room once the page is half full. A compressed
+        // leaf has no fixed room and may hold hundreds of keys at their full
+        // size: it grows by a quarter, so that little of its memory lies idle.
         const int capacity = Capacity();
         Reserve(capacity > 0 && 2 * count_ >= capacity ? FullRoom(count_ + 1)
-                                                       : std::max(2 * count_, 8));
+                : capacity > 0                         ? std::max(2 * count_, 8)
+                                                       : count_ + count_ / 4 + 8);
     }
     keys_.insert(keys_.begin() + static_cast<std::ptrdiff_t>(Index(position) * k), key, key + k);
     info_.insert(info_.begin() + static_cast<std::ptrdiff_t>(Index(position)),

@@ -643,6 +643,37 @@ TEST_F(IndexFileTest, ThePageBudgetCountsTheMemoryPagesHold) {
     EXPECT_EQ(file_.CachedPageBytes(), 0u);
 }
 
+// Pages grow while keys go into them: a compressed leaf of wide, mostly equal
+// keys holds hundreds of them at their full size. When a new page is wanted,
+// as many idle pages give way as bring the caches within their memory again,
+// not just one.
+TEST_F(IndexFileTest, PagesThatGrewGiveWayUntilTheMemoryBudgetHolds) {
+    IndexDescriptor wide = MakeDescriptor("Wide", 200, true, KeyCompression::Full);
+    wide.fieldNumbers[0] = 2;
+    file_.AddSecondaryIndex(wide);
+    constexpr std::size_t kBytes = 1 << 20;
+    file_.SetPageCacheSize(TIndexFile::kPageCacheSize, kBytes);
+    ByteWalker walker(1);
+    IndexTree tree(file_, walker);
+    constexpr int kKeys = 20000;
+    std::size_t most = 0;
+    for (int i = 0; i < kKeys; ++i) {
+        const int n = static_cast<int>((static_cast<long>(i) * 7919) % kKeys);
+        std::vector<std::uint8_t> key(200, 0);
+        key[0] = static_cast<std::uint8_t>(n >> 8);
+        key[1] = static_cast<std::uint8_t>(n);
+        tree.InsertKey(key.data(), n + 1);
+        most = std::max(most, file_.CachedPageBytes());
+    }
+    for (int n = 0; n < kKeys; n += 97) {
+        std::vector<std::uint8_t> key(200, 0);
+        key[0] = static_cast<std::uint8_t>(n >> 8);
+        key[1] = static_cast<std::uint8_t>(n);
+        EXPECT_TRUE(tree.FindKey(key.data())) << n;
+    }
+    EXPECT_LE(most, kBytes + kBytes / 2) << "keys in random order grow the pages in between";
+}
+
 TEST_F(IndexFileTest, PinnedPagesAreNeverTakenAndSurviveADrop) {
     AddSecondaries(1);
     ByteWalker walker(1);
