@@ -132,6 +132,7 @@ std::vector<IndexDescriptor> AddressIndexes(const std::vector<FieldDescriptor>& 
         IndexDescriptor index;
         index.name = std::string(entry.name);
         index.caseInsensitive = entry.caseInsensitive;
+        index.compression = tablestore::kOwnIndexCompression;
         std::size_t slot = 0;
         std::string_view rest = entry.fields;
         while (!rest.empty()) {

@@ -60,6 +60,7 @@ tablestore::IndexDescriptor IndexDescriptorOf(std::string_view indexName, std::s
     index.fieldDescending.fill(index.descending ? 1 : 0);
     index.caseInsensitive = options.Contains(IndexOption::CaseInsensitive);
     index.unique = options.Contains(IndexOption::Unique);
+    index.compression = tablestore::kOwnIndexCompression;
     std::size_t count = 0;
     std::string_view names = fields;
     while (!names.empty() && count < index.fieldNumbers.size()) {

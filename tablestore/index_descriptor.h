@@ -34,6 +34,14 @@ namespace lks::tablestore {
 inline constexpr int kIndexDescriptorSize = 120;
 inline constexpr int kMaxIndexNameLength = 30;
 
+// How the indexes the program makes for its own tables store their leaf keys:
+// fully compressed, leaving out the leading bytes a key shares with the one
+// before it and the zero bytes that pad it. Text keys are mostly padding and
+// neighbours in key order share their start, so an address table's index file
+// takes about a quarter of the room it takes with whole keys, and that much
+// less is written when its pages change.
+inline constexpr auto kOwnIndexCompression = static_cast<std::uint8_t>(KeyCompression::Full);
+
 struct IndexDescriptor {
     std::string name;  // at most 30 characters; empty for the primary index
     std::int16_t keySize = 0;

@@ -155,7 +155,10 @@ class OurTable {
         for (const char* extension : {".DAT", ".IDX", ".BLB"})
             std::filesystem::remove(Folder() + name + extension);
         const std::vector<testing::FieldSpec> fields = AddressTableFields();
-        testing::CreateTable(engine_, name, fields, {{"", {1}}, {"ByName", {2}}, {"ByCity", {4}}});
+        // Keys stored as the program stores those of its own tables.
+        std::vector<testing::IndexSpec> indexes{{"", {1}}, {"ByName", {2}}, {"ByCity", {4}}};
+        for (testing::IndexSpec& index : indexes) index.compression = kOwnIndexCompression;
+        testing::CreateTable(engine_, name, fields, indexes);
         cursor_ = engine_.OpenCursor(name);
     }
 

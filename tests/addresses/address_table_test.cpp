@@ -167,6 +167,11 @@ TEST_F(AddressTableTest, ANewTableHasTheAddressRecordAndIndexSet) {
         table->SetIndexName(index.name);
         EXPECT_EQ(table->GetIndexName(), index.name);
     }
+    // Their leaf keys are stored compressed.
+    for (int slot = 1; slot <= 26; ++slot)
+        EXPECT_EQ(table->Table().IndexFile().GetIndexDescriptor(slot).compression,
+                  tablestore::kOwnIndexCompression)
+            << slot;
 }
 
 TEST_F(AddressTableTest, LastZipKeepsCaseApartWhileLastDoesNot) {

@@ -246,6 +246,10 @@ TEST_F(TableTest, CreateTablePutsThePrimaryIndexFirst) {
     EXPECT_EQ(table.Handle()->GetUserMajorVersion(), 1);
     EXPECT_EQ(table.Handle()->GetUserMinorVersion(), 0);
     EXPECT_FALSE(table.Handle()->GetNoPrimaryIndex());
+    for (const int slot : {0, 1})
+        EXPECT_EQ(table.Handle()->Table().IndexFile().GetIndexDescriptor(slot).compression,
+                  tablestore::kOwnIndexCompression)
+            << "keys stored as in the program's own tables";
     table.AppendRecord({Variant("Zed"), Variant(2)});
     table.AppendRecord({Variant("amy"), Variant(1)});
     EXPECT_EQ(Column(table, "NAME"), (std::vector<std::string>{"amy", "Zed"}));

@@ -76,6 +76,7 @@ IndexDescriptor MakeIndexDescriptor(const RecordLayout& layout, const IndexSpec&
     descriptor.unique = def.unique;
     descriptor.descending = wanted.descending;
     descriptor.caseInsensitive = wanted.caseInsensitive;
+    descriptor.compression = wanted.compression;
     descriptor.fieldCount = static_cast<std::uint8_t>(wanted.fields.size());
     for (std::size_t i = 0; i < wanted.fields.size(); ++i) {
         descriptor.fieldNumbers[i] = static_cast<std::uint16_t>(wanted.fields[i]);

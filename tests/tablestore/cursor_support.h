@@ -37,6 +37,7 @@ struct IndexSpec {
     bool descending = false;
     bool caseInsensitive = false;
     std::vector<bool> fieldDescending;  // per field; empty for none
+    std::uint8_t compression = 0;       // KeyCompression
 };
 
 // One value per field in field order: NULL, a text, or an integer (also the

@@ -37,7 +37,10 @@ constexpr std::size_t kNotesField = 9 + 14 + 10 + 5;  // presence byte of NOTES
 
 TableDefinition CampaignDefinition() {
     TableDefinition definition = testing::PeopleDefinition();
-    definition.indexes.push_back(testing::Index("ByName", {testing::kName}, true));
+    // The name index stores its keys as the program's own tables do.
+    IndexDescriptor byName = testing::Index("ByName", {testing::kName}, true);
+    byName.compression = kOwnIndexCompression;
+    definition.indexes.push_back(byName);
     return definition;
 }
 
