@@ -40,9 +40,9 @@ inline constexpr std::string_view kExportFieldListName = "txtexprt.cfg";
 // between two. The index pages a batch changes stay in memory and are written once per batch.
 inline constexpr int kImportCommitInterval = 8191;
 // The memory the import's transaction holds in the table's caches and journal
-// (tablestore::TransactionMemory::Within) before it lets go of changes: with 26 indexes the
-// import peaks under 60 MB, and fewer index pages are written twice than with less.
-inline constexpr std::size_t kImportTransactionMemory = std::size_t{22} << 20;
+// (tablestore::TransactionMemory::Within) before it lets go of changes: with 26 compressed
+// indexes the import peaks under 60 MB, and fewer index pages are written twice than with less.
+inline constexpr std::size_t kImportTransactionMemory = std::size_t{26} << 20;
 
 // Appends records to the open address table; a text longer than its field is cut to it.
 // A run is one transaction of the table's database, committed every so many records and at
