@@ -246,10 +246,10 @@ class TPage : public CachedUnit {
 
     // For the pool: cleared, no pins, not detached.
     void ResetForReuse();
-    // Entry room beyond what a page of whole keys needs goes back to the
-    // heap: a compressed leaf of padded keys holds hundreds of entries at
-    // their full key size, and its room should not stay with a page that
-    // waits in the pool or takes another index's keys.
+    // Entry room past kKeptRoomBytes, more than any page of whole keys
+    // takes, goes back to the heap: a compressed leaf of padded keys holds
+    // hundreds of entries at their full key size, and its room should not
+    // stay with a page that waits in the pool or takes another index's keys.
     void ReleaseLargeRoom();
     static constexpr std::size_t kKeptRoomBytes = std::size_t{16} << 10;
 
