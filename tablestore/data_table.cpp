@@ -98,12 +98,12 @@ void TDataTable::ApplySettings(const TableOpenSettings& settings) {
     readOnlyOpen_ = settings.readOnly;
 }
 
-std::string TDataTable::BaseName(std::string_view name) const {
-    if (kind_ == FileKind::Memory) return std::string(name);
-    const std::string& folder = directory_->Path();
+std::string TDataTable::BaseName(std::string_view name, std::string_view extension) const {
+    const std::string_view folder =
+        kind_ == FileKind::Memory ? std::string_view() : std::string_view(directory_->Path());
     std::string path;
-    path.reserve(folder.size() + name.size());
-    path.append(folder).append(name);
+    path.reserve(folder.size() + name.size() + extension.size());
+    path.append(folder).append(name).append(extension);
     return path;
 }
 
@@ -113,25 +113,17 @@ void TDataTable::SetFileNames() {
     const std::string_view name = tableName_;
     const std::string_view dataExtension = FileExtension(name);
     const std::string_view stem = name.substr(0, name.size() - dataExtension.size());
-    const std::string_view folder =
-        kind_ == FileKind::Memory ? std::string_view() : std::string_view(directory_->Path());
-    const auto path = [&](std::string_view extension) {
-        std::string file;
-        file.reserve(folder.size() + stem.size() + extension.size());
-        file.append(folder).append(stem).append(extension);
-        return file;
-    };
     TFileHandler* files[] = {&dataFile_, &indexFile_, &blobFile_};
     const std::string_view extensions[] = {dataExtension, ".IDX", ".BLB"};
     for (int i = 0; i < 3; ++i) {
-        files[i]->SetFileName(path(extensions[i]));
+        files[i]->SetFileName(BaseName(stem, extensions[i]));
         files[i]->SetKind(kind_);
         files[i]->SetExclusive(exclusive_);
         files[i]->SetTemporary(temporary_);
         files[i]->SetRepairing(repairing_);
         files[i]->SetReadOnlyOpen(readOnlyOpen_);
     }
-    journal_.SetPath(path(".JNL"));
+    journal_.SetPath(BaseName(stem, ".JNL"));
 }
 
 void TDataTable::LoadLayout() {

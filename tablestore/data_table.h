@@ -320,7 +320,9 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
     // Locks held on records appended in a transaction that has just ended
     // or committed take their lock bytes.
     void TakeMissingLockBytes();
-    std::string BaseName(std::string_view name) const;
+    // The name, then the extension, in the table's folder (a memory table's
+    // names have none).
+    std::string BaseName(std::string_view name, std::string_view extension = {}) const;
 
     TDataDirectory* directory_;
     std::string tableName_;

@@ -17,10 +17,7 @@ SpareTables::~SpareTables() {
 }
 
 bool SpareTables::Put(const TableDefinition& definition, TDataCursor& cursor) {
-    std::unique_ptr<TDataCursor> kept = TakeEmptied(definition, cursor);
-    if (!kept) return false;
-    Keep(TableDefinition(definition), std::move(kept));
-    return true;
+    return Put(TableDefinition(definition), cursor);
 }
 
 bool SpareTables::Put(TableDefinition&& definition, TDataCursor& cursor) {
