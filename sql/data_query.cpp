@@ -49,7 +49,7 @@ void TDataQuery::ReleasePrepared() {
             // query that makes one of the same definition.
             const bool kept = dropResult_ && resultDefinition_ &&
                               statement_.Database().session->Spares().Put(
-                                  std::move(*resultDefinition_), *resultTable_);
+                                  std::move(*resultDefinition_), resultTable_);
             if (!kept) DropResultTable();
         } catch (const tablestore::ELksEngineError&) {
             // A result that cannot close still goes with its query.

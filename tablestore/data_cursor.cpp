@@ -227,33 +227,32 @@ void TDataCursor::Close(bool final) {
     if (result < 0) SignalEngineError(static_cast<EngineErrorCode>(-result), tableName_);
 }
 
-std::unique_ptr<TDataCursor> TDataCursor::HandOverEmptied() {
+bool TDataCursor::KeepEmptied() {
     if (!open_ || !inMemory_ || !temporary_ || !exclusive_ || readOnly_ || appending_ ||
         operationDepth_ > 0 || directory_.InTransaction())
-        return nullptr;
+        return false;
     TDataTable& table = *table_;
-    if (table.References() != 1 || table.TransactionActive()) return nullptr;
+    if (table.References() != 1 || table.TransactionActive()) return false;
     // Emptied while this cursor still holds it: a failure leaves it to close.
     FreeBlobBuffers(true);
     table.EmptyFiles();
     table.ReleaseRecordLocks();
+    // The cursor then stands as a new one made for the table would: its
+    // table settings stay, whatever else its user set goes. The view's
+    // buffers keep their room for the open to fill anew.
     DetachTable();
-    auto fresh = std::make_unique<TDataCursor>(directory_);
-    fresh->tableName_ = tableName_;
-    fresh->exclusive_ = true;
-    fresh->inMemory_ = true;
-    fresh->temporary_ = true;
-    fresh->resultTable_ = resultTable_;
-    fresh->querySource_ = querySource_;
-    // The open fills them anew: the fresh cursor takes the buffers rather
-    // than allocating its own.
-    fresh->fields_ = std::move(fields_);
-    fresh->record_ = std::move(record_);
-    fresh->startKey_ = std::move(startKey_);
-    fresh->endKey_ = std::move(endKey_);
-    // The table's one reference goes with it.
-    fresh->OpenOn(table, true);
-    return fresh;
+    shareExclusive_ = false;
+    repairMode_ = false;
+    appendedKeys_.clear();
+    keyLayoutVersion_ = 0;
+    nextBlobHandle_ = 1;
+    dataLost_ = {};
+    rebuildStep_ = {};
+    keyStepObserver_ = {};
+    clock_ = &platform::TheSystemClock();
+    // The table's one reference stays with it.
+    OpenOn(table, true);
+    return true;
 }
 
 DirectoryTable* TDataCursor::DetachTable() {

@@ -428,10 +428,11 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     void RestoreIndexFile(bool keep, bool deleteBackup);
     void EmptyTable();
     // For an open temporary table in memory that only this cursor uses,
-    // outside a transaction: the table, emptied, on a new cursor with this
-    // one's table settings and nothing else of it; this cursor is left
-    // closed. nullptr, with nothing changed, for any other table.
-    std::unique_ptr<TDataCursor> HandOverEmptied();
+    // outside a transaction: empties the table and leaves the cursor on it
+    // as a new cursor with the same table settings would stand after its
+    // open, with nothing else of before (filters, locks, field views,
+    // handlers, clock). False, with nothing changed, for any other table.
+    bool KeepEmptied();
     // A unique index over keys that records repeat is refused with
     // err::DuplicateKey, and the index file is left as it was.
     void AddPrimaryIndex(const IndexDescriptor& definition);

@@ -16,32 +16,30 @@ SpareTables::~SpareTables() {
     Clear();
 }
 
-bool SpareTables::Put(const TableDefinition& definition, TDataCursor& cursor) {
+bool SpareTables::Put(const TableDefinition& definition, std::unique_ptr<TDataCursor>& cursor) {
     return Put(TableDefinition(definition), cursor);
 }
 
-bool SpareTables::Put(TableDefinition&& definition, TDataCursor& cursor) {
-    std::unique_ptr<TDataCursor> kept = TakeEmptied(definition, cursor);
-    if (!kept) return false;
-    Keep(std::move(definition), std::move(kept));
+bool SpareTables::Put(TableDefinition&& definition, std::unique_ptr<TDataCursor>& cursor) {
+    if (!cursor || !MayKeepEmptied(definition, *cursor)) return false;
+    Keep(std::move(definition), std::move(cursor));
     return true;
 }
 
-std::unique_ptr<TDataCursor> SpareTables::TakeEmptied(const TableDefinition& definition,
-                                                      TDataCursor& cursor) {
+bool SpareTables::MayKeepEmptied(const TableDefinition& definition, TDataCursor& cursor) {
     // A session has one memory directory.
     if (definition.encrypted || !cursor.IsOpen() || !cursor.Directory().InMemory() ||
         &cursor.Directory().Session() != &session_ || !cursor.GetNoPrimaryIndex() ||
         cursor.GetIndexCount() != 0)
-        return nullptr;
+        return false;
     const std::int64_t recordBytes =
         static_cast<std::int64_t>(cursor.GetPhysicalRecordCount()) * cursor.GetRecordSize();
-    if (recordBytes > kMaxRecordBytes) return nullptr;
+    if (recordBytes > kMaxRecordBytes) return false;
     try {
-        return cursor.HandOverEmptied();
+        return cursor.KeepEmptied();
     } catch (const ELksEngineError&) {
         // A table that cannot be emptied is closed by its owner as usual.
-        return nullptr;
+        return false;
     }
 }
 

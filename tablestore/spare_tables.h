@@ -1,11 +1,11 @@
 #pragma once
 
 // Emptied temporary tables in memory without indexes (query results), each
-// open on a cursor of its own, kept for the next temporary table made from
-// the same definition: emptying a small table costs far less than making one
-// and taking it down. The shelf holds a reference to the session's memory
-// directory while it keeps any table, and keeps a few small ones, the oldest
-// going first.
+// open on its own cursor, kept for the next temporary table made from the
+// same definition: emptying a small table costs far less than making one and
+// taking it down, and its cursor serves again too. The shelf holds a
+// reference to the session's memory directory while it keeps any table, and
+// keeps a few small ones, the oldest going first.
 
 #include "tablestore/table_definition.h"
 
@@ -32,13 +32,13 @@ class SpareTables {
     SpareTables(const SpareTables&) = delete;
     SpareTables& operator=(const SpareTables&) = delete;
 
-    // Keeps the table of a cursor of the session's memory directory, made
-    // from definition, when it is small, has no index and
-    // TDataCursor::HandOverEmptied takes it: the cursor is then left closed.
+    // Keeps the cursor, with its table emptied, when the table is one of the
+    // session's memory directory made from definition, small, without an
+    // index, and TDataCursor::KeepEmptied takes it: cursor is then null.
     // Otherwise answers false and leaves the cursor as it was.
-    bool Put(const TableDefinition& definition, TDataCursor& cursor);
+    bool Put(const TableDefinition& definition, std::unique_ptr<TDataCursor>& cursor);
     // The same, keeping the definition itself when the table is kept.
-    bool Put(TableDefinition&& definition, TDataCursor& cursor);
+    bool Put(TableDefinition&& definition, std::unique_ptr<TDataCursor>& cursor);
     // A kept table made from an equal definition, on its own cursor, off the
     // shelf; nullptr when there is none or the memory directory is in a
     // transaction.
@@ -52,10 +52,8 @@ class SpareTables {
         TableDefinition definition;
         std::unique_ptr<TDataCursor> cursor;
     };
-    // The cursor's table emptied on a cursor of its own, or nullptr (the
-    // cursor left as it was) when it may not be kept.
-    std::unique_ptr<TDataCursor> TakeEmptied(const TableDefinition& definition,
-                                             TDataCursor& cursor);
+    // Whether the cursor's table may be kept; it is then emptied.
+    bool MayKeepEmptied(const TableDefinition& definition, TDataCursor& cursor);
     void Keep(TableDefinition definition, std::unique_ptr<TDataCursor> kept);
     void Close(Spare& spare);
 

@@ -409,9 +409,9 @@ TEST_F(TableMaintenanceTest, ATableInMemoryMadeOpenWritesItsFilesAtItsClose) {
     session.CloseDirectory(memory);
 }
 
-// A temporary table in memory goes to a new cursor emptied, with none of the
-// old cursor's filters or locks; any other table stays as it was.
-TEST_F(TableMaintenanceTest, ATemporaryTableInMemoryHandsOverEmptied) {
+// A temporary table in memory stays on its cursor emptied, with none of the
+// cursor's filters or locks; any other table stays as it was.
+TEST_F(TableMaintenanceTest, ATemporaryTableInMemoryIsKeptEmptied) {
     TDataSession& session = engine_.Session();
     TDataDirectory* memory = session.OpenDirectory("MEMORY", "");
     auto used = MemoryCursor(*memory, "RESULT");
@@ -426,29 +426,26 @@ TEST_F(TableMaintenanceTest, ATemporaryTableInMemoryHandsOverEmptied) {
     ASSERT_EQ(used->GetNextRecord(record), 0);
     used->LockRecord(used->GetRecordNumber());
 
-    std::unique_ptr<TDataCursor> fresh = used->HandOverEmptied();
-    ASSERT_NE(fresh, nullptr);
-    EXPECT_FALSE(used->IsOpen());
-    EXPECT_TRUE(fresh->IsOpen());
-    EXPECT_EQ(fresh->TableName(), "RESULT.DAT");
-    EXPECT_EQ(fresh->FilterCount(), 0);
-    EXPECT_EQ(fresh->GetRecordCount(), 0);
-    EXPECT_EQ(fresh->GetPhysicalRecordCount(), 0);
+    ASSERT_TRUE(used->KeepEmptied());
+    EXPECT_TRUE(used->IsOpen());
+    EXPECT_EQ(used->TableName(), "RESULT.DAT");
+    EXPECT_EQ(used->FilterCount(), 0);
+    EXPECT_EQ(used->GetRecordCount(), 0);
+    EXPECT_EQ(used->GetPhysicalRecordCount(), 0);
     // Records start again from the first, as in a table just made.
-    for (int n = 1; n <= 2; ++n) Insert(*fresh, "Q" + std::to_string(n), "C", n);
-    EXPECT_EQ(Names(*fresh), (std::vector<std::string>{"Q1", "Q2"}));
-    fresh->First();
-    ASSERT_EQ(fresh->GetNextRecord(record), 0);
-    EXPECT_EQ(fresh->GetRecordNumber(), 1U);
-    fresh->LockRecord(1);
-    fresh->UnlockRecord(1);
-    used.reset();
-    fresh->Close();
+    for (int n = 1; n <= 2; ++n) Insert(*used, "Q" + std::to_string(n), "C", n);
+    EXPECT_EQ(Names(*used), (std::vector<std::string>{"Q1", "Q2"}));
+    used->First();
+    ASSERT_EQ(used->GetNextRecord(record), 0);
+    EXPECT_EQ(used->GetRecordNumber(), 1U);
+    used->LockRecord(1);
+    used->UnlockRecord(1);
+    used->Close();
     EXPECT_FALSE(EngineFileExists("RESULT.DAT", FileKind::Memory));
 
     // Refused: a table kept at its close, one on disk, one in a transaction.
     const auto refuses = [](TDataCursor& cursor, std::string_view why) {
-        EXPECT_EQ(cursor.HandOverEmptied(), nullptr) << why;
+        EXPECT_FALSE(cursor.KeepEmptied()) << why;
         EXPECT_TRUE(cursor.IsOpen()) << why;
         EXPECT_EQ(cursor.GetRecordCount(), 1) << why;
     };
@@ -501,8 +498,8 @@ TEST_F(TableMaintenanceTest, SpareTablesComeBackForTheirOwnDefinition) {
     const TableDefinition keyless = KeylessPeople();
 
     auto a = make("A", keyless, 3);
-    ASSERT_TRUE(spares.Put(keyless, *a));
-    EXPECT_FALSE(a->IsOpen());
+    ASSERT_TRUE(spares.Put(keyless, a));
+    EXPECT_EQ(a, nullptr);
     EXPECT_EQ(spares.Count(), 1U);
     EXPECT_EQ(spares.Take(renamed("OTHER")), nullptr);
     std::unique_ptr<TDataCursor> taken = spares.Take(keyless);
@@ -511,10 +508,11 @@ TEST_F(TableMaintenanceTest, SpareTablesComeBackForTheirOwnDefinition) {
     EXPECT_EQ(taken->TableName(), "A.DAT");
     Insert(*taken, "Z", "C", 1);
     EXPECT_EQ(Names(*taken), std::vector<std::string>{"Z"});
-    ASSERT_TRUE(spares.Put(keyless, *taken));
+    ASSERT_TRUE(spares.Put(keyless, taken));
 
     auto indexed = make("INDEXED", PeopleDefinition(), 1);
-    EXPECT_FALSE(spares.Put(PeopleDefinition(), *indexed));
+    EXPECT_FALSE(spares.Put(PeopleDefinition(), indexed));
+    ASSERT_NE(indexed, nullptr);
     EXPECT_EQ(Names(*indexed), std::vector<std::string>{"P1"});
     indexed->Close();
     auto big = make("BIG", keyless, 0);
@@ -522,7 +520,8 @@ TEST_F(TableMaintenanceTest, SpareTablesComeBackForTheirOwnDefinition) {
     big->BeginAppend();
     for (int n = 1; n <= bigRows; ++n) Insert(*big, "B", "C", n);
     big->EndAppend();
-    EXPECT_FALSE(spares.Put(keyless, *big));
+    EXPECT_FALSE(spares.Put(keyless, big));
+    ASSERT_NE(big, nullptr);
     EXPECT_EQ(big->GetRecordCount(), bigRows);
     big->Close();
     EXPECT_FALSE(EngineFileExists("BIG.DAT", FileKind::Memory));
@@ -530,7 +529,7 @@ TEST_F(TableMaintenanceTest, SpareTablesComeBackForTheirOwnDefinition) {
     // The oldest goes first.
     for (const char* name : {"B", "C"}) {
         auto cursor = make(name, renamed(name), 1);
-        ASSERT_TRUE(spares.Put(renamed(name), *cursor));
+        ASSERT_TRUE(spares.Put(renamed(name), cursor));
     }
     EXPECT_EQ(spares.Count(), SpareTables::kCapacity);
     EXPECT_FALSE(EngineFileExists("A.DAT", FileKind::Memory));
