@@ -98,32 +98,45 @@ void TDataTable::ApplySettings(const TableOpenSettings& settings) {
     readOnlyOpen_ = settings.readOnly;
 }
 
+std::string_view TDataTable::Folder() const {
+    return kind_ == FileKind::Memory ? std::string_view() : std::string_view(directory_->Path());
+}
+
 std::string TDataTable::BaseName(std::string_view name, std::string_view extension) const {
-    const std::string_view folder =
-        kind_ == FileKind::Memory ? std::string_view() : std::string_view(directory_->Path());
+    const std::string_view folder = Folder();
     std::string path;
     path.reserve(folder.size() + name.size() + extension.size());
     path.append(folder).append(name).append(extension);
     return path;
 }
 
+bool TDataTable::IsBaseName(std::string_view path, std::string_view name,
+                            std::string_view extension) const {
+    const std::string_view folder = Folder();
+    return path.size() == folder.size() + name.size() + extension.size() &&
+           path.starts_with(folder) && path.substr(folder.size(), name.size()) == name &&
+           path.ends_with(extension);
+}
+
 void TDataTable::SetFileNames() {
     // The table's name is its data file's (trimmed, with that extension in
-    // any case); the other files take its stem.
+    // any case); the other files take its stem. A table opened again where
+    // it was keeps the names it has.
     const std::string_view name = tableName_;
     const std::string_view dataExtension = FileExtension(name);
     const std::string_view stem = name.substr(0, name.size() - dataExtension.size());
     TFileHandler* files[] = {&dataFile_, &indexFile_, &blobFile_};
     const std::string_view extensions[] = {dataExtension, ".IDX", ".BLB"};
     for (int i = 0; i < 3; ++i) {
-        files[i]->SetFileName(BaseName(stem, extensions[i]));
+        if (!IsBaseName(files[i]->FileName(), stem, extensions[i]))
+            files[i]->SetFileName(BaseName(stem, extensions[i]));
         files[i]->SetKind(kind_);
         files[i]->SetExclusive(exclusive_);
         files[i]->SetTemporary(temporary_);
         files[i]->SetRepairing(repairing_);
         files[i]->SetReadOnlyOpen(readOnlyOpen_);
     }
-    journal_.SetPath(BaseName(stem, ".JNL"));
+    if (!IsBaseName(journal_.Path(), stem, ".JNL")) journal_.SetPath(BaseName(stem, ".JNL"));
 }
 
 void TDataTable::LoadLayout() {

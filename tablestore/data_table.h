@@ -323,6 +323,10 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
     // The name, then the extension, in the table's folder (a memory table's
     // names have none).
     std::string BaseName(std::string_view name, std::string_view extension = {}) const;
+    // Whether path is BaseName(name, extension), without making that name.
+    bool IsBaseName(std::string_view path, std::string_view name, std::string_view extension) const;
+    // The folder of the table's files with its separator; empty in memory.
+    std::string_view Folder() const;
 
     TDataDirectory* directory_;
     std::string tableName_;
