@@ -6,11 +6,15 @@ namespace lks::tablestore {
 
 int TAbstractFile::OpenCount() const {
     std::lock_guard lock(mutex_);
-    return static_cast<int>(handles_.size());
+    return HandleCount();
 }
 
 int TAbstractFile::FindHandle(int handle) const {
     std::lock_guard lock(mutex_);
+    return HandleIndex(handle);
+}
+
+int TAbstractFile::HandleIndex(int handle) const {
     const auto it = std::find_if(handles_.begin(), handles_.end(),
                                  [handle](const HandleEntry& e) { return e.handle == handle; });
     return it == handles_.end() ? -1 : static_cast<int>(it - handles_.begin());
@@ -24,7 +28,7 @@ int TAbstractFile::AddHandle() {
 }
 
 TAbstractFile::HandleEntry* TAbstractFile::EntryOf(int handle) {
-    const int index = FindHandle(handle);
+    const int index = HandleIndex(handle);
     return index < 0 ? nullptr : &handles_[index];
 }
 
@@ -41,7 +45,7 @@ int TAbstractFile::Open() {
 
 bool TAbstractFile::Close(int handle) {
     std::lock_guard lock(mutex_);
-    const int index = FindHandle(handle);
+    const int index = HandleIndex(handle);
     if (index < 0) return false;
     handles_.erase(handles_.begin() + index);
     // The system gives up a handle's locks with it.

@@ -113,6 +113,9 @@ class TAbstractFile {
 
     virtual std::int64_t CurrentSize() const { return size_; }
     void SetName(std::string name) { name_ = std::move(name); }
+    // These three are for callers that hold the mutex.
+    int HandleCount() const { return static_cast<int>(handles_.size()); }
+    int HandleIndex(int handle) const;
     int AddHandle();
     HandleEntry* EntryOf(int handle);
     bool Overlaps(std::int64_t first, std::int64_t length) const;

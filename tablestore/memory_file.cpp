@@ -22,7 +22,7 @@ std::size_t TMemoryFile::Read(int handle, std::span<std::byte> buffer) {
 
 std::int64_t TMemoryFile::Write(int handle, std::span<const std::byte> bytes) {
     std::lock_guard lock(mutex_);
-    if (FindHandle(handle) < 0) return 0;
+    if (HandleIndex(handle) < 0) return 0;
     const std::int64_t position = Seek(handle, 0, SeekOrigin::Current);
     const std::int64_t oldSize = size_;
     const std::int64_t count = TAbstractFile::Write(handle, bytes);

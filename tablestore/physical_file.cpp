@@ -92,7 +92,7 @@ int TPhysicalFile::Open() {
     std::lock_guard lock(mutex_);
     std::string pathForOpen = std::exchange(pathForOpen_, {});
     stampAtOpen_.reset();
-    if (OpenCount() == 0) {
+    if (HandleCount() == 0) {
         readOnly_ = false;
         const std::string path = pathForOpen.empty() ? DiskPath() : std::move(pathForOpen);
         // Opened for writing when it can be; a file that cannot be written
@@ -140,7 +140,7 @@ int TPhysicalFile::Open() {
 int TPhysicalFile::OpenKept(KeptDescriptor& kept) {
     std::lock_guard lock(mutex_);
     platform::UniqueFd fd = std::move(kept.fd);
-    if (OpenCount() > 0 || exclusive_ || temporary_ || openReadOnly_ || !fd.IsOpen()) return 0;
+    if (HandleCount() > 0 || exclusive_ || temporary_ || openReadOnly_ || !fd.IsOpen()) return 0;
     // As an open does: the share byte first, then the look at the file. A
     // name that now reaches another file (replaced, renamed, deleted) or one
     // in another case (stat finds only the name as written) opens anew.
@@ -164,7 +164,7 @@ int TPhysicalFile::OpenKept(KeptDescriptor& kept) {
 
 KeptDescriptor TPhysicalFile::KeepDescriptor(int handle) {
     std::lock_guard lock(mutex_);
-    if (OpenCount() != 1 || FindHandle(handle) < 0 || exclusive_ || temporary_ || readOnly_ ||
+    if (HandleCount() != 1 || HandleIndex(handle) < 0 || exclusive_ || temporary_ || readOnly_ ||
         !fd_.IsOpen())
         return {};
     // The descriptor leaves this object: no thread may still give back gaps on it.
@@ -180,7 +180,7 @@ KeptDescriptor TPhysicalFile::KeepDescriptor(int handle) {
 
 int TPhysicalFile::CreateFile() {
     std::lock_guard lock(mutex_);
-    if (OpenCount() > 0) return -static_cast<int>(err::AccessDenied);
+    if (HandleCount() > 0) return -static_cast<int>(err::AccessDenied);
     const std::string path = DiskPath();
     // A read-only file is not replaced.
     if (struct stat status{};
@@ -210,7 +210,7 @@ int TPhysicalFile::CreateFile() {
 bool TPhysicalFile::Close(int handle) {
     std::lock_guard lock(mutex_);
     if (!TAbstractFile::Close(handle)) return false;
-    if (OpenCount() == 0) CloseDescriptor();
+    if (HandleCount() == 0) CloseDescriptor();
     return true;
 }
 
