@@ -211,8 +211,8 @@ class TDataQuery final : public tablestore::SubSelectQuery {
     void CheckResultClauses();
     void CreateResultTable();
     enum class ResultPlace { Memory, MemoryUntilFull, Disk };
-    ResultPlace ChooseResultPlace(const tablestore::RecordLayout& layout) const;
-    void OpenResultTable(const tablestore::TableDefinition& definition, bool inMemory);
+    ResultPlace ChooseResultPlace(int recordSize) const;
+    void OpenResultTable(tablestore::TableDefinition definition, bool inMemory);
     // Makes the result table's files: name is the target's, or a new
     // temporary name when the query has no target.
     void CreateResultTableFiles(const tablestore::TableDefinition& definition,

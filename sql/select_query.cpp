@@ -434,10 +434,9 @@ void TDataQuery::CheckResultClauses() {
 // kMemoryResultBytes with it; otherwise a table in memory. A result that could
 // outgrow that room (every combination of source rows making a row would)
 // moves to a file once it does.
-TDataQuery::ResultPlace TDataQuery::ChooseResultPlace(
-    const tablestore::RecordLayout& layout) const {
+TDataQuery::ResultPlace TDataQuery::ChooseResultPlace(int recordSize) const {
     if (resultHasBlob_ || options_.encrypted) return ResultPlace::Disk;
-    const std::int64_t rowBytes = std::max<std::int64_t>(layout.RecordSize(), 1);
+    const std::int64_t rowBytes = std::max<std::int64_t>(recordSize, 1);
     const std::int64_t rowsInRoom = kMemoryResultBytes / rowBytes;
     std::int64_t largest = 1;
     std::int64_t combinations = 1;
@@ -501,9 +500,9 @@ void TDataQuery::CreateResultTable() {
     const ResultPlace place =
         flags_.intoMemory ? ResultPlace::Memory
         : into            ? ResultPlace::Disk
-               : ChooseResultPlace(tablestore::RecordLayout::FromFields(definition.fields));
+               : ChooseResultPlace(tablestore::RecordLayout::RecordSizeOf(definition.fields));
     resultFieldCount_ = fieldCount;
-    OpenResultTable(definition, place != ResultPlace::Disk);
+    OpenResultTable(std::move(definition), place != ResultPlace::Disk);
     memoryRowLimit_ = 0;
     if (place == ResultPlace::MemoryUntilFull) {
         const std::int64_t rowBytes = std::max<std::int64_t>(resultTable_->GetRecordSize(), 1);
@@ -523,7 +522,7 @@ void TDataQuery::CreateResultTable() {
     }
 }
 
-void TDataQuery::OpenResultTable(const tablestore::TableDefinition& definition, bool inMemory) {
+void TDataQuery::OpenResultTable(tablestore::TableDefinition made, bool inMemory) {
     assert(!resultTable_);
     // Where the result goes.
     tablestore::TDataSession& session = *statement_.Database().session;
@@ -543,9 +542,10 @@ void TDataQuery::OpenResultTable(const tablestore::TableDefinition& definition, 
     dropResult_ = inMemory && !into;
     resultDefinition_.reset();
     if (dropResult_) {
-        resultDefinition_ = std::make_unique<tablestore::TableDefinition>(definition);
-        resultTable_ = session.Spares().Take(definition);
+        resultDefinition_ = std::make_unique<tablestore::TableDefinition>(std::move(made));
+        resultTable_ = session.Spares().Take(*resultDefinition_);
     }
+    const tablestore::TableDefinition& definition = dropResult_ ? *resultDefinition_ : made;
     if (!resultTable_) CreateResultTableFiles(definition, name, inMemory);
     if (resultFieldCount_ > static_cast<int>(resultColumns_.size())) {
         std::vector<tablestore::CursorField> views;
@@ -605,7 +605,7 @@ void TDataQuery::MoveResultToDisk() {
     dropResult_ = false;
     statement_.Database().session->CloseDirectory(resultDirectory_);
     resultDirectory_ = nullptr;
-    OpenResultTable(*definition, false);
+    OpenResultTable(std::move(*definition), false);
 }
 
 // ---- HAVING ----

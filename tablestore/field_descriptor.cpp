@@ -38,6 +38,14 @@ RecordLayout RecordLayout::FromFields(std::vector<FieldDescriptor> fields) {
     return layout;
 }
 
+int RecordLayout::RecordSizeOf(std::span<const FieldDescriptor> fields) {
+    int size = kRecordHeaderSize;
+    for (const FieldDescriptor& field : fields)
+        if (!field.IsAutoIncrement() && !field.notStored)
+            size += PhysicalSize(field.type, field.size) + 1;
+    return size;
+}
+
 RecordLayout RecordLayout::FromStoredFields(std::vector<FieldDescriptor> fields, int recordSize) {
     RecordLayout layout;
     for (const FieldDescriptor& field : fields) {

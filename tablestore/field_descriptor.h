@@ -70,6 +70,8 @@ class RecordLayout {
     // them out after the record header in order without gaps; the
     // auto-increment field sits at the record ID, computed fields take no room.
     static RecordLayout FromFields(std::vector<FieldDescriptor> fields);
+    // The record size FromFields lays the fields out in.
+    static int RecordSizeOf(std::span<const FieldDescriptor> fields);
 
     // Takes descriptors as stored (offsets and sizes already set), e.g. read
     // from a data file, and derives the record size from them.
