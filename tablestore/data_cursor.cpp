@@ -138,7 +138,7 @@ void TDataCursor::OpenOn(TDataTable& table, bool created) {
         hasValidityChecks_ = hasDefaults_ = hasAutoIncrement_ = hasComputedFields_ = false;
         fields_.reserve(table_->Layout().Fields().size());
         for (const FieldDescriptor& field : table_->Layout().Fields()) {
-            fields_.push_back(CursorField{field, false, false, {}});
+            fields_.emplace_back().field = field;
             if (field.required || !field.minValue.empty() || !field.maxValue.empty())
                 hasValidityChecks_ = true;
             if (!field.defaultValue.empty()) hasDefaults_ = true;
