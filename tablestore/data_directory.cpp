@@ -37,6 +37,7 @@ TDataDirectory::~TDataDirectory() {
 }
 
 DirectoryTable* TDataDirectory::FindTable(std::string_view name, FileKind kind) const {
+    if (tables_.empty()) return nullptr;
     const std::string wanted = TableFileName(name);
     for (const auto& table : tables_)
         if (table->Kind() == kind && SameFileName(table->TableName(), wanted)) return table.get();
@@ -70,9 +71,9 @@ void TDataDirectory::ReleaseIfUnused(DirectoryTable* table) {
 std::unique_ptr<DirectoryTable> TDataDirectory::TakeKeptTable(std::string_view name,
                                                               FileKind kind) {
     if (kind != FileKind::Disk || InMemory()) return nullptr;
-    std::unique_ptr<DirectoryTable> kept =
-        session_.Shelf().Take(universalPath_ + TableFileName(name));
-    if (kept) kept->MoveTo(*this, TableFileName(name));
+    const std::string tableName = TableFileName(name);
+    std::unique_ptr<DirectoryTable> kept = session_.Shelf().Take(universalPath_ + tableName);
+    if (kept) kept->MoveTo(*this, tableName);
     return kept;
 }
 

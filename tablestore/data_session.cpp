@@ -38,6 +38,11 @@ std::string Bounded(std::string_view text) {
     return std::string(text.substr(0, kMaxEngineNameLength));
 }
 
+std::string Bounded(std::string&& text) {
+    if (text.size() > kMaxEngineNameLength) text.resize(kMaxEngineNameLength);
+    return std::move(text);
+}
+
 }  // namespace
 
 TDataSession::TDataSession(TableFactory tableFactory)
@@ -78,7 +83,7 @@ TDataDirectory* TDataSession::OpenDirectory(std::string_view databaseName, std::
     std::string folder;
     std::string universal;
     if (!SameFileName(databaseName, "MEMORY")) {
-        folder = TrimName(path).empty() ? defaultDirectory_ : AddTrailingBackslash(path);
+        folder = TrimmedName(path).empty() ? defaultDirectory_ : AddTrailingBackslash(path);
         universal = UniversalPathOf(folder);
     }
     // One folder is one directory: by its canonical name, else by identity
@@ -100,8 +105,8 @@ TDataDirectory* TDataSession::OpenDirectory(std::string_view databaseName, std::
             return directory.get();
         }
     }
-    directories_.push_back(std::make_unique<TDataDirectory>(*this, Bounded(databaseName),
-                                                            Bounded(folder), Bounded(universal)));
+    directories_.push_back(std::make_unique<TDataDirectory>(
+        *this, Bounded(databaseName), Bounded(std::move(folder)), Bounded(std::move(universal))));
     directories_.back()->AddReference();
     return directories_.back().get();
 }

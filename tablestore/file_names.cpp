@@ -34,7 +34,10 @@ std::string TrimName(std::string_view name) {
 }
 
 bool SameFileName(std::string_view a, std::string_view b) {
-    return platform::EqualsIgnoringAsciiCase(TrimmedName(a), TrimmedName(b));
+    a = TrimmedName(a);
+    b = TrimmedName(b);
+    // Names spelled alike are the usual case, and compare fastest as bytes.
+    return a == b || platform::EqualsIgnoringAsciiCase(a, b);
 }
 
 std::string StripFileExt(std::string_view name) {

@@ -145,17 +145,18 @@ int TPhysicalFile::OpenKept(KeptDescriptor& kept) {
     // name that now reaches another file (replaced, renamed, deleted) or one
     // in another case (stat finds only the name as written) opens anew.
     if (!TakeShareMode(fd.Get(), LockKind::Shared, false)) return 0;
-    const std::string path = TrimName(Name());
+    openPath_.assign(TrimmedName(Name()));
     struct stat status {};
-    if (::stat(path.c_str(), &status) != 0 || NoWriteBits(status) ||
-        platform::FileIdentity{status.st_dev, status.st_ino} != kept.identity)
+    if (::stat(openPath_.c_str(), &status) != 0 || NoWriteBits(status) ||
+        platform::FileIdentity{status.st_dev, status.st_ino} != kept.identity) {
+        openPath_.clear();
         return 0;
+    }
     readOnlyAttribute_ = false;
     readOnly_ = false;
     identity_ = kept.identity;
     stampAtOpen_ = platform::StampOfStatus(status);
     fd_ = std::move(fd);
-    openPath_ = path;
     deleteOnClose_ = false;
     sizeKnowable_ = false;
     knownSize_.reset();
