@@ -57,9 +57,9 @@ class TypeChecker final : public FunctionTypeCheck {
     }
     [[noreturn]] void Fail(std::string_view message) const override;
     [[noreturn]] void FailIn(std::string_view message) const override {
-        Fail(std::string(message) + settings_.context);
+        Fail(std::string(message).append(settings_.context));
     }
-    const std::string& Context() const override { return settings_.context; }
+    std::string_view Context() const override { return settings_.context; }
 
   private:
     void TryStringAsColumn(TExpToken& node);
@@ -143,7 +143,7 @@ void TypeChecker::CheckUnary(TExpToken& node, bool booleanContext) {
     Check(operand, &node, booleanContext);
     if (!UnaryOperandCompatible(node.op, operand.resultType)) {
         Fail("Type mismatch between '" + node.text + "'" + " operator and " + "'" + operand.text +
-             "'" + " in " + settings_.context);
+             "'" + " in " + std::string(settings_.context));
     }
     node.resultType = UnaryResultType(node.op, operand.resultType);
     node.resultSubtype = UnaryResultSubtype(node.op, operand.resultSubtype);
@@ -158,7 +158,7 @@ void TypeChecker::ConvertDateText(TExpToken& text, const TExpToken& other) {
     text.ReserveValue(kValueBufferSize);
     if (!TextToDateTimeValue(text.Value(), static_cast<FieldType>(other.resultType), format)) {
         Fail("Date, time, or timestamp expression expected, instead found '" + text.text + "'" +
-             " in " + settings_.context);
+             " in " + std::string(settings_.context));
     }
     text.resultType = other.resultType;
     text.size = other.size;
@@ -188,7 +188,7 @@ void TypeChecker::CheckBinary(TExpToken& node, bool booleanContext) {
                                 right.resultType)) {
         Fail("Type mismatch between " + std::string(NodeWord(left)) + " '" + left.text + "'" +
              " and " + std::string(NodeWord(right)) + " '" + right.text + "'" + " in " +
-             settings_.context);
+             std::string(settings_.context));
     }
     node.resultType = BinaryResultType(node.op, left.resultType, left.resultSubtype,
                                        right.resultSubtype, right.resultType);
@@ -211,7 +211,7 @@ void TypeChecker::CheckColumn(TExpToken& node, bool booleanContext) {
     if (node.columnName != "*") {
         if (!settings_.bindColumn || !settings_.bindColumn(node)) {
             Fail("Invalid column name '" + node.columnName + "'" + " or table correlation name " +
-                 "'" + node.tableName + "'" + " specified in " + settings_.context);
+                 "'" + node.tableName + "'" + " specified in " + std::string(settings_.context));
         }
     }
     if (ExpandsBoolean(node, booleanContext)) ExpandBooleanColumn(node);
@@ -224,7 +224,7 @@ void TypeChecker::CheckSubSelect(TExpToken& node) {
     if (query->ResultColumnCount() > 1) FailIn("More than 1 column for sub-select  specified in ");
     if (!query->BindColumn(node)) {
         Fail("Invalid column name '" + node.columnName + "'" + " or table correlation name " + "'" +
-             node.tableName + "'" + " specified in " + settings_.context);
+             node.tableName + "'" + " specified in " + std::string(settings_.context));
     }
 }
 
@@ -250,7 +250,7 @@ void TypeChecker::CheckListMember(TExpToken& node, const TExpToken& value, TExpT
         member.kind == ExpKind::Unary && member.first && member.first->kind == ExpKind::Constant;
     if (!constant && !signedConstant) {
         Fail("Constant expression expected after " + word + " operator, " + "instead found " + "'" +
-             member.text + "'" + " in " + settings_.context);
+             member.text + "'" + " in " + std::string(settings_.context));
     }
     bool compatible = true;
     if (signedConstant) {
@@ -264,7 +264,7 @@ void TypeChecker::CheckListMember(TExpToken& node, const TExpToken& value, TExpT
     if (!compatible || !OperandTypesCompatible(ExpOp::Equal, value.resultType, value.resultSubtype,
                                                member.resultSubtype, member.resultType)) {
         Fail("Type mismatch between " + word + " operator and expression " + "'" + member.text +
-             "'" + " in " + settings_.context);
+             "'" + " in " + std::string(settings_.context));
     }
 }
 
@@ -277,17 +277,18 @@ void TypeChecker::CheckPredicate(TExpToken& node, bool booleanContext) {
         case ExpOp::NotLike: {
             if (!IsStringLike(value.resultType, value.resultSubtype)) {
                 Fail("Type mismatch between " + word + " operator and expression " + "'" +
-                     value.text + "'" + " in " + settings_.context);
+                     value.text + "'" + " in " + std::string(settings_.context));
             }
             TExpToken& pattern = *node.second;
             pattern.parent = &node;
             if (pattern.kind != ExpKind::Constant) {
                 Fail("Constant expression expected after " + word + " operator, " +
-                     "instead found " + "'" + pattern.text + "'" + " in " + settings_.context);
+                     "instead found " + "'" + pattern.text + "'" + " in " +
+                     std::string(settings_.context));
             }
             if (pattern.resultType != exptype::String) {
                 Fail("Type mismatch between " + word + " operator and expression " + "'" +
-                     pattern.text + "'" + " in " + settings_.context);
+                     pattern.text + "'" + " in " + std::string(settings_.context));
             }
             break;
         }
@@ -298,7 +299,7 @@ void TypeChecker::CheckPredicate(TExpToken& node, bool booleanContext) {
             if (!OperandTypesCompatible(ExpOp::Equal, value.resultType, value.resultSubtype,
                                         query.resultSubtype, query.resultType)) {
                 Fail("Type mismatch between " + word + " operator and expression " + "'" +
-                     query.text + "'" + " in " + settings_.context);
+                     query.text + "'" + " in " + std::string(settings_.context));
             }
             break;
         }
@@ -328,7 +329,7 @@ void TypeChecker::CheckSizeArguments(TExpToken& target) {
                 if (length < 1 || length > 250) {
                     Fail(std::string("Length argument must be an integer greater than 0 and less "
                                      "than or equal to ") +
-                         "250" + " in " + settings_.context);
+                         "250" + " in " + std::string(settings_.context));
                 }
                 target.size = isString ? length + 1 : length;
             } else {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "tablestore/engine_error.h"
 #include "tablestore/exp_token.h"
@@ -22,7 +23,8 @@ using BindColumnFn = std::function<bool(TExpToken& column)>;
 struct TypeCheckSettings {
     EngineErrorCode errorCode = err::FilterError;
     std::string tableName;
-    std::string context = "filter expression";
+    // The phrase that ends every message; it outlives the check.
+    std::string_view context = "filter expression";
     // A boolean column standing alone, or under NOT, AND or OR, is read as
     // column = TRUE.
     bool booleanContext = true;

@@ -70,7 +70,7 @@ void CheckAggregate(const Function&, FunctionTypeCheck& checker, TExpToken& node
     if (!IsNumericType(operand.resultType) && !IsDateTimeType(operand.resultType)) {
         checker.Fail(node.text + " aggregate function " +
                      "must contain a numeric, date, time, or timestamp expression in " +
-                     checker.Context());
+                     std::string(checker.Context()));
     }
     CopyTypeOf(node, operand);
 }
@@ -107,7 +107,7 @@ void CheckCase(const Function& function, FunctionTypeCheck& checker, TExpToken& 
     const TExpToken& operand = *node.first;
     if (!IsString(operand)) {
         checker.Fail("Type mismatch between " + std::string(function.name) +
-                     " function and function argument in " + checker.Context());
+                     " function and function argument in " + std::string(checker.Context()));
     }
     TakeStringType(node, operand, operand.size);
 }
@@ -406,7 +406,7 @@ void CheckCast(const Function&, FunctionTypeCheck& checker, TExpToken& node) {
     const TExpToken& operand = *node.first;
     if (!CastCompatible(node.resultType, operand.resultType, operand.resultSubtype)) {
         checker.Fail("Type mismatch between " + std::string(NodeWord(operand)) + " '" +
-                     operand.text + "'" + " and AS argument in " + checker.Context());
+                     operand.text + "'" + " and AS argument in " + std::string(checker.Context()));
     }
     checker.CheckSizeArguments(node);
 }
@@ -586,7 +586,7 @@ void CheckIf(const Function&, FunctionTypeCheck& checker, TExpToken& node) {
     const bool otherwiseNull = IsNullConstant(&otherwise);
     if (thenNull && otherwiseNull) {
         checker.Fail("At least one of the second and third IF expression arguments in " +
-                     checker.Context() + " must be a non-NULL value");
+                     std::string(checker.Context()) + " must be a non-NULL value");
     }
     if (thenNull) CopyTypeOf(then, otherwise);
     if (otherwiseNull) CopyTypeOf(otherwise, then);

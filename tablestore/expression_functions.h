@@ -28,7 +28,7 @@ class FunctionTypeCheck {
     // message + context.
     [[noreturn]] virtual void FailIn(std::string_view message) const = 0;
     // The phrase that ends every message: "filter expression", "SQL statement".
-    virtual const std::string& Context() const = 0;
+    virtual std::string_view Context() const = 0;
 
   protected:
     ~FunctionTypeCheck() = default;
