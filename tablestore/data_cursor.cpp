@@ -233,6 +233,9 @@ bool TDataCursor::KeepEmptied() {
         return false;
     TDataTable& table = *table_;
     if (table.References() != 1 || table.TransactionActive()) return false;
+    // Outside an operation nothing of one is left to carry over.
+    assert(!buildingSets_ && !fetchingForFields_ && !restarting_ && !deferOpen_ &&
+           navigator_ == nullptr && !readingKeyRecords_);
     // Emptied while this cursor still holds it: a failure leaves it to close.
     FreeBlobBuffers(true);
     table.EmptyFiles();

@@ -3,6 +3,7 @@
 #include "tablestore/engine_error.h"
 
 #include <bit>
+#include <cassert>
 #include <stdexcept>
 #include <type_traits>
 
@@ -35,6 +36,7 @@ RecordLayout RecordLayout::FromFields(std::vector<FieldDescriptor> fields) {
     }
     layout.fields_ = std::move(fields);
     layout.recordSize_ = offset;
+    assert(layout.recordSize_ == RecordSizeOf(layout.fields_));
     return layout;
 }
 
