@@ -11,21 +11,48 @@ constexpr std::uint32_t kAllOnes = 0xFFFFFFFFu;
 
 }  // namespace
 
+void TRecordsBitmap::ReserveBytes(std::int64_t bytes) {
+    rankValid_ = false;
+    if (bytes <= 0) {
+        bits_.Reserve(bytes, kGranularity);
+        markedFirst_ = markedLast_ = 0;
+        tailWritten_ = allSet_ = false;
+        return;
+    }
+    // The buffer grows with zero words: a bitmap set whole is written first.
+    if (static_cast<std::size_t>(bytes) > BufferSize() && allSet_) WriteAllSet();
+    bits_.Reserve(bytes, kGranularity);
+}
+
 void TRecordsBitmap::SetCount(std::int32_t n) {
     if (n == recordCount_) return;
     const std::int32_t rounded = n % 32 == 0 ? n : (n / 32 + 1) * 32;
     if (rounded <= 0 && BufferSize() > 0) {
         // An emptied bitmap keeps its buffer, cleared as a new one comes, so
         // that a table emptied and filled again does not allocate it anew.
-        std::memset(bits_.data(), 0, BufferSize());
+        ClearWritten();
+        allSet_ = false;
     } else if (const auto bytes = static_cast<std::int64_t>(rounded / 32) * 4;
                bytes > static_cast<std::int64_t>(BufferSize())) {
         ReserveBytes(bytes);
     }
+    const std::int32_t words = std::max(rounded / 32, 0);
+    if (words > wordCount_ && tailWritten_) {
+        // Words that lay past the records now cover some.
+        const std::int32_t from = wordCount_;
+        wordCount_ = words;
+        Widen(from, std::min(words, BufferWords()));
+    } else if (words < wordCount_) {
+        if (markedLast_ > words) {
+            tailWritten_ = true;
+            markedLast_ = std::max(words, markedFirst_);
+            if (markedFirst_ >= markedLast_) markedFirst_ = markedLast_ = 0;
+        }
+    }
     rankValid_ = false;
     recordCount_ = n;
     roundedCount_ = rounded;
-    wordCount_ = rounded / 32;
+    wordCount_ = words;
 }
 
 std::uint32_t* TRecordsBitmap::Words() {
@@ -37,7 +64,61 @@ const std::uint32_t* TRecordsBitmap::Words() const {
 }
 
 std::uint32_t TRecordsBitmap::Word(std::int32_t index) const {
-    return Words()[index];
+    return allSet_ ? kAllOnes : Words()[index];
+}
+
+TRecordsBitmap::WordSpan TRecordsBitmap::MarkedWords(std::int32_t limit) const {
+    WordSpan span;
+    if (allSet_) {
+        span.last = BufferWords();
+    } else {
+        span.first = markedFirst_;
+        span.last = markedLast_;
+        if (tailWritten_) {
+            if (span.Empty()) span.first = wordCount_;
+            span.last = BufferWords();
+        }
+    }
+    span.last = std::min(span.last, limit);
+    if (span.Empty()) span = {};
+    return span;
+}
+
+void TRecordsBitmap::Widen(std::int32_t first, std::int32_t last) {
+    if (last > wordCount_) {
+        tailWritten_ = true;
+        last = wordCount_;
+    }
+    if (first >= last) return;
+    if (markedFirst_ >= markedLast_) {
+        markedFirst_ = first;
+        markedLast_ = last;
+        return;
+    }
+    markedFirst_ = std::min(markedFirst_, first);
+    markedLast_ = std::max(markedLast_, last);
+}
+
+void TRecordsBitmap::FillWords(std::int32_t first, std::int32_t last, int value) {
+    last = std::min(last, BufferWords());
+    if (first < last)
+        std::memset(Words() + first, value, static_cast<std::size_t>(last - first) * 4);
+}
+
+void TRecordsBitmap::ClearWritten() {
+    FillWords(markedFirst_, markedLast_, 0);
+    if (tailWritten_) FillWords(wordCount_, BufferWords(), 0);
+    markedFirst_ = markedLast_ = 0;
+    tailWritten_ = false;
+}
+
+void TRecordsBitmap::WriteAllSet() {
+    allSet_ = false;
+    FillWords(0, BufferWords(), 0xFF);
+    markedFirst_ = 0;
+    markedLast_ = std::min(wordCount_, BufferWords());
+    if (markedLast_ == 0) markedFirst_ = 0;
+    tailWritten_ = BufferWords() > wordCount_;
 }
 
 bool TRecordsBitmap::InBuffer(std::int32_t n) const {
@@ -50,15 +131,17 @@ bool TRecordsBitmap::IsMarked(std::int32_t n) const {
 }
 
 void TRecordsBitmap::Mark(std::int32_t n) {
-    if (!InBuffer(n)) return;
+    if (!InBuffer(n) || allSet_) return;
     const std::int32_t word = (n - 1) / 32;
     const std::uint32_t bit = 1u << ((n - 1) % 32);
     if (rankValid_ && (Words()[word] & bit) == 0) AdjustRank(word, 1);
     Words()[word] |= bit;
+    if (word < markedFirst_ || word >= markedLast_) Widen(word, word + 1);
 }
 
 void TRecordsBitmap::Unmark(std::int32_t n) {
     if (!InBuffer(n)) return;
+    if (allSet_) WriteAllSet();
     const std::int32_t word = (n - 1) / 32;
     const std::uint32_t bit = 1u << ((n - 1) % 32);
     if (rankValid_ && (Words()[word] & bit) != 0) AdjustRank(word, -1);
@@ -67,34 +150,96 @@ void TRecordsBitmap::Unmark(std::int32_t n) {
 
 void TRecordsBitmap::ClearAll() {
     rankValid_ = false;
-    if (BufferSize() > 0) std::memset(bits_.data(), 0, BufferSize());
+    allSet_ = false;
+    ClearWritten();
 }
 
 void TRecordsBitmap::SetAll() {
     rankValid_ = false;
-    if (BufferSize() > 0) std::memset(bits_.data(), 0xFF, BufferSize());
+    if (BufferSize() > 0) allSet_ = true;
 }
 
 void TRecordsBitmap::AndWith(const TRecordsBitmap& other) {
     rankValid_ = false;
-    for (std::int32_t i = 0; i < wordCount_; ++i) Words()[i] &= other.Word(i);
+    if (other.allSet_) return;
+    const WordSpan theirs = other.MarkedWords(wordCount_);
+    if (allSet_) {
+        // The other's words below the record count, and set words past it.
+        allSet_ = false;
+        ClearWritten();
+        if (!theirs.Empty())
+            std::memcpy(Words() + theirs.first, other.Words() + theirs.first,
+                        static_cast<std::size_t>(theirs.last - theirs.first) * 4);
+        markedFirst_ = theirs.first;
+        markedLast_ = theirs.last;
+        FillWords(wordCount_, BufferWords(), 0xFF);
+        tailWritten_ = BufferWords() > wordCount_;
+        return;
+    }
+    const std::int32_t first = markedFirst_;
+    const std::int32_t last = std::min(markedLast_, wordCount_);
+    for (std::int32_t i = first; i < last; ++i)
+        Words()[i] = i >= theirs.first && i < theirs.last ? Words()[i] & other.Words()[i] : 0;
+    markedFirst_ = std::max(first, theirs.first);
+    markedLast_ = std::min(last, theirs.last);
+    if (markedFirst_ >= markedLast_) markedFirst_ = markedLast_ = 0;
 }
 
 void TRecordsBitmap::OrWith(const TRecordsBitmap& other) {
     rankValid_ = false;
-    for (std::int32_t i = 0; i < wordCount_; ++i) Words()[i] |= other.Word(i);
+    if (allSet_) return;
+    if (other.allSet_) {
+        FillWords(0, wordCount_, 0xFF);
+        Widen(0, std::min(wordCount_, BufferWords()));
+        return;
+    }
+    const WordSpan theirs = other.MarkedWords(wordCount_);
+    for (std::int32_t i = theirs.first; i < theirs.last; ++i) Words()[i] |= other.Words()[i];
+    Widen(theirs.first, theirs.last);
 }
 
 void TRecordsBitmap::Invert() {
     rankValid_ = false;
+    if (allSet_) {
+        // No marks among the records; the words past them stay set.
+        allSet_ = false;
+        ClearWritten();
+        FillWords(wordCount_, BufferWords(), 0xFF);
+        tailWritten_ = BufferWords() > wordCount_;
+        return;
+    }
     for (std::int32_t i = 0; i < wordCount_; ++i) Words()[i] = ~Words()[i];
+    Widen(0, std::min(wordCount_, BufferWords()));
 }
 
 void TRecordsBitmap::Assign(const TRecordsBitmap& other) {
     ReserveBytes(static_cast<std::int64_t>(other.BufferSize()));
     SetCount(other.recordCount_);
     rankValid_ = false;
-    if (other.BufferSize() > 0) std::memcpy(bits_.data(), other.bits_.data(), other.BufferSize());
+    const std::int32_t copied = other.BufferWords();
+    if (copied == 0) return;
+    if (other.allSet_ && copied == BufferWords()) {
+        allSet_ = true;
+        return;
+    }
+    // The words past the other's buffer keep their marks.
+    if (allSet_) WriteAllSet();
+    const WordSpan mine = MarkedWords(copied);
+    FillWords(mine.first, mine.last, 0);
+    if (other.allSet_) {
+        FillWords(0, copied, 0xFF);
+        Widen(0, copied);
+        return;
+    }
+    const WordSpan theirs = other.MarkedWords(copied);
+    if (!theirs.Empty())
+        std::memcpy(Words() + theirs.first, other.Words() + theirs.first,
+                    static_cast<std::size_t>(theirs.last - theirs.first) * 4);
+    // The record counts are equal now: the other's spans are this one's.
+    const bool tailBeyond = tailWritten_ && BufferWords() > copied;
+    markedFirst_ = other.markedFirst_;
+    markedLast_ = other.markedLast_;
+    tailWritten_ = other.tailWritten_ || tailBeyond;
 }
 
 std::int32_t TRecordsBitmap::CountMarked() const {
@@ -104,7 +249,8 @@ std::int32_t TRecordsBitmap::CountMarked() const {
 bool TRecordsBitmap::AnyMarked() const {
     const std::int32_t fullWords = recordCount_ / 32;
     std::uint32_t any = 0;
-    for (std::int32_t i = 0; i < fullWords; ++i) any |= Word(i);
+    const WordSpan span = MarkedWords(fullWords);
+    for (std::int32_t i = span.first; i < span.last; ++i) any |= Word(i);
     if (const std::int32_t rest = recordCount_ % 32; rest > 0)
         any |= Word(fullWords) & ((1u << rest) - 1);
     return any != 0;
@@ -126,23 +272,19 @@ int CountBits(std::uint64_t v) {
 std::int32_t TRecordsBitmap::CountMarkedBefore(std::int32_t n) const {
     if (n < 2) return 0;
     const std::int32_t records = n - 1;  // records 1..n-1
-    std::int32_t total = 0;
     const std::int32_t fullWords = records / 32;
-    std::int32_t i = 0;
-    for (; i + 1 < fullWords; i += 2) {
-        std::uint64_t pair = 0;
-        std::memcpy(&pair, Words() + i, sizeof pair);
-        total += CountBits(pair);
-    }
-    for (; i < fullWords; ++i) total += std::popcount(Word(i));
+    std::int32_t total = CountWords(0, fullWords);
     if (const std::int32_t rest = records % 32; rest > 0)
         total += std::popcount(Word(fullWords) & ((1u << rest) - 1));
     return total;
 }
 
 std::int32_t TRecordsBitmap::CountWords(std::int32_t from, std::int32_t to) const {
+    if (allSet_) return std::max(to - from, 0) * 32;
+    const WordSpan span = MarkedWords(to);
     std::int32_t total = 0;
-    std::int32_t i = from;
+    std::int32_t i = std::max(from, span.first);
+    to = span.last;
     for (; i + 1 < to; i += 2) {
         std::uint64_t pair = 0;
         std::memcpy(&pair, Words() + i, sizeof pair);
@@ -192,11 +334,31 @@ bool TRecordsBitmap::FindNext(std::int32_t& position, std::int32_t count,
     const std::int32_t end = static_cast<std::int32_t>(
         std::min<std::int64_t>(recordCount_, static_cast<std::int64_t>(BufferSize() / 4) * 32));
     if (n > end) return false;
-    const std::uint32_t* words = Words();
-    const std::int32_t lastIndex = (end - 1) / 32;
-    const std::uint32_t lastMask = end % 32 == 0 ? kAllOnes : (1u << (end % 32)) - 1;
+    if (count == 1) {
+        // A step to the next mark, most often in the same word.
+        const std::uint32_t rest = Word((n - 1) / 32) & (kAllOnes << ((n - 1) % 32));
+        if (rest != 0) {
+            const std::int32_t next = (n - 1) / 32 * 32 + std::countr_zero(rest) + 1;
+            if (next > end) return false;
+            position = next;
+            ++counter;
+            return true;
+        }
+    }
+    // No marks lie outside the words that may hold them.
+    const WordSpan span = MarkedWords(BufferWords());
+    if (span.Empty()) return false;
+    const std::int32_t lastIndex = std::min((end - 1) / 32, span.last - 1);
+    const std::uint32_t lastMask =
+        lastIndex != (end - 1) / 32 || end % 32 == 0 ? kAllOnes : (1u << (end % 32)) - 1;
     std::int32_t index = (n - 1) / 32;
-    std::uint32_t word = words[index] & (kAllOnes << ((n - 1) % 32));
+    if (index > lastIndex) return false;
+    std::uint32_t word = Word(index) & (kAllOnes << ((n - 1) % 32));
+    if (index < span.first) {
+        index = span.first;
+        if (index > lastIndex) return false;
+        word = Word(index);
+    }
     std::int32_t passed = 0;
     // A word at a time: its marks from the lowest bit up.
     for (;;) {
@@ -209,7 +371,7 @@ bool TRecordsBitmap::FindNext(std::int32_t& position, std::int32_t count,
             word &= word - 1;
         }
         if (index == lastIndex) return false;
-        word = words[++index];
+        word = Word(++index);
     }
 }
 
@@ -219,8 +381,13 @@ bool TRecordsBitmap::FindPrior(std::int32_t& position, std::int32_t count,
     std::int32_t n = std::min(position - 1, recordCount_);
     if (n < 1) return false;
     if (count < 1) return true;
+    // No marks lie outside the words that may hold them.
+    const WordSpan span = MarkedWords(BufferWords());
+    if (span.Empty()) return false;
+    n = std::min(n, span.last * 32);
+    const std::int32_t lowest = span.first * 32;
     std::int32_t passed = 0;
-    while (n >= 1) {
+    while (n > lowest) {
         const bool wordEnd = n % 32 == 0;
         if (wordEnd) {
             const std::uint32_t word = Word((n - 1) / 32);

@@ -5,6 +5,7 @@
 
 #include "tablestore/engine_heap.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <memory>
@@ -16,6 +17,12 @@ namespace lks::tablestore {
 // Record n (1-based) is bit (n - 1) mod 32 of 32-bit word (n - 1) div 32, least
 // significant bit first. Record 0 reads as not set and marks nothing; so does
 // a record past the buffer.
+//
+// The bitmap knows which of its words may hold marks (a span of the words
+// that cover the records, and whether any word past them may), and a bitmap
+// set whole is not written until a change needs its words; so clearing,
+// copying, combining, counting and walking a bitmap that marks a few records
+// of a large table cost the words around those records, not the table.
 class TRecordsBitmap {
   public:
     // Bitmap buffers grow in granules of this many bytes.
@@ -26,10 +33,7 @@ class TRecordsBitmap {
     std::int32_t RoundedCount() const { return roundedCount_; }
     std::int32_t WordCount() const { return wordCount_; }
 
-    void ReserveBytes(std::int64_t bytes) {
-        bits_.Reserve(bytes, kGranularity);
-        rankValid_ = false;
-    }
+    void ReserveBytes(std::int64_t bytes);
     // Covers records 1..n; the buffer only grows, so old bits are kept.
     void SetCount(std::int32_t n);
 
@@ -78,6 +82,24 @@ class TRecordsBitmap {
     }
 
   private:
+    // Words [first, last) of the buffer; empty when first >= last.
+    struct WordSpan {
+        std::int32_t first = 0;
+        std::int32_t last = 0;
+        bool Empty() const { return first >= last; }
+    };
+
+    std::int32_t BufferWords() const { return static_cast<std::int32_t>(BufferSize() / 4); }
+    // The words below limit that may hold marks (all of them for a bitmap set whole).
+    WordSpan MarkedWords(std::int32_t limit) const;
+    // The words [first, last) below the record count may hold marks from now on.
+    void Widen(std::int32_t first, std::int32_t last);
+    // Clears the words that may hold marks; the buffer is all zero after.
+    void ClearWritten();
+    // Writes the words of a bitmap set whole.
+    void WriteAllSet();
+    // Sets (0xFF) or clears (0) the words [first, last).
+    void FillWords(std::int32_t first, std::int32_t last, int value);
     // Whether record n has a bit in the buffer (0 and numbers past it do not).
     bool InBuffer(std::int32_t n) const;
     std::uint32_t Word(std::int32_t index) const;
@@ -96,6 +118,13 @@ class TRecordsBitmap {
     // rank_[b]: marked bits in the words before block b.
     std::vector<std::int32_t> rank_;
     bool rankValid_ = false;
+    // Every word below the record count outside [markedFirst_, markedLast_)
+    // is zero, and so is every word past it unless tailWritten_.
+    std::int32_t markedFirst_ = 0;
+    std::int32_t markedLast_ = 0;
+    bool tailWritten_ = false;
+    // Every bit of the buffer reads as set, whatever its words hold.
+    bool allSet_ = false;
     std::int32_t recordCount_ = 0;
     std::int32_t roundedCount_ = 0;
     std::int32_t wordCount_ = 0;
@@ -104,7 +133,8 @@ class TRecordsBitmap {
 template <typename Keep>
 void TRecordsBitmap::KeepMarked(Keep&& keep) {
     rankValid_ = false;
-    for (std::int32_t w = 0; w < wordCount_; ++w) {
+    if (allSet_) WriteAllSet();
+    for (std::int32_t w = markedFirst_; w < std::min(markedLast_, wordCount_); ++w) {
         std::uint32_t left = Words()[w];
         const std::int32_t past = recordCount_ - w * 32;
         if (past < 32) left &= (1u << past) - 1;
@@ -122,7 +152,8 @@ void TRecordsBitmap::KeepMarked(Keep&& keep) {
 template <typename Taken>
 void TRecordsBitmap::UnmarkAmong(const TRecordsBitmap* among, Taken&& taken) {
     rankValid_ = false;
-    for (std::int32_t w = 0; w < wordCount_; ++w) {
+    if (allSet_) WriteAllSet();
+    for (std::int32_t w = markedFirst_; w < std::min(markedLast_, wordCount_); ++w) {
         std::uint32_t bits = Words()[w];
         if (bits == 0) continue;
         if (among != nullptr) bits &= among->WordMarks(w);

@@ -296,6 +296,176 @@ TEST(RecordsBitmap, UnmarkAmongTakesTheRecordsMarkedInBothAWordAtATime) {
     EXPECT_EQ(WithMarks(70, {33, 64}).WordMarks(1), 1u | (1u << 31));
 }
 
+// Every bit of a buffer as a plain word array: the bitmap's rules without
+// any knowledge of where its marks lie.
+class PlainBitmap {
+  public:
+    std::size_t BufferSize() const { return words_.size() * 4; }
+    std::int32_t RecordCount() const { return count_; }
+
+    void Reserve(std::int64_t bytes) {
+        if (bytes <= 0) {
+            words_.clear();
+            return;
+        }
+        const auto rounded = (static_cast<std::size_t>(bytes) + 1023) / 1024 * 1024;
+        if (rounded > BufferSize()) words_.resize(rounded / 4, 0);
+    }
+    void SetCount(std::int32_t n) {
+        if (n == count_) return;
+        const std::int32_t rounded = (n + 31) / 32 * 32;
+        if (rounded <= 0)
+            std::fill(words_.begin(), words_.end(), 0u);
+        else
+            Reserve(static_cast<std::int64_t>(rounded / 32) * 4);
+        count_ = n;
+    }
+    bool IsMarked(std::int32_t n) const {
+        return n >= 1 && static_cast<std::size_t>(n - 1) / 32 < words_.size() &&
+               (words_[static_cast<std::size_t>(n - 1) / 32] >> ((n - 1) % 32) & 1u) != 0;
+    }
+    void Set(std::int32_t n, bool on) {
+        if (n < 1 || static_cast<std::size_t>(n - 1) / 32 >= words_.size()) return;
+        const std::uint32_t bit = 1u << ((n - 1) % 32);
+        std::uint32_t& word = words_[static_cast<std::size_t>(n - 1) / 32];
+        word = on ? word | bit : word & ~bit;
+    }
+    void Fill(std::uint32_t value) { std::fill(words_.begin(), words_.end(), value); }
+    // Words below the record count, through op(own, theirs).
+    template <typename Op>
+    void Combine(const PlainBitmap& other, Op op) {
+        for (std::size_t i = 0; i < Covered(); ++i) words_[i] = op(words_[i], other.words_[i]);
+    }
+    void Assign(const PlainBitmap& other) {
+        Reserve(static_cast<std::int64_t>(other.BufferSize()));
+        SetCount(other.count_);
+        std::copy(other.words_.begin(), other.words_.end(), words_.begin());
+    }
+    std::size_t Covered() const { return static_cast<std::size_t>((count_ + 31) / 32); }
+
+  private:
+    std::vector<std::uint32_t> words_;
+    std::int32_t count_ = 0;
+};
+
+void ExpectSame(TRecordsBitmap& bitmap, const PlainBitmap& plain, std::mt19937& random) {
+    ASSERT_EQ(bitmap.BufferSize(), plain.BufferSize());
+    ASSERT_EQ(bitmap.RecordCount(), plain.RecordCount());
+    const auto bits = static_cast<std::int32_t>(plain.BufferSize() * 8);
+    std::int32_t count = 0;
+    for (std::int32_t n = 0; n <= bits + 1; ++n) {
+        ASSERT_EQ(bitmap.IsMarked(n), plain.IsMarked(n)) << "record " << n;
+        if (n >= 1 && n <= plain.RecordCount() && plain.IsMarked(n)) ++count;
+    }
+    for (std::int32_t w = 0; w < bits / 32; w += 7)
+        for (std::int32_t i = 0; i < 32; ++i)
+            ASSERT_EQ((bitmap.WordMarks(w) >> i & 1u) != 0, plain.IsMarked(w * 32 + i + 1));
+    if (plain.RecordCount() <= 0) return;
+    EXPECT_EQ(bitmap.CountMarked(), count);
+    EXPECT_EQ(bitmap.AnyMarked(), count > 0);
+    for (int probe = 0; probe < 6; ++probe) {
+        const auto n = static_cast<std::int32_t>(random() % (plain.RecordCount() + 1)) + 1;
+        std::int32_t before = 0;
+        for (std::int32_t r = 1; r < n; ++r) before += plain.IsMarked(r) ? 1 : 0;
+        EXPECT_EQ(bitmap.CountMarkedBefore(n), before) << n;
+        EXPECT_EQ(bitmap.RankBefore(n), before) << n;
+        const std::int32_t step = 1 + static_cast<std::int32_t>(random() % 40);
+        std::int32_t expected = n - 1;
+        std::int32_t passed = 0;
+        for (std::int32_t r = n; r <= plain.RecordCount() && passed < step; ++r)
+            if (plain.IsMarked(r)) expected = r, ++passed;
+        std::int32_t position = n - 1;
+        std::int32_t counter = 0;
+        EXPECT_EQ(bitmap.FindNext(position, step, counter), passed == step);
+        EXPECT_EQ(position, expected);
+        EXPECT_EQ(counter, passed);
+        expected = n;
+        passed = 0;
+        for (std::int32_t r = std::min(n - 1, plain.RecordCount()); r >= 1 && passed < step; --r)
+            if (plain.IsMarked(r)) expected = r, ++passed;
+        position = n;
+        counter = 0;
+        EXPECT_EQ(bitmap.FindPrior(position, step, counter), passed == step);
+        EXPECT_EQ(position, expected);
+        EXPECT_EQ(counter, -passed);
+    }
+}
+
+TEST(RecordsBitmap, AnyRunOfChangesReadsAsOnAPlainWordArray) {
+    // Two bitmaps of tables from empty to several buffer granules, changed at
+    // random: marks in a few words, set whole, combined, copied, inverted,
+    // counts grown and cut (leaving marks past the records), emptied; each
+    // must read exactly as the plain words do after every change.
+    std::mt19937 random(17);
+    for (int run = 0; run < 40; ++run) {
+        TRecordsBitmap bitmaps[2];
+        PlainBitmap plains[2];
+        for (int step = 0; step < 60; ++step) {
+            const int i = static_cast<int>(random() % 2);
+            TRecordsBitmap& bitmap = bitmaps[i];
+            PlainBitmap& plain = plains[i];
+            const TRecordsBitmap& other = bitmaps[1 - i];
+            const PlainBitmap& otherPlain = plains[1 - i];
+            const int op = static_cast<int>(random() % 13);
+            const auto someRecord = [&] {
+                const auto top = static_cast<std::int32_t>(plain.BufferSize() * 8) + 40;
+                return static_cast<std::int32_t>(random() % static_cast<std::uint32_t>(top));
+            };
+            SCOPED_TRACE(testing::Message() << "run " << run << " step " << step << " op " << op);
+            if (op == 0) {
+                const std::int32_t sizes[] = {0, 1, 31, 100, 4000, 8191, 8192, 8193, 20000};
+                const std::int32_t n =
+                    sizes[random() % 9] + static_cast<std::int32_t>(random() % 3);
+                bitmap.SetCount(n);
+                plain.SetCount(n);
+            } else if (op <= 3) {
+                // A run of marks around one place, as a key range gives.
+                const std::int32_t from = someRecord();
+                const std::int32_t length = static_cast<std::int32_t>(random() % 90);
+                for (std::int32_t n = from; n < from + length; n += 1 + random() % 3) {
+                    bitmap.Mark(n);
+                    plain.Set(n, true);
+                }
+            } else if (op == 4) {
+                for (int k = 0; k < 20; ++k) {
+                    const std::int32_t n = someRecord();
+                    bitmap.Unmark(n);
+                    plain.Set(n, false);
+                }
+            } else if (op == 5) {
+                bitmap.ClearAll();
+                plain.Fill(0);
+            } else if (op == 6) {
+                bitmap.SetAll();
+                plain.Fill(0xFFFFFFFFu);
+            } else if (op == 7 && other.BufferSize() >= bitmap.BufferSize()) {
+                bitmap.AndWith(other);
+                plain.Combine(otherPlain, [](std::uint32_t a, std::uint32_t b) { return a & b; });
+            } else if (op == 8 && other.BufferSize() >= bitmap.BufferSize()) {
+                bitmap.OrWith(other);
+                plain.Combine(otherPlain, [](std::uint32_t a, std::uint32_t b) { return a | b; });
+            } else if (op == 9) {
+                bitmap.Invert();
+                plain.Combine(plain, [](std::uint32_t a, std::uint32_t) { return ~a; });
+            } else if (op == 10) {
+                bitmap.Assign(other);
+                plain.Assign(otherPlain);
+            } else if (op == 11) {
+                const std::uint32_t modulo = 2 + random() % 5;
+                bitmap.KeepMarked([&](std::int32_t n) { return n % modulo != 0; });
+                for (std::int32_t n = 1; n <= plain.RecordCount(); ++n)
+                    if (n % static_cast<std::int32_t>(modulo) == 0) plain.Set(n, false);
+            } else if (op == 12 && other.BufferSize() >= bitmap.BufferSize()) {
+                bitmap.UnmarkAmong(&other, [](std::int32_t, std::uint32_t) {});
+                for (std::int32_t n = 1; n <= plain.RecordCount(); ++n)
+                    if (otherPlain.IsMarked(n)) plain.Set(n, false);
+            }
+            ExpectSame(bitmap, plain, random);
+            if (HasFatalFailure() || HasFailure()) return;
+        }
+    }
+}
+
 TEST(RecordsBitmapPool, ReusedBitmapsComeBackCleared) {
     PooledRecordsBitmap bitmap = AllocRecordsBitmap();
     bitmap->SetCount(100);
