@@ -564,7 +564,7 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     void RunChange(bool onCurrent, const Change& change);
     // Keeps an appended record's key in the hidden index of deleted records
     // for EndAppend.
-    void KeepAppendedKey(std::span<const std::uint8_t> image);
+    void KeepAppendedKey(std::span<std::uint8_t> key, std::int32_t recordId);
     // An insert between BeginAppend and EndAppend into a table without keys.
     void AppendRecord(std::span<std::uint8_t> buffer);
     // GetCurrentKey into a buffer the caller keeps.
@@ -733,8 +733,11 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     bool keepRecordIds_ = false;
     bool appending_ = false;  // between BeginAppend and EndAppend
     // The keys in the hidden index of deleted records of the records
-    // AppendRecord put in since BeginAppend, in record order.
+    // AppendRecord put in since BeginAppend, in record order; whether their
+    // IDs (and so these keys) rose from each record to the next, and the last ID.
     std::vector<std::uint8_t> appendedKeys_;
+    bool appendedIdsRising_ = true;
+    std::int32_t lastAppendedId_ = 0;
     bool repairMode_ = false;
 
     DataLostHandler dataLost_;

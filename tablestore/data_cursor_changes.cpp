@@ -488,6 +488,8 @@ void TDataCursor::BeginAppend() {
                  table_->DataFile().GetPhysicalRecordCount() == 0 &&
                  table_->IndexFile().GetRoot(kDeletedRecordsSlot) == 0;
     appendedKeys_.clear();
+    appendedIdsRising_ = true;
+    lastAppendedId_ = 0;
 }
 
 void TDataCursor::EndAppend() {
@@ -517,14 +519,18 @@ void TDataCursor::EndAppend() {
     }
     IndexKeyWalker walker(kDeletedRecordsSlot, key);
     IndexTree tree(table_->IndexFile(), walker);
-    const bool ascending = [&] {
+    const auto keysAscend = [&] {
         for (std::size_t i = 1; i < records.size(); ++i)
             if (key.CompareKeys(keys.data() + (i - 1) * kDeletedRecordsKeySize,
                                 keys.data() + i * kDeletedRecordsKeySize,
                                 kDeletedRecordsKeySize) >= 0)
                 return false;
         return true;
-    }();
+    };
+    // The appended records are all active: their keys rise with their IDs.
+    const bool fromAppends = appendedIdsRising_ && keys.size() == size;
+    assert(!fromAppends || keysAscend());
+    const bool ascending = fromAppends || keysAscend();
     if (ascending) {
         tree.BuildFromSorted(keys, records);
     } else {
@@ -534,10 +540,11 @@ void TDataCursor::EndAppend() {
     table_->MarkChanged(false, true, false);
 }
 
-void TDataCursor::KeepAppendedKey(std::span<const std::uint8_t> image) {
-    const std::size_t at = appendedKeys_.size();
-    appendedKeys_.resize(at + kDeletedRecordsKeySize);
-    DeletedOrder().BuildKey(image, std::span(appendedKeys_).subspan(at, kDeletedRecordsKeySize));
+void TDataCursor::KeepAppendedKey(std::span<std::uint8_t> key, std::int32_t recordId) {
+    // A new record is active.
+    IndexKey::BuildDeletedRecordsKey(0, recordId, key);
+    if (recordId <= lastAppendedId_) appendedIdsRising_ = false;
+    lastAppendedId_ = recordId;
 }
 
 void TDataCursor::AppendRecord(std::span<std::uint8_t> buffer) {
@@ -575,7 +582,10 @@ void TDataCursor::AppendRecord(std::span<std::uint8_t> buffer) {
         record_.assign(image.begin(), image.end());
         record_.resize(std::max<std::size_t>(record_.size(), recordSize_), 0);
     }
-    KeepAppendedKey(std::span(record_).first(size));
+    assert(record_[kDeletedFlagOffset] == 0);
+    const std::size_t at = appendedKeys_.size();
+    appendedKeys_.resize(at + kDeletedRecordsKeySize);
+    KeepAppendedKey(std::span(appendedKeys_).subspan(at, kDeletedRecordsKeySize), ids.id);
     TakeRecordId(data, ids);
     WriteInt32(buffer.data() + kRecordIdOffset, ids.id);
     table_->IndexFile().IncActiveCount();
@@ -607,10 +617,11 @@ void TDataCursor::AppendRecords(std::span<std::uint8_t> rows) {
     const std::span<std::uint8_t> batch = rows.first(valid);
     const std::size_t keysBefore = appendedKeys_.size();
     const std::int32_t lastIdBefore = data.GetLastRecordId();
+    const bool risingBefore = appendedIdsRising_;
+    const std::int32_t lastAppendedBefore = lastAppendedId_;
     try {
         appendedKeys_.resize(keysBefore + valid / size * kDeletedRecordsKeySize);
         auto keys = std::span(appendedKeys_).subspan(keysBefore);
-        const IndexKey& key = DeletedOrder();
         auto n = static_cast<std::int32_t>(data.GetNextSlot());
         for (std::size_t at = 0; at < batch.size(); at += size, ++n) {
             const std::span<std::uint8_t> row = batch.subspan(at, size);
@@ -618,7 +629,7 @@ void TDataCursor::AppendRecords(std::span<std::uint8_t> rows) {
             std::fill_n(row.begin(), kRecordData, 0);
             WriteInt32(row.data() + kRecordNumberOffset, n);
             WriteInt32(row.data() + kRecordIdOffset, ids.id);
-            key.BuildKey(row, keys.first(kDeletedRecordsKeySize));
+            KeepAppendedKey(keys.first(kDeletedRecordsKeySize), ids.id);
             keys = keys.subspan(kDeletedRecordsKeySize);
             TakeRecordId(data, ids);
         }
@@ -626,6 +637,8 @@ void TDataCursor::AppendRecords(std::span<std::uint8_t> rows) {
         data.AppendImages(std::as_bytes(batch));
     } catch (...) {
         appendedKeys_.resize(keysBefore);
+        appendedIdsRising_ = risingBefore;
+        lastAppendedId_ = lastAppendedBefore;
         data.SetLastRecordId(lastIdBefore);
         throw;
     }

@@ -1,5 +1,7 @@
 #include "tablestore/index_key.h"
 
+#include <cassert>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -79,8 +81,8 @@ void IndexKey::BuildKey(std::span<const std::uint8_t> record, std::span<std::uin
             EncodeInt32Key(ReadInt32(record.data() + kRecordNumberOffset), key.data());
             return;
         case Order::DeletedRecords:
-            key[0] = record[kDeletedFlagOffset];
-            EncodeInt32Key(ReadInt32(record.data() + kRecordIdOffset), key.data() + 1);
+            BuildDeletedRecordsKey(record[kDeletedFlagOffset],
+                                   ReadInt32(record.data() + kRecordIdOffset), key);
             return;
         case Order::Index:
             break;
@@ -103,6 +105,13 @@ void IndexKey::BuildKey(std::span<const std::uint8_t> record, std::span<std::uin
     }
     if (!def_.unique)
         EncodeInt32Key(ReadInt32(record.data() + kRecordIdOffset), key.data() + partsEnd_);
+}
+
+void IndexKey::BuildDeletedRecordsKey(std::uint8_t deletedFlag, std::int32_t recordId,
+                                      std::span<std::uint8_t> key) {
+    assert(key.size() >= static_cast<std::size_t>(kDeletedRecordsKeySize));
+    key[0] = deletedFlag;
+    EncodeInt32Key(recordId, key.data() + 1);
 }
 
 int IndexKey::CompareKeys(const std::uint8_t* a, const std::uint8_t* b, std::size_t length) const {

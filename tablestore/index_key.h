@@ -75,6 +75,10 @@ class IndexKey {
     // The key of a record buffer; `key` holds at least KeySize() bytes and the
     // record every byte of the key's fields (std::invalid_argument otherwise).
     void BuildKey(std::span<const std::uint8_t> record, std::span<std::uint8_t> key) const;
+    // The key in the hidden index of deleted records of a record with that
+    // deleted flag and ID: kDeletedRecordsKeySize bytes, in ID order within a flag.
+    static void BuildDeletedRecordsKey(std::uint8_t deletedFlag, std::int32_t recordId,
+                                       std::span<std::uint8_t> key);
     // -1, 0 or 1 over the first `length` bytes of two keys.
     int CompareKeys(const std::uint8_t* a, const std::uint8_t* b, std::size_t length) const;
     // The byte order CompareKeys amounts to, or NotBytes with a locale.

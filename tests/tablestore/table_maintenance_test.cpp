@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <numeric>
 #include <set>
 
 namespace lks::tablestore {
@@ -568,6 +569,69 @@ TEST_F(TableMaintenanceTest, RowsAppendedGetTheirDeletedRecordsKeysAtTheEnd) {
         EXPECT_EQ(again->GetRecordCount(), changeBeforeEnd ? 989 : 990);
         EXPECT_TRUE(testing::IndexesAgree(*again));
     }
+}
+
+// Rows appended with IDs of their own, one by one and in batches: whatever
+// the order of the IDs, the hidden index of deleted records holds every
+// record's key at the end, and deletes find them.
+TEST_F(TableMaintenanceTest, RowsAppendedWithTheirOwnIdsInAnyOrderGetTheirDeletedRecordsKeys) {
+    struct Case {
+        const char* name;
+        std::vector<std::int32_t> ids;
+    };
+    std::vector<std::int32_t> falling(300);
+    std::iota(falling.rbegin(), falling.rend(), 1);
+    const std::vector<Case> cases{
+        {"rising", {1, 2, 3, 4, 5, 6}},
+        {"rising with gaps", {5, 9, 40, 41, 300, 301, 7000}},
+        {"falling", falling},
+        {"rising then falling back", {10, 20, 30, 15, 40}},
+    };
+    TDataDirectory* memory = engine_.Session().OpenDirectory("MEMORY", "");
+    for (const Case& c : cases) {
+        for (const bool batches : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << c.name << (batches ? ", in batches" : ""));
+            auto cursor = MemoryCursor(*memory, "OWNIDS");
+            cursor->CreateAndOpenTable(KeylessPeople(), true);
+            cursor->SetKeepRecordIds(true);
+            cursor->BeginAppend();
+            const std::size_t size = cursor->GetRecordSize();
+            std::vector<std::uint8_t> rows;
+            for (const std::int32_t id : c.ids) {
+                std::vector<std::uint8_t> row =
+                    RecordOf(*cursor, Row{0, "P" + std::to_string(id), "C", id});
+                WriteInt32(row.data() + kRecordIdOffset, id);
+                if (!batches) cursor->InsertRecord(row, false);
+                rows.insert(rows.end(), row.begin(), row.end());
+            }
+            if (batches) {
+                const std::size_t half = c.ids.size() / 2 * size;
+                cursor->AppendRecords(std::span(rows).first(half));
+                cursor->AppendRecords(std::span(rows).subspan(half));
+            }
+            cursor->EndAppend();
+            cursor->Refresh();
+            const auto count = static_cast<std::int32_t>(c.ids.size());
+            EXPECT_EQ(cursor->GetRecordCount(), count);
+            EXPECT_TRUE(testing::IndexesAgree(*cursor));
+            std::vector<std::uint8_t> record(size);
+            cursor->First();
+            for (const std::int32_t id : c.ids) {
+                ASSERT_EQ(cursor->GetNextRecord(record), 0);
+                EXPECT_EQ(IntField(*cursor, 1, record), id);
+            }
+            for (int i = 0; i < 3; ++i) {
+                cursor->First();
+                ASSERT_EQ(cursor->GetNextRecord(record), 0);
+                cursor->DeleteRecord(record);
+            }
+            EXPECT_EQ(cursor->GetRecordCount(), count - 3);
+            EXPECT_TRUE(testing::IndexesAgree(*cursor));
+            cursor->Close();
+            cursor->DeleteTable();
+        }
+    }
+    engine_.Session().CloseDirectory(memory);
 }
 
 // Rows appended to a table that no index holds and that has no blob go
