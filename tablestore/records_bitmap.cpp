@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstring>
 
 namespace lks::tablestore {
@@ -25,6 +26,7 @@ void TRecordsBitmap::ReserveBytes(std::int64_t bytes) {
 }
 
 void TRecordsBitmap::SetCount(std::int32_t n) {
+    assert(SpansHold());
     if (n == recordCount_) return;
     const std::int32_t rounded = n % 32 == 0 ? n : (n / 32 + 1) * 32;
     if (rounded <= 0 && BufferSize() > 0) {
@@ -131,6 +133,7 @@ bool TRecordsBitmap::IsMarked(std::int32_t n) const {
 }
 
 void TRecordsBitmap::Mark(std::int32_t n) {
+    assert(SpansHold());
     if (!InBuffer(n) || allSet_) return;
     const std::int32_t word = (n - 1) / 32;
     const std::uint32_t bit = 1u << ((n - 1) % 32);
@@ -140,6 +143,7 @@ void TRecordsBitmap::Mark(std::int32_t n) {
 }
 
 void TRecordsBitmap::Unmark(std::int32_t n) {
+    assert(SpansHold());
     if (!InBuffer(n)) return;
     if (allSet_) WriteAllSet();
     const std::int32_t word = (n - 1) / 32;
@@ -149,17 +153,20 @@ void TRecordsBitmap::Unmark(std::int32_t n) {
 }
 
 void TRecordsBitmap::ClearAll() {
+    assert(SpansHold());
     rankValid_ = false;
     allSet_ = false;
     ClearWritten();
 }
 
 void TRecordsBitmap::SetAll() {
+    assert(SpansHold());
     rankValid_ = false;
     if (BufferSize() > 0) allSet_ = true;
 }
 
 void TRecordsBitmap::AndWith(const TRecordsBitmap& other) {
+    assert(SpansHold() && other.SpansHold());
     rankValid_ = false;
     if (other.allSet_) return;
     const WordSpan theirs = other.MarkedWords(wordCount_);
@@ -186,6 +193,7 @@ void TRecordsBitmap::AndWith(const TRecordsBitmap& other) {
 }
 
 void TRecordsBitmap::OrWith(const TRecordsBitmap& other) {
+    assert(SpansHold() && other.SpansHold());
     rankValid_ = false;
     if (allSet_) return;
     if (other.allSet_) {
@@ -199,6 +207,7 @@ void TRecordsBitmap::OrWith(const TRecordsBitmap& other) {
 }
 
 void TRecordsBitmap::Invert() {
+    assert(SpansHold());
     rankValid_ = false;
     if (allSet_) {
         // No marks among the records; the words past them stay set.
@@ -213,6 +222,7 @@ void TRecordsBitmap::Invert() {
 }
 
 void TRecordsBitmap::Assign(const TRecordsBitmap& other) {
+    assert(SpansHold() && other.SpansHold());
     ReserveBytes(static_cast<std::int64_t>(other.BufferSize()));
     SetCount(other.recordCount_);
     rankValid_ = false;

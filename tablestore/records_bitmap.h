@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -90,6 +91,11 @@ class TRecordsBitmap {
     };
 
     std::int32_t BufferWords() const { return static_cast<std::int32_t>(BufferSize() / 4); }
+    // The span of marked words lies inside the records' words and the buffer.
+    bool SpansHold() const {
+        return 0 <= markedFirst_ && markedFirst_ <= markedLast_ && markedLast_ <= wordCount_ &&
+               markedLast_ <= BufferWords() && (!allSet_ || BufferWords() > 0);
+    }
     // The words below limit that may hold marks (all of them for a bitmap set whole).
     WordSpan MarkedWords(std::int32_t limit) const;
     // The words [first, last) below the record count may hold marks from now on.
@@ -132,6 +138,7 @@ class TRecordsBitmap {
 
 template <typename Keep>
 void TRecordsBitmap::KeepMarked(Keep&& keep) {
+    assert(SpansHold());
     rankValid_ = false;
     if (allSet_) WriteAllSet();
     for (std::int32_t w = markedFirst_; w < std::min(markedLast_, wordCount_); ++w) {
@@ -151,6 +158,7 @@ void TRecordsBitmap::KeepMarked(Keep&& keep) {
 
 template <typename Taken>
 void TRecordsBitmap::UnmarkAmong(const TRecordsBitmap* among, Taken&& taken) {
+    assert(SpansHold());
     rankValid_ = false;
     if (allSet_) WriteAllSet();
     for (std::int32_t w = markedFirst_; w < std::min(markedLast_, wordCount_); ++w) {
