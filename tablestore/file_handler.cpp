@@ -141,7 +141,10 @@ void TFileHandler::Write(std::span<const std::byte> bytes) {
 
 std::size_t TFileHandler::ReadAt(std::int64_t position, std::span<std::byte> buffer) {
     assert(BytesInMemory());
-    return static_cast<TMemoryFile&>(*file_).ReadAt(position, buffer);
+    auto& memory = static_cast<TMemoryFile&>(*file_);
+    // The object's Exclusive stays as it is while this opener holds it.
+    if (memory.Exclusive()) return memory.ReadAtAsSoleOpener(position, buffer);
+    return memory.ReadAt(position, buffer);
 }
 
 void TFileHandler::WriteAt(std::int64_t position, std::span<const std::byte> bytes) {

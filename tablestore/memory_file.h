@@ -6,6 +6,10 @@
 #include "tablestore/abstract_file.h"
 #include "tablestore/engine_heap.h"
 
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+
 namespace lks::tablestore {
 
 class TMemoryFile : public TAbstractFile {
@@ -30,6 +34,17 @@ class TMemoryFile : public TAbstractFile {
     // At a byte position, leaving every handle's position alone: the bytes
     // the file holds there, at most the buffer's size; how many.
     std::size_t ReadAt(std::int64_t position, std::span<std::byte> buffer);
+    // ReadAt without the object's lock, for the sole opener of a file opened
+    // exclusive: no one else can open it, and the session holding it uses it
+    // from one thread at a time, so nothing writes while this reads.
+    std::size_t ReadAtAsSoleOpener(std::int64_t position, std::span<std::byte> buffer) const {
+        assert(exclusive_ && OpenCount() == 1);
+        if (position < 0 || position >= size_) return 0;
+        const auto count = static_cast<std::size_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(buffer.size()), size_ - position));
+        std::memcpy(buffer.data(), data_.data() + position, count);
+        return count;
+    }
     // At a byte position, the file growing to hold them.
     void WriteAt(std::int64_t position, std::span<const std::byte> bytes);
 
