@@ -356,6 +356,41 @@ TEST(MemoryFileBytes, ReadAndWriteAtAPositionPastTheHandle) {
     file.Delete();
 }
 
+// A memory file opened shared reads at a position what another opener wrote
+// there; one opened exclusive reads its own bytes alone.
+TEST(MemoryFileBytes, SharedOpenersReadEachOthersBytesAtAPosition) {
+    const std::string name = testing::UniqueMemoryName("SH.DAT");
+    {
+        TFileHandler creator(FileKind::Memory);
+        creator.SetFileName(name);
+        creator.SetExclusive(true);
+        creator.CreateFile();
+        creator.Write(Bytes("0123456789"));
+        creator.Close();
+    }
+    TFileHandler first(FileKind::Memory);
+    TFileHandler second(FileKind::Memory);
+    for (TFileHandler* file : {&first, &second}) {
+        file->SetFileName(name);
+        file->SetExclusive(false);
+        file->Open();
+        ASSERT_TRUE(file->BytesInMemory());
+    }
+    ASSERT_FALSE(first.FileObject()->Exclusive());
+    EXPECT_EQ(first.FileObject()->OpenCount(), 2);
+    first.WriteAt(4, Bytes("ab"));
+    second.WriteAt(10, Bytes("Z"));
+    std::array<std::byte, 8> buffer{};
+    ASSERT_EQ(second.ReadAt(3, buffer), 8u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.data()), 8), "3ab6789Z");
+    ASSERT_EQ(first.ReadAt(9, buffer), 2u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.data()), 2), "9Z");
+    EXPECT_EQ(first.ReadAt(11, buffer), 0u);
+    second.Close();
+    first.Close();
+    first.Delete();
+}
+
 // Disk files are told apart by what they are, not by how their names are spelt.
 TEST(DiskFileIdentity, NamesDifferingInCaseReachTwoFilesAndOneFileHasOneObject) {
     ScratchDir dir;
