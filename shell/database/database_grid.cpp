@@ -125,6 +125,8 @@ void DatabaseGrid::SortByColumn(int column) {
     grid.setCurrentIndex(tab_.GridModel()->index(row, column));
     sortColumn_ = column;
     MoveAlphaTabToCurrentRecord();
+    // The current record stays; its row number is its place in the new order.
+    ShowRowCount();
 }
 
 void DatabaseGrid::SortByLastName() {
@@ -147,7 +149,6 @@ void DatabaseGrid::ShowRowCount() {
 void DatabaseGrid::dbgMainTitleClick(int column) {
     SortByColumn(column);
     ClearTypeAhead();
-    ShowRowCount();
 }
 
 void DatabaseGrid::Sort1Click() {
@@ -166,6 +167,8 @@ void DatabaseGrid::Sort1Click() {
     } catch (const std::exception&) {
         // As a title click: the order stays.
     }
+    // The current record stays; its row number is its place in the new order.
+    ShowRowCount();
     HighlightIndexColumn();
     if (!ShowsIndexField()) {
         DeselectAlphaTabs();

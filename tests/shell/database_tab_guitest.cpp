@@ -223,9 +223,13 @@ TEST_F(DatabaseTabTest, TheAlphabetStripStillStartsAtAWhenTheRecordMovesItsTab) 
 
 TEST_F(DatabaseTabTest, SortByLastNameSortsByTheLastNameColumn) {
     Dbi().SelectIndex("CITY");
+    Table().First();
+    Table().MoveBy(7);
     Grid().SortByLastName();
     EXPECT_EQ(Dbi().GetIndexName(), "LAST");
     EXPECT_EQ(Grid().SortColumnIndex(), Column("LAST"));
+    EXPECT_EQ(Component<QLabel>(*form, "lblRecCount")->text(),
+              QString("row# %1 of 300 ").arg(Table().RecNo()));
 }
 
 TEST_F(DatabaseTabTest, SortDialogCancelledChangesNothing) {
@@ -242,6 +246,11 @@ TEST_F(DatabaseTabTest, SortDialogCancelledChangesNothing) {
 
 TEST_F(DatabaseTabTest, SortDialogSortsByTheChosenField) {
     ShowColumn("ADDRESS2");
+    // The current record keeps its place in the grid, and the count line its number in the
+    // new order.
+    Table().First();
+    Table().MoveBy(7);
+    const std::string current = Last();
     onModal = [](QDialog& dialog) {
         auto& sort = static_cast<addresses::TSortForm&>(dialog);
         auto* list = sort.findChild<QListWidget*>("lbFields");
@@ -255,6 +264,31 @@ TEST_F(DatabaseTabTest, SortDialogSortsByTheChosenField) {
     EXPECT_EQ(static_cast<GridTitleHeader*>(View().horizontalHeader())->Highlighted(),
               Column("ADDRESS2"));
     EXPECT_TRUE(Grid().AlphaTabSelected());
+    EXPECT_EQ(Last(), current);
+    EXPECT_NE(Table().RecNo(), 8);
+    EXPECT_EQ(Component<QLabel>(*form, "lblRecCount")->text(),
+              QString("row# %1 of 300 ").arg(Table().RecNo()));
+}
+
+TEST_F(DatabaseTabTest, SortDialogOnAnIndexedFieldNumbersTheCurrentRecordInTheNewOrder) {
+    Table().First();
+    Table().MoveBy(7);
+    const std::string current = Last();
+    ASSERT_EQ(Component<QLabel>(*form, "lblRecCount")->text(), "row# 8 of 300 ");
+    ASSERT_FALSE(Dbi().FindIndexNameForFields("CITY").empty());
+    onModal = [](QDialog& dialog) {
+        auto& sort = static_cast<addresses::TSortForm&>(dialog);
+        auto* list = sort.findChild<QListWidget*>("lbFields");
+        for (int row = 0; row < list->count() && sort.SelectedFieldName() != "CITY"; ++row)
+            list->setCurrentRow(row);
+        return 1;
+    };
+    Grid().Sort1Click();
+    ASSERT_EQ(Dbi().GetIndexName(), "CITY");
+    EXPECT_EQ(Last(), current);
+    EXPECT_NE(Table().RecNo(), 8);
+    EXPECT_EQ(Component<QLabel>(*form, "lblRecCount")->text(),
+              QString("row# %1 of 300 ").arg(Table().RecNo()));
 }
 
 // --- Type-ahead ---

@@ -86,6 +86,34 @@ TEST_F(DataSetTest, NavigationFollowsTheCurrentOrder) {
     }
 }
 
+// A change of order keeps the current record, and its row number is its place in the new
+// order.
+TEST_F(DataSetTest, AChangeOfOrderNumbersTheCurrentRecordInTheNewOrder) {
+    auto table = Open("ByLast");
+    table->First();
+    ASSERT_EQ(table->FieldByName("LAST").AsString(), "Adams");
+    ASSERT_EQ(table->RecNo(), 1);
+    struct Case {
+        std::string_view index;
+        int recNo;
+    };
+    // Adams in each order: last by city (Oslo first), fourth as entered, first by name.
+    for (const Case& c : {Case{"ByCity", 1}, Case{"", 4}, Case{"ByLast", 1}}) {
+        SCOPED_TRACE(std::string(c.index));
+        table->SetIndexName(c.index);
+        EXPECT_EQ(table->FieldByName("LAST").AsString(), "Adams");
+        EXPECT_EQ(table->RecNo(), c.recNo);
+    }
+    table->Last();
+    ASSERT_EQ(table->FieldByName("LAST").AsString(), "Smith");
+    for (const Case& c : {Case{"ByCity", 3}, Case{"", 1}, Case{"ByLast", 4}}) {
+        SCOPED_TRACE(std::string(c.index));
+        table->SetIndexName(c.index);
+        EXPECT_EQ(table->FieldByName("LAST").AsString(), "Smith");
+        EXPECT_EQ(table->RecNo(), c.recNo);
+    }
+}
+
 TEST_F(DataSetTest, FieldDefinitionsAndValuesComeFromTheCursor) {
     auto table = Open();
     ASSERT_EQ(table->FieldDefs().Count(), 6);
