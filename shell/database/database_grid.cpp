@@ -125,8 +125,6 @@ void DatabaseGrid::SortByColumn(int column) {
     grid.setCurrentIndex(tab_.GridModel()->index(row, column));
     sortColumn_ = column;
     MoveAlphaTabToCurrentRecord();
-    // The current record stays; its row number is its place in the new order.
-    ShowRowCount();
 }
 
 void DatabaseGrid::SortByLastName() {
@@ -138,17 +136,18 @@ void DatabaseGrid::SortByLastName() {
     }
 }
 
-void DatabaseGrid::ShowRowCount() {
+void DatabaseGrid::ShowRowCount(bool markFiltered) {
     addresses::TDBIDM* module = tab_.Module();
     if (module == nullptr || !module->tblAddress().Active()) return;
     tabledb::TLksTable& table = module->tblAddress();
-    tab_.RecordCountLabel().setText(QString::fromStdString(
-        addresses::RecordCountText(table.RecNo(), table.RecordCount(), false)));
+    tab_.RecordCountLabel().setText(QString::fromStdString(addresses::RecordCountText(
+        table.RecNo(), table.RecordCount(), markFiltered && table.Filtered())));
 }
 
 void DatabaseGrid::dbgMainTitleClick(int column) {
     SortByColumn(column);
     ClearTypeAhead();
+    ShowRowCount(false);
 }
 
 void DatabaseGrid::Sort1Click() {
@@ -168,7 +167,7 @@ void DatabaseGrid::Sort1Click() {
         // As a title click: the order stays.
     }
     // The current record stays; its row number is its place in the new order.
-    ShowRowCount();
+    ShowRowCount(true);
     HighlightIndexColumn();
     if (!ShowsIndexField()) {
         DeselectAlphaTabs();

@@ -70,7 +70,9 @@ class DatabaseGrid : public QObject {
     void DeselectAlphaTabs();
     void HighlightIndexColumn();
     int ColumnOfField(const std::string& field) const;
-    void ShowRowCount();
+    // The count line for the current record; "(filtered)" after it only when markFiltered
+    // and the table is filtered.
+    void ShowRowCount(bool markFiltered);
     void ToggleTag();
 
     DatabaseTab& tab_;

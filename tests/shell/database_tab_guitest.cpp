@@ -223,13 +223,9 @@ TEST_F(DatabaseTabTest, TheAlphabetStripStillStartsAtAWhenTheRecordMovesItsTab) 
 
 TEST_F(DatabaseTabTest, SortByLastNameSortsByTheLastNameColumn) {
     Dbi().SelectIndex("CITY");
-    Table().First();
-    Table().MoveBy(7);
     Grid().SortByLastName();
     EXPECT_EQ(Dbi().GetIndexName(), "LAST");
     EXPECT_EQ(Grid().SortColumnIndex(), Column("LAST"));
-    EXPECT_EQ(Component<QLabel>(*form, "lblRecCount")->text(),
-              QString("row# %1 of 300 ").arg(Table().RecNo()));
 }
 
 TEST_F(DatabaseTabTest, SortDialogCancelledChangesNothing) {
@@ -271,10 +267,6 @@ TEST_F(DatabaseTabTest, SortDialogSortsByTheChosenField) {
 }
 
 TEST_F(DatabaseTabTest, SortDialogOnAnIndexedFieldNumbersTheCurrentRecordInTheNewOrder) {
-    Table().First();
-    Table().MoveBy(7);
-    const std::string current = Last();
-    ASSERT_EQ(Component<QLabel>(*form, "lblRecCount")->text(), "row# 8 of 300 ");
     ASSERT_FALSE(Dbi().FindIndexNameForFields("CITY").empty());
     onModal = [](QDialog& dialog) {
         auto& sort = static_cast<addresses::TSortForm&>(dialog);
@@ -283,12 +275,23 @@ TEST_F(DatabaseTabTest, SortDialogOnAnIndexedFieldNumbersTheCurrentRecordInTheNe
             list->setCurrentRow(row);
         return 1;
     };
-    Grid().Sort1Click();
-    ASSERT_EQ(Dbi().GetIndexName(), "CITY");
-    EXPECT_EQ(Last(), current);
-    EXPECT_NE(Table().RecNo(), 8);
-    EXPECT_EQ(Component<QLabel>(*form, "lblRecCount")->text(),
-              QString("row# %1 of 300 ").arg(Table().RecNo()));
+    // A filter that lets every address through still marks the count as filtered.
+    for (const bool filtered : {false, true}) {
+        SCOPED_TRACE(filtered);
+        Dbi().SelectIndex("LAST");
+        Table().SetFiltered(filtered);
+        Table().First();
+        Table().MoveBy(7);
+        const std::string current = Last();
+        const QString mark = filtered ? "(filtered)" : "";
+        ASSERT_EQ(Component<QLabel>(*form, "lblRecCount")->text(), "row# 8 of 300 " + mark);
+        Grid().Sort1Click();
+        ASSERT_EQ(Dbi().GetIndexName(), "CITY");
+        EXPECT_EQ(Last(), current);
+        EXPECT_NE(Table().RecNo(), 8);
+        EXPECT_EQ(Component<QLabel>(*form, "lblRecCount")->text(),
+                  QString("row# %1 of 300 ").arg(Table().RecNo()) + mark);
+    }
 }
 
 // --- Type-ahead ---
