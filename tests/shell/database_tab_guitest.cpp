@@ -169,6 +169,17 @@ class DatabaseTabTest : public testing::ProgramTest {
 
 // --- Sorting ---
 
+// Answers the sort dialog with the field chosen.
+std::function<int(QDialog&)> SortDialogChoosing(std::string field) {
+    return [field = std::move(field)](QDialog& dialog) {
+        auto& sort = static_cast<addresses::TSortForm&>(dialog);
+        auto* list = sort.findChild<QListWidget*>("lbFields");
+        for (int row = 0; row < list->count() && sort.SelectedFieldName() != field; ++row)
+            list->setCurrentRow(row);
+        return 1;
+    };
+}
+
 TEST_F(DatabaseTabTest, TitleClickOnAFieldWithoutIndexMakesOneTemporaryIndex) {
     ShowColumn("ADDRESS2");
     const int column = Column("ADDRESS2");
@@ -247,13 +258,7 @@ TEST_F(DatabaseTabTest, SortDialogSortsByTheChosenField) {
     Table().First();
     Table().MoveBy(7);
     const std::string current = Last();
-    onModal = [](QDialog& dialog) {
-        auto& sort = static_cast<addresses::TSortForm&>(dialog);
-        auto* list = sort.findChild<QListWidget*>("lbFields");
-        for (int row = 0; row < list->count() && sort.SelectedFieldName() != "ADDRESS2"; ++row)
-            list->setCurrentRow(row);
-        return 1;
-    };
+    onModal = SortDialogChoosing("ADDRESS2");
     Grid().Sort1Click();
     EXPECT_EQ(Dbi().GetIndexName(), "ADDRESS2");
     EXPECT_EQ(Module().TempIndexes(), std::vector<std::string>{"ADDRESS2"});
@@ -268,13 +273,7 @@ TEST_F(DatabaseTabTest, SortDialogSortsByTheChosenField) {
 
 TEST_F(DatabaseTabTest, SortDialogOnAnIndexedFieldNumbersTheCurrentRecordInTheNewOrder) {
     ASSERT_FALSE(Dbi().FindIndexNameForFields("CITY").empty());
-    onModal = [](QDialog& dialog) {
-        auto& sort = static_cast<addresses::TSortForm&>(dialog);
-        auto* list = sort.findChild<QListWidget*>("lbFields");
-        for (int row = 0; row < list->count() && sort.SelectedFieldName() != "CITY"; ++row)
-            list->setCurrentRow(row);
-        return 1;
-    };
+    onModal = SortDialogChoosing("CITY");
     // A filter that lets every address through still marks the count as filtered.
     for (const bool filtered : {false, true}) {
         SCOPED_TRACE(filtered);
