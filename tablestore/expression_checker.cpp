@@ -142,8 +142,8 @@ void TypeChecker::CheckUnary(TExpToken& node, bool booleanContext) {
     TExpToken& operand = *node.first;
     Check(operand, &node, booleanContext);
     if (!UnaryOperandCompatible(node.op, operand.resultType)) {
-        Fail("Type mismatch between '" + node.text + "'" + " operator and " + "'" + operand.text +
-             "'" + " in " + std::string(settings_.context));
+        FailIn("Type mismatch between '" + node.text + "'" + " operator and " + "'" + operand.text +
+               "'" + " in ");
     }
     node.resultType = UnaryResultType(node.op, operand.resultType);
     node.resultSubtype = UnaryResultSubtype(node.op, operand.resultSubtype);
@@ -157,8 +157,8 @@ void TypeChecker::ConvertDateText(TExpToken& text, const TExpToken& other) {
         settings_.formatSettings ? *settings_.formatSettings : TableLanguage::Ansi().Settings();
     text.ReserveValue(kValueBufferSize);
     if (!TextToDateTimeValue(text.Value(), static_cast<FieldType>(other.resultType), format)) {
-        Fail("Date, time, or timestamp expression expected, instead found '" + text.text + "'" +
-             " in " + std::string(settings_.context));
+        FailIn("Date, time, or timestamp expression expected, instead found '" + text.text + "'" +
+               " in ");
     }
     text.resultType = other.resultType;
     text.size = other.size;
@@ -186,9 +186,8 @@ void TypeChecker::CheckBinary(TExpToken& node, bool booleanContext) {
     }
     if (!OperandTypesCompatible(node.op, left.resultType, left.resultSubtype, right.resultSubtype,
                                 right.resultType)) {
-        Fail("Type mismatch between " + std::string(NodeWord(left)) + " '" + left.text + "'" +
-             " and " + std::string(NodeWord(right)) + " '" + right.text + "'" + " in " +
-             std::string(settings_.context));
+        FailIn("Type mismatch between " + std::string(NodeWord(left)) + " '" + left.text + "'" +
+               " and " + std::string(NodeWord(right)) + " '" + right.text + "'" + " in ");
     }
     node.resultType = BinaryResultType(node.op, left.resultType, left.resultSubtype,
                                        right.resultSubtype, right.resultType);
@@ -210,8 +209,8 @@ void TypeChecker::CheckBinary(TExpToken& node, bool booleanContext) {
 void TypeChecker::CheckColumn(TExpToken& node, bool booleanContext) {
     if (node.columnName != "*") {
         if (!settings_.bindColumn || !settings_.bindColumn(node)) {
-            Fail("Invalid column name '" + node.columnName + "'" + " or table correlation name " +
-                 "'" + node.tableName + "'" + " specified in " + std::string(settings_.context));
+            FailIn("Invalid column name '" + node.columnName + "'" + " or table correlation name " +
+                   "'" + node.tableName + "'" + " specified in ");
         }
     }
     if (ExpandsBoolean(node, booleanContext)) ExpandBooleanColumn(node);
@@ -223,8 +222,8 @@ void TypeChecker::CheckSubSelect(TExpToken& node) {
     if (query == nullptr) FailIn("Sub-select queries are not supported in ");
     if (query->ResultColumnCount() > 1) FailIn("More than 1 column for sub-select  specified in ");
     if (!query->BindColumn(node)) {
-        Fail("Invalid column name '" + node.columnName + "'" + " or table correlation name " + "'" +
-             node.tableName + "'" + " specified in " + std::string(settings_.context));
+        FailIn("Invalid column name '" + node.columnName + "'" + " or table correlation name " +
+               "'" + node.tableName + "'" + " specified in ");
     }
 }
 
@@ -249,8 +248,8 @@ void TypeChecker::CheckListMember(TExpToken& node, const TExpToken& value, TExpT
     const bool signedConstant =
         member.kind == ExpKind::Unary && member.first && member.first->kind == ExpKind::Constant;
     if (!constant && !signedConstant) {
-        Fail("Constant expression expected after " + word + " operator, " + "instead found " + "'" +
-             member.text + "'" + " in " + std::string(settings_.context));
+        FailIn("Constant expression expected after " + word + " operator, " + "instead found " +
+               "'" + member.text + "'" + " in ");
     }
     bool compatible = true;
     if (signedConstant) {
@@ -263,8 +262,8 @@ void TypeChecker::CheckListMember(TExpToken& node, const TExpToken& value, TExpT
     }
     if (!compatible || !OperandTypesCompatible(ExpOp::Equal, value.resultType, value.resultSubtype,
                                                member.resultSubtype, member.resultType)) {
-        Fail("Type mismatch between " + word + " operator and expression " + "'" + member.text +
-             "'" + " in " + std::string(settings_.context));
+        FailIn("Type mismatch between " + word + " operator and expression " + "'" + member.text +
+               "'" + " in ");
     }
 }
 
@@ -276,19 +275,18 @@ void TypeChecker::CheckPredicate(TExpToken& node, bool booleanContext) {
         case ExpOp::Like:
         case ExpOp::NotLike: {
             if (!IsStringLike(value.resultType, value.resultSubtype)) {
-                Fail("Type mismatch between " + word + " operator and expression " + "'" +
-                     value.text + "'" + " in " + std::string(settings_.context));
+                FailIn("Type mismatch between " + word + " operator and expression " + "'" +
+                       value.text + "'" + " in ");
             }
             TExpToken& pattern = *node.second;
             pattern.parent = &node;
             if (pattern.kind != ExpKind::Constant) {
-                Fail("Constant expression expected after " + word + " operator, " +
-                     "instead found " + "'" + pattern.text + "'" + " in " +
-                     std::string(settings_.context));
+                FailIn("Constant expression expected after " + word + " operator, " +
+                       "instead found " + "'" + pattern.text + "'" + " in ");
             }
             if (pattern.resultType != exptype::String) {
-                Fail("Type mismatch between " + word + " operator and expression " + "'" +
-                     pattern.text + "'" + " in " + std::string(settings_.context));
+                FailIn("Type mismatch between " + word + " operator and expression " + "'" +
+                       pattern.text + "'" + " in ");
             }
             break;
         }
@@ -298,8 +296,8 @@ void TypeChecker::CheckPredicate(TExpToken& node, bool booleanContext) {
             Check(query, &node, false);
             if (!OperandTypesCompatible(ExpOp::Equal, value.resultType, value.resultSubtype,
                                         query.resultSubtype, query.resultType)) {
-                Fail("Type mismatch between " + word + " operator and expression " + "'" +
-                     query.text + "'" + " in " + std::string(settings_.context));
+                FailIn("Type mismatch between " + word + " operator and expression " + "'" +
+                       query.text + "'" + " in ");
             }
             break;
         }
@@ -327,9 +325,9 @@ void TypeChecker::CheckSizeArguments(TExpToken& target) {
                 if (!IsIntegerConstant(first)) FailIn("Length argument must be an integer in ");
                 const std::int32_t length = IntegerConstantValue(*first);
                 if (length < 1 || length > 250) {
-                    Fail(std::string("Length argument must be an integer greater than 0 and less "
-                                     "than or equal to ") +
-                         "250" + " in " + std::string(settings_.context));
+                    FailIn(std::string("Length argument must be an integer greater than 0 and less "
+                                       "than or equal to ") +
+                           "250" + " in ");
                 }
                 target.size = isString ? length + 1 : length;
             } else {

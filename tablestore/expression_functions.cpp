@@ -68,9 +68,8 @@ void ParseAggregate(const Function&, TExpressionParser& parser, TExpToken& node,
 void CheckAggregate(const Function&, FunctionTypeCheck& checker, TExpToken& node) {
     const TExpToken& operand = *node.first;
     if (!IsNumericType(operand.resultType) && !IsDateTimeType(operand.resultType)) {
-        checker.Fail(node.text + " aggregate function " +
-                     "must contain a numeric, date, time, or timestamp expression in " +
-                     std::string(checker.Context()));
+        checker.FailIn(node.text + " aggregate function " +
+                       "must contain a numeric, date, time, or timestamp expression in ");
     }
     CopyTypeOf(node, operand);
 }
@@ -106,8 +105,8 @@ void ParseCase(const Function& function, TExpressionParser& parser, TExpToken& n
 void CheckCase(const Function& function, FunctionTypeCheck& checker, TExpToken& node) {
     const TExpToken& operand = *node.first;
     if (!IsString(operand)) {
-        checker.Fail("Type mismatch between " + std::string(function.name) +
-                     " function and function argument in " + std::string(checker.Context()));
+        checker.FailIn("Type mismatch between " + std::string(function.name) +
+                       " function and function argument in ");
     }
     TakeStringType(node, operand, operand.size);
 }
@@ -405,8 +404,8 @@ void ParseCast(const Function&, TExpressionParser& parser, TExpToken& node, ExpA
 void CheckCast(const Function&, FunctionTypeCheck& checker, TExpToken& node) {
     const TExpToken& operand = *node.first;
     if (!CastCompatible(node.resultType, operand.resultType, operand.resultSubtype)) {
-        checker.Fail("Type mismatch between " + std::string(NodeWord(operand)) + " '" +
-                     operand.text + "'" + " and AS argument in " + std::string(checker.Context()));
+        checker.FailIn("Type mismatch between " + std::string(NodeWord(operand)) + " '" +
+                       operand.text + "'" + " and AS argument in ");
     }
     checker.CheckSizeArguments(node);
 }

@@ -50,6 +50,16 @@ void TMemoryFile::Grow(std::int64_t oldSize, std::int64_t written, std::size_t g
 
 std::size_t TMemoryFile::ReadAt(std::int64_t position, std::span<std::byte> buffer) {
     std::lock_guard lock(mutex_);
+    return CopyOut(position, buffer);
+}
+
+std::size_t TMemoryFile::ReadAtAsSoleOpener(std::int64_t position,
+                                            std::span<std::byte> buffer) const {
+    assert(exclusive_ && OpenCount() == 1);
+    return CopyOut(position, buffer);
+}
+
+std::size_t TMemoryFile::CopyOut(std::int64_t position, std::span<std::byte> buffer) const {
     if (position < 0 || position >= size_) return 0;
     const auto count = static_cast<std::size_t>(
         std::min<std::int64_t>(static_cast<std::int64_t>(buffer.size()), size_ - position));

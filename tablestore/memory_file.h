@@ -6,10 +6,6 @@
 #include "tablestore/abstract_file.h"
 #include "tablestore/engine_heap.h"
 
-#include <algorithm>
-#include <cassert>
-#include <cstring>
-
 namespace lks::tablestore {
 
 class TMemoryFile : public TAbstractFile {
@@ -37,18 +33,14 @@ class TMemoryFile : public TAbstractFile {
     // ReadAt without the object's lock, for the sole opener of a file opened
     // exclusive: no one else can open it, and the session holding it uses it
     // from one thread at a time, so nothing writes while this reads.
-    std::size_t ReadAtAsSoleOpener(std::int64_t position, std::span<std::byte> buffer) const {
-        assert(exclusive_ && OpenCount() == 1);
-        if (position < 0 || position >= size_) return 0;
-        const auto count = static_cast<std::size_t>(
-            std::min<std::int64_t>(static_cast<std::int64_t>(buffer.size()), size_ - position));
-        std::memcpy(buffer.data(), data_.data() + position, count);
-        return count;
-    }
+    std::size_t ReadAtAsSoleOpener(std::int64_t position, std::span<std::byte> buffer) const;
     // At a byte position, the file growing to hold them.
     void WriteAt(std::int64_t position, std::span<const std::byte> bytes);
 
   private:
+    // The bytes at a position into the buffer, at most its size; how many. The caller keeps
+    // others from writing meanwhile.
+    std::size_t CopyOut(std::int64_t position, std::span<std::byte> buffer) const;
     // Room for size_ bytes after the file grew from oldSize by a write at
     // written (or a cut at size_): the gap between them zero-filled.
     void Grow(std::int64_t oldSize, std::int64_t written, std::size_t granularity);
