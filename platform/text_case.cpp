@@ -20,10 +20,18 @@ std::string AsciiLowerCase(std::string_view text) {
 }
 
 bool SameText(std::string_view a, std::string_view b) {
-    const auto isAscii = [](std::string_view s) {
-        return std::ranges::all_of(s, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    };
-    if (isAscii(a) && isAscii(b)) return EqualsIgnoringAsciiCase(a, b);
+    // Up to the first byte past ASCII, folding is lower-casing byte for byte: a difference
+    // there is a difference of the folded texts, and so is a text that ends before the other
+    // (folding never turns a character into nothing).
+    const std::size_t common = std::min(a.size(), b.size());
+    std::size_t at = 0;
+    for (; at < common; ++at) {
+        const auto ca = static_cast<unsigned char>(a[at]);
+        const auto cb = static_cast<unsigned char>(b[at]);
+        if (ca >= 0x80 || cb >= 0x80) break;
+        if (AsciiLower(static_cast<char>(ca)) != AsciiLower(static_cast<char>(cb))) return false;
+    }
+    if (at == common) return a.size() == b.size();
     const auto ua =
         icu::UnicodeString::fromUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())));
     const auto ub =

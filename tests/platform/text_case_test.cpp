@@ -44,5 +44,37 @@ TEST(SameText, FoldsUnicodeCase) {
     EXPECT_FALSE(SameText("Last", "Last "));
 }
 
+// ASCII text is compared byte for byte up to the first byte past ASCII; past it, the whole
+// texts are folded.
+TEST(SameText, DecidesAtTheFirstByteThatNeedsFolding) {
+    struct Case {
+        std::string_view a, b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"", "", true},
+        {"", "a", false},
+        {"ZIP", "zip", true},
+        {"STRASS", "stra\xC3\x9F", true},  // sharp s folds to the ss an ASCII text has
+        {"Stra",
+         "Stra\xC3\x9F"
+         "e",
+         false},  // one text ends where the other goes on
+        {"Stra\xC3\x9F"
+         "e",
+         "Stra\xC3\x9F", false},
+        {"\xE2\x84\xAA"
+         "elvin",
+         "kelvin", true},                   // the Kelvin sign folds to k
+        {"x\xC3\xA4", "y\xC3\xA4", false},  // differs before the first byte past ASCII
+        {"\xC3\xA4x", "\xC3\x84y", false},  // differs after it
+        {"a\xFF", "A\xFF", true},           // a stray byte is compared as itself
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SameText(c.a, c.b), c.same) << c.a << " / " << c.b;
+        EXPECT_EQ(SameText(c.b, c.a), c.same) << c.b << " / " << c.a;
+    }
+}
+
 }  // namespace
 }  // namespace lks::platform
