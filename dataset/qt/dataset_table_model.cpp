@@ -155,13 +155,14 @@ int DataSetTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant DataSetTableModel::data(const QModelIndex& index, int role) const {
+    // A view asks for many roles a cell; only these need its field.
+    if (role != Qt::TextAlignmentRole && role != Qt::DisplayRole && role != Qt::EditRole) return {};
     TDataSet* ds = DataSet();
     TField* field = FieldAt(index.column());
     if (ds == nullptr || field == nullptr || index.row() >= rows_) return {};
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(IsNumeric(field->DataType()) ? Qt::AlignRight | Qt::AlignVCenter
                                                                 : Qt::AlignLeft | Qt::AlignVCenter);
-    if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
     try {
         if (index.row() != CurrentRow())
             return RowTexts(*ds, index.row())[static_cast<std::size_t>(index.column())];
