@@ -2,6 +2,8 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QList>
+#include <QRawFont>
 #include <QString>
 #include <cmath>
 
@@ -29,6 +31,13 @@ double Scale(const FontRequest& font, int dotsPerInch) {
     return font.PointSize * dotsPerInch / 72.0 / kReferencePixels;
 }
 
+// The advance of c's glyph in the font file alone, or of its missing-glyph sign.
+double AdvanceAlone(const QRawFont& font, char16_t c) {
+    const QList<quint32> glyphs = font.glyphIndexesForString(QString(QChar(c)));
+    if (glyphs.size() != 1) return 0;
+    return font.advancesForGlyphIndexes(glyphs, QRawFont::SeparateAdvances).value(0).x();
+}
+
 int32_t Rounded(double v) {
     return static_cast<int32_t>(std::lround(v));
 }
@@ -40,7 +49,9 @@ QtFontMetrics::Face& QtFontMetrics::FaceOf(const FontRequest& font) const {
     auto it = faces_.find(key);
     if (it != faces_.end()) return it->second;
     Face face;
-    const QFontMetricsF metrics(ReferenceFont(font));
+    face.Reference = ReferenceFont(font);
+    const QFontMetricsF metrics(face.Reference);
+    face.Alone = QRawFont::fromFont(face.Reference);
     face.Ascent = metrics.ascent();
     face.Descent = metrics.descent();
     face.Leading = std::max(metrics.leading(), 0.0);
@@ -67,8 +78,11 @@ int32_t QtFontMetrics::CharWidth(const FontRequest& font, char16_t c, int dotsPe
     if (it == face.Advances.end()) {
         // Lone surrogates have no glyph of their own.
         const bool surrogate = c >= 0xD800 && c < 0xE000;
-        const double advance =
-            surrogate ? 0 : QFontMetricsF(ReferenceFont(font)).horizontalAdvance(QChar(c));
+        const bool control = QChar::category(static_cast<char32_t>(c)) == QChar::Other_Control;
+        const double advance = surrogate ? 0
+                               : control
+                                   ? AdvanceAlone(face.Alone, c)
+                                   : QFontMetricsF(face.Reference).horizontalAdvance(QChar(c));
         it = face.Advances.emplace(c, advance).first;
     }
     return Rounded(it->second * Scale(font, dotsPerInch));

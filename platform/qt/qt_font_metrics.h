@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QFont>
+#include <QRawFont>
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -22,6 +25,11 @@ class QtFontMetrics final : public FontMetrics {
   private:
     // Advances and line metrics of one face at the reference size.
     struct Face {
+        // The face at the reference size, and its own font file alone, without the fonts
+        // that stand in for characters it lacks. Control characters are measured alone: no
+        // font draws them, and asking every stand-in costs more than all other characters.
+        QFont Reference;
+        QRawFont Alone;
         double Ascent = 0;
         double Descent = 0;
         double Leading = 0;

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <QProcess>
 #include <QStringList>
+#include <cmath>
 #include <vector>
 
+#include "platform/font_substitutes.h"
 #include "platform/qt/qt_font_metrics.h"
 #include "tests/platform_qt/offscreen_app.h"
 
@@ -48,6 +52,26 @@ TEST(QtFontMetricsTest, AdvancesAreStableAcrossInstancesAndBeyondWindows1252) {
     // Courier New is monospaced: every printable character of the range has the same advance.
     const QtFontMetrics metrics;
     for (char16_t c : u"AiW€Ω") EXPECT_EQ(metrics.CharWidth({"Courier New", 10}, c, 1440), 120);
+}
+
+// Control characters are measured in the face alone; every font here gives them the advance
+// that measuring with the stand-in fonts gives.
+TEST(QtFontMetricsTest, ControlCharactersMeasureAsWithStandInFonts) {
+    testing::EnsureGuiApp();
+    const QtFontMetrics metrics;
+    for (const char* family : {"Arial", "Times New Roman", "Courier New", "Symbol"}) {
+        const FontRequest font{family, 10};
+        QFont merged(QString::fromStdString(SubstituteFontFamily(family)));
+        merged.setPixelSize(2048);
+        merged.setHintingPreference(QFont::PreferNoHinting);
+        merged.setKerning(false);
+        const QFontMetricsF withStandIns(merged);
+        for (char16_t c = 0; c < 0xA0; c = c == 0x1F ? 0x7F : c + 1) {
+            const double twips = withStandIns.horizontalAdvance(QChar(c)) * 10 * 20 / 2048;
+            EXPECT_EQ(metrics.CharWidth(font, c, 1440), std::lround(twips))
+                << family << " U+" << std::hex << static_cast<int>(c);
+        }
+    }
 }
 
 // A second process measures the same: the advances do not depend on what ran before.
