@@ -13,6 +13,8 @@
 #include "shell/address_table_data_module.h"
 #include "shell/core/globals.h"
 #include "shell/core/settings_writers.h"
+#include "shell/database/database_grid.h"
+#include "shell/database/database_tab_commands.h"
 #include "shell/main_form.h"
 #include "tabledb/table.h"
 
@@ -136,6 +138,9 @@ void DatabaseFilterCommands::CancelFilterCMDClick() {
         dbi.SelectIndex("");
     else
         dbi.SelectIndexIfPresent(quickFilterSavedIndex_);
+    // The grid's titles and alphabet tabs show the order the table is back in.
+    if (auto* database = form_.findChild<DatabaseTabCommands*>("DatabaseTabCommands"))
+        database->Grid().ShowOrder();
     criteria_->Filter().Reset(form_.Environment().globals.MatchAllWhenFiltering);
     form_.RefreshDatabaseStatus();
     UpdateFilterButtons();

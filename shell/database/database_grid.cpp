@@ -168,6 +168,10 @@ void DatabaseGrid::Sort1Click() {
     }
     // The current record stays; its row number is its place in the new order.
     ShowRowCount(true);
+    ShowOrder();
+}
+
+void DatabaseGrid::ShowOrder() {
     HighlightIndexColumn();
     if (!ShowsIndexField()) {
         DeselectAlphaTabs();

@@ -37,6 +37,9 @@ class DatabaseGrid : public QObject {
     int SortColumnIndex() const { return sortColumn_; }
     // Whether a grid column shows the field the current index is named after.
     bool ShowsIndexField() const;
+    // Shows the current order: its column's title highlighted and the alphabet tab at the
+    // current record, or no tab selected when no column shows the order's field.
+    void ShowOrder();
 
     // --- Type-ahead ---
     const QString& TypeAheadText() const { return typeAhead_; }

@@ -10,6 +10,7 @@
 #include "dataset/qt/dataset_table_model.h"
 #include "shell/address_filter_criteria.h"
 #include "shell/address_grid_columns.h"
+#include "shell/address_grid_look.h"
 #include "shell/address_table_data_module.h"
 #include "shell/address_view_objects.h"
 #include "tabledb/table.h"
@@ -36,6 +37,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <functional>
@@ -302,6 +304,25 @@ TEST_F(DatabaseView, AnExcludingQuickFilterHidesTheMatchesAndCancelRestoresTheIn
     EXPECT_EQ(Table().RecordCount(), kRecords);
     // The quick-filter flag stays as it was.
     EXPECT_TRUE(G().QuickFilterActive);
+}
+
+// After a quick filter and a sort inside it, cancelling goes back to the order saved by the
+// quick filter, and the grid's highlighted title follows it.
+TEST_F(DatabaseView, CancellingAFilterHighlightsTheTitleOfTheOrderItGoesBackTo) {
+    Module().AddDbi().SelectIndex("ZIP");
+    QuickFilterOnCity(*form, "City", "Include");
+    const std::vector<std::string> fields = ColumnFields();
+    const auto column = [&](const char* field) {
+        return static_cast<int>(std::find(fields.begin(), fields.end(), field) - fields.begin());
+    };
+    auto* header = static_cast<GridTitleHeader*>(Grid().horizontalHeader());
+    emit header->sectionClicked(column("CITY"));
+    ASSERT_EQ(Table().IndexName(), "CITY");
+    ASSERT_EQ(header->Highlighted(), column("CITY"));
+
+    form->MenuAction("CancelCurrentFilter1")->trigger();
+    EXPECT_EQ(Table().IndexName(), "ZIP");
+    EXPECT_EQ(header->Highlighted(), column("ZIP"));
 }
 
 TEST_F(DatabaseView, AnIncludingQuickFilterKeepsOnlyTheMatches) {
