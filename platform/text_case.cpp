@@ -26,10 +26,10 @@ bool SameText(std::string_view a, std::string_view b) {
     const std::size_t common = std::min(a.size(), b.size());
     std::size_t at = 0;
     for (; at < common; ++at) {
-        const auto ca = static_cast<unsigned char>(a[at]);
-        const auto cb = static_cast<unsigned char>(b[at]);
-        if (ca >= 0x80 || cb >= 0x80) break;
-        if (AsciiLower(static_cast<char>(ca)) != AsciiLower(static_cast<char>(cb))) return false;
+        const char ca = a[at];
+        const char cb = b[at];
+        if (static_cast<unsigned char>(ca) >= 0x80 || static_cast<unsigned char>(cb) >= 0x80) break;
+        if (AsciiLower(ca) != AsciiLower(cb)) return false;
     }
     if (at == common) return a.size() == b.size();
     const auto ua =
