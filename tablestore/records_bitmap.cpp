@@ -123,6 +123,14 @@ void TRecordsBitmap::WriteAllSet() {
     tailWritten_ = BufferWords() > wordCount_;
 }
 
+void TRecordsBitmap::KeepOnlyTailSet() {
+    assert(allSet_);
+    allSet_ = false;
+    ClearWritten();
+    FillWords(wordCount_, BufferWords(), 0xFF);
+    tailWritten_ = BufferWords() > wordCount_;
+}
+
 bool TRecordsBitmap::InBuffer(std::int32_t n) const {
     return n >= 1 && static_cast<std::size_t>(n - 1) / 32 < BufferSize() / 4;
 }
@@ -172,15 +180,12 @@ void TRecordsBitmap::AndWith(const TRecordsBitmap& other) {
     const WordSpan theirs = other.MarkedWords(wordCount_);
     if (allSet_) {
         // The other's words below the record count, and set words past it.
-        allSet_ = false;
-        ClearWritten();
+        KeepOnlyTailSet();
         if (!theirs.Empty())
             std::memcpy(Words() + theirs.first, other.Words() + theirs.first,
                         static_cast<std::size_t>(theirs.last - theirs.first) * 4);
         markedFirst_ = theirs.first;
         markedLast_ = theirs.last;
-        FillWords(wordCount_, BufferWords(), 0xFF);
-        tailWritten_ = BufferWords() > wordCount_;
         return;
     }
     const std::int32_t first = markedFirst_;
@@ -210,11 +215,7 @@ void TRecordsBitmap::Invert() {
     assert(SpansHold());
     rankValid_ = false;
     if (allSet_) {
-        // No marks among the records; the words past them stay set.
-        allSet_ = false;
-        ClearWritten();
-        FillWords(wordCount_, BufferWords(), 0xFF);
-        tailWritten_ = BufferWords() > wordCount_;
+        KeepOnlyTailSet();
         return;
     }
     for (std::int32_t i = 0; i < wordCount_; ++i) Words()[i] = ~Words()[i];

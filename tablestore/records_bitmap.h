@@ -104,6 +104,9 @@ class TRecordsBitmap {
     void ClearWritten();
     // Writes the words of a bitmap set whole.
     void WriteAllSet();
+    // A bitmap set whole keeps only its words past the records set: none of its records is
+    // marked.
+    void KeepOnlyTailSet();
     // Sets (0xFF) or clears (0) the words [first, last).
     void FillWords(std::int32_t first, std::int32_t last, int value);
     // Whether record n has a bit in the buffer (0 and numbers past it do not).
