@@ -159,17 +159,18 @@ class DocumentTabTest : public testing::ProgramTest {
     // Person i: "Given<i>", initial "B" on even i, "Family<i>" (sorting as i), "City<i>".
     void AddPeople(int count) {
         ASSERT_TRUE(Table().Active());
-        char family[16];
         for (int i = 0; i < count; ++i) {
-            std::snprintf(family, sizeof family, "Family%04d", i);
-            Add("Given" + std::to_string(i), i % 2 == 0 ? "B" : "", family,
+            Add("Given" + std::to_string(i), i % 2 == 0 ? "B" : "", FamilyOf(i),
                 "City" + std::to_string(i), i % 100 == 7 ? "T" : "");
         }
     }
-    static std::string LetterFor(int i) {
-        char family[16];
+    static std::string FamilyOf(int i) {
+        char family[24];
         std::snprintf(family, sizeof family, "Family%04d", i);
-        return "Dear Given" + std::to_string(i) + (i % 2 == 0 ? " B " : " ") + family +
+        return family;
+    }
+    static std::string LetterFor(int i) {
+        return "Dear Given" + std::to_string(i) + (i % 2 == 0 ? " B " : " ") + FamilyOf(i) +
                ", of City" + std::to_string(i);
     }
 
