@@ -7,8 +7,12 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <exception>
 #include <optional>
+#include <ostream>
 #include <random>
+#include <streambuf>
+#include <vector>
 
 #include "platform/posix_io.h"
 
@@ -87,6 +91,54 @@ void WriteAll(FileWriteCalls& calls, int fd, std::string_view contents, const fs
     }
 }
 
+// Hands what the stream puts in it to the temporary file each time it fills. A stream only
+// records that a write failed, so the first failure is kept here for the caller.
+class TemporaryFileBuffer final : public std::streambuf {
+  public:
+    TemporaryFileBuffer(FileWriteCalls& calls, int fd, const fs::path& target)
+        : calls_(calls), fd_(fd), target_(target), buffer_(kSize) {
+        setp(buffer_.data(), buffer_.data() + buffer_.size());
+    }
+
+    // Writes what is left; throws the first failure.
+    void Finish() {
+        if (Drain()) return;
+        std::rethrow_exception(error_);
+    }
+
+  protected:
+    int_type overflow(int_type ch) override {
+        if (!Drain()) return traits_type::eof();
+        if (!traits_type::eq_int_type(ch, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(ch);
+            pbump(1);
+        }
+        return traits_type::not_eof(ch);
+    }
+    int sync() override { return Drain() ? 0 : -1; }
+
+  private:
+    static constexpr std::size_t kSize = 1 << 16;
+
+    bool Drain() {
+        if (error_) return false;
+        try {
+            WriteAll(calls_, fd_, {pbase(), static_cast<std::size_t>(pptr() - pbase())}, target_);
+        } catch (const FileWriteError&) {
+            error_ = std::current_exception();
+            return false;
+        }
+        setp(buffer_.data(), buffer_.data() + buffer_.size());
+        return true;
+    }
+
+    FileWriteCalls& calls_;
+    int fd_;
+    const fs::path& target_;
+    std::vector<char> buffer_;
+    std::exception_ptr error_;
+};
+
 }  // namespace
 
 FileWriteError::FileWriteError(fs::path path, std::error_code code, std::string_view step)
@@ -115,10 +167,11 @@ void WriteFileAtomically(const fs::path& path, std::string_view contents) {
 
 namespace {
 
-// `mode` sets the new file's mode; without it the replaced file's mode (or the creation mode)
-// is kept, less the bits outside `allowed`.
-void WriteReplacing(const fs::path& path, std::string_view contents, FileWriteCalls& calls,
-                    std::optional<mode_t> mode, mode_t allowed = 07777) {
+// `fill` writes the contents to the temporary file it is handed. `mode` sets the new file's
+// mode; without it the replaced file's mode (or the creation mode) is kept, less the bits
+// outside `allowed`.
+void WriteReplacing(const fs::path& path, const std::function<void(int fd)>& fill,
+                    FileWriteCalls& calls, std::optional<mode_t> mode, mode_t allowed = 07777) {
     fs::path target = path;
     std::error_code ec;
     if (fs::is_symlink(target, ec)) {
@@ -158,7 +211,7 @@ void WriteReplacing(const fs::path& path, std::string_view contents, FileWriteCa
             // Only a privileged writer can give the file away; the contents still go in.
         }
     }
-    WriteAll(calls, temporary.Fd(), contents, path);
+    fill(temporary.Fd());
     if (calls.Sync(temporary.Fd()) != 0) throw FileWriteError(path, LastError(), "sync");
     if (temporary.Close() != 0) throw FileWriteError(path, LastError(), "close");
     if (calls.Rename(temporary.Path().c_str(), target.c_str()) != 0)
@@ -168,18 +221,42 @@ void WriteReplacing(const fs::path& path, std::string_view contents, FileWriteCa
     SyncFolder(target.parent_path());
 }
 
+std::function<void(int fd)> Filling(FileWriteCalls& calls, const fs::path& path,
+                                    std::string_view contents) {
+    return [&calls, &path, contents](int fd) { WriteAll(calls, fd, contents, path); };
+}
+
 }  // namespace
 
 void WriteFileAtomically(const fs::path& path, std::string_view contents, FileWriteCalls& calls) {
-    WriteReplacing(path, contents, calls, std::nullopt);
+    WriteReplacing(path, Filling(calls, path, contents), calls, std::nullopt);
+}
+
+void WriteFileAtomicallyFromStream(const fs::path& path,
+                                   const std::function<void(std::ostream&)>& write) {
+    WriteFileAtomicallyFromStream(path, write, FileWriteCalls::System());
+}
+
+void WriteFileAtomicallyFromStream(const fs::path& path,
+                                   const std::function<void(std::ostream&)>& write,
+                                   FileWriteCalls& calls) {
+    const auto fill = [&](int fd) {
+        TemporaryFileBuffer buffer(calls, fd, path);
+        std::ostream out(&buffer);
+        write(out);
+        buffer.Finish();
+    };
+    WriteReplacing(path, fill, calls, std::nullopt);
 }
 
 void WriteFileAtomicallyWithMode(const fs::path& path, std::string_view contents, mode_t mode) {
-    WriteReplacing(path, contents, FileWriteCalls::System(), mode);
+    FileWriteCalls& calls = FileWriteCalls::System();
+    WriteReplacing(path, Filling(calls, path, contents), calls, mode);
 }
 
 void WriteFileAtomicallyOwnerOnly(const fs::path& path, std::string_view contents) {
-    WriteReplacing(path, contents, FileWriteCalls::System(), std::nullopt, 0700);
+    FileWriteCalls& calls = FileWriteCalls::System();
+    WriteReplacing(path, Filling(calls, path, contents), calls, std::nullopt, 0700);
 }
 
 }  // namespace lks::platform

@@ -3,6 +3,8 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
+#include <iosfwd>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -45,8 +47,16 @@ class FileWriteCalls {
 void WriteFileAtomically(const std::filesystem::path& path, std::string_view contents);
 void WriteFileAtomically(const std::filesystem::path& path, std::string_view contents,
                          FileWriteCalls& calls);
-// As above, but the file gets exactly `mode` (for example 0600 for a file only its owner may
-// read), set before any byte is written.
+// As WriteFileAtomically, with the contents put by `write` into the stream it is handed: they
+// reach the temporary file as they come, so a long file is never held whole. An exception from
+// `write` leaves `path` as it was and goes on to the caller.
+void WriteFileAtomicallyFromStream(const std::filesystem::path& path,
+                                   const std::function<void(std::ostream&)>& write);
+void WriteFileAtomicallyFromStream(const std::filesystem::path& path,
+                                   const std::function<void(std::ostream&)>& write,
+                                   FileWriteCalls& calls);
+// As WriteFileAtomically, but the file gets exactly `mode` (for example 0600 for a file only
+// its owner may read), set before any byte is written.
 void WriteFileAtomicallyWithMode(const std::filesystem::path& path, std::string_view contents,
                                  mode_t mode);
 // As WriteFileAtomically, but only the owner keeps any access: a new file gets 0600 at most

@@ -9,6 +9,7 @@
 #include "addresses/address_dbi.h"
 #include "addresses/field_names.h"
 #include "dataset/field.h"
+#include "platform/atomic_file.h"
 #include "tabledb/database.h"
 #include "tabledb/table.h"
 #include "tablestore/data_directory.h"
@@ -138,8 +139,6 @@ void AddressTableImportTarget::EndRun(bool completed) {
 int ExportAddressTable(addresses::TDBIDM& module, const addresses::TFldObj* names,
                        std::span<const std::string> fields, ExportSeparator separator,
                        const std::filesystem::path& file) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("Can't make " + file.string());
     std::vector<std::string> header;
     for (const std::string& field : fields) {
         std::string shown = names != nullptr ? names->GetDisplayName(field) : std::string();
@@ -156,24 +155,26 @@ int ExportAddressTable(addresses::TDBIDM& module, const addresses::TFldObj* name
         addresses::tAddDbi& dbi;
         ~Restore() { dbi.EnableControls(); }
     } restore{dbi};
-    dbi.SaveBookmark();
-    dbi.First();
-    const int count = WriteTextExport(out, header, separator, [&](std::vector<std::string>& row) {
-        if (!table.Active() || table.Eof()) return false;
-        row.clear();
-        for (const std::string& field : fields) row.push_back(dbi.GetFieldText(field));
-        dbi.NextRecord();
-        return true;
+    int count = 0;
+    platform::WriteFileAtomicallyFromStream(file, [&](std::ostream& out) {
+        dbi.SaveBookmark();
+        dbi.First();
+        count = WriteTextExport(out, header, separator, [&](std::vector<std::string>& row) {
+            if (!table.Active() || table.Eof()) return false;
+            row.clear();
+            for (const std::string& field : fields) row.push_back(dbi.GetFieldText(field));
+            dbi.NextRecord();
+            return true;
+        });
+        dbi.RestoreBookmark();
     });
-    dbi.RestoreBookmark();
-    out.close();
-    if (!out) throw std::runtime_error("Can't make " + file.string());
     return count;
 }
 
 void SaveExportFieldList(const std::filesystem::path& file, std::span<const std::string> fields) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    for (const std::string& field : fields) out << field << "\r\n";
+    std::string text;
+    for (const std::string& field : fields) text += field + "\r\n";
+    platform::WriteFileAtomicallyOwnerOnly(file, text);
 }
 
 std::vector<std::string> LoadExportFieldList(const std::filesystem::path& file) {

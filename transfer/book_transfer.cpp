@@ -3,9 +3,10 @@
 #include "addresses/address_book.h"
 #include "addresses/address_data_module.h"
 #include "addresses/address_dbi.h"
+#include "platform/atomic_file.h"
 #include "tabledb/table.h"
 
-#include <fstream>
+#include <ostream>
 #include <stdexcept>
 
 namespace lks::transfer {
@@ -94,18 +95,17 @@ int CopyTableToBook(addresses::TDBIDM& module, addresses::TBookList& book, bool 
 
 int ExportAddressBook(const addresses::TBookList& book, std::span<const std::string> fields,
                       ExportSeparator separator, const std::filesystem::path& file) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("Can't make " + file.string());
-    int index = 0;
-    const int count = WriteTextExport(out, fields, separator, [&](std::vector<std::string>& row) {
-        if (index >= book.Count()) return false;
-        row.clear();
-        for (const std::string& field : fields) row.push_back(book.GetFieldValue(field, index));
-        ++index;
-        return true;
+    int count = 0;
+    platform::WriteFileAtomicallyFromStream(file, [&](std::ostream& out) {
+        int index = 0;
+        count = WriteTextExport(out, fields, separator, [&](std::vector<std::string>& row) {
+            if (index >= book.Count()) return false;
+            row.clear();
+            for (const std::string& field : fields) row.push_back(book.GetFieldValue(field, index));
+            ++index;
+            return true;
+        });
     });
-    out.close();
-    if (!out) throw std::runtime_error("Can't make " + file.string());
     return count;
 }
 

@@ -9,6 +9,9 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
+#include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -131,20 +134,62 @@ void PrintTo(const InjectedFailure& failure, std::ostream* out) {
 class WriteFailure : public ::testing::TestWithParam<InjectedFailure> {};
 
 TEST_P(WriteFailure, LeavesTheOldFileWholeAndNoTemporary) {
-    ScratchFolder folder;
-    WriteText(folder / "Larkspur.INI", "[OPTIONS]\nStart up Tab=2\n");
-    FailingCalls calls(GetParam().step, GetParam().error);
+    // Longer than the stream's buffer, so that the streamed write also fails part-way.
+    const std::string contents(200000, 'x');
+    const std::function<void(const fs::path&, FileWriteCalls&)> writers[] = {
+        [&](const fs::path& path, FileWriteCalls& calls) {
+            WriteFileAtomically(path, contents, calls);
+        },
+        [&](const fs::path& path, FileWriteCalls& calls) {
+            WriteFileAtomicallyFromStream(
+                path, [&](std::ostream& out) { out << contents; }, calls);
+        },
+    };
+    for (const auto& write : writers) {
+        ScratchFolder folder;
+        WriteText(folder / "Larkspur.INI", "[OPTIONS]\nStart up Tab=2\n");
+        FailingCalls calls(GetParam().step, GetParam().error);
 
-    try {
-        WriteFileAtomically(folder / "Larkspur.INI", std::string(10000, 'x'), calls);
-        FAIL() << "the write should have failed";
-    } catch (const FileWriteError& error) {
-        EXPECT_EQ(error.code().value(), GetParam().error);
-        EXPECT_EQ(error.path(), folder / "Larkspur.INI");
+        try {
+            write(folder / "Larkspur.INI", calls);
+            ADD_FAILURE() << "the write should have failed";
+        } catch (const FileWriteError& error) {
+            EXPECT_EQ(error.code().value(), GetParam().error);
+            EXPECT_EQ(error.path(), folder / "Larkspur.INI");
+        }
+
+        EXPECT_EQ(ReadText(folder / "Larkspur.INI"), "[OPTIONS]\nStart up Tab=2\n");
+        EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"Larkspur.INI"});
     }
+}
 
-    EXPECT_EQ(ReadText(folder / "Larkspur.INI"), "[OPTIONS]\nStart up Tab=2\n");
-    EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"Larkspur.INI"});
+TEST(WriteFileAtomicallyFromStream, WritesWhatTheStreamGetsAcrossManyBuffers) {
+    ScratchFolder folder;
+    WriteText(folder / "export.txt", "old");
+    std::string expected;
+    WriteFileAtomicallyFromStream(folder / "export.txt", [&](std::ostream& out) {
+        for (int i = 0; i < 30000; ++i) {
+            const std::string line = "line " + std::to_string(i) + "\r\n";
+            out << line;
+            expected += line;
+        }
+    });
+    EXPECT_GT(expected.size(), 3u << 16);
+    EXPECT_EQ(ReadText(folder / "export.txt"), expected);
+    EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"export.txt"});
+}
+
+TEST(WriteFileAtomicallyFromStream, AFailingWriterLeavesTheOldFileAndNoTemporary) {
+    ScratchFolder folder;
+    WriteText(folder / "export.txt", "old");
+    EXPECT_THROW(WriteFileAtomicallyFromStream(folder / "export.txt",
+                                               [](std::ostream& out) {
+                                                   out << std::string(100000, 'y');
+                                                   throw std::runtime_error("the table went away");
+                                               }),
+                 std::runtime_error);
+    EXPECT_EQ(ReadText(folder / "export.txt"), "old");
+    EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"export.txt"});
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "address_module_support.h"
 #include "tabledb/table.h"
@@ -113,6 +114,19 @@ TEST(ExportAddressTable, AllDataTypesAndDisplayNamesInTheHeader) {
     EXPECT_NE(line.find("\"Lee\""), std::string::npos);
     EXPECT_NE(line.find("\"T\""), std::string::npos);
     EXPECT_EQ(line.substr(line.size() - 2), "\r\n");
+}
+
+TEST(ExportAddressTable, AFileThatMayNotBeWrittenKeepsWhatItHeld) {
+    ModuleFixture f;
+    f.MakeTable(f.File("a.dat"), {Row{{"LAST", "Lee"}}});
+    f.Dbi().OpenAddressTable(f.File("a.dat"), false);
+    const auto file = std::filesystem::path(f.ProgramDir) / "kept.txt";
+    std::ofstream(file, std::ios::binary) << "kept";
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+    EXPECT_THROW(ExportAddressTable(f.Module(), nullptr, std::vector<std::string>{"LAST"},
+                                    ExportSeparator::Comma, file),
+                 std::runtime_error);
+    EXPECT_EQ(ReadAll(file), "kept");
 }
 
 TEST(ExportFieldList, UnknownNamesAreDroppedOnLoad) {

@@ -4,8 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 
 #include "address_module_support.h"
 #include "addresses/address_book.h"
@@ -119,6 +121,20 @@ TEST(SaveRecordToBook, ARecordWithoutAddressLinesConvertsWithItsPhoneAndName) {
     ASSERT_EQ(book.Count(), 1);
     EXPECT_EQ(book.GetDescription(0), "Lee");
     EXPECT_EQ(book.GetFieldValue("Phone", 0), "555-9");
+}
+
+TEST(ExportAddressBook, AFileThatMayNotBeWrittenKeepsWhatItHeld) {
+    addresses::TBookList book;
+    book.AddEntry(std::vector<std::string>{"Ann Lee"}, "Lee, Ann", 0, "", {"", "", "", "", ""});
+    const lks::testing::ScratchFolder folder;
+    const auto file = folder.path() / "book.txt";
+    std::ofstream(file, std::ios::binary) << "kept";
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+    EXPECT_THROW(ExportAddressBook(book, std::vector<std::string>{"Description"},
+                                   ExportSeparator::Comma, file),
+                 std::runtime_error);
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
 }
 
 TEST(ExportAddressBook, BookFieldNamesHeadTheFileAndAnEmptyBookWritesOnlyThem) {
