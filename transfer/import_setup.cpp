@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/atomic_file.h"
+
 namespace lks::transfer {
 
 std::string FormatImportSetup(const ImportMapping& mapping) {
@@ -40,10 +42,11 @@ ImportMapping ParseImportSetup(std::string_view text) {
 }
 
 void SaveImportSetup(const std::filesystem::path& file, const ImportMapping& mapping) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << FormatImportSetup(mapping);
-    out.close();
-    if (!out) throw ImportSetupError("Can't write " + file.string());
+    try {
+        platform::WriteFileAtomically(file, FormatImportSetup(mapping));
+    } catch (const platform::FileWriteError&) {
+        throw ImportSetupError("Can't write " + file.string());
+    }
 }
 
 std::optional<ImportMapping> LoadImportSetup(const std::filesystem::path& file) {

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "mail/email_merge.h"
+#include "platform/atomic_file.h"
 #include "platform/dialogs.h"
 #include "platform/qt/help_request.h"
 
@@ -207,8 +208,13 @@ void TEmailListForm::SaveListCMDClick() {
     request.filter = "*.lst|*.lst|*.*|*.*|";
     const auto chosen = dialogs_.ChooseFile(request);
     if (!chosen) return;
-    std::ofstream out(*chosen, std::ios::binary | std::ios::trunc);
-    for (const std::string& entry : Entries()) out << entry << "\r\n";
+    std::string text;
+    for (const std::string& entry : Entries()) text += entry + "\r\n";
+    try {
+        platform::WriteFileAtomically(*chosen, text);
+    } catch (const platform::FileWriteError& error) {
+        dialogs_.ShowMessage({platform::MessageKind::Error, platform::Buttons::Ok, error.what()});
+    }
 }
 
 void TEmailListForm::LoadListCMDClick() {

@@ -10,9 +10,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-#include <fstream>
-
 #include "mail/email_merge.h"
+#include "platform/atomic_file.h"
 #include "platform/dialogs.h"
 #include "platform/qt/help_request.h"
 
@@ -105,11 +104,11 @@ void TEmailLogVuForm::SaveCMDClick() {
     request.filter = "*.log|*.log|*.*|*.*|";
     const auto chosen = dialogs_.ChooseFile(request);
     if (!chosen) return;
-    std::ofstream out(*chosen, std::ios::binary | std::ios::trunc);
-    out << editor_->toPlainText().toStdString();
-    if (!out)
-        dialogs_.ShowMessage(
-            {platform::MessageKind::Error, platform::Buttons::Ok, "Cannot write " + *chosen});
+    try {
+        platform::WriteFileAtomically(*chosen, editor_->toPlainText().toStdString());
+    } catch (const platform::FileWriteError& error) {
+        dialogs_.ShowMessage({platform::MessageKind::Error, platform::Buttons::Ok, error.what()});
+    }
 }
 
 void TEmailLogVuForm::PrintCMDClick() {

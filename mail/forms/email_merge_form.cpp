@@ -31,6 +31,7 @@
 #include "mail/forms/email_log_viewer.h"
 #include "mail/forms/ras_form.h"
 #include "mail/smtp_relay_server.h"
+#include "platform/atomic_file.h"
 #include "platform/dialogs.h"
 #include "platform/qt/help_request.h"
 #include "platform/scope_guard.h"
@@ -47,11 +48,6 @@ std::vector<std::string> ReadLines(const std::string& path) {
         lines.push_back(line);
     }
     return lines;
-}
-
-void WriteLines(const std::string& path, const std::vector<std::string>& lines) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    for (const std::string& line : lines) out << line << "\r\n";
 }
 
 std::string Trim(const QString& text) {
@@ -378,6 +374,16 @@ bool TEmail2form::Ask(const std::string& text) {
 
 void TEmail2form::Say(const std::string& text) {
     dialogs().ShowMessage({platform::MessageKind::Plain, platform::Buttons::Ok, text});
+}
+
+void TEmail2form::WriteLines(const std::string& path, const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    try {
+        platform::WriteFileAtomicallyOwnerOnly(path, text);
+    } catch (const platform::FileWriteError& error) {
+        dialogs().ShowMessage({platform::MessageKind::Error, platform::Buttons::Ok, error.what()});
+    }
 }
 
 std::string TEmail2form::SenderAddress() const {

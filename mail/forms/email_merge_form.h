@@ -191,6 +191,8 @@ class TEmail2form final : public QMainWindow {
     platform::Dialogs& dialogs() { return services_.dialogs; }
     bool Ask(const std::string& text);
     void Say(const std::string& text);
+    // Replaces the file with the lines, each ended by CR LF; says so when it cannot.
+    void WriteLines(const std::string& path, const std::vector<std::string>& lines);
 
     EmailFormServices services_;
     std::unique_ptr<EmailMergeRun> run_;

@@ -13,9 +13,10 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <fstream>
+#include <sstream>
 
 #include "letters/editor_frame.h"
+#include "platform/atomic_file.h"
 #include "platform/printer_device.h"
 #include "platform/qt/form_gradient.h"
 #include "platform/qt/help_request.h"
@@ -235,10 +236,13 @@ void ReportWindow::SaveReportClick() {
     request.filter = "Rich Text Files (*.rtf)|*.rtf|";
     const auto chosen = services_.dialogs.ChooseFile(request);
     if (!chosen) return;
-    std::ofstream out(*chosen, std::ios::binary | std::ios::trunc);
+    std::ostringstream out;
     editor_->SaveToStream(out);
-    out.flush();
-    if (!out) Say("Couldn't save: " + *chosen);
+    try {
+        platform::WriteFileAtomically(*chosen, std::move(out).str());
+    } catch (const platform::FileWriteError&) {
+        Say("Couldn't save: " + *chosen);
+    }
 }
 
 bool ReportWindow::ChooseFont() {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/atomic_file.h"
 #include "platform/text_case.h"
 #include "richtext/document/rtf_text.h"
 
@@ -268,12 +269,14 @@ std::shared_ptr<TRtObject> TRtObject::Clone() {
 // ---------------------------------------------------------------- files
 
 void TRtObject::SaveToFile(const std::string& fileName) {
-    std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
-    if (!file) throw std::runtime_error("Cannot create file \"" + fileName + "\"");
     fileExt_ = ExtensionOf(fileName);
-    SaveDataToStream(file);
-    file.flush();
-    if (!file) throw std::runtime_error("Cannot write file \"" + fileName + "\"");
+    std::ostringstream data;
+    SaveDataToStream(data);
+    try {
+        platform::WriteFileAtomically(fileName, std::move(data).str());
+    } catch (const platform::FileWriteError&) {
+        throw std::runtime_error("Cannot write file \"" + fileName + "\"");
+    }
 }
 
 void TRtObject::LoadFromFile(const std::string& fileName) {

@@ -293,6 +293,12 @@ TEST_F(ObjectStreams, ObjectsForFiles) {
     loaded->SaveToFile(out.string());
     std::ifstream in(out, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "saved");
+    // A file that may not be written keeps what it held.
+    std::filesystem::permissions(out, std::filesystem::perms::owner_read);
+    loaded->data = "saved again";
+    EXPECT_THROW(loaded->SaveToFile(out.string()), std::runtime_error);
+    std::ifstream kept(out, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "saved");
     EXPECT_THROW(loaded->LoadFromFile((TempFile("missing.memo")).string()), std::exception);
     std::filesystem::remove_all(path.parent_path());
 }
