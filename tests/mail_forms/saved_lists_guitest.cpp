@@ -7,9 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,16 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteAll(const fs::path& file, const std::string& text) {
-    std::ofstream(file, std::ios::binary) << text;
-}
+using lks::testing::ReadText;
+using lks::testing::WriteText;
 
 // Saves "Ann" and "Bob" (a list, or a log of those lines) through the form of each kind.
 struct SavingForm {
@@ -87,9 +77,9 @@ class SavedFile : public ::testing::TestWithParam<SavingForm> {
 
 TEST_P(SavedFile, ReplacesALongerFileWhole) {
     const fs::path file = folder_.path() / "saved";
-    WriteAll(file, std::string(500, 'x'));
+    WriteText(file, std::string(500, 'x'));
     EXPECT_TRUE(SaveTo(file).empty());
-    EXPECT_EQ(ReadAll(file), GetParam().saved);
+    EXPECT_EQ(ReadText(file), GetParam().saved);
 }
 
 TEST_P(SavedFile, AFileThatCannotBeWrittenIsSaidAndAReadOnlyOneKept) {
@@ -101,10 +91,10 @@ TEST_P(SavedFile, AFileThatCannotBeWrittenIsSaidAndAReadOnlyOneKept) {
     EXPECT_FALSE(fs::exists(missing.parent_path()));
 
     const fs::path kept = folder_.path() / "kept";
-    WriteAll(kept, "old list\r\n");
+    WriteText(kept, "old list\r\n");
     ASSERT_EQ(::chmod(kept.c_str(), 0444), 0);
     EXPECT_EQ(SaveTo(kept, {"Ok"}).size(), 2u);
-    EXPECT_EQ(ReadAll(kept), "old list\r\n");
+    EXPECT_EQ(ReadText(kept), "old list\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(EachForm, SavedFile, ::testing::ValuesIn(SavingForms()),
