@@ -168,6 +168,28 @@ TEST_F(TextTransferTest, ImportFromTextFileMergesMappedRecordsAndExportWritesThe
     EXPECT_NE(text.find("\"O\"\"Hara\",\"\"\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\"Jones\",\"two\r\nlines\"\r\n"), std::string::npos) << text;
     EXPECT_EQ(ReadAll(config / "txtexprt.cfg"), "LAST\r\nNOTE\r\n");
+
+    // A field list that cannot be kept is said, and the export is still made and offered.
+    fs::permissions(config / "txtexprt.cfg", fs::perms::owner_read);
+    OnModal<transfer::TSelFieldsForm>([&](transfer::TSelFieldsForm& window) {
+        window.MoveAllBack();
+        window.MoveToExport({"LAST"});
+        EXPECT_TRUE(window.Export());
+        window.accept();
+    });
+    dialogs.Answer(exported.string());
+    dialogs.Answer("Yes");  // overwrite
+    dialogs.Answer("Ok");
+    dialogs.Answer("No");  // do not view
+    const std::size_t asked = dialogs.Messages().size();
+    form.RunCommand("ExporttoTextFile1Click");
+    ASSERT_EQ(dialogs.Messages().size(), asked + 3);
+    EXPECT_EQ(dialogs.Messages()[asked + 1].text.rfind(
+                  "Cannot write " + (config / "txtexprt.cfg").string(), 0),
+              0u);
+    EXPECT_EQ(dialogs.Messages()[asked + 2].text.find("3 Lines saved to "), 0u);
+    EXPECT_EQ(ReadAll(config / "txtexprt.cfg"), "LAST\r\nNOTE\r\n");
+    EXPECT_EQ(ReadAll(exported).find("\"Last"), 0u);
 }
 
 // Drags the data over the widget and lets it go there; whether the widget took it.

@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "addresses/field_names.h"
+#include "platform/atomic_file.h"
 #include "platform/dialogs.h"
 #include "platform/qt/help_request.h"
 #include "transfer/address_table_transfer.h"
@@ -207,8 +208,15 @@ bool TSelFieldsForm::Export() {
         return true;
     }
     QApplication::restoreOverrideCursor();
-    if (!ExportsBook())
-        SaveExportFieldList(fs::path(context_.configDir) / kExportFieldListName, fields);
+    if (!ExportsBook()) {
+        try {
+            SaveExportFieldList(fs::path(context_.configDir) / kExportFieldListName, fields);
+        } catch (const platform::FileWriteError& error) {
+            // The export is made; only the choice of fields is not kept for the next one.
+            dialogs.ShowMessage(
+                {platform::MessageKind::Error, platform::Buttons::Ok, error.what()});
+        }
+    }
     const std::string question = std::to_string(count) + " Lines saved to " + path.string() +
                                  "\r\n\r\nDo you want to view the file?";
     if (dialogs.ShowMessage({platform::MessageKind::Confirmation, platform::Buttons::YesNo,
