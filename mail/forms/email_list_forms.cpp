@@ -213,7 +213,9 @@ void TEmailListForm::SaveListCMDClick() {
     try {
         platform::WriteFileAtomically(*chosen, text);
     } catch (const platform::FileWriteError& error) {
-        dialogs_.ShowMessage({platform::MessageKind::Error, platform::Buttons::Ok, error.what()});
+        dialogs_.ShowMessage(
+            {platform::MessageKind::Error, platform::Buttons::Ok,
+             std::string(error.what()) + "\r\n\r\nSave to another folder or under another name."});
     }
 }
 

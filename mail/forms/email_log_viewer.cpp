@@ -107,7 +107,9 @@ void TEmailLogVuForm::SaveCMDClick() {
     try {
         platform::WriteFileAtomically(*chosen, editor_->toPlainText().toStdString());
     } catch (const platform::FileWriteError& error) {
-        dialogs_.ShowMessage({platform::MessageKind::Error, platform::Buttons::Ok, error.what()});
+        dialogs_.ShowMessage(
+            {platform::MessageKind::Error, platform::Buttons::Ok,
+             std::string(error.what()) + "\r\n\r\nSave to another folder or under another name."});
     }
 }
 

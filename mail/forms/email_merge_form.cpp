@@ -382,7 +382,10 @@ void TEmail2form::WriteLines(const std::string& path, const std::vector<std::str
     try {
         platform::WriteFileAtomicallyOwnerOnly(path, text);
     } catch (const platform::FileWriteError& error) {
-        dialogs().ShowMessage({platform::MessageKind::Error, platform::Buttons::Ok, error.what()});
+        dialogs().ShowMessage({platform::MessageKind::Error, platform::Buttons::Ok,
+                               std::string(error.what()) +
+                                   "\r\n\r\nAllow that folder to be written so that the e-mail "
+                                   "log and history are kept."});
     }
 }
 

@@ -213,8 +213,10 @@ bool TSelFieldsForm::Export() {
             SaveExportFieldList(fs::path(context_.configDir) / kExportFieldListName, fields);
         } catch (const platform::FileWriteError& error) {
             // The export is made; only the choice of fields is not kept for the next one.
-            dialogs.ShowMessage(
-                {platform::MessageKind::Error, platform::Buttons::Ok, error.what()});
+            dialogs.ShowMessage({platform::MessageKind::Error, platform::Buttons::Ok,
+                                 std::string(error.what()) +
+                                     "\r\n\r\nThe export is made; the fields chosen for it are not "
+                                     "remembered. Allow that file to be written to keep them."});
         }
     }
     const std::string question = std::to_string(count) + " Lines saved to " + path.string() +
