@@ -35,6 +35,10 @@ fs::path ExistingFile(const fs::path& folder, std::string_view description,
     return {};
 }
 
+void SayFailed(platform::Dialogs& dialogs, std::string text) {
+    dialogs.ShowMessage({platform::MessageKind::Error, platform::Buttons::Ok, std::move(text)});
+}
+
 }  // namespace
 
 std::vector<std::string> ListDescriptions(const fs::path& folder, std::string_view extension) {
@@ -71,11 +75,26 @@ bool RenameDescription(platform::Dialogs& dialogs, const fs::path& folder,
     if (to.empty() || from == to) return false;
     const fs::path source = ExistingFile(folder, from, extension);
     if (source.empty()) return false;
+    // The description becomes a file name in the folder: a pasted one could name another folder.
+    if (to == "." || to == ".." || to.find_first_of(std::string_view("/\0", 2)) != to.npos) {
+        SayFailed(dialogs, Quoted(to) + " cannot be a description. Use letters and digits.");
+        return false;
+    }
     const fs::path existing = ExistingFile(folder, to, extension);
     if (!existing.empty() && !ConfirmOverwrite(dialogs, to)) return false;
+    // The move comes first and replaces a file of the same name in one step, so a failure
+    // leaves both descriptions as they were.
+    const fs::path target = DescriptionFile(folder, to, extension);
     std::error_code error;
-    if (!existing.empty()) fs::remove(existing, error);
-    fs::rename(source, DescriptionFile(folder, to, extension));
+    fs::rename(source, target, error);
+    if (error) {
+        SayFailed(dialogs, Quoted(from) + " could not be renamed to " + Quoted(to) + ": " +
+                               error.message() + ". Check that the folder " + folder.string() +
+                               " can be written.");
+        return false;
+    }
+    // The replaced description's file had its extension in another letter case.
+    if (!existing.empty() && existing != target) fs::remove(existing, error);
     return true;
 }
 
@@ -87,8 +106,12 @@ bool DeleteDescription(platform::Dialogs& dialogs, const fs::path& folder,
         return false;
     const fs::path file = ExistingFile(folder, description, extension);
     if (file.empty()) return false;
-    fs::remove(file);
-    return true;
+    std::error_code error;
+    const bool removed = fs::remove(file, error);
+    if (error)
+        SayFailed(dialogs, Quoted(description) + " could not be deleted: " + error.message() +
+                               ". Check that the folder " + folder.string() + " can be written.");
+    return removed;
 }
 
 }  // namespace lks::letters

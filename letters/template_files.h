@@ -34,11 +34,13 @@ std::filesystem::path FindDescriptionFile(const std::filesystem::path& folder,
 bool ConfirmOverwrite(platform::Dialogs& dialogs, std::string_view description);
 
 // Gives a description's file a new description, asking before it replaces another's file. A
-// source that has disappeared does nothing. Answers whether the file was moved.
+// source that has disappeared does nothing. A description that is no plain file name, or a move
+// the folder refuses, is reported and changes nothing. Answers whether the file was moved.
 bool RenameDescription(platform::Dialogs& dialogs, const std::filesystem::path& folder,
                        std::string_view extension, std::string_view from, std::string_view to);
 
-// Asks, then deletes the description's file when it exists. Answers whether it was deleted.
+// Asks, then deletes the description's file when it exists; a refusal is reported. Answers
+// whether it was deleted.
 bool DeleteDescription(platform::Dialogs& dialogs, const std::filesystem::path& folder,
                        std::string_view extension, std::string_view description);
 

@@ -72,6 +72,42 @@ TEST_F(TemplateFilesTest, RenamingOverAnotherAsksAndOnYesLeavesOnlyTheRenamedCon
     EXPECT_EQ(ListDescriptions(Folder(), kTemplateExtension), (std::vector<std::string>{"C"}));
 }
 
+TEST_F(TemplateFilesTest, ReplacingAFileWhoseExtensionHasAnotherCaseLeavesOneFile) {
+    Write(Folder() / "A.TPT", "A's content");
+    Write(Folder() / "B.tpt", "B's content");
+    dialogs.Answer("Yes");
+    EXPECT_TRUE(RenameDescription(dialogs, Folder(), kTemplateExtension, "A", "B"));
+    EXPECT_EQ(ListDescriptions(Folder(), kTemplateExtension), (std::vector<std::string>{"B"}));
+    EXPECT_EQ(Read(FindDescriptionFile(Folder(), "B", kTemplateExtension)), "A's content");
+}
+
+// A move that cannot be made is reported, and both descriptions stay as they were.
+TEST_F(TemplateFilesTest, ARenameThatCannotBeMadeSaysSoAndKeepsTheFile) {
+    struct Case {
+        const char* to;
+        const char* says;
+    };
+    // A pasted description naming another folder; a folder where the new file would go.
+    fs::create_directories(Folder() / "Busy.TPT" / "inside");
+    for (const Case& c :
+         {Case{"sub/Offer", "\"sub/Offer\" cannot be a description. Use letters and digits."},
+          Case{"..", "\"..\" cannot be a description. Use letters and digits."},
+          Case{"Busy", "\"Offer\" could not be renamed to \"Busy\": "}}) {
+        SCOPED_TRACE(c.to);
+        Write(Folder() / "Offer.TPT", "offer");
+        const std::size_t before = dialogs.Messages().size();
+        dialogs.Answer("OK");
+        EXPECT_FALSE(RenameDescription(dialogs, Folder(), kTemplateExtension, "Offer", c.to));
+        ASSERT_EQ(dialogs.Messages().size(), before + 1);
+        EXPECT_EQ(dialogs.Messages().back().text.rfind(c.says, 0), 0u)
+            << dialogs.Messages().back().text;
+        EXPECT_EQ(dialogs.Messages().back().kind, platform::MessageKind::Error);
+        EXPECT_EQ(Read(Folder() / "Offer.TPT"), "offer");
+        EXPECT_TRUE(fs::is_directory(Folder() / "Busy.TPT" / "inside"));
+    }
+    EXPECT_EQ(ListDescriptions(Folder(), kTemplateExtension), (std::vector<std::string>{"Offer"}));
+}
+
 TEST_F(TemplateFilesTest, DeletingAsksFirst) {
     Write(Folder() / "Offer.TPT", "offer");
     dialogs.Answer("Cancel");
