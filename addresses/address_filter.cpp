@@ -4,6 +4,7 @@
 #include "addresses/field_names.h"
 #include "addresses/short_string_slot.h"
 #include "dataset/dataset.h"
+#include "platform/path_text.h"
 #include "platform/text_case.h"
 
 #include <algorithm>
@@ -133,8 +134,7 @@ bool OrderCriterionValues(std::string_view fieldName, std::string_view first,
 std::optional<std::filesystem::path> FilterFilePath(const std::string& folder,
                                                     std::string_view name,
                                                     std::string_view extension) {
-    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos)
-        return std::nullopt;
+    if (!platform::NamesFileInItsFolder(name)) return std::nullopt;
     std::filesystem::path file{std::string(name)};
     file.replace_extension(std::string(extension));
     return std::filesystem::path(folder) / file;

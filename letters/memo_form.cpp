@@ -479,6 +479,7 @@ bool TMemoForm::SaveasTemplate1Click() {
     QString entered;
     if (!services_.shellDialogs.AskName("Enter a name for the new template", entered)) return false;
     const std::string name = entered.toStdString();
+    if (!CheckDescriptionName(services_.dialogs, name)) return false;
     const fs::path folder(services_.settings.TemplateDir());
     const std::string file = DescriptionFile(folder, name, kTemplateExtension).string();
     if (fs::exists(file) && !ConfirmOverwrite(services_.dialogs, name)) return false;

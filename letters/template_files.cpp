@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/dialogs.h"
+#include "platform/path_text.h"
 
 namespace lks::letters {
 
@@ -70,16 +71,18 @@ bool ConfirmOverwrite(platform::Dialogs& dialogs, std::string_view description) 
                                 Quoted(description) + " Exists"}) == platform::DialogResult::Yes;
 }
 
+bool CheckDescriptionName(platform::Dialogs& dialogs, std::string_view description) {
+    if (platform::NamesFileInItsFolder(description)) return true;
+    SayFailed(dialogs, Quoted(description) + " cannot be a description. Use letters and digits.");
+    return false;
+}
+
 bool RenameDescription(platform::Dialogs& dialogs, const fs::path& folder,
                        std::string_view extension, std::string_view from, std::string_view to) {
     if (to.empty() || from == to) return false;
     const fs::path source = ExistingFile(folder, from, extension);
     if (source.empty()) return false;
-    // The description becomes a file name in the folder: a pasted one could name another folder.
-    if (to == "." || to == ".." || to.find_first_of(std::string_view("/\0", 2)) != to.npos) {
-        SayFailed(dialogs, Quoted(to) + " cannot be a description. Use letters and digits.");
-        return false;
-    }
+    if (!CheckDescriptionName(dialogs, to)) return false;
     const fs::path existing = ExistingFile(folder, to, extension);
     if (!existing.empty() && !ConfirmOverwrite(dialogs, to)) return false;
     // The move comes first and replaces a file of the same name in one step, so a failure

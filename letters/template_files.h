@@ -33,6 +33,9 @@ std::filesystem::path FindDescriptionFile(const std::filesystem::path& folder,
 // The box that confirms overwriting the description's file: true only for Yes.
 bool ConfirmOverwrite(platform::Dialogs& dialogs, std::string_view description);
 
+// Whether the description can name its file in the folder; if not, says so and answers false.
+bool CheckDescriptionName(platform::Dialogs& dialogs, std::string_view description);
+
 // Gives a description's file a new description, asking before it replaces another's file. A
 // source that has disappeared does nothing. A description that is no plain file name, or a move
 // the folder refuses, is reported and changes nothing. Answers whether the file was moved.

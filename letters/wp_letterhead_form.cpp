@@ -151,7 +151,7 @@ bool TWPletterheadForm::SaveLetterheadClick() {
     if (!services_.shellDialogs.AskName("Enter a name for the new letterhead", entered))
         return false;
     const std::string name = entered.trimmed().toStdString();
-    if (name.empty()) return false;
+    if (name.empty() || !CheckDescriptionName(services_.dialogs, name)) return false;
     return SaveAs(name);
 }
 

@@ -18,4 +18,9 @@ std::string ShortenPathText(std::string_view path, int maximum) {
     return Utf16ToUtf8(std::u16string_view(text).substr(0, head)) + "..." + Utf16ToUtf8(tail);
 }
 
+bool NamesFileInItsFolder(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
 }  // namespace lks::platform

@@ -11,4 +11,8 @@ namespace lks::platform {
 // else after as many leading characters as leave room for it and "...".
 std::string ShortenPathText(std::string_view path, int maximum);
 
+// Whether a name the user gave can name a file inside the folder it is meant for: not empty,
+// not "." or "..", and without "/" or a NUL (a pasted name can hold any character).
+bool NamesFileInItsFolder(std::string_view name);
+
 }  // namespace lks::platform

@@ -10,6 +10,7 @@
 #include "addresses/forms/book_saving.h"
 #include "platform/dialogs.h"
 #include "platform/file_case.h"
+#include "platform/path_text.h"
 #include "shell/address_book/address_book_tab.h"
 #include "shell/core/globals.h"
 #include "shell/core/settings_records.h"
@@ -93,6 +94,11 @@ void AddressBookFiles::TakeFileName(const std::string& file) {
 std::string AddressBookFiles::AskNewBookFile() {
     QString name;
     if (!AskName(context_.shellDialogs, context_.inputDlg, name, "new address book")) return {};
+    if (!platform::NamesFileInItsFolder(name.toStdString())) {
+        context_.dialogs.ShowMessage({MessageKind::Information, Buttons::Ok,
+                                      "\"" + name.toStdString() + "\" is not a valid file name"});
+        return {};
+    }
     std::string file =
         AddBackslash(QString::fromStdString(context_.globals.AddBooksDir)).toStdString() +
         name.toStdString() + ".bks";

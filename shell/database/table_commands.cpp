@@ -11,6 +11,7 @@
 #include "addresses/zip_report.h"
 #include "platform/dialogs.h"
 #include "platform/owner_only_file.h"
+#include "platform/path_text.h"
 #include "platform/scope_guard.h"
 #include "shell/address_table_data_module.h"
 #include "shell/core/globals.h"
@@ -285,7 +286,7 @@ void TableCommands::RenameCurrentDatabase1Click() {
     QString name = QString::fromStdString(current.stem().string());
     if (!AskName(shellDialogs_, form_.InputDialog(), name, "Database")) return;
     // A name, never a path: the table stays in its folder.
-    if (name.contains(u'/') || name == "." || name == "..") return;
+    if (!platform::NamesFileInItsFolder(name.toStdString())) return;
     const fs::path target = (current.parent_path() / name.toStdString()).replace_extension(".dat");
     // Renaming a table to its own name leaves it untouched.
     if (IsOpenTable(target.string())) return;

@@ -43,5 +43,20 @@ TEST(ShortenPathText, MaximumAbove255CountsAs255) {
     EXPECT_EQ(shown.size(), 255u);
 }
 
+TEST(NamesFileInItsFolder, RefusesNamesThatLeaveTheFolderOrNameItself) {
+    const struct {
+        std::string name;
+        bool names;
+    } cases[] = {
+        {"Friends", true},     {"Spring Offer 2", true},
+        {"...", true},         {".hidden", true},
+        {"back\\slash", true}, {"", false},
+        {".", false},          {"..", false},
+        {"../Friends", false}, {"sub/Friends", false},
+        {"/etc", false},       {std::string("a\0b", 3), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NamesFileInItsFolder(c.name), c.names) << c.name;
+}
+
 }  // namespace
 }  // namespace lks::platform

@@ -63,6 +63,13 @@ TEST_F(AddressBookFilesTest, ANewBookAsksBeforeOverwritingAndStartsEmpty) {
     forms.AnswerInput(false, "Fresh");
     EXPECT_FALSE(Commands().Files().NewAddressBook());
 
+    // A pasted name that would leave the books' folder is refused.
+    forms.AnswerInput(true, "../Fresh");
+    dialogs.Answer("OK");
+    EXPECT_FALSE(Commands().Files().NewAddressBook());
+    EXPECT_EQ(Messages().back(), "\"../Fresh\" is not a valid file name");
+    EXPECT_FALSE(fs::exists(Books().parent_path() / "Fresh.bks"));
+
     forms.AnswerInput(true, "Fresh");
     Run("NewBookCMDClick");
     const std::string fresh = (Books() / "Fresh.bks").string();

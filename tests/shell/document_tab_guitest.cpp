@@ -792,6 +792,15 @@ TEST_F(DocumentTabTest, ALetterheadMadeInTheEditorIsSavedAndUsedAsTheDefault) {
                 dated = QString::fromStdU16String(text).toStdString() == today;
             }
         EXPECT_TRUE(dated);
+        // A pasted name that would leave the template folder is refused.
+        testing::OnModal<TInputDlgForm>([](TInputDlgForm& prompt) {
+            prompt.Edit1->setText("../Acme");
+            prompt.BitBtn1->click();
+        });
+        dialogs.Answer("Ok");
+        editor.findChild<QPushButton*>("btnSave")->click();
+        EXPECT_EQ(dialogs.Messages().back().text,
+                  "\"../Acme\" cannot be a description. Use letters and digits.");
         // " &Save Letterhead ": the name prompt, then "Saved: " + name.
         testing::OnModal<TInputDlgForm>([](TInputDlgForm& prompt) {
             EXPECT_EQ(prompt.Label1->text(), "Enter a name for the new letterhead");
