@@ -356,7 +356,7 @@ int TBookList::MatchExtraFields(std::string_view text, int index, bool caseSensi
 }
 
 int TBookList::Compare(int a, int b) const {
-    return platform::CompareTextInUserLocale(Objects(a)->Description(), Objects(b)->Description());
+    return Objects(a)->CompareDescription(*Objects(b));
 }
 
 void TBookList::FillGrid(TTextGrid& grid) {

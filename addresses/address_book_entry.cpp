@@ -2,6 +2,9 @@
 
 #include "addresses/short_string_slot.h"
 
+#include "platform/locale_compare.h"
+
+#include <algorithm>
 #include <cassert>
 
 namespace lks::addresses {
@@ -18,6 +21,25 @@ std::size_t TAddressObj::ExtraOffset(int field) {
 
 std::string TAddressObj::Description() const {
     return ReadSlotText(Slot(0, kSlotSize));
+}
+
+int TAddressObj::CompareDescription(const TAddressObj& other) const {
+    // A book is sorted again after every entry added, so this runs n log n times an entry.
+    // A description of ASCII characters reads the same in UTF-8 and goes to the collation as
+    // it is stored; only others are decoded.
+    const auto stored = [](const TAddressObj& entry) {
+        const std::span<const unsigned char> slot = entry.Slot(0, kSlotSize);
+        const std::size_t length = std::min<std::size_t>(slot[0], kSlotSize - 1);
+        return std::string_view(reinterpret_cast<const char*>(slot.data() + 1), length);
+    };
+    const auto ascii = [](std::string_view text) {
+        return std::none_of(text.begin(), text.end(),
+                            [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    };
+    const std::string_view mine = stored(*this);
+    const std::string_view theirs = stored(other);
+    if (ascii(mine) && ascii(theirs)) return platform::CompareTextInUserLocale(mine, theirs);
+    return platform::CompareTextInUserLocale(Description(), other.Description());
 }
 
 void TAddressObj::SetDescription(std::string_view text) {

@@ -56,6 +56,9 @@ class TAddressObj {
     // note 255) and raise SlotTextError for a character Windows-1252 cannot hold.
     std::string Description() const;
     void SetDescription(std::string_view text);
+    // The order of this entry's description and `other`'s in the user's locale, without
+    // regard to case (the book's sort order): negative, zero or positive.
+    int CompareDescription(const TAddressObj& other) const;
     int Tag() const { return record_[kTagOffset]; }
     void SetTag(int tag) { record_[kTagOffset] = static_cast<unsigned char>(tag); }
     // Lines 0 to 7 are LINE1 to LINE8.

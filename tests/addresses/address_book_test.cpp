@@ -169,6 +169,34 @@ TEST_F(AddressBook, LengthByteBeyondItsSlotIsClampedOnReading) {
     EXPECT_EQ(book.GetLine(0, 1), "12 Elm Street");
 }
 
+// Descriptions of ASCII characters are compared as stored, others decoded: the order is the
+// locale's either way, without regard to case.
+TEST_F(AddressBook, EntriesAreOrderedByDescriptionInTheLocaleIgnoringCase) {
+    for (const char* description : {"zebra", "\xc3\x89mile", "apple", "Eve",
+                                    "\xc3\xa9"
+                                    "clair",
+                                    "BANANA", "banana split", "Cherry"})
+        Add({"line"}, description, 0, "", {});
+    std::vector<std::string> order;
+    for (int i = 0; i < book.Count(); ++i) order.push_back(book.GetDescription(i));
+    EXPECT_THAT(order, ElementsAre("apple", "BANANA", "banana split", "Cherry",
+                                   "\xc3\xa9"
+                                   "clair",
+                                   "\xc3\x89mile", "Eve", "zebra"));
+
+    TAddressObj upper;
+    upper.SetDescription("APPLE");
+    EXPECT_EQ(book.Entry(0)->CompareDescription(upper), 0);
+    // A length byte beyond the slot reads as the slot's 50 characters.
+    TAddressObj::Record bytes{};
+    bytes[0] = 255;
+    std::fill_n(bytes.begin() + 1, 50, 'a');
+    TAddressObj fifty;
+    fifty.SetDescription(std::string(50, 'A'));
+    EXPECT_EQ(TAddressObj(bytes).CompareDescription(fifty), 0);
+    EXPECT_LT(fifty.CompareDescription(upper), 0);
+}
+
 TEST_F(AddressBook, ReadersAndFieldNames) {
     Add({"One", "", "Three", " "}, "Desc", 0, "a note", {"p", "f", "e", "p2", "c"});
     EXPECT_THAT(book.GetLines(0), ElementsAre("One", "Three", " "));
