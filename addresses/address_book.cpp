@@ -214,7 +214,7 @@ void TBookList::AddEntry(std::span<const std::string> lines, std::string_view de
         entry->SetExtraField(field, extraFields[field]);
     ++keyCounter_;
     AddObject(std::to_string(keyCounter_), std::move(entry));
-    SortOnce();
+    SortOnceAfterAppend();
 }
 
 TAddressObj* TBookList::Entry(int index) const {

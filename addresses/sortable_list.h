@@ -4,6 +4,7 @@
 // comparison that descendants override (to order items by their objects' contents), in a
 // direction and by a key number that the comparison reads.
 
+#include <algorithm>
 #include <cassert>
 #include <functional>
 #include <memory>
@@ -124,6 +125,33 @@ class TSortableList {
     void SortOnce() {
         SetSorted(true);
         SetSorted(false);
+    }
+
+    // SortOnce for a list that was in order before its last item was appended: that item
+    // moves to its place, after the items it compares equal to, in log n comparisons (the
+    // sort is not stable, so equal items may stand in either order). A list out of order
+    // before it is sorted whole.
+    void SortOnceAfterAppend() {
+        const int last = Count() - 1;
+        if (sorted_ || last < 1) return;
+        for (int i = 1; i < last; ++i) {
+            if (DirectedCompare(i - 1, i) > 0) {
+                SortOnce();
+                return;
+            }
+        }
+        int low = 0;
+        int high = last;
+        while (low < high) {
+            const int middle = (low + high) / 2;
+            if (DirectedCompare(middle, last) <= 0)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        Changing();
+        std::rotate(items_.begin() + low, items_.begin() + last, items_.end());
+        Changed();
     }
 
     int SortKey() const { return sortKey_; }

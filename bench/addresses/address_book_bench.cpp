@@ -1,5 +1,6 @@
-// The address book at 5,000 entries: saving it whole (atomically, synced, as every change
-// does), loading it, adding one entry (which sorts the book again) and searching its lines.
+// The address book at 5,000 entries: building it entry by entry (as copying the address table
+// into the book does), saving it whole (atomically, synced, as every change does), loading it,
+// adding one entry (which sorts the book again) and searching its lines.
 #include "addresses/address_book.h"
 #include "tests/platform/scratch_folder.h"
 
@@ -36,6 +37,12 @@ void BenchBook::Fill() {
                       {"217-555-" + n, "217-556-" + n, "person" + n + "@example.com", "", "c"});
     }
 }
+
+void BM_FillBook(benchmark::State& state) {
+    for (auto _ : state) BenchBook bench;
+    state.SetItemsProcessed(state.iterations() * kEntries);
+}
+BENCHMARK(BM_FillBook)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_SaveBook(benchmark::State& state) {
     BenchBook bench;

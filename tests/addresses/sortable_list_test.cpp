@@ -128,6 +128,59 @@ TEST_F(SortableList, SortingOnceKeepsTheOrderAndAddAppendsAgain) {
     EXPECT_THAT(list.Texts(), ElementsAre("a", "b", "c", "0"));
 }
 
+// Each appended item joins a list in order after the items equal to it; a list out of order
+// before the append is sorted whole; the direction holds.
+TEST_F(SortableList, SortingOnceAfterAnAppendPlacesTheNewItem) {
+    const struct {
+        std::vector<int> before;
+        int added;
+        bool ascending;
+        std::vector<std::string> after;
+    } cases[] = {
+        {{}, 4, true, {"4"}},
+        {{1, 3, 5}, 0, true, {"0", "1", "3", "5"}},
+        {{1, 3, 5}, 4, true, {"1", "3", "4", "5"}},
+        {{1, 3, 5}, 9, true, {"1", "3", "5", "9"}},
+        {{1, 3, 3, 5}, 3, true, {"1", "3", "3", "3", "5"}},
+        {{5, 1, 3}, 4, true, {"1", "3", "4", "5"}},  // out of order before: sorted whole
+        {{5, 3, 1}, 4, false, {"5", "4", "3", "1"}},
+    };
+    for (const auto& c : cases) {
+        ValueList list(true);
+        list.SetSortKey(1);
+        list.SetAscending(c.ascending);
+        for (int v : c.before) list.AddObject(std::to_string(v), new Counted(v));
+        list.AddObject(std::to_string(c.added), new Counted(c.added));
+        list.SortOnceAfterAppend();
+        EXPECT_FALSE(list.Sorted());
+        EXPECT_THAT(list.Texts(), ElementsAreArray(c.after)) << c.added;
+    }
+    // Among equal items the new one comes last.
+    ValueList list(true);
+    list.SetSortKey(1);
+    for (const char* text : {"a", "b"}) list.AddObject(text, new Counted(1));
+    list.AddObject("c", new Counted(1));
+    list.SortOnceAfterAppend();
+    EXPECT_THAT(list.Texts(), ElementsAre("a", "b", "c"));
+}
+
+// Built one append at a time, the list ends as a whole sort leaves it.
+TEST_F(SortableList, AppendsPlacedOneByOneGiveTheSortedOrder) {
+    ValueList placed(true);
+    ValueList sorted(true);
+    placed.SetSortKey(1);
+    sorted.SetSortKey(1);
+    std::vector<int> values;
+    for (int i = 0; i < 200; ++i) values.push_back((i * 7919) % 211);
+    for (int v : values) {
+        placed.AddObject(std::to_string(v), new Counted(v));
+        placed.SortOnceAfterAppend();
+        sorted.AddObject(std::to_string(v), new Counted(v));
+    }
+    sorted.SortOnce();
+    EXPECT_THAT(placed.Texts(), ElementsAreArray(sorted.Texts()));
+}
+
 TEST_F(SortableList, SortedAddInsertsInStringOrder) {
     ValueList list(true);
     list.SetSorted(true);
