@@ -4,6 +4,7 @@
 #include <cassert>
 #include <stdexcept>
 #include <system_error>
+#include <unordered_set>
 
 #include "addresses/mem_dataset.h"
 #include "platform/file_case.h"
@@ -300,19 +301,31 @@ std::optional<std::size_t> FaxBook::FindNearest(std::string_view text) const {
 
 int FaxBook::AddUnlessPresent(std::span<const FaxBookEntry> candidates) {
     assert(IsOpen());
+    // The numbers and names known so far, folded as SameText compares them; the book is
+    // sorted and saved once at the end, not once a record.
+    std::unordered_set<std::string> faxes;
+    std::unordered_set<std::string> lasts;
+    for (const FaxBookEntry& entry : entries_) {
+        faxes.insert(platform::FoldCase(entry.fax));
+        lasts.insert(platform::FoldCase(entry.last));
+    }
     int added = 0;
     for (const FaxBookEntry& candidate : candidates) {
         if (candidate.fax.empty()) continue;
-        const bool faxKnown = std::any_of(
-            entries_.begin(), entries_.end(),
-            [&](const FaxBookEntry& e) { return platform::SameText(e.fax, candidate.fax); });
-        const bool lastKnown = std::any_of(
-            entries_.begin(), entries_.end(),
-            [&](const FaxBookEntry& e) { return platform::SameText(e.last, candidate.last); });
-        if (faxKnown && lastKnown) continue;
-        AddEntry(candidate);
+        std::string fax = platform::FoldCase(candidate.fax);
+        std::string last = platform::FoldCase(candidate.last);
+        if (faxes.contains(fax) && lasts.contains(last)) continue;
+        FaxBookEntry entry = candidate;
+        entry.tagged = false;
+        entries_.push_back(std::move(entry));
+        faxes.insert(std::move(fax));
+        lasts.insert(std::move(last));
         ++added;
     }
+    if (added == 0) return 0;
+    Sort();
+    unsaved_ = true;
+    SaveBook();
     return added;
 }
 

@@ -113,8 +113,8 @@ class FaxBook {
 
     // ---- Adding from the address stores --------------------------------------------------
     // Adds each candidate with a fax number unless the book has an entry with that number
-    // and one with that last name (each compared whole, without regard to case); writes the
-    // book after each added entry. Answers how many were added.
+    // and one with that last name (each compared whole, without regard to case); sorts and
+    // writes the book once when any was added. Answers how many were added.
     int AddUnlessPresent(std::span<const FaxBookEntry> candidates);
 
   private:

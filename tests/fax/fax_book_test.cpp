@@ -177,6 +177,19 @@ TEST_F(FaxBookTest, AddingFromAnAddressStoreSkipsKnownNumbersAndNames) {
     EXPECT_EQ(book.AddUnlessPresent(records), 2);
     EXPECT_EQ(book.AddUnlessPresent(records), 0);
     EXPECT_EQ(Reread("adds.fbk").size(), 3u);
+
+    // A record added earlier in the same run counts as known; the book comes out sorted.
+    const std::vector<FaxBookEntry> more = {
+        Entry("Zimmer", "", "555-0300"),       Entry("\xc3\x84rzte", "", "555-0200"),
+        Entry("ZIMMER", "", "555-0300"),        // both known by now: skipped
+        Entry("\xc3\xa4rzte", "", "555-0200"),  // the same, folded: skipped
+        Entry("Adler", "", "555-0100"),
+    };
+    EXPECT_EQ(book.AddUnlessPresent(more), 3);
+    std::vector<std::string> lasts;
+    for (const FaxBookEntry& entry : Reread("adds.fbk")) lasts.push_back(entry.last);
+    EXPECT_EQ(lasts, (std::vector<std::string>{"Adler", "Known", "Known", "Stranger", "Zimmer",
+                                               "\xc3\x84rzte"}));
 }
 
 TEST_F(FaxBookTest, FindNearestSearchesTheSortFieldFromItsStart) {
