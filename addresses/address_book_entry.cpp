@@ -24,9 +24,9 @@ std::string TAddressObj::Description() const {
 }
 
 int TAddressObj::CompareDescription(const TAddressObj& other) const {
-    // A book is sorted again after every entry added, so this runs n log n times an entry.
-    // A description of ASCII characters reads the same in UTF-8 and goes to the collation as
-    // it is stored; only others are decoded.
+    // Every sort and every placing of a new entry compares descriptions. A description of
+    // ASCII characters reads the same in UTF-8 and goes to the collation as it is stored;
+    // only others are decoded.
     const auto stored = [](const TAddressObj& entry) {
         const std::span<const unsigned char> slot = entry.Slot(0, kSlotSize);
         const std::size_t length = std::min<std::size_t>(slot[0], kSlotSize - 1);
