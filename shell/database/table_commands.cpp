@@ -286,7 +286,10 @@ void TableCommands::RenameCurrentDatabase1Click() {
     QString name = QString::fromStdString(current.stem().string());
     if (!AskName(shellDialogs_, form_.InputDialog(), name, "Database")) return;
     // A name, never a path: the table stays in its folder.
-    if (!platform::NamesFileInItsFolder(name.toStdString())) return;
+    if (!platform::NamesFileInItsFolder(name.toStdString())) {
+        Say("\"" + name.toStdString() + "\" is not a valid file name");
+        return;
+    }
     const fs::path target = (current.parent_path() / name.toStdString()).replace_extension(".dat");
     // Renaming a table to its own name leaves it untouched.
     if (IsOpenTable(target.string())) return;

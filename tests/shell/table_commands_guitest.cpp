@@ -347,6 +347,18 @@ TEST_F(TableCommandsTest, RenamingToItsOwnNameChangesNothing) {
     EXPECT_TRUE(Messages().empty());
 }
 
+TEST_F(TableCommandsTest, ARenameToANameOutsideTheFolderIsRefused) {
+    OpenThroughMenu(clients_);
+    const auto before = FilesIn(DataDir());
+    AnswerInputForm(true, "../Friends");
+    dialogs.Answer("OK");
+    Choose("RenameCurrentDatabase1");
+    EXPECT_EQ(LastMessage(), "\"../Friends\" is not a valid file name");
+    EXPECT_EQ(G().AddressFileName, clients_.string());
+    EXPECT_EQ(FilesIn(DataDir()), before);
+    EXPECT_FALSE(fs::exists(DataDir().parent_path() / "Friends.dat"));
+}
+
 TEST_F(TableCommandsTest, RenamingOntoAnotherTableAsksFirst) {
     OpenThroughMenu(clients_);
     const fs::path friends = DataDir() / "Friends.dat";
