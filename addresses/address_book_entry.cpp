@@ -27,17 +27,12 @@ int TAddressObj::CompareDescription(const TAddressObj& other) const {
     // Every sort and every placing of a new entry compares descriptions. A description of
     // ASCII characters reads the same in UTF-8 and goes to the collation as it is stored;
     // only others are decoded.
-    const auto stored = [](const TAddressObj& entry) {
-        const std::span<const unsigned char> slot = entry.Slot(0, kSlotSize);
-        const std::size_t length = std::min<std::size_t>(slot[0], kSlotSize - 1);
-        return std::string_view(reinterpret_cast<const char*>(slot.data() + 1), length);
-    };
     const auto ascii = [](std::string_view text) {
         return std::none_of(text.begin(), text.end(),
                             [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
     };
-    const std::string_view mine = stored(*this);
-    const std::string_view theirs = stored(other);
+    const std::string_view mine = SlotBytes(Slot(0, kSlotSize));
+    const std::string_view theirs = SlotBytes(other.Slot(0, kSlotSize));
     if (ascii(mine) && ascii(theirs)) return platform::CompareTextInUserLocale(mine, theirs);
     return platform::CompareTextInUserLocale(Description(), other.Description());
 }

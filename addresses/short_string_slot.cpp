@@ -23,11 +23,14 @@ std::string ToSingleByte(std::string_view utf8, std::string_view what) {
 
 }  // namespace
 
-std::string ReadSlotText(std::span<const unsigned char> slot) {
+std::string_view SlotBytes(std::span<const unsigned char> slot) {
     if (slot.empty()) return {};
     const std::size_t length = std::min<std::size_t>(slot[0], slot.size() - 1);
-    return platform::Windows1252ToUtf8(
-        std::string_view(reinterpret_cast<const char*>(slot.data() + 1), length));
+    return std::string_view(reinterpret_cast<const char*>(slot.data() + 1), length);
+}
+
+std::string ReadSlotText(std::span<const unsigned char> slot) {
+    return platform::Windows1252ToUtf8(SlotBytes(slot));
 }
 
 void WriteSlotText(std::span<unsigned char> slot, std::string_view utf8) {

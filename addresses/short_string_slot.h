@@ -19,7 +19,11 @@ class SlotTextError : public std::invalid_argument {
     using std::invalid_argument::invalid_argument;
 };
 
-// The slot's text as UTF-8. A length byte beyond the slot is clamped to the slot's size - 1.
+// The slot's text as stored, in Windows-1252. A length byte beyond the slot is clamped to the
+// slot's size - 1.
+std::string_view SlotBytes(std::span<const unsigned char> slot);
+
+// The slot's text as UTF-8 (SlotBytes decoded).
 std::string ReadSlotText(std::span<const unsigned char> slot);
 
 // Writes the text and zeros the rest of the slot. Raises SlotTextError for a character that
