@@ -5,6 +5,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -154,21 +155,33 @@ void TmyExceptionLog::AppendText(std::string_view text) const {
         throw std::runtime_error("Write error on \"" + log_file_ + "\"");
 }
 
+void TmyExceptionLog::Show(std::string_view text) const {
+    if (ShowMessage) ShowMessage(text);
+}
+
 void TmyExceptionLog::HandleException(const std::exception_ptr& error) {
-    const auto show = [this](std::string_view text) {
-        if (ShowMessage) ShowMessage(text);
-    };
     if (handling_) {
-        show(ExceptionMessage(error));
+        Show(ExceptionMessage(error));
         return;
     }
     handling_ = true;
     // Whatever fails below, the next exception is handled again.
     platform::Finally clear_guard([this] { handling_ = false; });
+    try {
+        Report(error);
+    } catch (...) {
+        // A failure of the handler itself is shown as any error arising inside it is; it
+        // never leaves the handler, which runs where nothing may throw (destructors, the
+        // event loop).
+        Show(ExceptionMessage(std::current_exception()));
+    }
+}
+
+void TmyExceptionLog::Report(const std::exception_ptr& error) {
     if (below_ != nullptr && *below_) (*below_)(error);
     if (OnException) OnException(error);
     if (!Active) {
-        show(ExceptionMessage(error));
+        Show(ExceptionMessage(error));
         return;
     }
     const std::string message = ExceptionMessage(error);
@@ -176,13 +189,21 @@ void TmyExceptionLog::HandleException(const std::exception_ptr& error) {
         std::string entry = EntryText(error);
         bool accept = true;
         if (OnSaveException) OnSaveException(error, entry, accept);
-        if (accept) AppendText(entry);
+        if (accept) {
+            try {
+                AppendText(entry);
+            } catch (const std::exception& failure) {
+                // A log that cannot be written (a full disk) keeps no entry; the error is
+                // still shown below.
+                std::fprintf(stderr, "larkspur: %s\n", failure.what());
+            }
+        }
     }
     switch (ErrorDialog) {
         case TXLogErrorDialog::edNone:
             break;
         case TXLogErrorDialog::edStandard:
-            show(message);
+            Show(message);
             break;
         case TXLogErrorDialog::edExtended: {
             ErrorReport report;

@@ -66,6 +66,10 @@ class TmyExceptionLog {
     std::string EntryText(const std::exception_ptr& error) const;
 
   private:
+    // Passes the error on, logs it and shows it (steps that may fail).
+    void Report(const std::exception_ptr& error);
+    void Show(std::string_view text) const;
+
     std::string folder_;
     std::string log_file_;
     unsigned formats_;

@@ -56,19 +56,34 @@ bool HasApplicationExceptionHandler() {
     return static_cast<bool>(Handler()) || !Layers().empty();
 }
 
-void HandleApplicationException(const std::exception_ptr& error) {
-    if (!error) return;
-    if (HasApplicationExceptionHandler()) {
-        HandleInLayers(Layers().size(), error);
-        return;
-    }
+namespace {
+
+// The last resort: the text on standard error, and work goes on.
+void WriteToStandardError(const std::exception_ptr& error) noexcept {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
         std::cerr << e.what() << '\n';
     } catch (...) {
-        // The last resort before a handler is installed: report and go on.
         std::cerr << "Unknown exception\n";
+    }
+}
+
+}  // namespace
+
+void HandleApplicationException(const std::exception_ptr& error) noexcept {
+    if (!error) return;
+    if (!HasApplicationExceptionHandler()) {
+        WriteToStandardError(error);
+        return;
+    }
+    try {
+        HandleInLayers(Layers().size(), error);
+    } catch (...) {
+        // A handler that fails itself: callers run where nothing may throw (destructors,
+        // the event loop), so its failure ends here.
+        WriteToStandardError(error);
+        WriteToStandardError(std::current_exception());
     }
 }
 

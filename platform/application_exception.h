@@ -31,7 +31,8 @@ class ApplicationExceptionLayer {
 
 // Whether a handler is installed.
 bool HasApplicationExceptionHandler();
-// Hands the exception that is being handled (or `error`) to the handler.
-void HandleApplicationException(const std::exception_ptr& error = std::current_exception());
+// Hands the exception that is being handled (or `error`) to the handler. It never throws: a
+// handler that fails writes both errors to standard error.
+void HandleApplicationException(const std::exception_ptr& error = std::current_exception()) noexcept;
 
 }  // namespace lks::platform

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <source_location>
 #include <sstream>
@@ -133,16 +135,46 @@ TEST_F(ExceptionLogTest, LogFileKeepsToTheStateFolder) {
     EXPECT_EQ(log.LogFile(), folder.path().string() + "/state/Larkspur/mine.log");
 }
 
-TEST_F(ExceptionLogTest, AFailureInsideTheHandlerNeverStopsLaterEntries) {
+TEST_F(ExceptionLogTest, AFailureInsideTheHandlerIsShownAndNeverStopsLaterEntries) {
     log.ErrorDialog = TXLogErrorDialog::edNone;
     bool fail = true;
     log.OnSaveException = [&](const std::exception_ptr&, std::string&, bool&) {
         if (fail) throw std::runtime_error("handler failed");
     };
-    EXPECT_THROW(platform::HandleApplicationException(Error("First")), std::runtime_error);
+    EXPECT_NO_THROW(platform::HandleApplicationException(Error("First")));
+    EXPECT_EQ(shown, std::vector<std::string>{"handler failed"});
     fail = false;
     platform::HandleApplicationException(Error("Later"));
     EXPECT_NE(ReadAll(log.LogFile()).find("Later."), std::string::npos);
+}
+
+// A full disk, or a log file that cannot be opened, keeps no entry; the error is still shown
+// and offered, and nothing leaves the handler (it runs inside the event loop and destructors).
+TEST_F(ExceptionLogTest, ALogThatCannotBeWrittenStillShowsTheError) {
+    struct Case {
+        const char* name;
+        std::function<bool(const std::filesystem::path&)> spoil;
+    };
+    const std::vector<Case> cases = {
+        {"a folder where the log should be",
+         [](const std::filesystem::path& file) { return std::filesystem::create_directory(file); }},
+        {"a full disk",
+         [](const std::filesystem::path& file) {
+             if (!std::filesystem::exists("/dev/full")) return false;
+             std::filesystem::create_symlink("/dev/full", file);
+             return true;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(log.LogFile());
+        std::filesystem::create_directories(std::filesystem::path(log.LogFile()).parent_path());
+        if (!c.spoil(log.LogFile())) continue;
+        questions.clear();
+        EXPECT_NO_THROW(platform::HandleApplicationException(Error("Cannot write CATEG.CFG")));
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_NE(questions[0].find("Cannot write CATEG.CFG"), std::string::npos);
+    }
 }
 
 TEST_F(ExceptionLogTest, AnErrorOfTheUsersHandlerIsOnlyShown) {
