@@ -599,6 +599,7 @@ void TRecVuForm::SaveExitCMDClick() {
         CommitControls();
         ApplyCaseToRecord();
         AddCategoryToList();
+        if (SaveRecord) SaveRecord();
         saved = true;
     });
     if (saved) done(QDialog::Accepted);

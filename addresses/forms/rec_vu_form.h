@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -41,8 +42,9 @@ class tAddDbi;
 // The record view and edit form: one record of the address table on three pages (name and
 // address; phone, fax, e-mail, dates and user data; the note), with the category box and the
 // navigator above and the save buttons below. It edits the table's current record; the
-// caller prepares the record (appended or edited) and, when the form ends accepted, posts it
-// and rebuilds the current address, otherwise cancels the edit. Records are read, written,
+// caller prepares the record (appended or edited) and, when the form ends accepted, saves it
+// (also from the form's Save, through SaveRecord) and rebuilds the current address, otherwise
+// cancels the edit. Records are read, written,
 // added and deleted through the module's operation object.
 class TRecVuForm : public QDialog {
   public:
@@ -50,6 +52,10 @@ class TRecVuForm : public QDialog {
 
     TRecVuForm(TDBIDM& module, TRecVuShell& shell, QWidget* parent = nullptr);
     ~TRecVuForm() override;
+
+    // The caller's saving of the record, run when the user saves and leaves: when it fails
+    // (a full disk), the error is shown and the form stays open with the record as typed.
+    std::function<void()> SaveRecord;
 
     void SaveCMDClick();
     void SaveExitCMDClick();

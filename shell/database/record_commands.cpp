@@ -112,8 +112,13 @@ void RecordCommands::NewCMDClick() {
         table.Next();
         if (!table.Eof()) table.Prior();
     });
+    const auto save = [&dbi] {
+        dbi.PostRecord();
+        dbi.FlushBuffers();
+    };
     WithMainWindowHidden([&] {
         TRecVuForm form(*module, *recordHost_, &tab_.Form());
+        form.SaveRecord = save;
         if (auto* cancel = form.findChild<QPushButton*>("CancelCMD")) cancel->setText("&Cancel");
         const int result = RunModal(form);
         if (const auto* categories = form.findChild<QComboBox*>("DBComboBox1")) {
@@ -122,9 +127,8 @@ void RecordCommands::NewCMDClick() {
             for (int i = 0; i < categories->count(); ++i) box.addItem(categories->itemText(i));
         }
         if (result == QDialog::Accepted) {
-            dbi.PostRecord();
+            save();
             tab_.RebuildCurrentAddress();
-            dbi.FlushBuffers();
             dbi.PostPending();
         } else {
             table.Cancel();
@@ -147,15 +151,19 @@ void RecordCommands::EditCurrentRecord(bool notesPage) {
     const platform::Finally settle([&] {
         if (Editing(table)) table.Cancel();
     });
+    form.SaveRecord = [this, &dbi, &table] {
+        if (tab_.G().UpdateRefDateOnEdit && Editing(table))
+            dbi.SetFieldDate("LASTUSED", dbi.Now());
+        dbi.PostRecord();
+        dbi.FlushBuffers();
+    };
     WithMainWindowHidden([&] {
         if (auto* save = form.findChild<QPushButton*>("SaveCMD")) save->hide();
         if (auto* saveExit = form.findChild<QPushButton*>("SaveExitCMD"))
             saveExit->setText("&Save");
         if (RunModal(form) == QDialog::Accepted) {
-            if (tab_.G().UpdateRefDateOnEdit) dbi.SetFieldDate("LASTUSED", dbi.Now());
-            dbi.PostRecord();
+            form.SaveRecord();
             tab_.RebuildCurrentAddress();
-            dbi.FlushBuffers();
         } else {
             table.Cancel();
         }
@@ -178,9 +186,10 @@ void RecordCommands::CopyCMDClick() {
     WithMainWindowHidden([&] {
         dbi.EditRecord();
         TRecVuForm form(*module, *recordHost_, &tab_.Form());
+        form.SaveRecord = [&dbi] { dbi.PostRecord(); };
         if (RunModal(form) == QDialog::Accepted) {
             tab_.RebuildCurrentAddress();
-            dbi.PostRecord();
+            form.SaveRecord();
         } else {
             table.Cancel();
             table.GotoBookmark(copy);

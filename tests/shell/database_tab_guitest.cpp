@@ -553,6 +553,59 @@ TEST_F(DatabaseTabTest, EditSavesWithTheReferenceDateAndCancelKeepsTheRecord) {
     EXPECT_EQ(Table().RecordCount(), kRecords);
 }
 
+// A record that cannot be written (a full disk) keeps the form open with what was typed, so
+// the user can make room and save again; nothing is dropped.
+TEST_F(DatabaseTabTest, ASaveThatFailsKeepsTheFormOpenWithTheRecordAsTyped) {
+    ClickTab("Y");
+    bool diskFull = true;
+    Table().BeforePost = [&diskFull](dataset::TDataSet&) {
+        if (diskFull) throw std::runtime_error("Error writing to table");
+    };
+    int resultAfterFailure = -1;
+    onModal = [&](QDialog& dialog) {
+        Dbi().SetFieldText("FIRST", "Yvonne");
+        QPushButton* save = dialog.findChild<QPushButton*>("SaveExitCMD");
+        save->click();
+        resultAfterFailure = dialog.result();
+        EXPECT_EQ(Table().State(), dataset::DataSetState::Edit);
+        EXPECT_EQ(Dbi().GetFieldText("FIRST"), "Yvonne");
+        diskFull = false;
+        save->click();
+        return dialog.result();
+    };
+    dialogs.Answer(DialogResult::Ok);  // the error
+    form->RunCommand("EditCMDClick");
+    Table().BeforePost = nullptr;
+    EXPECT_EQ(resultAfterFailure, 0);
+    ASSERT_FALSE(Messages().empty());
+    EXPECT_EQ(Messages().back(), "Error writing to table");
+    EXPECT_EQ(Table().State(), dataset::DataSetState::Browse);
+    EXPECT_EQ(Dbi().GetFieldText("FIRST"), "Yvonne");
+    EXPECT_EQ(Table().RecordCount(), kRecords);
+
+    // A new record the same way.
+    diskFull = true;
+    Table().BeforePost = [&diskFull](dataset::TDataSet&) {
+        if (diskFull) throw std::runtime_error("Error writing to table");
+    };
+    onModal = [&](QDialog& dialog) {
+        Dbi().SetFieldText("LAST", "Quincy");
+        QPushButton* save = dialog.findChild<QPushButton*>("SaveExitCMD");
+        save->click();
+        resultAfterFailure = dialog.result();
+        EXPECT_EQ(Dbi().GetFieldText("LAST"), "Quincy");
+        diskFull = false;
+        save->click();
+        return dialog.result();
+    };
+    dialogs.Answer(DialogResult::Ok);
+    form->RunCommand("NewCMDClick");
+    Table().BeforePost = nullptr;
+    EXPECT_EQ(resultAfterFailure, 0);
+    EXPECT_EQ(Table().RecordCount(), kRecords + 1);
+    EXPECT_TRUE(Dbi().LocateByField("LAST", "Quincy", true, true));
+}
+
 TEST_F(DatabaseTabTest, CopyKeepsTheCopyOnlyWhenAccepted) {
     ClickTab("Z");
     onModal = [](QDialog&) { return static_cast<int>(QDialog::Rejected); };
