@@ -132,7 +132,13 @@ void TNewBkAddressForm::SaveCMDClick() {
         tell(e.what());
         return;
     }
-    if (!SaveBook(book_, dialogs)) return;
+    if (!SaveBook(book_, dialogs)) {
+        // The book stays as its file: the entry is only in the form, to be saved again. The
+        // counter names the entry just added.
+        if (const int added = book_.IndexOfKey(book_.GetNextKey()); added >= 0)
+            book_.Delete(added);
+        return;
+    }
     pendingNote_.clear();
 
     if (dialogs.ShowMessage({MessageKind::Confirmation, Buttons::YesNo, "Save another?\r\n"}) ==

@@ -267,6 +267,28 @@ TEST_F(NewAddress, ClearCopyAndHelp) {
     EXPECT_EQ(form.windowTitle(), "New Address");
 }
 
+// A book that cannot be written (a full disk) takes the entry back: the form keeps what was
+// typed, and saving again once there is room adds it once.
+TEST_F(NewAddress, AFailedSaveLeavesTheBookAsItsFileAndTheFormAsTyped) {
+    std::filesystem::create_directory(book.FileName());  // nothing can be written there
+    Memo().setPlainText("Quentin Blake\n12 Elm Street");
+    shell.InputAnswers = {QStringLiteral("Blake"), QStringLiteral("Blake")};
+    shell.Messages.Answer("OK");
+    ClickSave();
+    ASSERT_EQ(shell.Messages.Texts().size(), 1u);
+    EXPECT_THAT(shell.Messages.Texts().front(), ::testing::StartsWith("can't make "));
+    EXPECT_EQ(book.Count(), 0);
+    EXPECT_NE(form.result(), QDialog::Accepted);
+    EXPECT_EQ(Memo().toPlainText(), "Quentin Blake\n12 Elm Street");
+
+    std::filesystem::remove(book.FileName());
+    shell.Messages.Answer("No");  // save another
+    ClickSave();
+    EXPECT_EQ(shell.Messages.Texts().back(), "Save another?\r\n");
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(Saved()->Count(), 1);
+}
+
 TEST_F(NewAddress, CharacterTheBookCannotHoldIsRefusedWithAMessage) {
     Memo().setPlainText(QString::fromUtf8("\u4e2d\u6587 street"));
     shell.InputAnswers = {QStringLiteral("Description")};
