@@ -427,6 +427,24 @@ TEST_F(ProgramWindowTest, HintsWaitTheProgramsDelayAndTheControlsDrawInTheApplic
     EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 400);
 }
 
+// With the disk full the log keeps nothing, but the error is still offered and the program
+// goes on (it once ended, taking the unsaved letter with it).
+TEST_F(ProgramWindowTest, AnErrorWhenTheLogCannotBeWrittenIsStillOfferedAndTheProgramGoesOn) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full to stand for a full disk";
+    fs::create_directories(scratch.path() / "state");
+    fs::create_symlink("/dev/full", scratch.path() / "state" / "errorlog.log");
+    TMainForm& form = Start();
+    form.SetCommand("FailingCommand",
+                    [](QAction*) { throw std::runtime_error("Cannot write CATEG.CFG"); });
+    dialogs.Answer("No");
+    form.RunCommand("FailingCommand");
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].rfind("An error has occured.\r\n\r\nCannot write CATEG.CFG", 0), 0u);
+    dialogs.Answer("No");
+    form.RunCommand("FailingCommand");
+    EXPECT_EQ(Messages().size(), 2u);
+}
+
 TEST_F(ProgramWindowTest, AnErrorOfACommandIsLoggedWithWhereItWasRaisedAndOfferedAsAReport) {
     TMainForm& form = Start();
     form.SetCommand("FailingCommand",
