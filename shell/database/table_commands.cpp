@@ -9,6 +9,7 @@
 #include "addresses/table_backup_commands.h"
 #include "addresses/table_operations.h"
 #include "addresses/zip_report.h"
+#include "platform/atomic_file.h"
 #include "platform/dialogs.h"
 #include "platform/owner_only_file.h"
 #include "platform/path_text.h"
@@ -26,6 +27,8 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QUrl>
+
+#include <vector>
 
 namespace lks::shell {
 
@@ -78,13 +81,24 @@ fs::path MakeSaveCopyName(const fs::path& tableFile) {
 }
 
 void CopyTableFiles(const fs::path& dataFile, const fs::path& copy) {
+    // A copy that cannot be finished (a full disk) leaves none of its files behind.
+    std::vector<fs::path> made;
+    const auto removeMade = [&made] {
+        std::error_code ignored;
+        for (const fs::path& file : made) fs::remove(file, ignored);
+    };
     for (const char* extension : {".dat", ".idx", ".blb"}) {
         const fs::path from = addresses::CompanionFile(dataFile, extension);
-        if (Exists(from)) {
-            const fs::path to = fs::path(copy).replace_extension(extension);
-            fs::copy_file(from, to, fs::copy_options::overwrite_existing);
-            platform::MakeFilePrivate(to);
+        if (!Exists(from)) continue;
+        const fs::path to = fs::path(copy).replace_extension(extension);
+        std::error_code error;
+        if (!fs::exists(to, error)) made.push_back(to);
+        fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
+        if (error) {
+            removeMade();
+            throw platform::FileWriteError(to, error, "copy");
         }
+        platform::MakeFilePrivate(to);
     }
 }
 

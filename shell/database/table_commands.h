@@ -109,7 +109,8 @@ class TableCommands {
 // The first free backup name of the table: its name without extension + "_Sav_" + n + ".dat".
 std::filesystem::path MakeSaveCopyName(const std::filesystem::path& tableFile);
 // Copies the table's files as they are (data, and index and extended notes when they exist)
-// under the copy's name, readable by the owner only. The table must be closed.
+// under the copy's name, readable by the owner only. The table must be closed. A copy that
+// fails (a full disk) leaves none of its files and raises platform::FileWriteError.
 void CopyTableFiles(const std::filesystem::path& dataFile, const std::filesystem::path& copy);
 
 // Registers the commands' handlers with the main window, which keeps them.

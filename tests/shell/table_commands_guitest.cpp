@@ -5,6 +5,7 @@
 #include "addresses/address_dbi.h"
 #include "addresses/address_table.h"
 #include "addresses/address_table_files.h"
+#include "platform/atomic_file.h"
 #include "tabledb/session.h"
 #include "tabledb/table.h"
 
@@ -24,7 +25,9 @@
 #include "shell/address_table_data_module.h"
 #include "shell/choice_form.h"
 #include "shell/core/modal_result.h"
+#include "shell/database/table_commands.h"
 #include "tests/shell/database_program_support.h"
+#include "tests/platform/scratch_folder.h"
 #include "tests/shell/gui_app_support.h"
 #include "transfer/forms/import_wizard_form.h"
 #include "transfer/forms/spreadsheet_forms.h"
@@ -448,6 +451,31 @@ TEST_F(TableCommandsTest, AppendRefusesTheOpenTableAndAnEmptyOne) {
     dialogs.Answer("OK");
     Choose("AppendCurrentDatabaseto1");
     EXPECT_EQ(LastMessage(), "No addresses to save");
+}
+
+// The copy kept before a rebuild or a replacing import: one that cannot be finished (a full
+// disk) leaves none of its files to take up the room, and never removes what was there.
+TEST(CopyTableFiles, ACopyThatFailsLeavesNoneOfItsFiles) {
+    lks::testing::ScratchFolder folder;
+    const fs::path table = folder.path() / "Clients.dat";
+    lks::testing::WriteText(table, "records");
+    lks::testing::WriteText(folder.path() / "Clients.IDX", "index");
+    const fs::path copy = MakeSaveCopyName(table);
+    EXPECT_EQ(copy.filename(), "Clients_Sav_0.dat");
+    fs::create_directory(folder.path() / "Clients_Sav_0.idx");  // the index cannot go there
+    try {
+        CopyTableFiles(table, copy);
+        ADD_FAILURE() << "the copy went through";
+    } catch (const platform::FileWriteError& error) {
+        EXPECT_EQ(error.path(), folder.path() / "Clients_Sav_0.idx");
+    }
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_TRUE(fs::is_directory(folder.path() / "Clients_Sav_0.idx"));
+    EXPECT_EQ(lks::testing::ReadText(table), "records");
+
+    fs::remove(folder.path() / "Clients_Sav_0.idx");
+    CopyTableFiles(table, copy);
+    EXPECT_EQ(lks::testing::ReadText(copy), "records");
 }
 
 TEST_F(TableCommandsTest, RebuildBacksUpToTheFirstFreeSaveNumberAndOffersTheRebuiltTable) {
