@@ -61,9 +61,11 @@ QString TPopupForm::OfficeLabelHintHtml() {
            "layout.</p></div>";
 }
 
+// A tool window stays above the window it belongs to, but not above every window: a modal
+// dialog opened while it shows (the Import it suggests) comes out on top, where the hint, which
+// the dialog blocks, would otherwise cover it and could not be closed.
 TPopupForm::TPopupForm(ShowChanged onShowChanged, QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint),
+    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       onShowChanged_(std::move(onShowChanged)) {
     setObjectName("PopupForm");
     setWindowTitle("Larkspur");

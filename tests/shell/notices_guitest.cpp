@@ -166,6 +166,10 @@ TEST_F(PopupFormTest, SampleHintIsOneModelessWindow) {
     TPopupForm* first = PopupForm;
     EXPECT_TRUE(first->isVisible());
     EXPECT_FALSE(first->isModal());
+    // It stays above its window as a tool window, but a modal dialog opened while it shows
+    // (the Import it suggests) must come out above it: the dialog blocks the hint's OK.
+    EXPECT_EQ(first->windowType(), Qt::Tool);
+    EXPECT_FALSE(first->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(first->windowTitle(), "Larkspur");
     const QString text = first->RtRichText1->toPlainText();
     const char* const ready =
