@@ -16,10 +16,12 @@
 
 namespace lks::letters {
 
+// A tool window of the window it is given: above that window, but under a dialog opened while
+// it shows, which it would otherwise cover while that dialog blocks it.
 TInsertFieldForm::TInsertFieldForm(richtext::TRtCustomRtfEdit& editor,
                                    const addresses::TFldObj& names, MergeRecord& record,
                                    platform::Dialogs& dialogs, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint),
+    : QWidget(parent, Qt::Tool),
       editor_(editor),
       names_(names),
       record_(record),

@@ -26,10 +26,12 @@ bool InsertMergeField(richtext::TRtCustomRtfEdit& editor, const std::string& dis
     return inserted;
 }
 
+// A tool window of the window it is given: above that window, but under a dialog opened while
+// it shows, which it would otherwise cover while that dialog blocks it.
 TMergeFieldsForm::TMergeFieldsForm(richtext::TRtCustomRtfEdit& editor,
                                    const addresses::TFldObj& names, platform::Dialogs& dialogs,
                                    QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint),
+    : QWidget(parent, Qt::Tool),
       editor_(editor),
       names_(names),
       dialogs_(dialogs),

@@ -381,6 +381,11 @@ TEST_F(DocumentTabTest, TheMergeFieldsWindowStaysOnTheScreen) {
     ASSERT_TRUE(picker->isVisible());
     EXPECT_TRUE(area.contains(picker->frameGeometry()))
         << picker->frameGeometry().x() << "," << picker->frameGeometry().right();
+    // Above the main window as its tool window, but not above every window: a dialog opened
+    // while it shows (Save) must come out above it, as the picker cannot be used meanwhile.
+    EXPECT_EQ(picker->windowType(), Qt::Tool);
+    EXPECT_FALSE(picker->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(picker->parentWidget(), &Form());
 }
 
 // A letter typed with the keyboard around fields inserted from the "Mail Merge Fields" window:
