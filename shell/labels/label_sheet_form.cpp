@@ -39,6 +39,7 @@
 #include "shell/bitmap_resources.h"
 #include "shell/bmp_img.h"
 #include "shell/core/globals.h"
+#include "shell/form_placement.h"
 #include "shell/labels/label_box_text.h"
 #include "shell/labels/label_print_progress.h"
 #include "shell/logo_picker.h"
@@ -181,6 +182,7 @@ TNewLabelForm::TNewLabelForm(LabelSheetFormParts parts, int kind, bool forCurren
         SetAddress(parts_.currentAddress);
     ApplyCentring();
     activating_ = false;
+    PlaceCentredOnScreen(*this);
 }
 
 TNewLabelForm::~TNewLabelForm() = default;
@@ -430,6 +432,10 @@ void TNewLabelForm::BuildTextTools(QWidget& parent) {
         auto* pushed = new QPushButton(caption, &parent);
         pushed->setObjectName(name);
         pushed->setFocusPolicy(Qt::NoFocus);
+        // A one-letter alignment button is as wide as its letter needs, not as a worded
+        // button: at the style's width the row alone was wider than a 1024-pixel screen.
+        if (caption.size() == 1)
+            pushed->setFixedWidth(pushed->fontMetrics().horizontalAdvance(QStringLiteral("WW")) + 8);
         connect(pushed, &QPushButton::clicked, this, std::move(run));
         row->addWidget(pushed);
     };

@@ -37,6 +37,7 @@
 #include "richtext/editor/qt/ruler.h"
 #include "shell/core/globals.h"
 #include "shell/core/settings_writers.h"
+#include "shell/form_placement.h"
 #include "shell/grad_panel.h"
 #include "shell/input_dlg.h"
 #include "shell/labels/office_label_forms.h"
@@ -108,11 +109,6 @@ TUtilLabelForm::TUtilLabelForm(UtilLabelFormParts parts, int kind, QWidget* pare
     setWindowTitle("Print miscellaneous Office Labels");
     platform::SetHelpContext(*this, kHelpContext);
     resize(720, 540);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - rect().center());
-        if (area.width() < width() || area.height() < height()) setWindowState(Qt::WindowMaximized);
-    }
     record_ = parts_.lblUT.Record(kind_);
     BuildWindow();
     BuildMenus();
@@ -143,6 +139,7 @@ TUtilLabelForm::TUtilLabelForm(UtilLabelFormParts parts, int kind, QWidget* pare
         }
     }
     editor_->SetModified(false);
+    PlaceCentredOnScreen(*this);
 }
 
 TUtilLabelForm::~TUtilLabelForm() = default;

@@ -165,6 +165,20 @@ TEST_F(LabelSheetFormTest, TaggedAddressesPrintFromTheWindowOfASheetButton) {
         EXPECT_EQ(text.contains(QString::fromStdString(Last(i))), i < 10) << Last(i);
 }
 
+// The window fits a 1024 by 700 screen whole, and opens centred on the screen when it fits
+// (maximised when it does not), never partly off the screen.
+TEST_F(LabelSheetFormTest, TheWindowFitsASmallScreenAndOpensCentred) {
+    TNewLabelForm& window = OpenSheet("Label5160CMD");
+    const QSize least = window.minimumSizeHint();
+    EXPECT_LE(least.width(), 1024);
+    EXPECT_LE(least.height(), 700);
+    const QRect area = window.screen()->availableGeometry();
+    if (area.width() >= window.width() && area.height() >= window.height())
+        EXPECT_LE((window.geometry().center() - area.center()).manhattanLength(), 2);
+    else
+        EXPECT_TRUE(window.isMaximized());
+}
+
 TEST_F(LabelSheetFormTest, TheSheetMapFeedsThePrintListAndTheSheetPrints) {
     TNewLabelForm& window = OpenSheet("Label5163CMD");
     window.GridCellClick(12, 1);
