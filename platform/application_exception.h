@@ -33,6 +33,7 @@ class ApplicationExceptionLayer {
 bool HasApplicationExceptionHandler();
 // Hands the exception that is being handled (or `error`) to the handler. It never throws: a
 // handler that fails writes both errors to standard error.
-void HandleApplicationException(const std::exception_ptr& error = std::current_exception()) noexcept;
+void HandleApplicationException(
+    const std::exception_ptr& error = std::current_exception()) noexcept;
 
 }  // namespace lks::platform

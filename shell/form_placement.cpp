@@ -37,7 +37,8 @@ void SaveFormPlacement(const std::string& placementFile, const QWidget& form) {
 }
 
 void PlaceCentredOnScreen(QWidget& window) {
-    QScreen* screen = window.screen() != nullptr ? window.screen() : QGuiApplication::primaryScreen();
+    QScreen* screen =
+        window.screen() != nullptr ? window.screen() : QGuiApplication::primaryScreen();
     if (screen == nullptr) return;
     const QRect area = screen->availableGeometry();
     const QSize size = window.size().expandedTo(window.minimumSizeHint());

@@ -135,8 +135,7 @@ void TNewBkAddressForm::SaveCMDClick() {
     if (!SaveBook(book_, dialogs)) {
         // The book stays as its file: the entry is only in the form, to be saved again. The
         // counter names the entry just added.
-        if (const int added = book_.IndexOfKey(book_.GetNextKey()); added >= 0)
-            book_.Delete(added);
+        if (const int added = book_.IndexOfKey(book_.GetNextKey()); added >= 0) book_.Delete(added);
         return;
     }
     pendingNote_.clear();

@@ -152,8 +152,7 @@ void RecordCommands::EditCurrentRecord(bool notesPage) {
         if (Editing(table)) table.Cancel();
     });
     form.SaveRecord = [this, &dbi, &table] {
-        if (tab_.G().UpdateRefDateOnEdit && Editing(table))
-            dbi.SetFieldDate("LASTUSED", dbi.Now());
+        if (tab_.G().UpdateRefDateOnEdit && Editing(table)) dbi.SetFieldDate("LASTUSED", dbi.Now());
         dbi.PostRecord();
         dbi.FlushBuffers();
     };

@@ -434,8 +434,10 @@ void TNewLabelForm::BuildTextTools(QWidget& parent) {
         pushed->setFocusPolicy(Qt::NoFocus);
         // A one-letter alignment button is as wide as its letter needs, not as a worded
         // button: at the style's width the row alone was wider than a 1024-pixel screen.
-        if (caption.size() == 1)
-            pushed->setFixedWidth(pushed->fontMetrics().horizontalAdvance(QStringLiteral("WW")) + 8);
+        if (caption.size() == 1) {
+            const int letters = pushed->fontMetrics().horizontalAdvance(QStringLiteral("WW"));
+            pushed->setFixedWidth(letters + 8);
+        }
         connect(pushed, &QPushButton::clicked, this, std::move(run));
         row->addWidget(pushed);
     };
