@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include <QKeyEvent>
+#include <QScreen>
 #include <QTimer>
 #include <memory>
 #include <utility>
@@ -13,6 +14,21 @@ namespace lks::shell::testing {
 void EnsureQtApp() {
     if (QCoreApplication::instance() != nullptr) return;
     lks::testing::TestApplication();
+}
+
+::testing::AssertionResult FitsASmallScreenAndStandsCentred(const QWidget& window) {
+    const QSize least = window.minimumSizeHint();
+    if (least.width() > 1024 || least.height() > 700)
+        return ::testing::AssertionFailure()
+               << "needs at least " << least.width() << " by " << least.height() << " pixels";
+    const QRect area = window.screen()->availableGeometry();
+    if (area.width() < window.width() || area.height() < window.height())
+        return window.isMaximized() ? ::testing::AssertionSuccess()
+                                    : ::testing::AssertionFailure() << "larger than the screen";
+    const int offCentre = (window.geometry().center() - area.center()).manhattanLength();
+    if (offCentre > 2)
+        return ::testing::AssertionFailure() << offCentre << " pixels off the screen's centre";
+    return ::testing::AssertionSuccess();
 }
 
 void TypeText(QWidget& w, const QString& text) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -30,6 +32,10 @@ QPointer<QObject> OnModal(std::function<void(T&)> action) {
 
 // Types text into w one key event per character (any character, not only ASCII).
 void TypeText(QWidget& w, const QString& text);
+
+// Whether the window fits a 1024 by 700 screen whole and stands centred on its screen's free
+// area when it fits there (maximised when it does not): never partly off the screen.
+::testing::AssertionResult FitsASmallScreenAndStandsCentred(const QWidget& window);
 
 // The child of w named name, which must exist.
 template <typename T>

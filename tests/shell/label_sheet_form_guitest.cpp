@@ -169,14 +169,7 @@ TEST_F(LabelSheetFormTest, TaggedAddressesPrintFromTheWindowOfASheetButton) {
 // (maximised when it does not), never partly off the screen.
 TEST_F(LabelSheetFormTest, TheWindowFitsASmallScreenAndOpensCentred) {
     TNewLabelForm& window = OpenSheet("Label5160CMD");
-    const QSize least = window.minimumSizeHint();
-    EXPECT_LE(least.width(), 1024);
-    EXPECT_LE(least.height(), 700);
-    const QRect area = window.screen()->availableGeometry();
-    if (area.width() >= window.width() && area.height() >= window.height())
-        EXPECT_LE((window.geometry().center() - area.center()).manhattanLength(), 2);
-    else
-        EXPECT_TRUE(window.isMaximized());
+    EXPECT_TRUE(testing::FitsASmallScreenAndStandsCentred(window));
 }
 
 TEST_F(LabelSheetFormTest, TheSheetMapFeedsThePrintListAndTheSheetPrints) {

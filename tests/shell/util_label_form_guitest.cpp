@@ -74,14 +74,7 @@ TEST_F(UtilLabelFormTest, TheSizeShowsOnlyTheDigitsThatCount) {
 // (maximised when it does not), never partly off the screen.
 TEST_F(UtilLabelFormTest, TheWindowFitsASmallScreenAndOpensCentred) {
     TUtilLabelForm& form = office.Open(0);
-    const QSize least = form.minimumSizeHint();
-    EXPECT_LE(least.width(), 1024);
-    EXPECT_LE(least.height(), 700);
-    const QRect area = form.screen()->availableGeometry();
-    if (area.width() >= form.width() && area.height() >= form.height())
-        EXPECT_LE((form.geometry().center() - area.center()).manhattanLength(), 2);
-    else
-        EXPECT_TRUE(form.isMaximized());
+    EXPECT_TRUE(testing::FitsASmallScreenAndStandsCentred(form));
 }
 
 TEST_F(UtilLabelFormTest, TheMapShowsTheSheetAndClicksAssignAndFreePositions) {
