@@ -112,13 +112,12 @@ void RecordCommands::NewCMDClick() {
         table.Next();
         if (!table.Eof()) table.Prior();
     });
-    const auto save = [&dbi] {
-        dbi.PostRecord();
-        dbi.FlushBuffers();
-    };
     WithMainWindowHidden([&] {
         TRecVuForm form(*module, *recordHost_, &tab_.Form());
-        form.SaveRecord = save;
+        form.SaveRecord = [&dbi] {
+            dbi.PostRecord();
+            dbi.FlushBuffers();
+        };
         if (auto* cancel = form.findChild<QPushButton*>("CancelCMD")) cancel->setText("&Cancel");
         const int result = RunModal(form);
         if (const auto* categories = form.findChild<QComboBox*>("DBComboBox1")) {
@@ -127,7 +126,7 @@ void RecordCommands::NewCMDClick() {
             for (int i = 0; i < categories->count(); ++i) box.addItem(categories->itemText(i));
         }
         if (result == QDialog::Accepted) {
-            save();
+            form.SaveRecord();
             tab_.RebuildCurrentAddress();
             dbi.PostPending();
         } else {
