@@ -180,9 +180,18 @@ void MenuAudit::Settle() {
         if (widget == &form_ || !IsShownWindow(*widget) || windowsBefore_.count(widget) != 0)
             continue;
         Write("window " + Text(widget->objectName()) + " " + Text(widget->windowTitle()));
+        WriteLeastSize(*widget);
         widget->close();
     }
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void MenuAudit::WriteLeastSize(const QWidget& window) {
+    const QSize least = window.minimumSizeHint().expandedTo(window.minimumSize());
+    const QString name =
+        window.objectName().isEmpty() ? QStringLiteral("(unnamed)") : window.objectName();
+    Write("least " + Text(name) + " " + std::to_string(least.width()) + " " +
+          std::to_string(least.height()));
 }
 
 void MenuAudit::EscapeModal() {
@@ -197,6 +206,7 @@ void MenuAudit::EscapeModal() {
         escaped_ = modal;
         escapeTries_ = 0;
         Write("form " + Text(modal->objectName()) + " " + Text(modal->windowTitle()));
+        WriteLeastSize(*modal);
     }
     if (escapeTries_++ == 0) {
         // Escape, as a user answers it; a form that takes no Escape is cancelled next time.

@@ -11,6 +11,8 @@
 //     larkspur-audit: command <handler> <ran|missing>
 //     larkspur-audit: form <object name> <title>        (a modal form, answered with Escape)
 //     larkspur-audit: window <object name> <title>      (a window left open, then closed)
+//     larkspur-audit: least <object name> <width> <height>  (after each of the two above: the
+//                                                        least size its layout allows)
 // and, after the last tab, the last tab's Exit item as an item of its own, then
 // "larkspur-audit: end" (a window that a question kept open is then closed without
 // questions). The dialogs service's lines ("larkspur-dialog: ...") fall between them. A menu
@@ -51,6 +53,7 @@ class MenuAudit : public QObject {
     // Lets deferred work run, then closes and reports the windows the step left open.
     void Settle();
     void EscapeModal();
+    void WriteLeastSize(const QWidget& window);
     void Write(const std::string& line);
 
     TMainForm& form_;

@@ -35,6 +35,7 @@
 #include "platform/dialogs.h"
 #include "platform/folders.h"
 #include "platform/qt/help_request.h"
+#include "platform/qt/screen_fit.h"
 #include "shell/address_form_services.h"
 #include "shell/core/config_dir_loc.h"
 #include "shell/core/settings_writers.h"
@@ -175,14 +176,15 @@ TPrefForm::TPrefForm(TMainForm& form, addresses::TAddrFrmtObj& formats,
     setObjectName("PrefForm");
     setWindowTitle("Larkspur Preferences");
     pages_->setObjectName("nbPref");
-    pages_->addTab(BuildGeneralPage(), kPageCaptions[0]);
-    pages_->addTab(BuildDocumentsPage(), kPageCaptions[1]);
-    pages_->addTab(BuildEnvelopePage(), kPageCaptions[2]);
-    pages_->addTab(BuildMailLabelPage(), kPageCaptions[3]);
-    pages_->addTab(BuildAddressFormatPage(), kPageCaptions[4]);
-    pages_->addTab(BuildAddressOptionsPage(), kPageCaptions[5]);
-    pages_->addTab(BuildFaxPage(), kPageCaptions[6]);
-    pages_->addTab(BuildDirectoriesPage(), kPageCaptions[7]);
+    // Each page scrolls when the screen is too short for the tallest of them.
+    pages_->addTab(new platform::FittingScrollArea(BuildGeneralPage()), kPageCaptions[0]);
+    pages_->addTab(new platform::FittingScrollArea(BuildDocumentsPage()), kPageCaptions[1]);
+    pages_->addTab(new platform::FittingScrollArea(BuildEnvelopePage()), kPageCaptions[2]);
+    pages_->addTab(new platform::FittingScrollArea(BuildMailLabelPage()), kPageCaptions[3]);
+    pages_->addTab(new platform::FittingScrollArea(BuildAddressFormatPage()), kPageCaptions[4]);
+    pages_->addTab(new platform::FittingScrollArea(BuildAddressOptionsPage()), kPageCaptions[5]);
+    pages_->addTab(new platform::FittingScrollArea(BuildFaxPage()), kPageCaptions[6]);
+    pages_->addTab(new platform::FittingScrollArea(BuildDirectoriesPage()), kPageCaptions[7]);
     connect(pages_, &QTabWidget::currentChanged, this, [this](int index) { PageChanged(index); });
 
     auto* save = Named(new QPushButton(" &Save Changes ", this), "SaveChangesCMD");
@@ -230,6 +232,7 @@ TPrefForm::TPrefForm(TMainForm& form, addresses::TAddrFrmtObj& formats,
     savedWidth_ = formats_.Current().MaxLineLength;
     FillCoverPages();
     PageChanged(0);
+    platform::FitOnScreen(*this);
 }
 
 TPrefForm::~TPrefForm() = default;

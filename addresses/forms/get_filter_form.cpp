@@ -6,6 +6,7 @@
 #include "addresses/forms/get_filter_data_form.h"
 #include "addresses/forms/load_filter_form.h"
 #include "platform/dialogs.h"
+#include "platform/qt/screen_fit.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -58,9 +59,12 @@ TGetFilterForm::TGetFilterForm(TFilterObj& filter, const TFldObj& fieldNames,
     setObjectName(QStringLiteral("GetFilterForm"));
     setWindowTitle(QStringLiteral("Larkspur   -  Filters"));
     pages_->setObjectName(QStringLiteral("PageControl1"));
-    pages_->addTab(MakePage(kFirstPage, 0), QStringLiteral("Fields to Use in Filter"));
-    pages_->addTab(MakePage(kSecondPage, static_cast<int>(kFirstPage.size())),
-                   QStringLiteral("More Fields "));
+    // The pages' rows of fields are the form's long part: on a short screen they scroll.
+    pages_->addTab(new platform::FittingScrollArea(MakePage(kFirstPage, 0)),
+                   QStringLiteral("Fields to Use in Filter"));
+    pages_->addTab(
+        new platform::FittingScrollArea(MakePage(kSecondPage, static_cast<int>(kFirstPage.size()))),
+        QStringLiteral("More Fields "));
     pages_->setCurrentIndex(0);
 
     auto* matchGroup = new QGroupBox(this);
@@ -116,6 +120,7 @@ TGetFilterForm::TGetFilterForm(TFilterObj& filter, const TFldObj& fieldNames,
     connect(help, &QAction::triggered, this, [this] { Help1Click(); });
 
     ShowCriteria();
+    platform::FitOnScreen(*this);
 }
 
 QWidget* TGetFilterForm::MakePage(std::span<const std::string_view> fields, int firstRow) {
@@ -148,6 +153,8 @@ QWidget* TGetFilterForm::MakePage(std::span<const std::string_view> fields, int 
         const std::string name(field);
         connect(row.button, &QPushButton::clicked, this, [this, name] { FieldButtonClick(name); });
     }
+    // A page shorter than its neighbour keeps its rows together at the top.
+    grid->setRowStretch(static_cast<int>(fields.size()) + 1, 1);
     return page;
 }
 

@@ -9,6 +9,7 @@
 #include "addresses/quick_filter.h"
 #include "addresses/short_string_slot.h"
 #include "platform/dialogs.h"
+#include "platform/qt/screen_fit.h"
 #include "platform/text_case.h"
 
 #include <QButtonGroup>
@@ -78,15 +79,20 @@ TQuickFilterForm::TQuickFilterForm(const TFldObj& fieldNames, FilterHistory& his
 
     auto* fieldBox = new QGroupBox(QStringLiteral(" Search Field "), panel);
     fieldBox->setObjectName(QStringLiteral("rgFields"));
-    auto* fieldGrid = new QGridLayout(fieldBox);
+    // The two columns of fields are the form's long part: on a short screen they scroll.
+    auto* fieldList = new QWidget;
+    auto* fieldGrid = new QGridLayout(fieldList);
+    fieldGrid->setContentsMargins(0, 0, 0, 0);
     fields_ = new QButtonGroup(fieldBox);
     const std::span<const std::string_view> entries = QuickFilterFields();
     const int half = static_cast<int>((entries.size() + 1) / 2);
     for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
-        auto* button = new QRadioButton(fieldBox);
+        auto* button = new QRadioButton(fieldList);
         fieldGrid->addWidget(button, i % half, i / half);
         fields_->addButton(button, i);
     }
+    auto* fieldBoxLayout = new QVBoxLayout(fieldBox);
+    fieldBoxLayout->addWidget(new platform::FittingScrollArea(fieldList, fieldBox));
     panelLayout->addWidget(fieldBox);
 
     auto* inputs = new QVBoxLayout;
@@ -133,11 +139,12 @@ TQuickFilterForm::TQuickFilterForm(const TFldObj& fieldNames, FilterHistory& his
     connect(load, &QAction::triggered, this, [this] { Load1Click(); });
     connect(save, &QAction::triggered, this, [this] { Save1Click(); });
     connect(help, &QAction::triggered, this, [this] { Help1Click(); });
+    // Sized with the field names in the buttons; showing fills them in again.
+    ShowFieldNames();
+    platform::FitOnScreen(*this);
 }
 
-void TQuickFilterForm::showEvent(QShowEvent* event) {
-    shell_.ApplyCharSetToForm(*this);
-    const QuickFilterPositions stored = shell_.ReadQuickSearchPositions();
+void TQuickFilterForm::ShowFieldNames() {
     const std::span<const std::string_view> entries = QuickFilterFields();
     for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
         const int entry = fieldNames_.IndexOfFieldName(entries[static_cast<std::size_t>(i)]);
@@ -145,6 +152,13 @@ void TQuickFilterForm::showEvent(QShowEvent* event) {
             QString::fromStdString(entry >= 0 ? fieldNames_.Entry(entry).DisplayName
                                               : std::string(entries[static_cast<std::size_t>(i)])));
     }
+}
+
+void TQuickFilterForm::showEvent(QShowEvent* event) {
+    shell_.ApplyCharSetToForm(*this);
+    const QuickFilterPositions stored = shell_.ReadQuickSearchPositions();
+    const std::span<const std::string_view> entries = QuickFilterFields();
+    ShowFieldNames();
     const QStringList categories = shell_.CategoryItems();
     for (QComboBox* combo : combos_) {
         combo->clear();

@@ -51,6 +51,8 @@ class TQuickFilterForm : public QDialog {
 
   private:
     enum class InputKind { Category, Date, Text };
+    // Puts each entry's display name on its field button.
+    void ShowFieldNames();
     InputKind KindOf(int entry) const;
     // The five inputs of the chosen entry's kind, as texts.
     std::array<std::string, 5> InputTexts() const;

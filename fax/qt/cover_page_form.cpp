@@ -21,10 +21,12 @@
 #include "platform/printer_device.h"
 #include "platform/qt/glyph_buttons.h"
 #include "platform/qt/help_request.h"
+#include "platform/qt/screen_fit.h"
 #include "richtext/document/rtf_text_io.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "richtext/editor/qt/print_dialog.h"
 #include "richtext/editor/qt/rich_text.h"
+#include "richtext/editor/qt/tool_panel.h"
 
 namespace lks::fax {
 
@@ -136,6 +138,13 @@ TCoverPgForm::TCoverPgForm(CoverPageFormServices services, QWidget* parent)
     editor_->Clear();
     SetUpPage();
     ShowCaption();
+    // The tool panels wrap their buttons at the window's width: arranged at it, the window
+    // knows its height before it fits itself on the screen.
+    resize(sizeHint().width(), height());
+    layout->activate();
+    for (richtext::TRtToolPanel* panel : {&frame_->MainToolPanel(), &frame_->FormatToolPanel()})
+        panel->ArrangeControls();
+    platform::FitOnScreen(*this);
 }
 
 void TCoverPgForm::BuildPanels() {

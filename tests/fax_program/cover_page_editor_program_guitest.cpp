@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -304,6 +305,13 @@ TEST_F(CoverPageEditorProgramTest, ALetterheadGoesOnTopAndThePageKeepsItsOwnMarg
         EXPECT_EQ(text.RtfText().FirstPar()->Alignment(), richtext::TParAlign::paralCenter);
         EXPECT_TRUE(text.Modified());
         text.SetModified(false);
+    });
+}
+
+TEST_F(CoverPageEditorProgramTest, TheEditorOpensNoTallerThanTheScreenLetsIt) {
+    InEditor([](fax::TCoverPgForm& editor) {
+        const int room = editor.screen()->availableGeometry().height();
+        EXPECT_LE(editor.height(), std::max(room, editor.minimumSizeHint().height()));
     });
 }
 

@@ -94,6 +94,25 @@ std::vector<Chosen> ReadAudit(const std::string& transcript, std::vector<std::st
     return chosen;
 }
 
+// The windows the audit saw ("least <name> <width> <height>") whose least size is larger than a
+// short laptop screen leaves a window: 1024 pixels wide, for windows that maximise, and 700
+// high (768 less a panel and the window's title bar).
+std::vector<std::string> TooLargeForAShortScreen(const std::string& transcript) {
+    std::vector<std::string> tooLarge;
+    const std::string least = std::string(kAudit) + "least ";
+    for (const std::string& line : Lines(transcript)) {
+        if (!line.starts_with(least)) continue;
+        std::istringstream in(line.substr(least.size()));
+        std::string name;
+        int width = 0;
+        int height = 0;
+        in >> name >> width >> height;
+        if (width > 1024 || height > 700)
+            tooLarge.push_back(name + " " + std::to_string(width) + "x" + std::to_string(height));
+    }
+    return tooLarge;
+}
+
 // The README's list of items that are not available yet, between its two markers.
 std::vector<std::string> ReadmeList() {
     std::vector<std::string> listed;
@@ -160,6 +179,9 @@ TEST(ProgramMenuAudit, EveryItemDoesItsWorkOrSaysItIsNotAvailableAsTheReadmeList
     for (const std::string& path : notAvailable) std::cout << "- " << path << "\n";
 
     EXPECT_EQ(failures, std::vector<std::string>{});
+    EXPECT_EQ(TooLargeForAShortScreen(transcript), std::vector<std::string>{})
+        << "windows whose least size does not fit a 1366 by 768 screen under a panel and a "
+           "title bar";
     std::vector<std::string> listed = ReadmeList();
     std::sort(listed.begin(), listed.end());
     std::sort(notAvailable.begin(), notAvailable.end());
