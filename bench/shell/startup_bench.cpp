@@ -1,10 +1,11 @@
-// Start-up to first paint and idle memory of the program beside a bare Qt main window. Each
-// side is started as a process of its own, alternating, after one start of each that is not
-// counted (it makes the program's data folder and warms the file cache); the medians of the
-// counted starts are reported. Time to first paint runs from just before the process is
-// started to the moment its first widget has painted; idle memory is the resident set a few
-// seconds after that. The ratios are the bare window's figure over ours: above 1, ours is the
-// cheaper. Without a display the offscreen platform paints for both.
+// Start-up to first paint and idle memory of the program beside a bare Qt main window, and
+// beside a Qt window that draws what the program first shows (its menus, tabs, theme icons
+// and text) and does nothing else. Each is started as a process of its own, in turn, after one
+// start of each that is not counted (it makes the program's data folder and warms the file
+// cache); the medians of the counted starts are reported. Time to first paint runs from just
+// before the process is started to the moment its first widget has painted; idle memory is
+// the resident set a few seconds after that. The ratios are a yardstick's figure over ours:
+// above 1, ours is the cheaper. Without a display the offscreen platform paints for all.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <time.h>
@@ -93,32 +94,43 @@ void BM_StartupBesideBareQtWindow(benchmark::State& state) {
     const QString program = LKS_STARTUP_PROGRAM;
     const QStringList programArguments = {"--data-dir", home + "/letters"};
     const QString bare = LKS_STARTUP_BARE_WINDOW;
+    const QString drawn = LKS_STARTUP_DRAWN_WINDOW;
     constexpr int kStarts = 5;
-    std::vector<double> oursMs, bareMs, oursMb, bareMb;
+    std::vector<double> oursMs, bareMs, drawnMs, oursMb, bareMb, drawnMb;
     for (auto _ : state) {
         StartOnce(program, programArguments, home);
         StartOnce(bare, {}, home);
+        StartOnce(drawn, {}, home);
         for (int i = 0; i < kStarts; ++i) {
             const Start ours = StartOnce(program, programArguments, home);
-            const Start yardstick = StartOnce(bare, {}, home);
-            if (!ours.ok || !yardstick.ok) {
+            const Start bareStart = StartOnce(bare, {}, home);
+            const Start drawnStart = StartOnce(drawn, {}, home);
+            if (!ours.ok || !bareStart.ok || !drawnStart.ok) {
                 state.SkipWithError("a start did not paint or report its memory");
                 return;
             }
             oursMs.push_back(ours.paint_ms);
-            bareMs.push_back(yardstick.paint_ms);
+            bareMs.push_back(bareStart.paint_ms);
+            drawnMs.push_back(drawnStart.paint_ms);
             oursMb.push_back(ours.rss_mb);
-            bareMb.push_back(yardstick.rss_mb);
+            bareMb.push_back(bareStart.rss_mb);
+            drawnMb.push_back(drawnStart.rss_mb);
         }
     }
-    const double paint = Median(oursMs), barePaint = Median(bareMs);
-    const double memory = Median(oursMb), bareMemory = Median(bareMb);
+    const double paint = Median(oursMs), barePaint = Median(bareMs), drawnPaint = Median(drawnMs);
+    const double memory = Median(oursMb), bareMemory = Median(bareMb),
+                 drawnMemory = Median(drawnMb);
     state.counters["ours_first_paint_ms"] = paint;
     state.counters["bare_first_paint_ms"] = barePaint;
     state.counters["first_paint_ratio"] = barePaint / paint;
     state.counters["ours_idle_mb"] = memory;
     state.counters["bare_idle_mb"] = bareMemory;
     state.counters["idle_memory_ratio"] = bareMemory / memory;
+    // Beside the window that draws the same menus, tabs, icons and text.
+    state.counters["drawn_first_paint_ms"] = drawnPaint;
+    state.counters["drawn_first_paint_ratio"] = drawnPaint / paint;
+    state.counters["drawn_idle_mb"] = drawnMemory;
+    state.counters["drawn_idle_memory_ratio"] = drawnMemory / memory;
 }
 BENCHMARK(BM_StartupBesideBareQtWindow)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
