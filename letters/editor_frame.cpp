@@ -371,9 +371,13 @@ void EditorFrame::LayOut(QVBoxLayout& layout) {
     LayOutEditor(layout);
 }
 
+void EditorFrame::ArrangePanels() {
+    for (richtext::TRtToolPanel* panel : {mainTool_, formatTool_}) panel->ArrangeControls();
+}
+
 void EditorFrame::LayOutPanels(QVBoxLayout& layout) {
+    ArrangePanels();
     for (richtext::TRtToolPanel* panel : {mainTool_, formatTool_}) {
-        panel->ArrangeControls();
         layout.addWidget(panel);
         if (panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty()) panel->hide();
     }

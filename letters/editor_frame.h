@@ -123,6 +123,9 @@ class EditorFrame final : public QObject {
     void LayOutPanels(QVBoxLayout& layout);
     // ... and the rulers, the editor and the status bar.
     void LayOutEditor(QVBoxLayout& layout);
+    // Places the tool panels' controls in rows again at the panels' present width (a window
+    // that measures itself before it shows gives them their width first).
+    void ArrangePanels();
 
     // Flat (raised only under the mouse) or raised tool buttons.
     void SetFlatButtons(bool flat);

@@ -1,8 +1,6 @@
 #include "shell/form_placement.h"
 
 #include <QByteArray>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QWidget>
 
 #include "platform/ini_file.h"
@@ -34,20 +32,6 @@ void SaveFormPlacement(const std::string& placementFile, const QWidget& form) {
     } catch (const std::exception&) {
         // A placement that cannot be kept is not worth a message.
     }
-}
-
-void PlaceCentredOnScreen(QWidget& window) {
-    QScreen* screen =
-        window.screen() != nullptr ? window.screen() : QGuiApplication::primaryScreen();
-    if (screen == nullptr) return;
-    const QRect area = screen->availableGeometry();
-    const QSize size = window.size().expandedTo(window.minimumSizeHint());
-    if (area.width() < size.width() || area.height() < size.height()) {
-        window.setWindowState(window.windowState() | Qt::WindowMaximized);
-        return;
-    }
-    window.resize(size);
-    window.move(area.center() - QRect(QPoint(), size).center());
 }
 
 }  // namespace lks::shell

@@ -13,9 +13,5 @@ namespace lks::shell {
 void RestoreFormPlacement(const std::string& placementFile, QWidget& form);
 // Keeps the window's placement; a placement that cannot be written is let go silently.
 void SaveFormPlacement(const std::string& placementFile, const QWidget& form);
-// Centres a top-level window on its screen's free area at the size its layout lets it have
-// (never below what it was given); a window that does not fit there is maximised instead, so
-// that none of it lies off the screen.
-void PlaceCentredOnScreen(QWidget& window);
 
 }  // namespace lks::shell

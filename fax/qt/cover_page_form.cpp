@@ -26,7 +26,6 @@
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "richtext/editor/qt/print_dialog.h"
 #include "richtext/editor/qt/rich_text.h"
-#include "richtext/editor/qt/tool_panel.h"
 
 namespace lks::fax {
 
@@ -142,8 +141,7 @@ TCoverPgForm::TCoverPgForm(CoverPageFormServices services, QWidget* parent)
     // knows its height before it fits itself on the screen.
     resize(sizeHint().width(), height());
     layout->activate();
-    for (richtext::TRtToolPanel* panel : {&frame_->MainToolPanel(), &frame_->FormatToolPanel()})
-        panel->ArrangeControls();
+    frame_->ArrangePanels();
     platform::FitOnScreen(*this);
 }
 

@@ -18,6 +18,11 @@ constexpr int kLeastScrolledHeight = 120;
 // Room left on the screen for the title bar and borders the window manager adds.
 constexpr int kFrameAllowance = 40;
 
+// The screen the window is on, or will show on; none without a screen at all.
+QScreen* ScreenOf(const QWidget& window) {
+    return window.screen() != nullptr ? window.screen() : QGuiApplication::primaryScreen();
+}
+
 }  // namespace
 
 FittingScrollArea::FittingScrollArea(QWidget* content, QWidget* parent) : QScrollArea(parent) {
@@ -51,8 +56,7 @@ QSize FittingScrollArea::minimumSizeHint() const {
 
 void FitOnScreen(QWidget& window) {
     assert(window.isWindow());
-    QScreen* screen =
-        window.screen() != nullptr ? window.screen() : QGuiApplication::primaryScreen();
+    const QScreen* screen = ScreenOf(window);
     if (screen == nullptr) return;
     // The window's least size is its layout's as last settled: settled again now, a layout
     // changed since does not hold the window at a stale size.
@@ -63,6 +67,19 @@ void FitOnScreen(QWidget& window) {
     if (size.height() > room.height())
         size.rwidth() += window.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &window);
     window.resize(size.boundedTo(room).expandedTo(window.minimumSizeHint()));
+}
+
+void PlaceCentredOnScreen(QWidget& window) {
+    const QScreen* screen = ScreenOf(window);
+    if (screen == nullptr) return;
+    const QRect area = screen->availableGeometry();
+    const QSize size = window.size().expandedTo(window.minimumSizeHint());
+    if (area.width() < size.width() || area.height() < size.height()) {
+        window.setWindowState(window.windowState() | Qt::WindowMaximized);
+        return;
+    }
+    window.resize(size);
+    window.move(area.center() - QRect(QPoint(), size).center());
 }
 
 }  // namespace lks::platform

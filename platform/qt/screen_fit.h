@@ -1,7 +1,8 @@
 #pragma once
 
-// Windows whose content is taller than a small screen: the long part scrolls inside the window,
-// so that its buttons never fall off the bottom of the screen.
+// Windows on screens smaller than they are: the long part of a window scrolls inside it, so
+// that its buttons never fall off the bottom of the screen; a window sized or placed to fit
+// its screen's free area.
 
 #include <QScrollArea>
 
@@ -25,5 +26,9 @@ class FittingScrollArea : public QScrollArea {
 // room for the window manager's frame; never below its layout's minimum. Called once the window
 // is built and before it is shown; where it is placed stays the window system's choice.
 void FitOnScreen(QWidget& window);
+// Centres a top-level window on its screen's free area at the size its layout lets it have
+// (never below what it was given); a window that does not fit there is maximised instead, so
+// that none of it lies off the screen.
+void PlaceCentredOnScreen(QWidget& window);
 
 }  // namespace lks::platform

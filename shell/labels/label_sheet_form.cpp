@@ -36,10 +36,10 @@
 #include "platform/qt/help_request.h"
 #include "platform/qt/qt_canvas.h"
 #include "platform/qt/qt_image.h"
+#include "platform/qt/screen_fit.h"
 #include "shell/bitmap_resources.h"
 #include "shell/bmp_img.h"
 #include "shell/core/globals.h"
-#include "shell/form_placement.h"
 #include "shell/labels/label_box_text.h"
 #include "shell/labels/label_print_progress.h"
 #include "shell/logo_picker.h"
@@ -182,7 +182,7 @@ TNewLabelForm::TNewLabelForm(LabelSheetFormParts parts, int kind, bool forCurren
         SetAddress(parts_.currentAddress);
     ApplyCentring();
     activating_ = false;
-    PlaceCentredOnScreen(*this);
+    platform::PlaceCentredOnScreen(*this);
 }
 
 TNewLabelForm::~TNewLabelForm() = default;

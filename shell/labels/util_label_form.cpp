@@ -27,6 +27,7 @@
 #include "platform/dialogs.h"
 #include "platform/printer_device.h"
 #include "platform/qt/help_request.h"
+#include "platform/qt/screen_fit.h"
 #include "platform/scaled_canvas.h"
 #include "platform/scope_guard.h"
 #include "richtext/document/mail_merge.h"
@@ -35,7 +36,6 @@
 #include "richtext/editor/qt/ruler.h"
 #include "shell/core/globals.h"
 #include "shell/core/settings_writers.h"
-#include "shell/form_placement.h"
 #include "shell/grad_panel.h"
 #include "shell/input_dlg.h"
 #include "shell/labels/office_label_forms.h"
@@ -137,7 +137,7 @@ TUtilLabelForm::TUtilLabelForm(UtilLabelFormParts parts, int kind, QWidget* pare
         }
     }
     editor_->SetModified(false);
-    PlaceCentredOnScreen(*this);
+    platform::PlaceCentredOnScreen(*this);
 }
 
 TUtilLabelForm::~TUtilLabelForm() = default;
