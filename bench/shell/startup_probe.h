@@ -2,7 +2,9 @@
 
 // Watches a starting program: once the first widget has painted, prints the monotonic clock
 // ("first_paint_ns N"); after a few idle seconds, prints the resident memory ("rss_kb N") and
-// ends the process at once, as the benchmark needs nothing more from it.
+// ends the process at once, as the benchmark needs nothing more from it. With
+// LKS_STARTUP_PROBE_CLOSE set, it closes the windows instead and lets the program end as a
+// user's session ends, keeping what the program keeps at its close.
 
 #include <QApplication>
 #include <QEvent>
@@ -37,7 +39,9 @@ class StartupProbe final : public QObject {
                 QTimer::singleShot(kIdleMs, this, [] {
                     std::printf("rss_kb %ld\n", ResidentKb());
                     std::fflush(stdout);
-                    _exit(0);
+                    if (!qEnvironmentVariableIsSet("LKS_STARTUP_PROBE_CLOSE")) _exit(0);
+                    QApplication::closeAllWindows();
+                    QCoreApplication::quit();
                 });
             });
         }
