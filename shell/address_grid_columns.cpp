@@ -16,6 +16,9 @@ namespace lks::shell {
 namespace {
 
 constexpr int kNarrowestColumn = 8;
+// The built-in widths fit the values of this many rows from the top: more than a screen
+// shows, and few enough that a large table does not slow the start.
+constexpr int kRowsToFit = 100;
 
 dataset::DataSetTableModel* ModelOf(QTableView* view) {
     return view == nullptr ? nullptr : dataset::DataSetTableModel::Behind(view->model());
@@ -70,6 +73,7 @@ void AddressGridColumns::SetView(QTableView* view) {
     QHeaderView* header = view_->horizontalHeader();
     // The tag column is narrower than the style's smallest section.
     header->setMinimumSectionSize(kNarrowestColumn);
+    header->setResizeContentsPrecision(kRowsToFit);
     // The header's own moves become moves of the columns; the grid then shows them afresh.
     connections_.push_back(
         QObject::connect(header, &QHeaderView::sectionMoved, view_,
@@ -89,10 +93,12 @@ void AddressGridColumns::Show() {
     for (const addresses::TGridColumn& column : columns_)
         shown.push_back({column.FieldName, QString::fromStdString(column.Caption)});
     model->SetColumns(std::move(shown));
-    // A new table resets the model, and the header forgets its widths.
+    // A new table resets the model, and the header forgets its widths. The columns set just
+    // above reset it too; the widths for them follow once, below.
     QObject::disconnect(modelReset_);
-    modelReset_ =
-        QObject::connect(model, &QAbstractItemModel::modelReset, view_, [this] { ApplyWidths(); });
+    modelReset_ = QObject::connect(model, &QAbstractItemModel::modelReset, view_, [this] {
+        if (!showing_) ApplyWidths();
+    });
     ApplyWidths();
     showing_ = false;
 }

@@ -24,6 +24,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -499,6 +500,30 @@ TEST_F(DatabaseView, TheFieldChooserChangesOrInsertsAColumn) {
     OnNextModal([](QWidget& chooser) { Click(chooser, "CancelCMD"); });
     form->RunCommand("ChangeFieldforthisColumn1Click");
     EXPECT_EQ(ColumnFields()[3], "COUNTRY");
+}
+
+// A long table: the built-in widths come from its first rows, so that the program does not
+// read far into a large table before its window shows.
+class LongTableView : public testing::DatabaseProgramTest {};
+
+TEST_F(LongTableView, TheBuiltInWidthsFitTheFirstRowsNotTheWholeTable) {
+    const std::string nearTheTop = "Northern Office Supply";
+    const std::string farDown(50, 'W');
+    std::vector<testing::AddressRow> rows;
+    for (int i = 0; i < 300; ++i)
+        rows.push_back({{"LAST", "Last" + std::to_string(1000 + i)},
+                        {"ORG", i == 1     ? nearTheTop
+                                : i == 250 ? farDown
+                                           : "Org"}});
+    StartOn(rows);
+    QTableView& grid = *Component<QTableView>(*form, "dbgMain");
+    int org = -1;
+    for (int c = 0; c < grid.model()->columnCount(); ++c)
+        if (grid.model()->headerData(c, Qt::Horizontal).toString() == "ORG") org = c;
+    ASSERT_GE(org, 0);
+    const QFontMetrics metrics(grid.font());
+    EXPECT_GE(grid.columnWidth(org), metrics.horizontalAdvance(QString::fromStdString(nearTheTop)));
+    EXPECT_LT(grid.columnWidth(org), metrics.horizontalAdvance(QString::fromStdString(farDown)));
 }
 
 TEST_F(DatabaseView, ASavedGridSetupLoadsBackAsItWas) {
