@@ -51,8 +51,11 @@ constexpr std::size_t kReadChunk = 1u << 20;
 // started on their way to disk there, all but the header page, which the
 // commit writes again.
 constexpr std::size_t kWriteAheadBytes = 256u << 10;
-// A buffer growing past this takes the size kept between writes at once.
-constexpr std::size_t kGrowWhole = 64u << 10;
+// A buffer growing past this takes the size kept between writes at once. Up to
+// it, a buffer is ordinary memory that grows by powers of two: a large buffer
+// is faulted in a large page at a time, two megabytes zeroed and held for the
+// few pages of a small write.
+constexpr std::size_t kGrowWhole = 1u << 20;
 // A journal's writes go into the files in its order; those that follow each
 // other in one file with fewer than this many bytes between them (a page of
 // the system's cache, so that no page they leave alone is written) are
