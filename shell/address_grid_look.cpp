@@ -1,11 +1,20 @@
 #include "shell/address_grid_look.h"
 
+#include <QFontMetrics>
 #include <QPainter>
+
+#include <algorithm>
 
 #include "dataset/field.h"
 #include "dataset/qt/dataset_table_model.h"
 
 namespace lks::shell {
+namespace {
+
+// Between a title and its section's edges.
+constexpr int kTitleMargin = 4;
+
+}  // namespace
 
 GridTitleHeader::GridTitleHeader(QWidget* parent)
     : QHeaderView(Qt::Horizontal, parent),
@@ -28,6 +37,23 @@ void GridTitleHeader::SetHighlighted(int section) {
     viewport()->update();
 }
 
+QFont GridTitleHeader::TitleFont() const {
+    QFont bold = font();
+    bold.setBold(true);
+    return bold;
+}
+
+QSize GridTitleHeader::sectionSizeFromContents(int section) const {
+    QSize size = QHeaderView::sectionSizeFromContents(section);
+    if (model() == nullptr) return size;
+    const int title =
+        QFontMetrics(TitleFont())
+            .horizontalAdvance(model()->headerData(section, orientation()).toString());
+    // The margins each side, and the line at the right.
+    size.setWidth(std::max(size.width(), title + 2 * kTitleMargin + 1));
+    return size;
+}
+
 QColor GridTitleHeader::SectionColor(int section) const {
     return section == highlighted_ ? highlight_ : title_;
 }
@@ -39,12 +65,11 @@ void GridTitleHeader::paintSection(QPainter* painter, const QRect& rect, int sec
     painter->setPen(palette().color(QPalette::Mid));
     painter->drawLine(rect.topRight(), rect.bottomRight());
     painter->drawLine(rect.bottomLeft(), rect.bottomRight());
-    QFont bold = font();
-    bold.setBold(true);
-    painter->setFont(bold);
+    painter->setFont(TitleFont());
     // The highlight is light: its title reads in black.
     painter->setPen(section == highlighted_ ? QColor(Qt::black) : text_);
-    painter->drawText(rect.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft,
+    painter->drawText(rect.adjusted(kTitleMargin, 0, -kTitleMargin, 0),
+                      Qt::AlignVCenter | Qt::AlignLeft,
                       model()->headerData(section, orientation()).toString());
     painter->restore();
 }

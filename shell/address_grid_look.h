@@ -21,8 +21,12 @@ class GridTitleHeader : public QHeaderView {
 
   protected:
     void paintSection(QPainter* painter, const QRect& rect, int section) const override;
+    // Room for the title as it is painted: in bold, within its margins.
+    QSize sectionSizeFromContents(int section) const override;
 
   private:
+    QFont TitleFont() const;
+
     QColor title_;
     QColor text_;
     QColor highlight_;

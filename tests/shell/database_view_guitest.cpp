@@ -369,6 +369,18 @@ TEST_F(DatabaseView, TheGridShowsTheDefaultColumnsWithTheirCaptionsAndWidths) {
     EXPECT_EQ(model.data(model.index(0, 5)).toString().toStdString(), kCities[0]);
 }
 
+// The titles are drawn in bold: the built-in widths leave room for each whole.
+TEST_F(DatabaseView, TheBuiltInWidthsShowEachBoldTitleWhole) {
+    QTableView& grid = Grid();
+    QFont bold = grid.horizontalHeader()->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    for (int c = 0; c < grid.model()->columnCount(); ++c) {
+        const QString title = grid.model()->headerData(c, Qt::Horizontal).toString();
+        EXPECT_GE(grid.columnWidth(c), metrics.horizontalAdvance(title) + 8) << title.toStdString();
+    }
+}
+
 QPoint CellCentre(QTableView& grid, int row, int column) {
     return grid.visualRect(grid.model()->index(row, column)).center();
 }
