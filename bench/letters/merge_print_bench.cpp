@@ -22,6 +22,7 @@
 #include "addresses/address_formats.h"
 #include "addresses/address_table.h"
 #include "addresses/address_table_files.h"
+#include "bench/record_fields.h"
 #include "platform/scripted_dialogs.h"
 #include "tabledb/session.h"
 #include "tablestore/data_cursor.h"
@@ -92,10 +93,7 @@ struct BenchFolder {
                 cursor.Open();
                 std::vector<std::uint8_t> record(cursor.GetRecordSize());
                 const auto put = [&](const char* field, const std::string& text) {
-                    const tablestore::FieldDescriptor* def = cursor.FindFieldDef(field);
-                    std::vector<std::uint8_t> value(static_cast<std::size_t>(def->physicalSize));
-                    std::memcpy(value.data(), text.data(), std::min(text.size(), value.size() - 1));
-                    cursor.SetTableFieldValue(def->number, record, value);
+                    bench::PutFieldText(cursor, record, field, text);
                 };
                 for (int i = 0; i < kRecords; ++i) {
                     cursor.ClearRecordBuffer(record);

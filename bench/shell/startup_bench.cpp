@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/record_fields.h"
 #include "tablestore/data_cursor.h"
 #include "tablestore/data_directory.h"
 #include "tablestore/data_session.h"
@@ -120,10 +121,7 @@ void AddAddresses(const std::string& dataDir, int count) {
         std::uniform_int_distribution<int> letter('a', 'z');
         std::vector<std::uint8_t> record(cursor.GetRecordSize());
         const auto put = [&](const char* field, const std::string& text) {
-            const ts::FieldDescriptor* def = cursor.FindFieldDef(field);
-            std::vector<std::uint8_t> value(static_cast<std::size_t>(def->physicalSize));
-            std::memcpy(value.data(), text.data(), std::min(text.size(), value.size() - 1));
-            cursor.SetTableFieldValue(def->number, record, value);
+            lks::bench::PutFieldText(cursor, record, field, text);
         };
         const auto word = [&](int length) {
             std::string text(1, static_cast<char>(letter(random) - 32));
