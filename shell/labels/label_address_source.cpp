@@ -29,6 +29,7 @@ void AddressTableLabelSource::SelectSortField(const std::string& field) {
 
 void AddressTableLabelSource::BeginWalk() {
     addresses::tAddDbi& dbi = module_.AddDbi();
+    walking_.emplace(dbi);
     dbi.SaveBookmark();
     dbi.DisableControls();
     dbi.FirstAddress();
@@ -59,6 +60,7 @@ void AddressTableLabelSource::Next() {
 
 void AddressTableLabelSource::EndWalk() {
     addresses::tAddDbi& dbi = module_.AddDbi();
+    walking_.reset();
     dbi.EnableControls();
     dbi.RestoreBookmark();
 }

@@ -2,9 +2,11 @@
 
 // The address table as the label print jobs walk it.
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "addresses/address_dbi.h"
 #include "labels/label_print_jobs.h"
 
 namespace lks::addresses {
@@ -34,6 +36,9 @@ class AddressTableLabelSource final : public labels::LabelAddressSource {
 
   private:
     addresses::TDBIDM& module_;
+    // A walk is a bulk walk: the table's after-scroll handler (record counter, current
+    // address, caption) stays quiet until the walk has gone back to where it started.
+    std::optional<addresses::tAddDbi::BusyScope> walking_;
 };
 
 // The current address book as the label print jobs walk it: entry by entry from the first,

@@ -1111,14 +1111,22 @@ void TNewLabelForm::GridCellClick(int row, int column) {
 }
 
 void TNewLabelForm::TagAllRecords(bool tagged) {
-    if (!parts_.setTag) return;
-    for (int row = 0; row < GridRows(); ++row) parts_.setTag(row, tagged);
+    if (parts_.tagAll)
+        parts_.tagAll(tagged);
+    else if (parts_.setTag)
+        for (int row = 0; row < GridRows(); ++row) parts_.setTag(row, tagged);
+    else
+        return;
     FillGrid();
 }
 
 void TNewLabelForm::InvertTags() {
-    if (!parts_.setTag) return;
-    for (int row = 0; row < GridRows(); ++row) parts_.setTag(row, !RowTagged(row));
+    if (parts_.invertTags)
+        parts_.invertTags();
+    else if (parts_.setTag)
+        for (int row = 0; row < GridRows(); ++row) parts_.setTag(row, !RowTagged(row));
+    else
+        return;
     FillGrid();
 }
 

@@ -65,6 +65,9 @@ struct LabelSheetFormParts {
     bool databaseMode = true;
     // Tags or untags the store's address at the position of a walk.
     std::function<void(int index, bool tagged)> setTag;
+    // The store's own tag operations over every address: tag or untag all, invert all.
+    std::function<void(bool tagged)> tagAll;
+    std::function<void()> invertTags;
     // The return address the box starts with, and the current address.
     std::vector<std::string> returnLines;
     std::vector<std::string> currentAddress;

@@ -90,6 +90,8 @@ LabelSheetFormParts LabelTabCommands::Parts() {
     Globals& g = form_.Environment().globals;
     const bool database = g.DatabaseMode && table_ != nullptr;
     std::function<void(int, bool)> setTag;
+    std::function<void(bool)> tagAll;
+    std::function<void()> invertTags;
     if (database) {
         source_ = std::make_unique<AddressTableLabelSource>(table_->Module());
         setTag = [this](int index, bool tagged) {
@@ -103,6 +105,11 @@ LabelSheetFormParts LabelTabCommands::Parts() {
             }
             source.EndWalk();
         };
+        // The main window's tag operations, one walk over the table each.
+        tagAll = [this](bool tagged) {
+            form_.RunCommand(tagged ? "TagAllRecords1Click" : "ClearAllTags1Click");
+        };
+        invertTags = [this] { form_.RunCommand("InvertallTags1Click"); };
     } else {
         static addresses::TBookList noBook;
         addresses::TBookList* book = form_.Booklist();
@@ -114,6 +121,23 @@ LabelSheetFormParts LabelTabCommands::Parts() {
                 dialogs_.ShowMessage(
                     {platform::MessageKind::Error, platform::Buttons::Ok, book->LastSaveError()});
             form_.FillAddressBookGrid();
+        };
+        // The book's tag operations, then the book saved once.
+        const auto saveBook = [this, book] {
+            if (!book->SaveToFile())
+                dialogs_.ShowMessage(
+                    {platform::MessageKind::Error, platform::Buttons::Ok, book->LastSaveError()});
+            form_.FillAddressBookGrid();
+        };
+        tagAll = [book, saveBook](bool tagged) {
+            if (book == nullptr) return;
+            book->SetAllTags(tagged ? 1 : 0);
+            saveBook();
+        };
+        invertTags = [book, saveBook] {
+            if (book == nullptr) return;
+            book->InvertTags();
+            saveBook();
         };
     }
     std::vector<std::string> returnLines;
@@ -127,6 +151,8 @@ LabelSheetFormParts LabelTabCommands::Parts() {
         .source = *source_,
         .databaseMode = database,
         .setTag = std::move(setTag),
+        .tagAll = std::move(tagAll),
+        .invertTags = std::move(invertTags),
         .returnLines = std::move(returnLines),
         .currentAddress = CurrentAddress(),
         .askSortField = [this]() -> std::optional<std::string> {

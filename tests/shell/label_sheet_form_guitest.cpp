@@ -165,6 +165,40 @@ TEST_F(LabelSheetFormTest, TaggedAddressesPrintFromTheWindowOfASheetButton) {
         EXPECT_EQ(text.contains(QString::fromStdString(Last(i))), i < 10) << Last(i);
 }
 
+// The window's Tags menu tags, inverts and untags the whole table as the main window's tag
+// commands do; walking the table for its grid leaves the main window's caption, counter
+// and current address as they were.
+TEST_F(LabelSheetFormTest, TheTagsMenuActsOnTheWholeTableAndTheWalksLeaveTheMainWindowAlone) {
+    ASSERT_NE(commands, nullptr);
+    program->AddressTable().Module().tblAddress().First();
+    program->AddressTable().Module().tblAddress().Next();
+    QApplication::processEvents();
+    const QString caption = form->windowTitle();
+    const std::vector<std::string> current = form->Environment().globals.CurrentAddress;
+    TNewLabelForm& window = OpenSheet("Label5160CMD");
+    ASSERT_EQ(window.GridRows(), 15);
+    window.TagAllRecords(true);
+    EXPECT_EQ(TaggedInTable(), 15);
+    window.GridCellClick(3, 0);
+    window.InvertTags();
+    EXPECT_EQ(TaggedInTable(), 1);
+    EXPECT_TRUE(window.RowTagged(3));
+    window.TagAllRecords(false);
+    EXPECT_EQ(TaggedInTable(), 0);
+    program->AddressTable().Module().tblAddress().First();
+    program->AddressTable().Module().tblAddress().Next();
+    QApplication::processEvents();
+    int captions = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(form, &QWidget::windowTitleChanged, form, [&captions] { ++captions; });
+    window.FillGrid();
+    QApplication::processEvents();
+    QObject::disconnect(counting);
+    EXPECT_EQ(captions, 0);
+    EXPECT_EQ(form->windowTitle(), caption);
+    EXPECT_EQ(form->Environment().globals.CurrentAddress, current);
+}
+
 // The window fits a 1024 by 700 screen whole, and opens centred on the screen when it fits
 // (maximised when it does not), never partly off the screen.
 TEST_F(LabelSheetFormTest, TheWindowFitsASmallScreenAndOpensCentred) {
