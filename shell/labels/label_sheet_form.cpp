@@ -1111,22 +1111,14 @@ void TNewLabelForm::GridCellClick(int row, int column) {
 }
 
 void TNewLabelForm::TagAllRecords(bool tagged) {
-    if (parts_.tagAll)
-        parts_.tagAll(tagged);
-    else if (parts_.setTag)
-        for (int row = 0; row < GridRows(); ++row) parts_.setTag(row, tagged);
-    else
-        return;
+    if (!parts_.tagAll) return;
+    parts_.tagAll(tagged);
     FillGrid();
 }
 
 void TNewLabelForm::InvertTags() {
-    if (parts_.invertTags)
-        parts_.invertTags();
-    else if (parts_.setTag)
-        for (int row = 0; row < GridRows(); ++row) parts_.setTag(row, !RowTagged(row));
-    else
-        return;
+    if (!parts_.invertTags) return;
+    parts_.invertTags();
     FillGrid();
 }
 
