@@ -114,20 +114,17 @@ LabelSheetFormParts LabelTabCommands::Parts() {
         static addresses::TBookList noBook;
         addresses::TBookList* book = form_.Booklist();
         source_ = std::make_unique<AddressBookLabelSource>(book != nullptr ? *book : noBook);
-        setTag = [this, book](int index, bool tagged) {
-            if (book == nullptr || index < 0 || index >= book->Count()) return;
-            book->SetTag(index, tagged ? 1 : 0);
-            if (!book->SaveToFile())
-                dialogs_.ShowMessage(
-                    {platform::MessageKind::Error, platform::Buttons::Ok, book->LastSaveError()});
-            form_.FillAddressBookGrid();
-        };
-        // The book's tag operations, then the book saved once.
+        // Each tag change of the book saves it once and refills the main window's book grid.
         const auto saveBook = [this, book] {
             if (!book->SaveToFile())
                 dialogs_.ShowMessage(
                     {platform::MessageKind::Error, platform::Buttons::Ok, book->LastSaveError()});
             form_.FillAddressBookGrid();
+        };
+        setTag = [book, saveBook](int index, bool tagged) {
+            if (book == nullptr || index < 0 || index >= book->Count()) return;
+            book->SetTag(index, tagged ? 1 : 0);
+            saveBook();
         };
         tagAll = [book, saveBook](bool tagged) {
             if (book == nullptr) return;
