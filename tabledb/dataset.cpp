@@ -406,14 +406,42 @@ int TLksDataSet::GetRecNo() {
     if (buffer == nullptr) return -1;
     std::int32_t n = Sequence(*buffer);
     if (n == 0 && PositionsByWalking() && GetBookmarkFlag(*buffer) == BookmarkFlag::Current) {
-        tablestore::TDataCursor& cursor = PositionCursor();
-        if (!cursor.GotoKey(GetBookmarkData(*buffer))) return -1;
-        std::vector<std::uint8_t> image(recordSize_);
-        n = 1;
-        while (cursor.GetPriorRecord(image) == 0) ++n;
-        displayRow_ = 0;
+        n = CountShownPlace(GetBookmarkData(*buffer));
+        if (n < 0) return -1;
         SetSequence(*buffer, n);
     }
+    return n;
+}
+
+int TLksDataSet::CountShownPlace(const dataset::TBookmark& key) {
+    tablestore::TDataCursor& cursor = PositionCursor();
+    // A walk over the records asks each one's place. The record before or after it is where
+    // the position cursor was left, its place known: one step there counts it.
+    const int knownRow = displayRow_;
+    const std::uint32_t known = knownRow > 0 ? cursor.CurrentPhysicalRecord() : 0;
+    const auto atKnown = [&] { return known != 0 && cursor.CurrentPhysicalRecord() == known; };
+    displayRow_ = 0;
+    if (!cursor.GotoKey(key)) return -1;
+    std::vector<std::uint8_t> image(recordSize_);
+    int n = 0;
+    if (atKnown()) {
+        n = knownRow;
+    } else if (known != 0 && knownRow > 1 && cursor.GetNextRecord(image) == 0 && atKnown()) {
+        n = knownRow - 1;
+    } else {
+        if (known != 0 && !cursor.GotoKey(key)) return -1;
+        for (int back = 0;; ++back) {
+            if (atKnown()) {
+                n = knownRow + back;
+                break;
+            }
+            if (cursor.GetPriorRecord(image) != 0) {
+                n = back + 1;
+                break;
+            }
+        }
+    }
+    if (cursor.GotoKey(key)) displayRow_ = n;
     return n;
 }
 

@@ -204,6 +204,10 @@ class TLksDataSet : public dataset::TDataSet {
     tablestore::TDataCursor& PositionCursor();
     // Puts the position cursor on the record at a place among the shown records.
     bool StepToPosition(int recNo);
+    // The place among the shown records of the record of that key, counted back to the
+    // first or to the place the position cursor stands on, which it is left on; -1 when
+    // the record is gone.
+    int CountShownPlace(const dataset::TBookmark& key);
     void ApplyDisplayLabels();
     void ApplyDefaults(std::span<std::uint8_t> image);
     void CopyCurrentRecordInto(std::span<std::uint8_t> image);

@@ -2,7 +2,9 @@
 // grid shows one: how long until the first screen is painted, how long until
 // the last row is, and how much memory the process takes at its peak; then
 // what one more pass over a shown grid costs: a repaint, and fitting every
-// column to its contents.
+// column to its contents. Last, a walk over the records a filter shows in index order that
+// asks each record's place among them, as the program's walks show "row# N of M": the first
+// `n` shown records of half the table, with no grid attached.
 
 // The engine's headers come before Qt's, which make "slots" a keyword.
 #include "dataset/data_source.h"
@@ -119,9 +121,29 @@ void BM_GridFitColumns(benchmark::State& state) {
     PassOverGrid(state, true);
 }
 
+void BM_FilteredWalkAskingEachPlace(benchmark::State& state) {
+    const auto shown = static_cast<int>(state.range(0));
+    tabledb::testing::TestTable table(Folder(), "PEOPLE", "ByLast");
+    table.Open();
+    table.SetFilter("CITY = 'Rome'");
+    table.SetFiltered(true);
+    for (auto _ : state) {
+        int walked = 0;
+        for (table.First(); !table.Eof() && walked < shown; table.Next()) {
+            ++walked;
+            if (table.RecNo() != walked) state.SkipWithError("a wrong place");
+        }
+    }
+    state.counters["records_per_s"] = benchmark::Counter(
+        static_cast<double>(shown), benchmark::Counter::kIsIterationInvariantRate);
+    table.Close();
+    tabledb::Session().SetActive(false);
+}
+
 BENCHMARK(BM_GridFirstScreen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridLastRow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridRepaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridFitColumns)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilteredWalkAskingEachPlace)->Arg(2'000)->Arg(50'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -294,5 +294,59 @@ TEST_F(DataSetSearchTest, SearchesHonourAnActiveFilter) {
     EXPECT_EQ(table->RecNo(), 2);
 }
 
+// Under a filter in index order a record's place is counted over the shown records. Walks
+// ask it of every record they pass, so each place is counted from the one asked before:
+// forwards, backwards, after jumps, beside rows read by position, and after a change.
+TEST(DataSetPlaces, EveryWalkOverAFilteredIndexAsksTheRightPlaces) {
+    tablestore::testing::ScratchDir dir;
+    std::vector<testing::PeopleRow> rows;
+    for (int i = 0; i < 60; ++i)
+        rows.push_back({"Name" + std::to_string(100 + i), "F", i % 3 == 0 ? "Oslo" : "Rome", i});
+    testing::CreatePeople(dir.Path(), rows);
+    TestTable table(dir.Path(), "PEOPLE", "ByLast");
+    table.Open();
+    table.SetFilter("CITY = 'Rome'");
+    table.SetFiltered(true);
+    const int shown = 40;
+    ASSERT_EQ(Column(table, "LAST").size(), static_cast<std::size_t>(shown));
+    const auto placeOf = [](const std::string& last) {
+        const int i = std::stoi(last.substr(4)) - 100;
+        return i - i / 3;  // the Oslo records before it are hidden
+    };
+    const auto expectPlace = [&](const char* walk) {
+        EXPECT_EQ(table.RecNo(), placeOf(table.FieldByName("LAST").AsString())) << walk;
+    };
+    for (table.First(); !table.Eof(); table.Next()) expectPlace("forwards");
+    for (table.Last(); !table.Bof(); table.Prior()) expectPlace("backwards");
+    table.SetRecNo(30);
+    expectPlace("jump");
+    EXPECT_EQ(table.RecNo(), 30);
+    table.MoveBy(-20);
+    expectPlace("back by 20");
+    table.MoveBy(5);
+    expectPlace("on by 5");
+    {
+        // A grid reads rows by position with the same counting cursor.
+        dataset::TDataSet::DisplayScope row(table, 35);
+        ASSERT_TRUE(row.Ok());
+    }
+    table.Next();
+    expectPlace("after a row read far on");
+    ASSERT_TRUE(table.Locate("LAST", Variant("Name158"), {}));
+    expectPlace("located");
+    // A record the walk passed is moved before the current one.
+    ASSERT_TRUE(table.Locate("LAST", Variant("Name101"), {}));
+    table.Edit();
+    table.FieldByName("LAST").SetAsString("Name199");
+    table.Post();
+    ASSERT_TRUE(table.Locate("LAST", Variant("Name159"), {}));
+    EXPECT_EQ(table.RecNo(), placeOf("Name159") - 1);
+    table.Next();
+    EXPECT_EQ(table.FieldByName("LAST").AsString(), "Name199");
+    EXPECT_EQ(table.RecNo(), shown);
+    table.Close();
+    Session().SetActive(false);
+}
+
 }  // namespace
 }  // namespace lks::tabledb
