@@ -77,6 +77,9 @@ TDBIDM::TDBIDM(TAddressGlobals globals, TAddressModuleHost& host)
     });
     addDbi_ = std::make_unique<tAddDbi>(*this);
     openTable_ = std::make_unique<ModuleOpenTable>(*this);
+    bulk_.OnFinished([this] {
+        if (address_.Active()) tblAddressAfterScroll(address_);
+    });
 }
 
 TDBIDM::~TDBIDM() {
@@ -271,7 +274,7 @@ void TDBIDM::DeleteTempIndexes() {
 // ---- Events -----------------------------------------------------------------------------
 
 void TDBIDM::tblAddressAfterScroll(dataset::TDataSet& /*dataSet*/) {
-    if (!globals_.DatabaseMode || addDbi_ == nullptr || addDbi_->Busy()) return;
+    if (!globals_.DatabaseMode || addDbi_ == nullptr || addDbi_->Busy() || bulk_.Busy()) return;
     host_.ShowRecordCount(
         RecordCountText(address_.RecNo(), address_.RecordCount(), address_.Filtered()));
     globals_.CurrentAddress = addDbi_->GetAddressLines();

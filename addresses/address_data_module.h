@@ -7,6 +7,7 @@
 // Record operations go through its operation object (tAddDbi).
 
 #include "addresses/address_module_host.h"
+#include "addresses/bulk_operation.h"
 #include "addresses/open_address_table.h"
 #include "addresses/scroll_texts.h"
 #include "dataset/data_source.h"
@@ -48,6 +49,9 @@ class TDBIDM {
     void BindDataSources();
 
     tAddDbi& AddDbi() { return *addDbi_; }
+    // The busy flag of the bulk operations on these tables; the after-scroll handler keeps
+    // quiet while one runs and catches up at its end.
+    BulkState& Bulk() { return bulk_; }
     // The open table as the table tools (repair, backup, restore) work with it.
     TOpenAddressTable& OpenTable() { return *openTable_; }
     TAddressModuleHost& Host() { return host_; }
@@ -109,6 +113,7 @@ class TDBIDM {
     TAddrFrmtObj* addressFormats_ = nullptr;
     RecordFilter quickFilter_;
     RecordFilter fullFilter_;
+    BulkState bulk_;
 };
 
 // The file name with the extension ".dat" in place of its own.

@@ -15,6 +15,13 @@ BulkRun::~BulkRun() {
     for (dataset::TDataSet* dataSet : dataSets_) dataSet->EnableControls();
     progress_.Hide();
     state_.busy_ = false;
+    if (state_.finished_) {
+        try {
+            state_.finished_();
+        } catch (...) {
+            // The displays catch up at the next move instead.
+        }
+    }
 }
 
 }  // namespace lks::addresses

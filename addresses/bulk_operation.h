@@ -5,6 +5,7 @@
 // operation while one runs, the table's controls stopped from updating, and
 // the progress shown on a panel while window messages keep painting.
 
+#include <functional>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -43,14 +44,17 @@ class BulkOperationBusy : public std::logic_error {
     BulkOperationBusy() : std::logic_error("Another operation is still running.") {}
 };
 
-// The busy flag of the address table's bulk operations.
+// The busy flag of the address table's bulk operations, and what follows the end of one:
+// the displays that the quiet handler left behind catch up with the table once.
 class BulkState {
   public:
     bool Busy() const { return busy_; }
+    void OnFinished(std::function<void()> finished) { finished_ = std::move(finished); }
 
   private:
     friend class BulkRun;
     bool busy_ = false;
+    std::function<void()> finished_;
 };
 
 // One bulk operation from start to clean-up: refuses to start while another

@@ -60,7 +60,7 @@ class AddressTableDataModule::Host final : public addresses::TAddressModuleHost 
     }
 
     addresses::TDBIDM& Module() { return *module_; }
-    addresses::BulkState& BulkState() { return bulkState_; }
+    addresses::BulkState& BulkState() { return module_->Bulk(); }
     addresses::BulkProgress& Progress() { return progress_; }
     // The main window's tables in place of the module's own; null gives the own one back.
     void UseAddressObjects(addresses::TFldObj* names, addresses::TAddrFrmtObj* formats) {
@@ -150,7 +150,6 @@ class AddressTableDataModule::Host final : public addresses::TAddressModuleHost 
     addresses::TAddrFrmtObj formats_;
     addresses::TFldObj fieldNames_;
     std::unique_ptr<addresses::TDBIDM> module_;
-    addresses::BulkState bulkState_;
     PanelWalkProgress progress_{*this};
 };
 

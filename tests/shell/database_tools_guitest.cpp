@@ -152,6 +152,35 @@ TEST_F(DuplicateRecords, TheWindowFindsTheDuplicatesOfTheOpenTableAndDeletesThem
     EXPECT_EQ(std::count(last.begin(), last.end(), "Twin"), 1);
 }
 
+// The search walks the whole table while the window is up. The displays of the current
+// address keep quiet meanwhile (each change of the main window's title is a trip to the
+// display) and show the record the walk returns to at its end.
+TEST_F(DuplicateRecords, TheSearchWalksQuietlyAndTheTitleShowsTheRecordAfter) {
+    std::vector<AddressRow> rows = NumberedRows(kRecords);
+    for (int i = 0; i < 20; ++i)
+        rows.push_back({{"LAST", "Twin"}, {"FIRST", "bo"}, {"CITY", "x"}, {"ZIP", "12345"}});
+    Tools(rows);
+    GoTo("Last012");
+    const QString before = Form().windowTitle();
+    ASSERT_NE(before.indexOf("ann Last012"), -1) << before.toStdString();
+    int titles = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(&Form(), &QWidget::windowTitleChanged, &Form(), [&titles] { ++titles; });
+    dialogs.Answer("No");  // keep them for now
+    ModalWindow seen;
+    OnNextWindow(seen, [](QDialog& window) {
+        ClickButton(window, "FindDupesCMD");
+        ClickButton(window, "CloseCMD");
+    });
+    Choose("ManageDuplicateEntries1");
+    QObject::disconnect(counting);
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].substr(0, 41), "19 probable duplicate records were found.");
+    EXPECT_EQ(Current("LAST"), "Last012");
+    EXPECT_LE(titles, 2);
+    EXPECT_EQ(Form().windowTitle(), before);
+}
+
 TEST_F(TableBackup, BackupAndRestoreWindowsWorkOnTheOpenTable) {
     Tools(NumberedRows(kRecords));
     const fs::path folder = Data() / "Backups";
