@@ -203,6 +203,14 @@ void TBookList::CreateSampleList() {
 void TBookList::AddEntry(std::span<const std::string> lines, std::string_view description, int tag,
                          std::string_view note, const std::array<std::string, 5>& extraFields) {
     if (lines.empty()) return;
+    AppendEntry(lines, description, tag, note, extraFields);
+    SortOnceAfterAppend();
+}
+
+void TBookList::AppendEntry(std::span<const std::string> lines, std::string_view description,
+                            int tag, std::string_view note,
+                            const std::array<std::string, 5>& extraFields) {
+    if (lines.empty()) return;
     auto entry = std::make_unique<TAddressObj>();
     entry->SetDescription(description);
     entry->SetNote(note);
@@ -214,7 +222,6 @@ void TBookList::AddEntry(std::span<const std::string> lines, std::string_view de
         entry->SetExtraField(field, extraFields[field]);
     ++keyCounter_;
     AddObject(std::to_string(keyCounter_), std::move(entry));
-    SortOnceAfterAppend();
 }
 
 TAddressObj* TBookList::Entry(int index) const {
@@ -308,17 +315,29 @@ int TBookList::CountTagged() const {
 
 std::string TBookList::FindIdenticalAddress(std::vector<std::string>& lines) const {
     while (lines.size() < TAddressObj::kLineCount) lines.emplace_back();
-    std::array<std::string, TAddressObj::kLineCount> wanted;
-    for (int line = 0; line < TAddressObj::kLineCount; ++line)
-        wanted[line] = platform::AsciiUpperCase(lines[line]);
+    const std::string wanted = IdenticalAddressKey(lines);
     for (int i = 0; i < Count(); ++i) {
         const TAddressObj& entry = *Objects(i);
-        bool same = true;
-        for (int line = 0; same && line < TAddressObj::kLineCount; ++line)
-            same = platform::AsciiUpperCase(entry.Line(line)) == wanted[line];
-        if (same) return entry.Description();
+        if (IdenticalAddressKey(entry) == wanted) return entry.Description();
     }
     return {};
+}
+
+std::string TBookList::IdenticalAddressKey(std::span<const std::string> lines) {
+    // Lines end at their first NUL in the book, so none can hold the separator.
+    std::string key;
+    for (int line = 0; line < TAddressObj::kLineCount; ++line) {
+        if (static_cast<std::size_t>(line) < lines.size())
+            key += platform::AsciiUpperCase(lines[static_cast<std::size_t>(line)]);
+        key += '\0';
+    }
+    return key;
+}
+
+std::string TBookList::IdenticalAddressKey(const TAddressObj& entry) {
+    std::array<std::string, TAddressObj::kLineCount> lines;
+    for (int line = 0; line < TAddressObj::kLineCount; ++line) lines[line] = entry.Line(line);
+    return IdenticalAddressKey(lines);
 }
 
 int TBookList::Match(std::span<const std::string> fields, std::string_view text, int index,

@@ -96,6 +96,10 @@ class TBookList : public TSortableList<TAddressObj> {
     // their slots. Raises SlotTextError, adding nothing, for a character the book cannot hold.
     void AddEntry(std::span<const std::string> lines, std::string_view description, int tag,
                   std::string_view note, const std::array<std::string, 5>& extraFields);
+    // AddEntry at the end of the list, for a run of many: the caller puts the list in order
+    // once after the run (SortOnce).
+    void AppendEntry(std::span<const std::string> lines, std::string_view description, int tag,
+                     std::string_view note, const std::array<std::string, 5>& extraFields);
     std::string GetNextKey() const { return std::to_string(keyCounter_); }
 
     // Readers give an empty text (0 for the tag) and writers do nothing for an index outside
@@ -126,6 +130,10 @@ class TBookList : public TSortableList<TAddressObj> {
     // The description of the first entry whose eight lines equal `lines` without regard to
     // letter case; `lines` is padded with empty texts to eight. Empty when none matches.
     std::string FindIdenticalAddress(std::vector<std::string>& lines) const;
+    // What FindIdenticalAddress compares: the first eight lines, the missing ones empty,
+    // without regard to letter case. Equal keys, identical addresses.
+    static std::string IdenticalAddressKey(std::span<const std::string> lines);
+    static std::string IdenticalAddressKey(const TAddressObj& entry);
     // The entry's key when a field of the kind matches `text` by `criterion` (kExactMatch,
     // kStartsWith, kIncludes), else -1.
     int MatchDescription(std::string_view text, int index, bool caseSensitive, int criterion) const;

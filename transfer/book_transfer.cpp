@@ -6,8 +6,10 @@
 #include "platform/atomic_file.h"
 #include "tabledb/table.h"
 
+#include <algorithm>
 #include <ostream>
 #include <stdexcept>
+#include <unordered_set>
 
 namespace lks::transfer {
 
@@ -21,6 +23,64 @@ std::string Trimmed(std::string_view text) {
 
 std::string Joined(const std::string& a, const std::string& b) {
     return Trimmed(a + " " + b);
+}
+
+// The address lines as the book would hold them: at most eight, cut to their slots.
+std::vector<std::string> HeldLines(std::span<const std::string> lines) {
+    addresses::TAddressObj held;
+    const auto count = std::min<std::size_t>(lines.size(), addresses::TAddressObj::kLineCount);
+    std::vector<std::string> out;
+    for (std::size_t line = 0; line < count; ++line) {
+        held.SetLine(static_cast<int>(line), lines[line]);
+        out.push_back(held.Line(static_cast<int>(line)));
+    }
+    return out;
+}
+
+// The addresses the book holds, by the rule of FindIdenticalAddress, looked up at once; the
+// entries a copy adds join them.
+class KnownAddresses {
+  public:
+    explicit KnownAddresses(const addresses::TBookList& book) {
+        for (int i = 0; i < book.Count(); ++i)
+            keys_.insert(addresses::TBookList::IdenticalAddressKey(*book.Entry(i)));
+    }
+    bool Contains(std::span<const std::string> held) const {
+        return keys_.contains(addresses::TBookList::IdenticalAddressKey(held));
+    }
+    void Add(std::span<const std::string> held) {
+        keys_.insert(addresses::TBookList::IdenticalAddressKey(held));
+    }
+
+  private:
+    std::unordered_set<std::string> keys_;
+};
+
+// How an entry joins the book: in its place, or at the end of a run that is sorted once after.
+enum class Placing { InOrder, AtEnd };
+
+// SaveRecordToBook with the book's addresses known; the entry added joins them.
+bool SaveRecord(const BookRecord& record, addresses::TBookList& book,
+                const BookCopyOptions& options, KnownAddresses& known, Placing placing) {
+    std::vector<std::string> lines = record.lines;
+    if (lines.empty()) lines.emplace_back();
+    // A record is compared as the book would hold it.
+    std::vector<std::string> held = HeldLines(lines);
+    if (known.Contains(held)) {
+        if (options.mode == BookCopyMode::NoDuplicates) return false;
+        if (options.mode == BookCopyMode::AskBeforeSaving &&
+            !(options.askSave && options.askSave(book.FindIdenticalAddress(held))))
+            return false;
+    }
+    const std::array<std::string, 5> extras = {record.field("PHONE1"), record.field("FAX"),
+                                               record.field("EMAIL"), record.field("PHONE2"), ""};
+    const std::string description = BookDescriptionOf(record, options.description);
+    if (placing == Placing::InOrder)
+        book.AddEntry(lines, description, 0, record.field("NOTE"), extras);
+    else
+        book.AppendEntry(lines, description, 0, record.field("NOTE"), extras);
+    known.Add(held);
+    return true;
 }
 
 }  // namespace
@@ -46,21 +106,8 @@ std::string BookDescriptionOf(const BookRecord& record, BookDescription kind) {
 
 bool SaveRecordToBook(const BookRecord& record, addresses::TBookList& book,
                       const BookCopyOptions& options) {
-    std::vector<std::string> lines = record.lines;
-    if (lines.empty()) lines.emplace_back();
-    std::vector<std::string> compared = lines;
-    const std::string existing = book.FindIdenticalAddress(compared);
-    if (!existing.empty()) {
-        if (options.mode == BookCopyMode::NoDuplicates) return false;
-        if (options.mode == BookCopyMode::AskBeforeSaving &&
-            !(options.askSave && options.askSave(existing)))
-            return false;
-    }
-    const std::array<std::string, 5> extras = {record.field("PHONE1"), record.field("FAX"),
-                                               record.field("EMAIL"), record.field("PHONE2"), ""};
-    book.AddEntry(lines, BookDescriptionOf(record, options.description), 0, record.field("NOTE"),
-                  extras);
-    return true;
+    KnownAddresses known(book);
+    return SaveRecord(record, book, options, known, Placing::InOrder);
 }
 
 int CopyTableToBook(addresses::TDBIDM& module, addresses::TBookList& book, bool allRecords,
@@ -78,7 +125,11 @@ int CopyTableToBook(addresses::TDBIDM& module, addresses::TBookList& book, bool 
     dbi.SaveBookmark();
     struct Restore {
         addresses::tAddDbi& dbi;
+        addresses::TBookList& book;
         ~Restore() {
+            // The entries of the run take their places in one sort (one search each would
+            // check the whole list's order first).
+            if (!book.Sorted()) book.SortOnce();
             try {
                 dbi.RestoreBookmark();
             } catch (...) {
@@ -86,10 +137,11 @@ int CopyTableToBook(addresses::TDBIDM& module, addresses::TBookList& book, bool 
             }
             dbi.EnableControls();
         }
-    } restore{dbi};
+    } restore{dbi, book};
+    KnownAddresses known(book);
     int added = 0;
     for (dbi.First(); !table.Eof(); dbi.NextRecord())
-        if (SaveRecordToBook(current(), book, options)) ++added;
+        if (SaveRecord(current(), book, options, known, Placing::AtEnd)) ++added;
     return added;
 }
 

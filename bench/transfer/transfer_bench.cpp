@@ -8,11 +8,16 @@
 // The import commits its records in transactions of 8191; its memory is the table engine's
 // caches and journal, which the import's transaction holds to one budget for all of them
 // (kImportTransactionMemory).
+//
+// Last, every record of a table of 10,000 addresses copied into an empty address book with
+// "No duplicates", as the Database tab's "All addresses to Address Book" does.
 
 #include "address_module_support.h"
+#include "addresses/address_book.h"
 #include "addresses/address_table.h"
 #include "tabledb/table.h"
 #include "transfer/address_table_transfer.h"
+#include "transfer/book_transfer.h"
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -239,7 +244,30 @@ void BM_ImportCsvBesideSqlite(benchmark::State& state) {
     state.counters["peak_sqlite_over_ours"] = sqlitePeak / oursPeak;
 }
 // First, so that the process's peak is the import's.
+void BM_AllAddressesToBook(benchmark::State& state) {
+    constexpr int kAddresses = 10'000;
+    addresses::testing::ModuleFixture fixture;
+    const std::string table = fixture.File("Book.dat");
+    std::vector<addresses::testing::Row> rows;
+    for (int i = 0; i < kAddresses; ++i)
+        rows.push_back({{"FIRST", "First" + std::to_string(i % 997)},
+                        {"LAST", "Last" + std::to_string(i)},
+                        {"ADDRESS1", std::to_string(i % 900 + 1) + " Main Street"},
+                        {"CITY", "City" + std::to_string(i % 500)},
+                        {"ZIP", std::to_string(90000 + i % 9000)}});
+    fixture.MakeTable(table, rows);
+    fixture.Dbi().OpenAddressTable(table, false);
+    for (auto _ : state) {
+        addresses::TBookList book;
+        if (CopyTableToBook(fixture.Module(), book, true, {}) != kAddresses)
+            state.SkipWithError("not every address was copied");
+    }
+    state.counters["records/s"] =
+        benchmark::Counter(kAddresses, benchmark::Counter::kIsIterationInvariantRate);
+}
+
 BENCHMARK(BM_ImportCsvBesideSqlite)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_ExportCsv)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_AllAddressesToBook)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -62,6 +62,29 @@ TEST_F(CopyToBook, NoDuplicatesAddsNothingTheSecondTimeAllowDuplicatesAddsAllAga
     EXPECT_EQ(book.Count(), 4);
 }
 
+// An entry whose description came out empty (Organization for a record without one) still
+// holds its address: the second copy finds it, one record as all of them.
+TEST_F(CopyToBook, NoDuplicatesFindsTheAddressOfAnEntryWithoutADescription) {
+    const BookCopyOptions byOrganization = Described(BookDescription::Organization);
+    EXPECT_EQ(CopyAll(byOrganization), 2);
+    ASSERT_EQ(book.GetDescription(0), "");
+    f.Table().First();
+    EXPECT_EQ(CopyTableToBook(f.Module(), book, false, byOrganization), 0);
+    EXPECT_EQ(CopyAll(byOrganization), 0);
+    EXPECT_EQ(book.Count(), 2);
+}
+
+// A line longer than its slot is held cut, and a record is compared as the book would hold
+// it: the same record again is found.
+TEST_F(CopyToBook, ALineCutToItsSlotIsComparedAsTheBookHoldsIt) {
+    BookRecord record{{std::string(300, 'x')}, [](std::string_view) { return std::string("Ann"); }};
+    ASSERT_TRUE(SaveRecordToBook(record, book, {}));
+    EXPECT_FALSE(SaveRecordToBook(record, book, {}));
+    record.lines = {book.GetLine(0, 0)};
+    EXPECT_FALSE(SaveRecordToBook(record, book, {}));
+    EXPECT_EQ(book.Count(), 1);
+}
+
 TEST_F(CopyToBook, AskBeforeSavingNamesTheEntryThatHoldsTheAddress) {
     CopyAll({});
     std::vector<std::string> asked;
