@@ -7,6 +7,7 @@
 #include "addresses/address_dbi.h"
 #include "addresses/field_names.h"
 #include "addresses/short_string_slot.h"
+#include "addresses/table_walk_scope.h"
 #include "richtext/document/paragraph.h"
 #include "tabledb/table.h"
 
@@ -85,7 +86,7 @@ int DatabaseReports::PhoneList(bool phoneNumbersOnly) {
                                             {"PHONE# 2", 40},
                                             {"FAX", 44}}};
     out_.AddRow(header, true, BoldRule::AlwaysBold);
-    TableWalkScope walk(module_);
+    const addresses::TableWalkScope walk(module_);
     const int total = table.RecordCount();
     int done = 0, rows = 0;
     std::array<ReportCell, 6> cells = header;
@@ -117,7 +118,7 @@ int DatabaseReports::AddressList() {
     title.Shading = kTitleShading;
     out_.AddParagraph("Address List", title);
     out_.AddParagraph("", Centred());
-    TableWalkScope walk(module_);
+    const addresses::TableWalkScope walk(module_);
     const int total = table.RecordCount();
     int done = 0;
     dbi.FirstAddress();
@@ -190,7 +191,7 @@ int DatabaseReports::AllRecords(const RecordReportOptions& options,
                                 std::span<const std::string> chosen) {
     addresses::tAddDbi& dbi = module_.AddDbi();
     tabledb::TLksTable& table = module_.tblAddress();
-    TableWalkScope walk(module_);
+    const addresses::TableWalkScope walk(module_);
     const int total = table.RecordCount();
     int counted = 0;
     for (dbi.FirstAddress(); !table.Eof(); dbi.NextAddress()) {

@@ -1,18 +1,10 @@
 #pragma once
 
-// What every report walk over the address table shares: the table's controls stopped, its
-// position remembered and the busy flag held while the walk runs, all put back afterwards
-// (also when the walk fails); the progress text and the pending window messages per record.
+// What every report walk over the address table shares: the progress text and the pending
+// window messages per record. The walk itself holds an addresses::TableWalkScope.
 
 #include <functional>
-#include <optional>
 #include <string>
-
-#include "addresses/address_dbi.h"
-
-namespace lks::addresses {
-class TDBIDM;
-}  // namespace lks::addresses
 
 namespace lks::reports {
 
@@ -29,18 +21,6 @@ struct ReportProgress {
     }
     // "<done> of <total> Records...".
     void Count(int done, int total) const;
-};
-
-class TableWalkScope {
-  public:
-    explicit TableWalkScope(addresses::TDBIDM& module);
-    ~TableWalkScope();
-    TableWalkScope(const TableWalkScope&) = delete;
-    TableWalkScope& operator=(const TableWalkScope&) = delete;
-
-  private:
-    addresses::tAddDbi& dbi_;
-    std::optional<addresses::tAddDbi::BusyScope> busy_;
 };
 
 }  // namespace lks::reports

@@ -5,6 +5,7 @@
 
 #include "addresses/address_data_module.h"
 #include "addresses/address_dbi.h"
+#include "addresses/table_walk_scope.h"
 #include "tabledb/table.h"
 
 namespace lks::reports {
@@ -25,7 +26,7 @@ int BuildUserReport(const TRptObj& definition, addresses::TDBIDM& module, Report
         table.Active() ? table.GetIndexNames() : std::vector<std::string>{};
     const bool ordered = std::find(indexes.begin(), indexes.end(), first) != indexes.end();
     if (ordered) dbi.SelectIndex(first);
-    TableWalkScope walk(module);
+    const addresses::TableWalkScope walk(module);
     const int total = table.RecordCount();
     int rows = 0;
     for (dbi.FirstAddress(); !table.Eof() && (!preview || rows < kPreviewRecords);

@@ -10,6 +10,7 @@
 #include "addresses/address_filter.h"
 #include "addresses/open_address_table.h"
 #include "addresses/table_position.h"
+#include "addresses/table_walk_scope.h"
 #include "platform/text_case.h"
 #include "tabledb/table.h"
 
@@ -187,8 +188,7 @@ std::vector<mail::MergeRecipient> EmailAddressTable::Recipients(bool taggedOnly)
     auto& table = module_.tblAddress();
     if (!table.Active()) return out;
     addresses::tAddDbi& dbi = module_.AddDbi();
-    dbi.SaveBookmark();
-    dbi.DisableControls();
+    const addresses::TableWalkScope walk(module_);
     for (dbi.FirstAddress(); !table.Eof(); dbi.NextAddress()) {
         if (taggedOnly && dbi.GetFieldText("TAG") != addresses::kTagged) continue;
         std::string address = Trimmed(dbi.GetFieldText("EMAIL"));
@@ -196,8 +196,6 @@ std::vector<mail::MergeRecipient> EmailAddressTable::Recipients(bool taggedOnly)
         out.push_back({Trimmed(dbi.GetFieldText("FIRST") + " " + dbi.GetFieldText("LAST")),
                        std::move(address), table.GetBookmark()});
     }
-    dbi.EnableControls();
-    dbi.RestoreBookmark();
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include "addresses/address_data_module.h"
 #include "addresses/address_dbi.h"
 #include "addresses/field_names.h"
+#include "addresses/table_walk_scope.h"
 #include "dataset/field.h"
 #include "platform/atomic_file.h"
 #include "tabledb/database.h"
@@ -149,15 +150,9 @@ int ExportAddressTable(addresses::TDBIDM& module, const addresses::TFldObj* name
     }
     addresses::tAddDbi& dbi = module.AddDbi();
     tabledb::TLksTable& table = module.tblAddress();
-    const addresses::tAddDbi::BusyScope busy(dbi);
-    dbi.DisableControls();
-    struct Restore {
-        addresses::tAddDbi& dbi;
-        ~Restore() { dbi.EnableControls(); }
-    } restore{dbi};
+    const addresses::TableWalkScope walk(module);
     int count = 0;
     platform::WriteFileAtomicallyFromStream(file, [&](std::ostream& out) {
-        dbi.SaveBookmark();
         dbi.First();
         count = WriteTextExport(out, header, separator, [&](std::vector<std::string>& row) {
             if (!table.Active() || table.Eof()) return false;
@@ -166,7 +161,6 @@ int ExportAddressTable(addresses::TDBIDM& module, const addresses::TFldObj* name
             dbi.NextRecord();
             return true;
         });
-        dbi.RestoreBookmark();
     });
     return count;
 }

@@ -3,7 +3,9 @@
 #include "addresses/address_book.h"
 #include "addresses/address_data_module.h"
 #include "addresses/address_dbi.h"
+#include "addresses/table_walk_scope.h"
 #include "platform/atomic_file.h"
+#include "platform/scope_guard.h"
 #include "tabledb/table.h"
 
 #include <algorithm>
@@ -120,24 +122,12 @@ int CopyTableToBook(addresses::TDBIDM& module, addresses::TBookList& book, bool 
                           [&dbi](std::string_view field) { return dbi.GetFieldText(field); }};
     };
     if (!allRecords) return table.IsEmpty() ? 0 : SaveRecordToBook(current(), book, options);
-    const addresses::tAddDbi::BusyScope busy(dbi);
-    dbi.DisableControls();
-    dbi.SaveBookmark();
-    struct Restore {
-        addresses::tAddDbi& dbi;
-        addresses::TBookList& book;
-        ~Restore() {
-            // The entries of the run take their places in one sort (one search each would
-            // check the whole list's order first).
-            if (!book.Sorted()) book.SortOnce();
-            try {
-                dbi.RestoreBookmark();
-            } catch (...) {
-                // The record may be gone; the table stays where the walk left it.
-            }
-            dbi.EnableControls();
-        }
-    } restore{dbi, book};
+    const addresses::TableWalkScope walk(module);
+    // The entries of the run take their places in one sort (one search each would check
+    // the whole list's order first).
+    const platform::Finally sort([&book] {
+        if (!book.Sorted()) book.SortOnce();
+    });
     KnownAddresses known(book);
     int added = 0;
     for (dbi.First(); !table.Eof(); dbi.NextRecord())

@@ -2,6 +2,7 @@
 #include "addresses/address_book.h"
 #include "addresses/address_data_module.h"
 #include "addresses/address_dbi.h"
+#include "addresses/table_walk_scope.h"
 
 #include "shell/documents/send_fax_command.h"
 
@@ -12,6 +13,7 @@
 #include "fax/qt/send_fax_form.h"
 #include "platform/ini_file.h"
 #include "platform/qt/qt_serial_port.h"
+#include "platform/scope_guard.h"
 #include "shell/address_table_data_module.h"
 #include "shell/core/globals.h"
 #include "shell/core/settings_file.h"
@@ -54,25 +56,17 @@ std::optional<fax::FaxAddressSource> AddressTableFaxes(AddressTableDataModule* m
     addresses::tAddDbi& dbi = module->Module().AddDbi();
     fax::FaxAddressSource source{globals.AddressFileName, {}};
     const std::string index = dbi.GetIndexName();
-    dbi.SaveBookmark();
-    dbi.DisableControls();
-    try {
-        dbi.SelectIndexIfPresent("FAX");
-        for (dbi.FirstAddress(); !table.Eof(); dbi.NextAddress()) {
-            std::string number = dbi.GetFieldText("FAX");
-            if (number.empty()) continue;
-            source.entries.push_back({dbi.GetFieldText("LAST"), dbi.GetFieldText("FIRST"),
-                                      std::move(number), dbi.GetFieldText("ORG"), false});
-        }
-    } catch (...) {
-        dbi.SelectIndexIfPresent(index);
-        dbi.EnableControls();
-        dbi.RestoreBookmark();
-        throw;
+    const addresses::TableWalkScope walk(module->Module());
+    // The order goes back before the walk's end returns to the record.
+    const auto order = platform::ReleaseOnExit<std::exception>(
+        [&dbi, &index] { dbi.SelectIndexIfPresent(index); });
+    dbi.SelectIndexIfPresent("FAX");
+    for (dbi.FirstAddress(); !table.Eof(); dbi.NextAddress()) {
+        std::string number = dbi.GetFieldText("FAX");
+        if (number.empty()) continue;
+        source.entries.push_back({dbi.GetFieldText("LAST"), dbi.GetFieldText("FIRST"),
+                                  std::move(number), dbi.GetFieldText("ORG"), false});
     }
-    dbi.SelectIndexIfPresent(index);
-    dbi.EnableControls();
-    dbi.RestoreBookmark();
     return source;
 }
 

@@ -28,11 +28,8 @@ void AddressTableLabelSource::SelectSortField(const std::string& field) {
 }
 
 void AddressTableLabelSource::BeginWalk() {
-    addresses::tAddDbi& dbi = module_.AddDbi();
-    walking_.emplace(dbi);
-    dbi.SaveBookmark();
-    dbi.DisableControls();
-    dbi.FirstAddress();
+    walking_.emplace(module_);
+    module_.AddDbi().FirstAddress();
 }
 
 bool AddressTableLabelSource::AtEnd() {
@@ -59,10 +56,7 @@ void AddressTableLabelSource::Next() {
 }
 
 void AddressTableLabelSource::EndWalk() {
-    addresses::tAddDbi& dbi = module_.AddDbi();
     walking_.reset();
-    dbi.EnableControls();
-    dbi.RestoreBookmark();
 }
 
 int AddressBookLabelSource::Count() {

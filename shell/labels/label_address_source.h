@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "addresses/address_dbi.h"
+#include "addresses/table_walk_scope.h"
 #include "labels/label_print_jobs.h"
 
 namespace lks::addresses {
@@ -38,7 +39,7 @@ class AddressTableLabelSource final : public labels::LabelAddressSource {
     addresses::TDBIDM& module_;
     // A walk is a bulk walk: the table's after-scroll handler (record counter, current
     // address, caption) stays quiet until the walk has gone back to where it started.
-    std::optional<addresses::tAddDbi::BusyScope> walking_;
+    std::optional<addresses::TableWalkScope> walking_;
 };
 
 // The current address book as the label print jobs walk it: entry by entry from the first,

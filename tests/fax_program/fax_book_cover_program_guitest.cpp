@@ -7,6 +7,7 @@
 #include "addresses/address_book_entry.h"
 #include "addresses/address_data_module.h"
 #include "addresses/address_dbi.h"
+#include "tabledb/table.h"
 
 #include <gtest/gtest.h>
 
@@ -162,10 +163,19 @@ TEST(FaxBookCoverProgramTest, FaxNumbersAreAddedFromTheAddressTableAndTheAddress
     ASSERT_GE(form.Booklist()->Count(), 1);
     form.Booklist()->Entry(0)->SetExtraField(1, "555-0400");
     const std::string bookDescription = form.Booklist()->GetDescription(0);
+    // The user stands on the third record, in LAST order.
+    tabledb::TLksTable& table = program->AddressTable().Module().tblAddress();
+    ASSERT_GE(table.RecordCount(), 5);
+    dbi.SelectIndex("LAST");
+    table.First();
+    table.MoveBy(2);
+    const std::string standingOn = dbi.GetFieldText("ID");
+    const QString title = form.windowTitle();
 
     bool opened = false;
     std::vector<std::string> lasts;
     std::size_t countAfterRepeat = 0;
+    int titles = -1;
     auto* timer = new QTimer(qApp);
     QObject::connect(timer, &QTimer::timeout, [&] {
         auto* sendFax = qobject_cast<fax::TSendFaxForm*>(QApplication::activeModalWidget());
@@ -173,8 +183,13 @@ TEST(FaxBookCoverProgramTest, FaxNumbersAreAddedFromTheAddressTableAndTheAddress
         opened = true;
         timer->stop();
         fax::FaxBookPanel& book = sendFax->PhoneBook();
+        // The list is read in FAX order without the main window following each record.
+        titles = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(&form, &QWidget::windowTitleChanged, &form, [&titles] { ++titles; });
         dialogs.Answer("Yes");
         book.FromListCMDClick();
+        QObject::disconnect(counting);
         dialogs.Answer("Yes");
         book.FromBookCMDClick();
         for (const fax::FaxBookEntry& entry : book.Book().Entries()) lasts.push_back(entry.last);
@@ -194,6 +209,10 @@ TEST(FaxBookCoverProgramTest, FaxNumbersAreAddedFromTheAddressTableAndTheAddress
     delete timer;
 
     ASSERT_TRUE(opened);
+    EXPECT_LE(titles, 2);
+    EXPECT_EQ(form.windowTitle(), title);
+    EXPECT_EQ(dbi.GetFieldText("ID"), standingOn);
+    EXPECT_EQ(dbi.GetIndexName(), "LAST");
     // The sample entry, the table's record and the book's entries with a fax number.
     EXPECT_GE(lasts.size(), 3u) << ::testing::PrintToString(lasts);
     EXPECT_EQ(countAfterRepeat, lasts.size());
