@@ -36,6 +36,7 @@
 #include "shell/program_window.h"
 #include "tests/fax/send_dialogue_support.h"
 #include "tests/platform/scratch_folder.h"
+#include "tests/qt_modal_deadline.h"
 #include "tests/qt_test_application.h"
 #include "tests/shell/program_fixture.h"
 
@@ -113,9 +114,7 @@ TEST(FaxBookCoverProgramTest, AFaxToAPhoneBookEntryGoesWithItsCoverPageAndTheDia
         sendFax->SendCMDClick();
     });
     timer->start(20);
-    QTimer::singleShot(60000, [] {
-        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
-    });
+    const lks::testing::ModalDeadline deadline(60000);
     form.RunCommand("PrinttoIntegralFaxDriver1Click");
     delete timer;
 
@@ -202,9 +201,7 @@ TEST(FaxBookCoverProgramTest, FaxNumbersAreAddedFromTheAddressTableAndTheAddress
         sendFax->reject();
     });
     timer->start(20);
-    QTimer::singleShot(30000, [] {
-        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
-    });
+    const lks::testing::ModalDeadline deadline(30000);
     form.RunCommand("PrinttoIntegralFaxDriver1Click");
     delete timer;
 

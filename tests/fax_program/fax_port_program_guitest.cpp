@@ -26,6 +26,7 @@
 #include "shell/program_window.h"
 #include "tests/fax/send_dialogue_support.h"
 #include "tests/platform/scratch_folder.h"
+#include "tests/qt_modal_deadline.h"
 #include "tests/qt_test_application.h"
 #include "tests/shell/program_fixture.h"
 
@@ -90,9 +91,7 @@ void RunFaxCommand(TMainForm& form, const std::function<void(QWidget*)>& act) {
         act(modal);
     });
     timer->start(20);
-    QTimer::singleShot(30000, [] {
-        while (QWidget* modal = QApplication::activeModalWidget()) modal->close();
-    });
+    const lks::testing::ModalDeadline deadline(30000, lks::testing::ModalDeadline::Closes::All);
     form.RunCommand("PrinttoIntegralFaxDriver1Click");
     delete timer;
 }

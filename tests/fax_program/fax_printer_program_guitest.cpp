@@ -20,6 +20,7 @@
 #include "shell/main_form.h"
 #include "shell/program_window.h"
 #include "tests/platform/scratch_folder.h"
+#include "tests/qt_modal_deadline.h"
 #include "tests/qt_test_application.h"
 #include "tests/shell/program_fixture.h"
 
@@ -73,9 +74,7 @@ TEST(FaxPrinterProgramTest, TheSendFormServesTheFaxPrintersJobs) {
         }
     });
     timer->start(10);
-    QTimer::singleShot(30000, [] {
-        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
-    });
+    const lks::testing::ModalDeadline deadline(30000);
     form.RunCommand("PrinttoIntegralFaxDriver1Click");
     delete timer;
     release = true;

@@ -19,6 +19,7 @@
 #include "shell/program_window.h"
 #include "tests/fax/send_dialogue_support.h"
 #include "tests/platform/scratch_folder.h"
+#include "tests/qt_modal_deadline.h"
 #include "tests/qt_test_application.h"
 #include "tests/shell/program_fixture.h"
 
@@ -72,9 +73,7 @@ TEST(SendFaxProgramTest, TheFaxCommandSendsTheDocumentWithTheUsersFaxData) {
         sendFax->SendCMDClick();
     });
     timer->start(20);
-    QTimer::singleShot(30000, [] {
-        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
-    });
+    const lks::testing::ModalDeadline deadline(30000);
     form.RunCommand("PrinttoIntegralFaxDriver1Click");
     delete timer;
 

@@ -27,6 +27,7 @@
 #include "shell/program_window.h"
 #include "tests/fax/send_dialogue_support.h"
 #include "tests/platform/scratch_folder.h"
+#include "tests/qt_modal_deadline.h"
 #include "tests/qt_test_application.h"
 #include "tests/shell/program_fixture.h"
 
@@ -71,9 +72,7 @@ class SendFaxStatusProgramTest : public ::testing::Test {
             onTick(*form);
         });
         timer->start(20);
-        QTimer::singleShot(40000, [] {
-            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
-        });
+        const lks::testing::ModalDeadline deadline(40000);
         program_->MainWindow().RunCommand("PrinttoIntegralFaxDriver1Click");
         delete timer;
     }

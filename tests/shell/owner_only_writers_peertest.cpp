@@ -38,6 +38,7 @@
 #include "tests/fax/send_dialogue_support.h"
 #include "tests/mail/mail_peers_support.h"
 #include "tests/platform/owner_only_entries.h"
+#include "tests/qt_modal_deadline.h"
 #include "tests/qt_test_application.h"
 #include "tests/shell/gui_app_support.h"
 #include "tests/shell/program_fixture.h"
@@ -155,9 +156,7 @@ class OwnerOnlyWritersTest : private SessionMask, public testing::ProgramTest {
             sendFax->SendCMDClick();
         });
         timer->start(20);
-        QTimer::singleShot(30000, [] {
-            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
-        });
+        const lks::testing::ModalDeadline deadline(30000);
         Form().RunCommand("PrinttoIntegralFaxDriver1Click");
         delete timer;
         ASSERT_TRUE(finished.has_value()) << ::testing::PrintToString(modem.Errors());
