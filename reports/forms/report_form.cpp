@@ -54,6 +54,11 @@ TReportForm::TReportForm(ReportWindowServices window, DatabaseReportServices dat
     formatMenu_->addAction("&Font", this, [this] { Font1Click(); });
     AddCharacterSetItem();
     AddPageSetupItem();
+    // The status bar follows the caret from line to line, except while a walk over the
+    // table holds the address object busy.
+    Editor().SetOnYPosChanged([this] {
+        if (!data_.module.AddDbi().Busy()) UpdateStatusBar();
+    });
 }
 
 bool TReportForm::ChooseFields(const char* caption, std::vector<std::string>& chosen,

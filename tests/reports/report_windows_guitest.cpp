@@ -205,6 +205,38 @@ TEST_F(ReportWindowsTest, ANewFontRedoesTheReportAndReversePrintingPrintsTheLast
     EXPECT_NE(ini.find("Database Reports="), std::string::npos) << ini;
 }
 
+// The page item of the report window's status bar.
+QString PageItem(QWidget& window) {
+    for (QLabel* item : window.findChildren<QLabel*>())
+        if (item->text().startsWith("Page: ")) return item->text();
+    return {};
+}
+
+// The status bar follows the caret through the report, not only the report's builds.
+TEST_F(ReportWindowsTest, TheStatusBarNamesThePageOfTheCaret) {
+    TMainForm& form = Start(MainTab::Database);
+    int pages = 0;
+    QString built;
+    QString atEnd;
+    QString backAtStart;
+    OnModal<reports::TReportForm>([&](reports::TReportForm& window) {
+        OnModal<TDlgForm>([](TDlgForm& question) { question.done(mrYes); });
+        window.PhoneCMDClick();
+        pages = window.Editor().GetPageCount();
+        built = PageItem(window);
+        QTest::keyClick(&window.Editor(), Qt::Key_End, Qt::ControlModifier);
+        atEnd = PageItem(window);
+        QTest::keyClick(&window.Editor(), Qt::Key_Home, Qt::ControlModifier);
+        backAtStart = PageItem(window);
+        window.reject();
+    });
+    form.RunCommand("Reports1Click");
+    ASSERT_GT(pages, 1);
+    EXPECT_EQ(built, QString("Page: 1 of %1").arg(pages));
+    EXPECT_EQ(atEnd, QString("Page: %1 of %1").arg(pages));
+    EXPECT_EQ(backAtStart, built);
+}
+
 // Format > "Select Character Set" runs the program's chooser; the report's font at the caret
 // then carries the accepted set, as the letter window's fonts do.
 // Picks an item of a box of the format panel as the mouse would.
