@@ -146,11 +146,15 @@ class QtDatagramSocket final : public DatagramSocket {
                                                         static_cast<std::size_t>(bytes.size())));
                 }
             });
-        QObject::connect(socket_.get(), &QUdpSocket::errorOccurred, &guard_,
-                         [this](QAbstractSocket::SocketError error) {
-                             events_.OnError(SocketErrorNumber(error),
-                                             socket_->errorString().toStdString());
-                         });
+        // Qt may report a failed send from inside writeDatagram. The report waits for the
+        // event loop: an owner that drops this socket from OnError must not drop it while
+        // Qt is still sending (and reading the address it was handed).
+        QObject::connect(
+            socket_.get(), &QUdpSocket::errorOccurred, &guard_,
+            [this](QAbstractSocket::SocketError error) {
+                events_.OnError(SocketErrorNumber(error), socket_->errorString().toStdString());
+            },
+            Qt::QueuedConnection);
     }
 
     ~QtDatagramSocket() override {
