@@ -246,6 +246,10 @@ TEST_F(LongBlobTest, AChangeDroppedOutsideATransactionDropsWhatItSpilled) {
 // write or resize that asks for it, in a process whose address space is a fraction of
 // the value; one just within it (a sparse copy) is taken.
 TEST_F(LongBlobTest, AValueTooLongIsRefusedWithTheMessageBeforeItsMemoryIsTaken) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's allocator cannot work in so small an address space.
+    GTEST_SKIP() << "not under AddressSanitizer";
+#endif
     const auto most = static_cast<std::size_t>(cursor_->Table().BlobFile().MaxValueLength());
     EXPECT_EQ(
         testing::ExitStatusInChild([&] {

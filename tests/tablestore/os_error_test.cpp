@@ -70,10 +70,12 @@ TEST(OsError, TooManyOpenFilesIs11012) {
     const std::string path = dir.File("MANY.DAT");
     testing::WriteDiskFile(path, "x");
     HelperProcess limited;
-    // Unlimited, the same open succeeds (which also lets a sanitizer build check
-    // the types involved while descriptors are free).
+    // Unlimited, the same open succeeds, and an open that fails raises the same
+    // error type (which also lets a sanitizer build check the types involved
+    // while descriptors are free).
     ASSERT_EQ(limited.Send("open " + path + " shared"), "ok");
     ASSERT_EQ(limited.Send("close"), "ok");
+    ASSERT_EQ(limited.Send("open " + dir.File("NONE.DAT") + " shared").rfind("err ", 0), 0u);
     ASSERT_EQ(limited.Send("limitfiles 3"), "ok");  // stdin, stdout and stderr only
     EXPECT_EQ(limited.Send("open " + path + " shared"), "err 11012");
 }
