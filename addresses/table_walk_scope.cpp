@@ -3,13 +3,10 @@
 #include <exception>
 
 #include "addresses/address_data_module.h"
-#include "tabledb/table.h"
 
 namespace lks::addresses {
 
-TableWalkScope::TableWalkScope(TDBIDM& module) : module_(module) {
-    tabledb::TLksTable& table = module_.tblAddress();
-    if (table.Active() && !table.IsEmpty()) start_ = table.GetBookmark();
+TableWalkScope::TableWalkScope(TDBIDM& module) : module_(module), start_(module.tblAddress()) {
     module_.AddDbi().DisableControls();
     busy_.emplace(module_.AddDbi());
 }
@@ -17,10 +14,8 @@ TableWalkScope::TableWalkScope(TDBIDM& module) : module_(module) {
 TableWalkScope::~TableWalkScope() {
     busy_.reset();
     module_.AddDbi().EnableControls();
-    tabledb::TLksTable& table = module_.tblAddress();
     try {
-        if (!start_.empty() && table.Active() && table.BookmarkValid(start_))
-            table.GotoBookmark(start_);
+        start_.Restore();
     } catch (const std::exception&) {
         // The table stays where the walk left it.
     }

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "addresses/address_dbi.h"
-#include "dataset/dataset.h"
+#include "addresses/table_position.h"
 
 namespace lks::addresses {
 
@@ -25,7 +25,7 @@ class TableWalkScope {
 
   private:
     TDBIDM& module_;
-    dataset::TBookmark start_;
+    SavedPosition start_;
     std::optional<tAddDbi::BusyScope> busy_;
 };
 

@@ -6,9 +6,14 @@
 #include "addresses/address_data_module.h"
 #include "addresses/address_dbi.h"
 #include "addresses/open_address_table.h"
+#include "addresses/table_walk_scope.h"
 #include "tabledb/table.h"
 
 namespace lks::shell {
+
+AddressTableLabelSource::AddressTableLabelSource(addresses::TDBIDM& module) : module_(module) {}
+
+AddressTableLabelSource::~AddressTableLabelSource() = default;
 
 int AddressTableLabelSource::Count() {
     auto& table = module_.tblAddress();
@@ -28,7 +33,7 @@ void AddressTableLabelSource::SelectSortField(const std::string& field) {
 }
 
 void AddressTableLabelSource::BeginWalk() {
-    walking_.emplace(module_);
+    walking_ = std::make_unique<addresses::TableWalkScope>(module_);
     module_.AddDbi().FirstAddress();
 }
 

@@ -2,24 +2,25 @@
 
 // The address table as the label print jobs walk it.
 
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "addresses/address_dbi.h"
-#include "addresses/table_walk_scope.h"
 #include "labels/label_print_jobs.h"
 
 namespace lks::addresses {
 class TBookList;
 class TDBIDM;
+class TableWalkScope;
 }  // namespace lks::addresses
 
 namespace lks::shell {
 
 class AddressTableLabelSource final : public labels::LabelAddressSource {
   public:
-    explicit AddressTableLabelSource(addresses::TDBIDM& module) : module_(module) {}
+    explicit AddressTableLabelSource(addresses::TDBIDM& module);
+    ~AddressTableLabelSource() override;
 
     int Count() override;
     int CountTagged() override;
@@ -39,7 +40,7 @@ class AddressTableLabelSource final : public labels::LabelAddressSource {
     addresses::TDBIDM& module_;
     // A walk is a bulk walk: the table's after-scroll handler (record counter, current
     // address, caption) stays quiet until the walk has gone back to where it started.
-    std::optional<addresses::TableWalkScope> walking_;
+    std::unique_ptr<addresses::TableWalkScope> walking_;
 };
 
 // The current address book as the label print jobs walk it: entry by entry from the first,
