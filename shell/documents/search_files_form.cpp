@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <sstream>
 
 #include "platform/dialogs.h"
@@ -124,14 +125,23 @@ TSearchDiaForm::TSearchDiaForm(platform::Dialogs& dialogs, const QString& startF
                 folder_ = folders_->filePath(index);
                 folderLabel_->setText(folder_);
             });
-    // The model reads folders as they are opened: show the chosen one once its parent is read.
-    connect(folders_, &QFileSystemModel::directoryLoaded, this, [this](const QString&) {
-        const QModelIndex index = folders_->index(folder_);
-        if (index.isValid() && folderTree_->currentIndex() != index) {
-            folderTree_->setCurrentIndex(index);
-            folderTree_->scrollTo(index);
-        }
-    });
+    // The model reads the folders on the way down a level at a time and sorts each level
+    // later: every change of rows on the way moves the chosen folder, which is brought back
+    // into sight after each.
+    const auto onTheWay = [this](const QModelIndex& parent) {
+        const QString path = folders_->filePath(parent);
+        return !path.isEmpty() &&
+               (folder_ == path || folder_.startsWith(path.endsWith('/') ? path : path + '/'));
+    };
+    connect(folders_, &QFileSystemModel::rowsInserted, this,
+            [this, onTheWay](const QModelIndex& parent) {
+                if (onTheWay(parent)) ShowFolderInList();
+            });
+    connect(folders_, &QFileSystemModel::layoutChanged, this,
+            [this, onTheWay](const QList<QPersistentModelIndex>& parents) {
+                if (parents.isEmpty() || std::any_of(parents.begin(), parents.end(), onTheWay))
+                    ShowFolderInList();
+            });
 
     auto* search = new QPushButton(" &Search", this);
     search->setObjectName("SearchBtn");
@@ -197,11 +207,20 @@ TSearchDiaForm::~TSearchDiaForm() {
 void TSearchDiaForm::SetFolder(const QString& folder) {
     folder_ = QFileInfo(folder).absoluteFilePath();
     folderLabel_->setText(folder_);
+    ShowFolderInList();
+}
+
+void TSearchDiaForm::ShowFolderInList() {
     const QModelIndex index = folders_->index(folder_);
-    if (index.isValid()) {
-        folderTree_->setCurrentIndex(index);
-        folderTree_->scrollTo(index);
-    }
+    if (!index.isValid()) return;
+    if (folderTree_->currentIndex() != index) folderTree_->setCurrentIndex(index);
+    folderTree_->scrollTo(index);
+}
+
+void TSearchDiaForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Scrolled while hidden, the list had no height to scroll in.
+    ShowFolderInList();
 }
 
 void TSearchDiaForm::ShowMessage(const std::string& text) {

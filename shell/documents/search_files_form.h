@@ -62,6 +62,7 @@ class TSearchDiaForm final : public QDialog {
     QString Folder() const { return folder_; }
     void SetFolder(const QString& folder);
     QLineEdit& edFileMask() { return *mask_; }
+    QTreeView& dirboxSearch() { return *folderTree_; }
     QListWidget& lbFileresults() { return *results_; }
     richtext::TRtCustomRtfEdit& RtRTF() { return *preview_; }
     QLabel& Image1() { return *image_; }
@@ -85,9 +86,12 @@ class TSearchDiaForm final : public QDialog {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     QString SelectedFile() const;
+    // Selects the current folder in the folder list and scrolls it into sight.
+    void ShowFolderInList();
     void ShowMessage(const std::string& text);
     // The chosen entry as the file to open, when its extension is a document's.
     void OpenEntry();

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -13,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -287,6 +289,35 @@ TEST_F(FileSearchTest, FindsFolderMatchesFirstWithoutChangingTheCurrentFolderOrL
     EXPECT_EQ(fs::current_path(), before);
     EXPECT_FALSE(form.Stopped());
     EXPECT_FALSE(form.pnlWarning().isVisible());
+}
+
+// The folder list opens on the start folder, read and scrolled into view, however deep it lies.
+TEST_F(FileSearchTest, TheFolderListShowsTheStartFolder) {
+    for (int i = 0; i < 60; ++i) fs::create_directory(Root() / ("folder" + std::to_string(i)));
+    fs::path deep = Root();
+    for (const char* part : {"zone", "two", "three"}) deep /= part;
+    fs::create_directories(deep);
+    const QString folder = QString::fromStdString(deep.string());
+    TSearchDiaForm form(dialogs, {}, folder + "/", {});
+    QTreeView& tree = form.dirboxSearch();
+    const auto* model = static_cast<const QFileSystemModel*>(tree.model());
+    const QModelIndex root = model->index(QString::fromStdString(Root().string()));
+    QString shownFolder;
+    bool inSight = false;
+    // Shown as the program shows it; looked at once every folder beside the way down is read.
+    QTimer::singleShot(0, &form, [&] {
+        if (QTest::qWaitFor([&] { return model->rowCount(root) == 62; }, 5000)) {
+            QTest::qWait(100);
+            const QModelIndex current = tree.currentIndex();
+            shownFolder = model->filePath(current);
+            inSight = tree.viewport()->rect().contains(tree.visualRect(current));
+        }
+        form.reject();
+    });
+    form.exec();
+    EXPECT_EQ(shownFolder, folder);
+    EXPECT_TRUE(inSight);
+    EXPECT_EQ(form.Folder(), folder);
 }
 
 TEST_F(FileSearchTest, StopKeepsWhatWasFound) {
