@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/utf16.h"
 #include "platform/windows1252.h"
@@ -45,30 +46,37 @@ int LineBreaksIn(std::string_view record) {
     return breaks;
 }
 
+// The next record of the source into `record`; false at its end, and at a quote left open,
+// which stops the import with its message.
+bool ReadRecord(RecordReader& reader, std::string& record, ImportReport& report) {
+    try {
+        std::optional<std::string> next = reader.Next();
+        if (!next) return false;
+        record = std::move(*next);
+        return true;
+    } catch (const UnclosedQuote& open) {
+        report.stopped = open.what();
+        report.skippedLines += open.LineCount();
+        return false;
+    }
+}
+
 void ImportRecords(RecordReader& reader, const TextLayout& layout, const ImportMapping& mapping,
                    const ImportOptions& options, ImportTarget& target,
                    const std::function<void(int)>& progress, ImportReport& report) {
     bool first = true;
     int nextLine = 1;  // the source line the next record starts on
-    for (;;) {
-        std::optional<std::string> record;
-        try {
-            record = reader.Next();
-        } catch (const UnclosedQuote& open) {
-            report.stopped = open.what();
-            report.skippedLines += open.LineCount();
-            return;
-        }
-        if (!record) return;
+    std::string record;
+    while (ReadRecord(reader, record, report)) {
         const int line = nextLine;
-        nextLine += 1 + LineBreaksIn(*record);
+        nextLine += 1 + LineBreaksIn(record);
         const bool header = first && options.skipHeader;
         first = false;
-        if (header || (options.skipBlankLines && record->empty())) {
+        if (header || (options.skipBlankLines && record.empty())) {
             ++report.skippedLines;
             continue;
         }
-        const std::vector<std::string> fields = SplitFields(*record, layout);
+        const std::vector<std::string> fields = SplitFields(record, layout);
         target.Append();
         RecordValues values;
         for (std::size_t i = 0; i < kImportTargets.size(); ++i) {
