@@ -175,10 +175,10 @@ bool EnvelopePrinter::PrintEnvelope(const EnvelopeTypeRecord& current,
         double pageX = 0;
         if (settings.shiftEnvelope == 1)
             pageX = rightEdge;
-        else if (settings.shiftEnvelope == 2)
+        else if (settings.shiftEnvelope == 2 ||
+                 // The sheet is the envelope: their edges meet.
+                 EnvelopePaperForFeed(settings.feedMethod) == EnvelopePaper::EnvelopeSize)
             pageX = -inches.OffsetX();
-        else if (EnvelopePaperForFeed(settings.feedMethod) == EnvelopePaper::EnvelopeSize)
-            pageX = -inches.OffsetX();  // the sheet is the envelope: their edges meet
         else
             pageX = current.originX < 0.01F ? 0 : rightEdge;
         const double pageY = current.originY - inches.OffsetY();

@@ -11,7 +11,8 @@ namespace {
 // Pixels far off any paper are held at a quarter of the int range, so that a
 // position never overflows on its way to the device nor in the sums made with it.
 int Round(double value) {
-    constexpr double kFarthest = std::numeric_limits<int>::max() / 4;
+    constexpr int kQuarterOfRange = std::numeric_limits<int>::max() / 4;
+    constexpr double kFarthest = kQuarterOfRange;
     if (!(value > -kFarthest)) return -static_cast<int>(kFarthest);
     return static_cast<int>(std::nearbyint(std::min(value, kFarthest)));
 }

@@ -111,6 +111,8 @@ TmyExceptionLog::TmyExceptionLog(std::string folder)
       formats_(Bit(TXLogFormat::lfDate) | Bit(TXLogFormat::lfTime) |
                Bit(TXLogFormat::lfPhysAddress) | Bit(TXLogFormat::lfMessage) |
                Bit(TXLogFormat::lfSeparator)),
+      // A layer of the program's exception handling, not an exception to throw.
+      // NOLINTNEXTLINE(bugprone-throw-keyword-missing)
       layer_([this](const std::exception_ptr& error,
                     const platform::ApplicationExceptionHandler& below) {
           below_ = &below;

@@ -33,7 +33,8 @@ void HandleInLayers(std::size_t count, const std::exception_ptr& error) {
     }
     // A copy: the handler may end its own layer while it runs.
     const ApplicationExceptionLayer::Handler handler = Layers()[count - 1].handler;
-    handler(error, [count](std::exception_ptr passed) { HandleInLayers(count - 1, passed); });
+    handler(error,
+            [count](const std::exception_ptr& passed) { HandleInLayers(count - 1, passed); });
 }
 
 }  // namespace

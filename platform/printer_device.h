@@ -156,6 +156,7 @@ class PrinterDevice {
     // Runs `first` once, before the printer is first asked about or changed: here at once, the
     // printer being there from the start; a device that makes its printer when first needed
     // runs it then, in place of one given earlier that has not run.
+    // NOLINTNEXTLINE(performance-unnecessary-value-param): the overrides keep it
     virtual void BeforeFirstUse(std::function<void()> first) { first(); }
 
     // The jobs nested on this printer (kept by the printing code).

@@ -79,6 +79,7 @@ std::vector<SerialDevice> ListSerialDevices(const SerialDevicePlaces& places) {
     }
     std::sort(names.begin(), names.end(), NaturalLess);
     std::vector<SerialDevice> devices;
+    devices.reserve(names.size());
     for (const std::string& name : names)
         devices.push_back(CheckSerialDevice((places.devices / name).string()));
 

@@ -50,5 +50,8 @@ class SharedLibrary {
 
 // A member holding the library's function `name`, resolved as the object is made (after the
 // SharedLibrary member `library` declared before it).
+// `name` is the member's name too: it takes no parentheses.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define LKS_LIBRARY_MEMBER(library, name) \
     decltype(&::name) name = LKS_LIBRARY_FUNCTION(library, name)
+// NOLINTEND(bugprone-macro-parentheses)

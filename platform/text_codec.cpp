@@ -59,7 +59,7 @@ TextCodec::TextCodec(int codePage) : codePage_(codePage) {
         codePage_ = 1252;
         table = WindowsCodePageTable(codePage_);
     }
-    toUnicode_ = *table;
+    toUnicode_ = *table;  // NOLINT(bugprone-unchecked-optional-access): 1252 is always there
     for (std::size_t b = 0; b < toUnicode_.size(); ++b) {
         const char32_t cp = toUnicode_[b];
         if (cp != 0xFFFD && !fromUnicode_.contains(cp))

@@ -23,7 +23,7 @@ namespace {
 
 QString PicturePath(const QString& name) {
     for (const char* extension : {".png", ".bmp"}) {
-        const QString path = ":/bitmaps/" + name + extension;
+        QString path = ":/bitmaps/" + name + extension;
         if (QFile::exists(path)) return path;
     }
     return {};

@@ -46,7 +46,7 @@ UninstallFeedbackMail::UninstallFeedbackMail()
 }
 
 void UninstallFeedbackMail::Send(std::vector<std::string> body,
-                                 std::function<void(const std::string&)> status,
+                                 const std::function<void(const std::string&)>& status,
                                  std::function<void(bool sent)> finished) {
     if (!available_ || relay_.Busy()) return;
     finished_ = std::move(finished);

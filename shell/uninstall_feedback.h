@@ -37,7 +37,7 @@ class UninstallFeedbackMail {
     // Brings the first connection up unless one is up, then sends body to `recipient`.
     // status() tells each step ("Sending..."); finished(true) follows once the maker's mail
     // exchanger accepted the message, finished(false) any failure, with nothing said.
-    void Send(std::vector<std::string> body, std::function<void(const std::string&)> status,
+    void Send(std::vector<std::string> body, const std::function<void(const std::string&)>& status,
               std::function<void(bool sent)> finished);
 
     mail::TSmtpRelayServer& Relay() { return relay_; }

@@ -541,12 +541,13 @@ void TDataQuery::OpenResultTable(tablestore::TableDefinition made, bool inMemory
     // this one's is kept for a later query in turn.
     dropResult_ = inMemory && !into;
     resultDefinition_.reset();
+    const tablestore::TableDefinition* definition = &made;
     if (dropResult_) {
         resultDefinition_ = std::make_unique<tablestore::TableDefinition>(std::move(made));
-        resultTable_ = session.Spares().Take(*resultDefinition_);
+        definition = resultDefinition_.get();
+        resultTable_ = session.Spares().Take(*definition);
     }
-    const tablestore::TableDefinition& definition = dropResult_ ? *resultDefinition_ : made;
-    if (!resultTable_) CreateResultTableFiles(definition, name, inMemory);
+    if (!resultTable_) CreateResultTableFiles(*definition, name, inMemory);
     if (resultFieldCount_ > static_cast<int>(resultColumns_.size())) {
         std::vector<tablestore::CursorField> views;
         for (int n = 1; n <= resultFieldCount_; ++n) {

@@ -55,6 +55,7 @@ std::vector<std::uint16_t> LanguagesOfCodePage(int codePage, std::u32string_view
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate& a, const Candidate& b) { return a.holds > b.holds; });
     std::vector<std::uint16_t> ids;
+    ids.reserve(candidates.size());
     for (const Candidate& candidate : candidates) ids.push_back(candidate.id);
     return ids;
 }

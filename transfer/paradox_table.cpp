@@ -449,6 +449,7 @@ int WriteParadoxExport(const std::filesystem::path& file, const std::vector<Expo
     std::vector<std::string> names;
     names.reserve(columns.size());
     std::vector<pxfield_t> fields;
+    fields.reserve(columns.size());
     for (const ExportColumn& column : columns) fields.push_back(FieldOf(column, names));
     // pxlib takes the names as its own and frees them with the document.
     for (std::size_t i = 0; i < fields.size(); ++i) {

@@ -96,7 +96,7 @@ fs::path UnpackStagedUpdate(const fs::path& staging, std::string_view publicKeyH
         throw UpdateRefused(
             "The update waiting to be installed is not the package that was checked." +
             std::string(kNothingInstalled));
-    const fs::path files = check / "files";
+    fs::path files = check / "files";
     ExtractPackage(copy, files);
     CloseToOthers(files);
     return files;

@@ -182,7 +182,7 @@ TFaxDataForm::TFaxDataForm(platform::Dialogs& dialogs, FaxUserData data, QWidget
     connect(accept, &QPushButton::clicked, this, &TFaxDataForm::AcceptCMDClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(look, &QPushButton::clicked, this, &TFaxDataForm::SetCommCMDClick);
-    askComPort = [this, places]() -> std::optional<std::string> {
+    askComPort = [this, places = std::move(places)]() -> std::optional<std::string> {
         TGetComPortForm chooser(dialogs_, TGetComPortForm::ListComPorts(places), this);
         if (chooser.exec() != QDialog::Accepted) return std::nullopt;
         return chooser.ChosenPort();

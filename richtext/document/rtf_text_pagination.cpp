@@ -223,7 +223,7 @@ std::vector<int32_t> TRtRTFTextIo::FootnoteLineHeights(const FootnoteRec& note) 
     bool first = true;
     for (std::string_view paragraph : NoteParagraphs(note)) {
         std::u16string text = platform::Utf8ToUtf16(paragraph);
-        if (std::exchange(first, false)) text = FootnoteLabel(note) + u" " + text;
+        if (std::exchange(first, false)) text.insert(0, FootnoteLabel(note).append(u" "));
         int32_t x = 0;
         ++lines;
         for (char16_t c : text) {

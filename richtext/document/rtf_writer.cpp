@@ -354,7 +354,8 @@ void TRtRtfWriter::WriteListTable() {
             buffer_ += "\\fi-360\\li" + Num(720 * (l + 1)) + "}";
         }
         buffer_ += "\\listid" + id + "}";
-        overrides += "{\\listoverride\\listid" + id + "\\listoverridecount0\\ls" + id + "}";
+        overrides.append("{\\listoverride\\listid").append(id);
+        overrides.append("\\listoverridecount0\\ls").append(id).append("}");
     }
     buffer_ += "}" + overrides + "}\r\n";
 }

@@ -233,13 +233,11 @@ std::vector<int32_t> TRtRTFTextPaint::PrintWidthsOf(std::span<const char16_t> ch
         const TFontMetrics& font = *fontOf;
         const char16_t c = chars[j] == 128 ? u'C' : chars[j];
         const bool ownWidth = c < 256 && attrs[j].Width != font.Widths[c];
-        if (ownWidth)  // an object or a field: its own width, not its character's
-            widths[j] = MulDiv(attrs[j].Width, kTwipsPerInch, std::max(Header().ResolutionX(), 1));
-        else if (c < 256)
+        if (!ownWidth && c < 256)
             widths[j] = font.PrintWidths[c];
-        else if (metrics != nullptr)
+        else if (c >= 256 && metrics != nullptr)
             widths[j] = metrics->CharWidth(font.Font, c, kTwipsPerInch);
-        else
+        else  // an object or a field (its own width, not its character's), or no metrics
             widths[j] = MulDiv(attrs[j].Width, kTwipsPerInch, std::max(Header().ResolutionX(), 1));
     }
     current_ = saved;

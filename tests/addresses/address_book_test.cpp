@@ -172,9 +172,7 @@ TEST_F(AddressBook, LengthByteBeyondItsSlotIsClampedOnReading) {
 // Descriptions of ASCII characters are compared as stored, others decoded: the order is the
 // locale's either way, without regard to case.
 TEST_F(AddressBook, EntriesAreOrderedByDescriptionInTheLocaleIgnoringCase) {
-    for (const char* description : {"zebra", "\xc3\x89mile", "apple", "Eve",
-                                    "\xc3\xa9"
-                                    "clair",
+    for (const char* description : {"zebra", "\xc3\x89mile", "apple", "Eve", "\u00e9clair",
                                     "BANANA", "banana split", "Cherry"})
         Add({"line"}, description, 0, "", {});
     std::vector<std::string> order;

@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 
 class EditorFrameTest : public ::testing::Test {
   protected:
-    EditorFrame& Make(EditorFrameSetup setup) {
+    EditorFrame& Make(const EditorFrameSetup& setup) {
         frame_ = new EditorFrame(window_, dialogs, setup);
         frame_->AddTools(EditorPanel::Format, {"RTI_BOLD", "RTI_CENTER", "cmboZoom"});
         frame_->LayOut(*new QVBoxLayout(&window_));

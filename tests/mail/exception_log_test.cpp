@@ -202,7 +202,7 @@ int* NullPointer() {
 }
 // The sanitizer's null check would stop the write before the signal it is meant to raise.
 constexpr int kCrashLine = __LINE__ + 2;
-[[gnu::noinline, gnu::no_sanitize("undefined")]] void Crash() {
+__attribute__((noinline, no_sanitize("undefined"))) void Crash() {
     *NullPointer() = 1;
 }
 

@@ -321,7 +321,7 @@ TEST_F(RtfCorpus, DamagedFilesReadInPartAndSaySo) {
 std::vector<std::string> OneTextEverywhere(const std::vector<std::string>& names) {
     const fs::path fixtures = fs::path(LKS_TEST_SOURCE_DIR) / "tests/fixtures/rtf";
     const testing::LibreOffice office;
-    const fs::path dir = office.Folder();
+    const fs::path& dir = office.Folder();
     std::vector<fs::path> files;
     for (const std::string& name : names) {
         files.push_back(fixtures / name);
@@ -334,7 +334,7 @@ std::vector<std::string> OneTextEverywhere(const std::vector<std::string>& names
             << PlainText(text);
     }
     EXPECT_EQ(office.ConvertCached(files, "txt:Text (encoded):UTF8", dir / "txt"), 0);
-    const std::vector<std::string> shown =
+    std::vector<std::string> shown =
         Lines(ReadFile(dir / "txt" / files.front().filename().replace_extension(".txt")));
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.filename().string());
@@ -415,7 +415,7 @@ TEST(RtfTablesOfOtherPrograms, ACellsParagraphKeepsItsLinesInsideTheCellsFrame) 
     const fs::path fixture =
         fs::path(LKS_TEST_SOURCE_DIR) / "tests/fixtures/rtf/cell_borders_libreoffice.rtf";
     const testing::LibreOffice office;
-    const fs::path dir = office.Folder();
+    const fs::path& dir = office.Folder();
     TRtRTFTextIo text;
     ASSERT_FALSE(testing::ReadRtf(text, ReadFile(fixture)).Partial);
     const TParagraph* ruled = text.ParagraphAt(1);

@@ -231,7 +231,8 @@ TEST_F(ObjectEnvTest, AnInLineObjectDraggedElsewhereMovesItsCharacter) {
         text.clear();
         for (char16_t ch : fresh.Dump()) text += ch == kObjectChar ? '#' : static_cast<char>(ch);
         std::string before = "abc|def";
-        before.insert(static_cast<std::size_t>(c.line * 4 + c.at), 1, '#');
+        before.insert(static_cast<std::size_t>(c.line) * 4 + static_cast<std::size_t>(c.at), 1,
+                      '#');
         EXPECT_EQ(text, before) << c.parIndex << "," << c.offset;
     }
 }

@@ -119,7 +119,7 @@ TEST(RichTextLinks, OutsideScrollBarsScrollTheEditorAndFollowIt) {
     // The outside bar scrolls the editor (to a line's top) and shows where it stopped...
     vertical->setValue(vertical->maximum() / 2);
     EXPECT_GT(editor->RtfText().VertScrollPos(), 0);
-    EXPECT_NEAR(editor->VerticalBar().value(), vertical->maximum() / 2, 20);
+    EXPECT_NEAR(editor->VerticalBar().value(), vertical->maximum() / 2.0, 20);
     EXPECT_EQ(vertical->value(), editor->VerticalBar().value());
     // ... and follows it.
     editor->MoveCursor(ckTextEnd, false);

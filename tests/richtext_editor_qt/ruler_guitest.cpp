@@ -230,7 +230,7 @@ TEST_F(RulerTest, InATableCellTheMarkersStandOnTheCellsRange) {
     const int second = leftMarker(9);
     ASSERT_TRUE(Par().IsTableCell());
     // The table's two columns share the text area's width.
-    EXPECT_NEAR(second - first, edit->RtfText().TextWidthScreen() / 2, 2);
+    EXPECT_NEAR(second - first, edit->RtfText().TextWidthScreen() / 2.0, 2);
 }
 
 TEST_F(RulerTest, ARulerNoHigherThanTwiceTheUnitShowsNoNumbers) {

@@ -53,7 +53,7 @@ class LetterPicturePopupTest : public testing::ProgramTest {
     }
     // A letter of one long paragraph with a picture after its first words, in line.
     std::filesystem::path PictureFile() {
-        const std::filesystem::path file = scratch.path() / "logo.bmp";
+        std::filesystem::path file = scratch.path() / "logo.bmp";
         QImage image(96, 96, QImage::Format_RGB32);
         image.fill(QColor(200, 30, 30));
         EXPECT_TRUE(image.save(QString::fromStdString(file.string()), "BMP"));

@@ -111,7 +111,7 @@ class DamagedTableTest : public TableOpenStatusTest {
         for (const auto& entry : fs::directory_iterator(sample.parent_path()))
             if (entry.path().stem() == sample.stem())
                 fs::copy_file(entry.path(), folder / ("Mine" + entry.path().extension().string()));
-        const fs::path copy = folder / "Mine.dat";
+        fs::path copy = folder / "Mine.dat";
         const auto whole = static_cast<double>(fs::file_size(copy));
         fs::resize_file(copy, bytes != 0 ? bytes : static_cast<std::uintmax_t>(whole * keep));
         return copy;

@@ -129,7 +129,7 @@ class PrintListActivationTest : public testing::ProgramTest {
 
     // Answers the next real message box that says `text` with `button`.
     static void AnswerBox(const char* text, QMessageBox::StandardButton button,
-                          std::function<void()> then = {}) {
+                          const std::function<void()>& then = {}) {
         testing::OnNextModalWhere(
             [text](QWidget& modal) {
                 auto* box = qobject_cast<QMessageBox*>(&modal);

@@ -30,7 +30,7 @@ class MarkupFiles : public ::testing::Test {
     void TearDown() override { fs::remove_all(folder_); }
 
     fs::path Write(const std::string& name, const std::string& bytes) const {
-        const fs::path file = folder_ / name;
+        fs::path file = folder_ / name;
         std::ofstream(file, std::ios::binary) << bytes;
         return file;
     }

@@ -54,7 +54,7 @@ class ParadoxFiles : public ::testing::Test {
         return {std::istreambuf_iterator<char>(in), {}};
     }
     fs::path Write(const std::string& bytes) const {
-        const fs::path file = folder_ / "damaged.db";
+        fs::path file = folder_ / "damaged.db";
         std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
         return file;
     }

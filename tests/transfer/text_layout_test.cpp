@@ -71,7 +71,7 @@ TEST(RecordReader, CtrlZEndsTheFile) {
 
 TEST(RecordReader, NulBytesAreLeftOut) {
     const TextLayout layout;
-    EXPECT_EQ(Records(std::string("a\0b,c\r\n\0d", 10), layout), (Fields{"ab,c", "d"}));
+    EXPECT_EQ(Records(std::string("a\0b,c\r\n\0d\0", 10), layout), (Fields{"ab,c", "d"}));
 }
 
 // A quote left open takes no record silently: the reader names the line the record starts

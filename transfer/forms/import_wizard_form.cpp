@@ -119,7 +119,7 @@ fs::path AccessAsText(const fs::path& database, const fs::path& folder) {
             break;
         }
     if (table.isEmpty()) throw std::runtime_error(database.string() + " holds no table");
-    const fs::path text = folder / "access.csv";
+    fs::path text = folder / "access.csv";
     QFile out(QString::fromStdString(text.string()));
     if (!out.open(QIODevice::WriteOnly) ||
         out.write(RunMdbTool(exporter, {"-D", "%Y-%m-%d", "--", name, table}, database)) < 0)

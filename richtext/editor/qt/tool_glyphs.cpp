@@ -197,7 +197,7 @@ QIcon ToolGlyph(std::string_view name) {
     for (const Picture& picture : kPictures) {
         if (picture.name != name) continue;
         if (picture.theme != nullptr) {
-            const QIcon icon = platform::ThemeIcon(picture.theme);
+            QIcon icon = platform::ThemeIcon(picture.theme);
             if (!icon.isNull()) return icon;
         }
         return Letters(QString::fromUtf8(picture.letters));
