@@ -109,9 +109,11 @@ std::optional<std::string> QtDialogs::ChooseFolder(const FolderRequest& request)
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    const QString start = QString::fromStdString(!request.start_folder.empty()
-                                                     ? request.start_folder
-                                                     : (request.root.empty() ? "/" : request.root));
+    // Without a trailing slash: the dialog then opens on the start folder's parent with the
+    // folder itself selected, which "Choose" takes as it stands.
+    const QString start = QDir::cleanPath(QString::fromStdString(
+        !request.start_folder.empty() ? request.start_folder
+                                      : (request.root.empty() ? "/" : request.root)));
     dialog.setDirectory(start);
     if (!request.start_folder.empty()) dialog.selectFile(start);
     if (!request.status_text.empty()) {

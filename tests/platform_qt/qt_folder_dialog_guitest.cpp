@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <functional>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "platform/qt/qt_dialogs.h"
@@ -60,6 +64,36 @@ TEST(QtFolderDialog, ShowsTitleStatusAndStartFolderAndReturnsTheChoice) {
         << shown.toStdString();
     ASSERT_TRUE(chosen.has_value());
     EXPECT_EQ(*chosen, dir.filePath("Backups").toStdString());
+}
+
+// The start folder is offered as it opens: "Choose" takes it without a word typed, also when
+// the folder is given with a trailing slash.
+TEST(QtFolderDialog, TheStartFolderIsChosenAsTheDialogOpens) {
+    EnsureApp();
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("Data");
+    const QString folder = dir.filePath("Data");
+    for (const QString& start : {folder, folder + "/"}) {
+        SCOPED_TRACE(start.toStdString());
+        QtDialogs dialogs;
+        FolderRequest request;
+        request.start_folder = start.toStdString();
+        bool enabled = false;
+        WhenOpen([&](QFileDialog& d) {
+            auto* buttons = d.findChild<QDialogButtonBox*>();
+            ASSERT_NE(buttons, nullptr);
+            QPushButton* choose = buttons->button(QDialogButtonBox::Open);
+            ASSERT_NE(choose, nullptr);
+            enabled = choose->isEnabled();
+            if (enabled)
+                choose->click();
+            else
+                d.reject();
+        });
+        const auto chosen = dialogs.ChooseFolder(request);
+        EXPECT_TRUE(enabled);
+        EXPECT_EQ(chosen, std::optional<std::string>(folder.toStdString()));
+    }
 }
 
 TEST(QtFolderDialog, CancelGivesNothing) {
