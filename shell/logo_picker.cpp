@@ -15,7 +15,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -24,6 +23,7 @@
 #include "platform/dialogs.h"
 #include "shell/bmp_img.h"
 #include "shell/core/globals.h"
+#include "shell/folder_tree_sight.h"
 
 namespace lks::shell {
 
@@ -96,27 +96,14 @@ TGetLogoForm::TGetLogoForm(Globals& globals, platform::Dialogs& dialogs, QWidget
     folders_->setMinimumWidth(160);
     const QString start = QString::fromStdString(globals_.LogosDir);
     if (!start.isEmpty() && QFileInfo(start).isDir()) {
-        // The tree opens on the logo folder: its parents unfolded, and scrolled to once the
-        // model has read the folder's parent (it reads folders in the background).
+        // The tree opens on the logo folder, its parents unfolded.
         const QString path = QDir(start).absolutePath();
-        const QPersistentModelIndex at(folderModel_->index(path));
+        const QModelIndex at = folderModel_->index(path);
         for (QModelIndex parent = at.parent(); parent.isValid(); parent = parent.parent())
             folders_->expand(parent);
         folders_->setCurrentIndex(at);
-        folders_->scrollTo(at);
-        // The model reads folders in the background, and every folder it lists around the path
-        // moves the row: while the path's folders are read, the tree is scrolled to it again.
-        const QString target = QDir(path).absolutePath() + "/";
-        connect(folderModel_, &QFileSystemModel::directoryLoaded, this,
-                [this, at, target](const QString& loaded) {
-                    const QString folder = loaded.endsWith('/') ? loaded : loaded + "/";
-                    if (!target.startsWith(folder) || !at.isValid()) return;
-                    QTimer::singleShot(0, folders_, [this, at] {
-                        if (at.isValid())
-                            folders_->scrollTo(at, QAbstractItemView::PositionAtCenter);
-                    });
-                });
     }
+    new FolderTreeSight(*folders_, *folderModel_);  // owned by the tree
     connect(folders_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
                 if (!settingFolder_) DirectoryListBox1Change(folderModel_->filePath(current));
@@ -352,15 +339,6 @@ std::string TGetLogoForm::FileInformation(int index) const {
            " Height:     " + std::to_string(picture.height()) + " pixels\r\n\r\n" +
            "You can change the logo size for each separate envelope or label, by right " +
            "clicking on the logo and selecting the Resize item on the popup menu.";
-}
-
-void TGetLogoForm::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    // Scrolled to once the tree has its size.
-    QTimer::singleShot(0, folders_, [this] {
-        if (folders_->currentIndex().isValid())
-            folders_->scrollTo(folders_->currentIndex(), QAbstractItemView::PositionAtCenter);
-    });
 }
 
 void TGetLogoForm::Say(const std::string& text) {

@@ -65,8 +65,6 @@ class TGetLogoForm final : public QDialog {
     std::function<void()> SaveSettings;
 
   protected:
-    void showEvent(QShowEvent* event) override;
-
   private:
     void Say(const std::string& text);
 

@@ -15,13 +15,13 @@
 #include <QPushButton>
 #include <QTreeView>
 #include <QVBoxLayout>
-#include <algorithm>
 #include <sstream>
 
 #include "platform/dialogs.h"
 #include "platform/qt/form_gradient.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "shell/documents/file_search.h"
+#include "shell/folder_tree_sight.h"
 #include "shell/shell_file_op.h"
 
 namespace lks::shell {
@@ -125,23 +125,7 @@ TSearchDiaForm::TSearchDiaForm(platform::Dialogs& dialogs, const QString& startF
                 folder_ = folders_->filePath(index);
                 folderLabel_->setText(folder_);
             });
-    // The model reads the folders on the way down a level at a time and sorts each level
-    // later: every change of rows on the way moves the chosen folder, which is brought back
-    // into sight after each.
-    const auto onTheWay = [this](const QModelIndex& parent) {
-        const QString path = folders_->filePath(parent);
-        return !path.isEmpty() &&
-               (folder_ == path || folder_.startsWith(path.endsWith('/') ? path : path + '/'));
-    };
-    connect(folders_, &QFileSystemModel::rowsInserted, this,
-            [this, onTheWay](const QModelIndex& parent) {
-                if (onTheWay(parent)) ShowFolderInList();
-            });
-    connect(folders_, &QFileSystemModel::layoutChanged, this,
-            [this, onTheWay](const QList<QPersistentModelIndex>& parents) {
-                if (parents.isEmpty() || std::any_of(parents.begin(), parents.end(), onTheWay))
-                    ShowFolderInList();
-            });
+    sight_ = new FolderTreeSight(*folderTree_, *folders_);
 
     auto* search = new QPushButton(" &Search", this);
     search->setObjectName("SearchBtn");
@@ -214,13 +198,7 @@ void TSearchDiaForm::ShowFolderInList() {
     const QModelIndex index = folders_->index(folder_);
     if (!index.isValid()) return;
     if (folderTree_->currentIndex() != index) folderTree_->setCurrentIndex(index);
-    folderTree_->scrollTo(index);
-}
-
-void TSearchDiaForm::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    // Scrolled while hidden, the list had no height to scroll in.
-    ShowFolderInList();
+    sight_->Show();
 }
 
 void TSearchDiaForm::ShowMessage(const std::string& text) {

@@ -25,6 +25,8 @@ class TRtCustomRtfEdit;
 
 namespace lks::shell {
 
+class FolderTreeSight;
+
 class TGetRenameForm final : public QDialog {
   public:
     explicit TGetRenameForm(const QString& name, QWidget* parent = nullptr);
@@ -86,7 +88,6 @@ class TSearchDiaForm final : public QDialog {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
   private:
     QString SelectedFile() const;
@@ -103,6 +104,7 @@ class TSearchDiaForm final : public QDialog {
     QLineEdit* mask_;
     QFileSystemModel* folders_;
     QTreeView* folderTree_;
+    FolderTreeSight* sight_;  // owned by the tree
     QLabel* folderLabel_;
     QListWidget* results_;
     QWidget* warning_;

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QTreeView>
 #include <filesystem>
 
@@ -97,14 +98,23 @@ TEST_F(LogoPickerTest, TheLogoFolderIsScrolledIntoViewWhenThePickerShows) {
     fs::create_directories(deep);
     globals.LogosDir = deep.string() + "/";
     TGetLogoForm picker(globals, dialogs);
-    picker.show();
     auto* tree = picker.findChild<QTreeView*>("DirectoryListBox1");
     ASSERT_NE(tree, nullptr);
-    const auto inView = [tree] {
-        const QRect row = tree->visualRect(tree->currentIndex());
-        return row.isValid() && tree->viewport()->rect().contains(row.center());
-    };
-    EXPECT_TRUE(QTest::qWaitFor(inView, 3000));
+    const auto* model = qobject_cast<const QFileSystemModel*>(tree->model());
+    ASSERT_NE(model, nullptr);
+    const QModelIndex crowded = model->index(QString::fromStdString(scratch.path().string()));
+    bool inView = false;
+    // Shown as the program shows it; looked at once the crowded folder has been read.
+    QTimer::singleShot(0, &picker, [&] {
+        if (QTest::qWaitFor([&] { return model->rowCount(crowded) >= 401; }, 5000)) {
+            QTest::qWait(100);
+            const QRect row = tree->visualRect(tree->currentIndex());
+            inView = row.isValid() && tree->viewport()->rect().contains(row.center());
+        }
+        picker.reject();
+    });
+    picker.exec();
+    EXPECT_TRUE(inView);
 }
 
 TEST_F(LogoPickerTest, TheLimitCutsTheListOnceAndCancelKeepsTheLogo) {
