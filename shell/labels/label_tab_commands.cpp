@@ -137,9 +137,9 @@ LabelSheetFormParts LabelTabCommands::Parts() {
             saveBook();
         };
     }
-    std::vector<std::string> returnLines;
-    if (ReturnAddressStore* store = form_.Environment().modules.returnAddresses.get())
-        store->GetLines(g.DefaultReturnAddress, returnLines);
+    // The current return address: the envelope page may have named another default (the
+    // chosen envelope's own) that stores no lines, which leaves the current lines as they are.
+    std::vector<std::string> returnLines = g.CurrentReturnAddress;
     LabelSheetFormParts parts{
         .kinds = labels_.Kinds(),
         .globals = g,

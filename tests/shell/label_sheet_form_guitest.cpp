@@ -640,6 +640,15 @@ TEST_F(LabelSheetFormTest, TheWindowOpensOnTheCurrentRecordWithEveryToolShowingI
     EXPECT_FALSE(testing::Child<QToolButton>(window, "CloseCMD").icon().isNull());
 }
 
+// A first start has no return addresses of its own: the sample one shows on the label, as it
+// does on the envelope.
+TEST_F(LabelSheetFormTest, TheLabelShowsTheCurrentReturnAddress) {
+    TNewLabelForm& window = OpenSheet("Label5162CMD");
+    EXPECT_TRUE(window.ReturnMemo().isVisibleTo(&window));
+    EXPECT_EQ(window.ReturnMemo().toPlainText().toStdString(),
+              "Sample Return Address\n500 Broadway\nAnytown, USA  99000");
+}
+
 TEST_F(LabelSheetFormTest, APostnetCodeAndItsDigitsStayOnTheirLabelWhereThePreviewShowsThem) {
     TNewLabelForm& window = OpenSheet("Label5160CMD");
     window.SetPrintBarcode(true);
