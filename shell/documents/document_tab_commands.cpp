@@ -285,9 +285,11 @@ void DocumentTabCommands::MergePrintRecords(bool taggedOnly) {
 }
 
 void DocumentTabCommands::InsertLines(const std::vector<std::string>& lines) {
-    richtext::TRtCustomRtfEdit& editor = memo_.Editor();
+    // Typed as one string, the lines are one undo step.
+    std::string text;
     for (const std::string& line : lines)
-        if (!line.empty()) editor.InputString(Utf16(line + "\r"));
+        if (!line.empty()) text.append(line).append("\r");
+    if (!text.empty()) memo_.Editor().InputString(Utf16(text));
 }
 
 void DocumentTabCommands::ReturnAddress2Click() {

@@ -447,10 +447,13 @@ TEST_F(DocumentTabTest, TheCurrentAddressReturnAddressAndWordCountCommands) {
     Trigger("WordCount1");
     EXPECT_EQ(dialogs.Messages().back().text, "3 words in ");
 
-    // The sample return address is the current one at first.
+    // The sample return address is the current one at first. One undo takes the lines out.
     Fresh();
+    const std::string empty = Plain();
     Trigger("ReturnAddress2");
     EXPECT_EQ(Plain(), "Sample Return Address\r\n500 Broadway\r\nAnytown, USA  99000\r\n");
+    QTest::keyClick(&Memo().Editor(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Plain(), empty);
     Fresh();
 
     // The current address: the record the Database tab stands on.
@@ -461,6 +464,8 @@ TEST_F(DocumentTabTest, TheCurrentAddressReturnAddressAndWordCountCommands) {
     Trigger("CurrentAddress1");
     EXPECT_EQ(Plain().rfind("Ann Lee", 0), 0u) << Plain();
     EXPECT_NE(Plain().find("\r\nLodi"), std::string::npos) << Plain();
+    QTest::keyClick(&Memo().Editor(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Plain(), empty);
     Fresh();
 
     // The current record's fields typed into the letter.
