@@ -137,9 +137,6 @@ LabelSheetFormParts LabelTabCommands::Parts() {
             saveBook();
         };
     }
-    // The current return address: the envelope page may have named another default (the
-    // chosen envelope's own) that stores no lines, which leaves the current lines as they are.
-    std::vector<std::string> returnLines = g.CurrentReturnAddress;
     LabelSheetFormParts parts{
         .kinds = labels_.Kinds(),
         .globals = g,
@@ -150,7 +147,9 @@ LabelSheetFormParts LabelTabCommands::Parts() {
         .setTag = std::move(setTag),
         .tagAll = std::move(tagAll),
         .invertTags = std::move(invertTags),
-        .returnLines = std::move(returnLines),
+        // The current return address, not the lines stored under the default's name: the
+        // envelope page names the chosen envelope's own default, which may store none.
+        .returnLines = g.CurrentReturnAddress,
         .currentAddress = CurrentAddress(),
         .askSortField = [this]() -> std::optional<std::string> {
             addresses::TFldObj* names =
