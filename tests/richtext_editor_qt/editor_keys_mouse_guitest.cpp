@@ -639,6 +639,24 @@ TEST_F(EditorInputTest, SetSelTextInsertsAndSelectsAtMost255Characters) {
     EXPECT_EQ(edit->CharacterCount(), 4 + 255);
 }
 
+// The spelling window's Change: one undo puts the word back as it was, never leaves the
+// word gone and nothing in its place.
+TEST_F(EditorInputTest, SetSelTextIsOneUndoStepAndTakesTheWordsAttributes) {
+    auto attrAt = [this](int32_t i) { return edit->RtfText().FirstPar()->FirstLine()->Attrs()[i]; };
+    edit->SetText("{\\rtf1\\ansi a {\\b Ths} is}");
+    edit->SetSelStart(2);
+    edit->SetSelLength(3);
+    edit->SetSelText(u"This");
+    EXPECT_EQ(Plain(), u"a This is");
+    for (int32_t i = 2; i < 6; ++i) EXPECT_TRUE(attrAt(i).Style.Contains(S::afsBold)) << i;
+    EXPECT_FALSE(attrAt(6).Style.Contains(S::afsBold));
+    edit->Undo();
+    EXPECT_EQ(Plain(), u"a Ths is");
+    EXPECT_TRUE(attrAt(2).Style.Contains(S::afsBold));
+    edit->Undo();
+    EXPECT_EQ(Plain(), u"a Ths is");
+}
+
 TEST_F(EditorInputTest, WordScanFindsWordsAndReplacesOnlyRightAfterGetNextWord) {
     edit->SetText("Ths is\rgood");
     edit->StartWordScan();
@@ -654,6 +672,8 @@ TEST_F(EditorInputTest, WordScanFindsWordsAndReplacesOnlyRightAfterGetNextWord) 
     EXPECT_EQ(edit->GetNextWord(), u"is");
     EXPECT_EQ(edit->GetNextWord(), u"good");
     EXPECT_EQ(edit->GetNextWord(), u"");
+    edit->Undo();
+    EXPECT_EQ(Plain(), u"Ths is\r\ngood");
 }
 
 TEST_F(EditorInputTest, WordAtCaretIsReadAndReplaced) {
@@ -701,6 +721,8 @@ TEST_F(EditorInputTest, RightButtonWordEventReadsAndReplacesTheWord) {
     EXPECT_EQ(seen, u"tow");
     EXPECT_EQ(seenPos, 4);
     EXPECT_EQ(Plain(), u"one two three");
+    edit->Undo();
+    EXPECT_EQ(Plain(), u"one tow three");
 }
 
 TEST_F(EditorInputTest, InputCharAtTypesAtTheEndOrAPosition) {

@@ -378,12 +378,27 @@ TEST_F(RichTextForm, ReplaceAndReplaceAll) {
     r.ReplaceText = u"cow";
     editor_->ReplaceText(r);
     EXPECT_EQ(Text(*editor_), u"cow dog cat dog");
+    // One undo takes a replacement back whole: never the word gone and nothing in its place.
+    editor_->Undo();
+    EXPECT_EQ(Text(*editor_), u"cat dog cat dog");
+    editor_->SetCaretPos(0);
+    r.ReplaceText = u"";
+    editor_->ReplaceText(r);
+    EXPECT_EQ(Text(*editor_), u" dog cat dog");
+    editor_->Undo();
+    EXPECT_EQ(Text(*editor_), u"cat dog cat dog");
+    editor_->SetCaretPos(0);
+    r.ReplaceText = u"cow";
+    editor_->ReplaceText(r);
+    EXPECT_EQ(Text(*editor_), u"cow dog cat dog");
     r.FindText = u"dog";
     r.ReplaceText = u"pig";
     r.ReplaceAll = true;
     editor_->SetCaretPos(0);
     editor_->ReplaceText(r);
     EXPECT_EQ(Text(*editor_), u"cow pig cat pig");
+    editor_->Undo();
+    EXPECT_EQ(Text(*editor_), u"cow dog cat dog");
 }
 
 TEST_F(RichTextForm, InsertTableLimitsColumnsAndSkipsTheLastTable) {

@@ -494,6 +494,9 @@ TEST_F(DocumentWindowTest, SpellCheckOffersSuggestionsAndReplacesTheMisspelledWo
     EXPECT_EQ(Plain(), "A beautiful day, realy.");
     EXPECT_EQ(Messages(), std::vector<std::string>{letters::TSpellCheckForm::kCompleteText});
     EXPECT_TRUE(Memo().IsModified());
+    // One Ctrl+Z puts the misspelled word back.
+    QTest::keyClick(&Memo().Editor(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Plain(), "A beautifull day, realy.");
 }
 
 TEST_F(DocumentWindowTest, SpellCheckOfTheSelectionLeavesTheRestAlone) {

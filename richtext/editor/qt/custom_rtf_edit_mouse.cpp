@@ -194,7 +194,7 @@ void TRtCustomRtfEdit::RightButtonWord(QMouseEvent& event) {
     if (!BeginChange()) return;
     SelectText(parStart + from, word.To - from);
     if (text != before) {
-        input_.DeleteSelection();
+        // Typed over the selection, the word takes its place in one undo step.
         input_.CurrentAttr() = attr;
         input_.InputText(std::u16string_view(text).substr(0, 255));
     } else {

@@ -103,10 +103,8 @@ void TRtCustomRtfEdit::SetSelText(std::u16string_view text) {
     }
     if (length <= 0) return;
     input_.SetCursorCharPos(start);
-    const TAttr attr = WithoutCheckMarks(GetAttrAtCaret());
-    input_.DeleteSelection();
-    input_.SetCursorCharPos(start);
-    input_.CurrentAttr() = attr;
+    input_.CurrentAttr() = WithoutCheckMarks(GetAttrAtCaret());
+    // Typed over the selection, the text takes its place in one undo step.
     const std::u16string_view inserted = text.substr(0, kMaxInsertedChars);
     input_.InputText(inserted);
     SelectText(start, static_cast<int32_t>(inserted.size()));
@@ -221,7 +219,8 @@ void TRtCustomRtfEdit::ReplaceScannedWord(std::u16string_view text) {
     if (scan_.Continues() || scan_.Length() <= 0 || !BeginChange()) return;
     input_.SelectRange(scan_.Start(), scan_.Length());
     const TAttr attr = WithoutCheckMarks(input_.CurrentAttr());
-    input_.DeleteSelection();
+    // Typed over the selection, the word takes its place in one undo step.
+    if (text.empty()) input_.DeleteSelection();
     input_.SetCursorCharPos(scan_.Start());
     input_.CurrentAttr() = attr;
     input_.InputText(text);

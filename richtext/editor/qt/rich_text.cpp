@@ -1173,7 +1173,8 @@ void TRtCustomRichText::ReplaceText(const TRtFindRequest& request) {
         const TextSelection& s = t.Selection();
         start = std::min(t.GetPositionInfo(s.A.Par, s.A.Line, s.A.Pos).AbsolutePos,
                          t.GetPositionInfo(s.B.Par, s.B.Line, s.B.Pos).AbsolutePos);
-        t.DeleteSelection();
+        // Typed over the selection, the new text takes its place in one undo step.
+        if (request.ReplaceText.empty()) t.DeleteSelection();
         t.SetCursorCharPos(start);
         t.InputString(request.ReplaceText);
         length = static_cast<int32_t>(request.ReplaceText.size());
