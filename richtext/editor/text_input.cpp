@@ -642,6 +642,9 @@ int TRtRTFTextInput::NewParagraph(bool pageBreak) {
 int TRtRTFTextInput::PageBreak() {
     TextPosition cur = Cursor();
     if (cur.Par == nullptr) return kRepaintNothing;
+    // An undo step of its own, apart from the typing before it; a string typed as one keeps
+    // its page breaks in its own step.
+    if (!groupLocked_) NextUndoGroup();
     if (cur.Par->IsTableCell()) {
         TParagraph* first = cur.Par;
         while (first->Prev() != nullptr && first->HasFlag(kParCellHasLeft) &&

@@ -126,6 +126,26 @@ TEST_F(EditorInputTest, ShiftEnterTypesALineBreakAndCtrlEnterAPageBreak) {
     EXPECT_TRUE(first->Next()->HasFlag(kParPageBreak));
 }
 
+// A page break, by Ctrl+Enter or by the Insert menu's command, is an undo step of its own:
+// undoing it keeps what was typed before it.
+TEST_F(EditorInputTest, APageBreakIsUndoneWithoutTheTypingBeforeIt) {
+    for (const bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey ? "Ctrl+Enter" : "InputString");
+        edit = MakeEdit();
+        QTest::keyClicks(edit.get(), "abc");
+        if (byKey)
+            Key(Qt::Key_Return, Qt::ControlModifier);
+        else
+            edit->InputString(std::u16string(1, kFormFeedChar));
+        ASSERT_EQ(edit->RtfText().GetParagraphCount(), 2);
+        edit->Undo();
+        EXPECT_EQ(Plain(), u"abc");
+        EXPECT_EQ(edit->RtfText().GetParagraphCount(), 1);
+        edit->Undo();
+        EXPECT_EQ(Plain(), u"");
+    }
+}
+
 TEST_F(EditorInputTest, InsertKeyTogglesOverwriteUnlessAlwaysInserting) {
     Key(Qt::Key_Insert);
     EXPECT_FALSE(edit->RtfText().Options().Inserting);
