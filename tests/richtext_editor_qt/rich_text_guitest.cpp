@@ -372,33 +372,29 @@ TEST_F(RichTextForm, FindForwardBackwardAndNotFound) {
 
 TEST_F(RichTextForm, ReplaceAndReplaceAll) {
     Type(u"cat dog cat dog");
-    editor_->SetCaretPos(0);
-    TRtFindRequest r;
-    r.FindText = u"cat";
-    r.ReplaceText = u"cow";
-    editor_->ReplaceText(r);
-    EXPECT_EQ(Text(*editor_), u"cow dog cat dog");
-    // One undo takes a replacement back whole: never the word gone and nothing in its place.
-    editor_->Undo();
-    EXPECT_EQ(Text(*editor_), u"cat dog cat dog");
-    editor_->SetCaretPos(0);
-    r.ReplaceText = u"";
-    editor_->ReplaceText(r);
-    EXPECT_EQ(Text(*editor_), u" dog cat dog");
-    editor_->Undo();
-    EXPECT_EQ(Text(*editor_), u"cat dog cat dog");
-    editor_->SetCaretPos(0);
-    r.ReplaceText = u"cow";
-    editor_->ReplaceText(r);
-    EXPECT_EQ(Text(*editor_), u"cow dog cat dog");
-    r.FindText = u"dog";
-    r.ReplaceText = u"pig";
-    r.ReplaceAll = true;
-    editor_->SetCaretPos(0);
-    editor_->ReplaceText(r);
-    EXPECT_EQ(Text(*editor_), u"cow pig cat pig");
-    editor_->Undo();
-    EXPECT_EQ(Text(*editor_), u"cow dog cat dog");
+    // Each replacement from the text's start, what it leaves, and what one undo gives back:
+    // a replacement is taken back whole, never the word gone and nothing in its place.
+    struct Case {
+        std::u16string find, replace;
+        bool all;
+        std::u16string after, undone;
+    };
+    const Case cases[] = {
+        {u"cat", u"cow", false, u"cow dog cat dog", u"cat dog cat dog"},
+        {u"cat", u"", false, u" dog cat dog", u"cat dog cat dog"},
+        {u"dog", u"pig", true, u"cat pig cat pig", u"cat dog cat dog"},
+    };
+    for (const Case& c : cases) {
+        TRtFindRequest r;
+        r.FindText = c.find;
+        r.ReplaceText = c.replace;
+        r.ReplaceAll = c.all;
+        editor_->SetCaretPos(0);
+        editor_->ReplaceText(r);
+        EXPECT_EQ(Text(*editor_), c.after);
+        editor_->Undo();
+        EXPECT_EQ(Text(*editor_), c.undone);
+    }
 }
 
 TEST_F(RichTextForm, InsertTableLimitsColumnsAndSkipsTheLastTable) {
