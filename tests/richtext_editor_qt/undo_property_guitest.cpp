@@ -222,6 +222,19 @@ class Session {
             {"tool", [this] { ToolCommand(); }},
             {"table", [this] { TableCommand(); }},
             {"replace all", [this] { ReplaceAll(); }},
+            {"replace", [this] { Replace(); }},
+            {"page break", [this] { Key(Qt::Key_Return, Qt::ControlModifier); }},
+            {"change word",  // as the spelling window changes a word
+             [this] {
+                 Select();
+                 edit_->SetSelText(QString::fromStdString(rng_.Word()).toStdU16String());
+             }},
+            {"insert text",  // as the Insert menu puts in a date
+             [this] {
+                 Caret();
+                 edit_->InputString(
+                     QString::fromStdString(rng_.Word() + " " + rng_.Word()).toStdU16String());
+             }},
         };
         const Edit& chosen =
             edits[static_cast<std::size_t>(rng_.Below(static_cast<int>(edits.size())))];
@@ -236,9 +249,9 @@ class Session {
         edit_->HideSelection();
         edit_->SetCaretPos(rng_.Below(Positions()));
     }
-    void Key(Qt::Key key) {
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         Caret();
-        QTest::keyClick(edit_.get(), key);
+        QTest::keyClick(edit_.get(), key, modifiers);
     }
     void Select() {
         const int32_t start = rng_.Below(Positions());
@@ -369,6 +382,15 @@ class Session {
                 edit_->InsertTable(1 + rng_.Below(3), 1 + rng_.Below(2), rng_.Chance(50));
                 break;
         }
+    }
+    // The Replace button: the next match from the caret, or the selection when it is one.
+    void Replace() {
+        TRtFindRequest request;
+        request.FindText = QString::fromStdString(rng_.Word()).toStdU16String();
+        request.ReplaceText =
+            QString::fromStdString(rng_.Chance(30) ? "" : rng_.Word()).toStdU16String();
+        Caret();
+        edit_->ReplaceText(request);
     }
     void ReplaceAll() {
         TRtFindRequest request;
