@@ -2,8 +2,24 @@
 
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <QTextEdit>
 
 namespace lks::platform {
+
+namespace {
+
+QTextCursor ReplaceDocumentText(QTextDocument& document, const QString& text,
+                                CaretAfterReplace caret) {
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
+    cursor.endEditBlock();
+    if (caret == CaretAfterReplace::AtStart) cursor.movePosition(QTextCursor::Start);
+    return cursor;
+}
+
+}  // namespace
 
 int MemoLineCount(const QPlainTextEdit& memo) {
     const QString text = memo.toPlainText();
@@ -32,6 +48,14 @@ void LimitMemoLines(QPlainTextEdit& memo, int maxLines, int& key) {
             memo.setTextCursor(cursor);
         }
     }
+}
+
+void ReplaceMemoText(QPlainTextEdit& memo, const QString& text, CaretAfterReplace caret) {
+    memo.setTextCursor(ReplaceDocumentText(*memo.document(), text, caret));
+}
+
+void ReplaceMemoText(QTextEdit& memo, const QString& text, CaretAfterReplace caret) {
+    memo.setTextCursor(ReplaceDocumentText(*memo.document(), text, caret));
 }
 
 }  // namespace lks::platform

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class QPlainTextEdit;
+class QTextEdit;
 
 namespace lks::platform {
 
@@ -18,5 +19,14 @@ QStringList MemoLines(const QPlainTextEdit& memo);
 // maxLines lines is consumed (key becomes 0) and, while the caret's line is below
 // maxLines - 1, the caret moves to the start of the next line instead.
 void LimitMemoLines(QPlainTextEdit& memo, int maxLines, int& key);
+
+// Puts text in place of the memo's whole text as one change the user can undo (setPlainText
+// and clear would empty the memo's undo history instead). The caret goes to the text's start,
+// as setPlainText puts it, or after the text, as pasting leaves it.
+enum class CaretAfterReplace { AtStart, AtEnd };
+void ReplaceMemoText(QPlainTextEdit& memo, const QString& text,
+                     CaretAfterReplace caret = CaretAfterReplace::AtStart);
+void ReplaceMemoText(QTextEdit& memo, const QString& text,
+                     CaretAfterReplace caret = CaretAfterReplace::AtStart);
 
 }  // namespace lks::platform

@@ -66,7 +66,7 @@ void AddressBookEditor::ClearBookCMDClick() {
     if (cursor.hasSelection())
         cursor.removeSelectedText();
     else
-        lines_->clear();
+        platform::ReplaceMemoText(*lines_, {});
 }
 
 void AddressBookEditor::CopyBkClipboardCMDClick() {
@@ -76,8 +76,8 @@ void AddressBookEditor::CopyBkClipboardCMDClick() {
 }
 
 void AddressBookEditor::PasteBkCMDClick() {
-    lines_->clear();
-    lines_->insertPlainText(QApplication::clipboard()->text());
+    platform::ReplaceMemoText(*lines_, QApplication::clipboard()->text(),
+                              platform::CaretAfterReplace::AtEnd);
 }
 
 void AddressBookEditor::ConvertCase(const std::function<QString(const QString&)>& convert) {
@@ -93,7 +93,7 @@ void AddressBookEditor::ConvertCase(const std::function<QString(const QString&)>
     }
     QStringList lines = platform::MemoLines(*lines_);
     for (QString& line : lines) line = convert(line);
-    lines_->setPlainText(lines.join('\n'));
+    platform::ReplaceMemoText(*lines_, lines.join('\n'));
 }
 
 void AddressBookEditor::BkCapsCMDClick() {

@@ -43,6 +43,7 @@
 #include "labels/envelope_layout.h"
 #include "labels/postnet_address.h"
 #include "platform/dialogs.h"
+#include "platform/qt/memo_lines.h"
 #include "platform/qt/qt_canvas.h"
 #include "shell/address_book/address_book_commands.h"
 #include "shell/address_book/address_book_entries.h"
@@ -453,7 +454,7 @@ void EnvelopePage::ClearAddress(bool fromToolbar) {
     if (cursor.hasSelection())
         cursor.removeSelectedText();
     else
-        address_->clear();
+        platform::ReplaceMemoText(*address_, {});
     barcode_->setProperty("Data", QString());
     barcode_->update();
     if (fromToolbar)
@@ -470,8 +471,8 @@ void EnvelopePage::CopyAddress() {
 }
 
 void EnvelopePage::PasteAddress() {
-    address_->clear();
-    address_->insertPlainText(QApplication::clipboard()->text());
+    platform::ReplaceMemoText(*address_, QApplication::clipboard()->text(),
+                              platform::CaretAfterReplace::AtEnd);
     ShowBarcodeFor(AddressLines());
     LayoutEnvelopePreview();
 }
@@ -505,7 +506,7 @@ void EnvelopePage::ChangeCase(CaseChange change) {
             CapitalizeLines(lines);
             break;
     }
-    SetAddressLines(lines);
+    platform::ReplaceMemoText(*address_, lines.join('\n'));
 }
 
 void EnvelopePage::Justify(std::uint8_t justification) {
@@ -1035,9 +1036,10 @@ std::unique_ptr<QMenu> EnvelopePage::PopupMenu(Item item) {
             if (box == address_) {
                 PasteAddress();
             } else if (auto* plain = qobject_cast<QPlainTextEdit*>(box)) {
-                plain->setPlainText(QApplication::clipboard()->text());
+                platform::ReplaceMemoText(*plain, QApplication::clipboard()->text());
             } else if (auto* line = qobject_cast<QLineEdit*>(box)) {
-                line->setText(QApplication::clipboard()->text());
+                line->selectAll();  // typed over, the box's text stays undoable
+                line->insert(QApplication::clipboard()->text());
             }
         });
     };

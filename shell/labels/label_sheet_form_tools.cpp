@@ -27,6 +27,7 @@
 #include "labels/postnet_address.h"
 #include "platform/dialogs.h"
 #include "platform/printer_device.h"
+#include "platform/qt/memo_lines.h"
 #include "shell/core/globals.h"
 #include "shell/labels/label_box_text.h"
 #include "shell/labels/label_layout_list_form.h"
@@ -85,8 +86,8 @@ labels::LineAlignment TNewLabelForm::AlignmentOf(Box box) const {
 }
 
 void TNewLabelForm::PasteCMDClick() {
-    addressMemo_->clear();
-    addressMemo_->insertPlainText(QGuiApplication::clipboard()->text());
+    platform::ReplaceMemoText(*addressMemo_, QGuiApplication::clipboard()->text(),
+                              platform::CaretAfterReplace::AtEnd);
 }
 
 void TNewLabelForm::CopytoClipboardCMDClick() {
@@ -100,7 +101,7 @@ void TNewLabelForm::ClearCMDClick() {
     if (cursor.hasSelection())
         cursor.removeSelectedText();
     else
-        addressMemo_->clear();
+        platform::ReplaceMemoText(*addressMemo_, {});
     try {
         barcode_.SetData("");
     } catch (const std::exception&) {
@@ -155,7 +156,8 @@ void TNewLabelForm::ChangeCase(TextCase to) {
         return;
     }
     const labels::LineAlignment alignment = AlignmentOf(Box::Address);
-    addressMemo_->setPlainText(convert(addressMemo_->toPlainText().split('\n')).join('\n'));
+    platform::ReplaceMemoText(*addressMemo_,
+                              convert(addressMemo_->toPlainText().split('\n')).join('\n'));
     SetAlignment(Box::Address, alignment);
 }
 

@@ -272,6 +272,8 @@ TEST_F(AddressBookTabTest, TheCaseButtonsConvertTheSelectionOrEveryLine) {
         Memo().setPlainText("zoe o'neil\n12 oak road");
         Run(c.handler);
         EXPECT_EQ(Lines(), c.all);
+        Memo().undo();  // Ctrl+Z in the lines
+        EXPECT_EQ(Lines(), "zoe o'neil\n12 oak road");
         Memo().setPlainText("zoe o'neil\n12 oak road");
         QTextCursor cursor = Memo().textCursor();
         cursor.setPosition(0);
@@ -297,10 +299,15 @@ TEST_F(AddressBookTabTest, ClearCopyPasteAndTheClipboardCommandWorkOnTheLines) {
     EXPECT_EQ(Lines(), "Smith\n12 Oak Road");
     Run("ClearBookCMDClick");
     EXPECT_EQ(Lines(), "");
+    Memo().undo();
+    EXPECT_EQ(Lines(), "Smith\n12 Oak Road");
     clipboard->setText("Pasted\nLines");
     Memo().setPlainText("Old");
     Run("PasteBkCMDClick");
     EXPECT_EQ(Lines(), "Pasted\nLines");
+    Memo().undo();
+    EXPECT_EQ(Lines(), "Old");
+    Memo().redo();
 
     clipboard->clear();
     Run("CurrentBookAddresstoClipboard1Click");

@@ -129,6 +129,8 @@ TEST_F(EnvelopePageTest, CaseCommandsConvertTheSelectionOrEveryLine) {
         }
         form->RunCommand(c.handler);
         EXPECT_EQ(address->toPlainText().toStdString(), c.expected) << c.handler;
+        address->undo();  // Ctrl+Z in the box
+        EXPECT_EQ(address->toPlainText(), "ann smITH\n10 elM street") << c.handler;
     }
 }
 
@@ -140,6 +142,8 @@ TEST_F(EnvelopePageTest, ClearFromTheMenuKeepsTheNoteTheToolbarClearsIt) {
     form->RunCommand("ClearCMDClick", form->MenuAction("ClearAddress1"));
     EXPECT_TRUE(address->toPlainText().isEmpty());
     EXPECT_EQ(note->text(), "URGENT");
+    address->undo();
+    EXPECT_EQ(address->toPlainText(), "Ann Smith\n10 Elm Street");
 
     SetAddress("Ann Smith");
     note->setText("URGENT");
@@ -152,6 +156,10 @@ TEST_F(EnvelopePageTest, PasteReplacesTheAddressAndCopyTakesTheSelectionOrAll) {
     SetAddress("Old Name");
     QApplication::clipboard()->setText("Ann Smith\n10 Elm Street\nSpringfield IL 62701-1234");
     form->RunCommand("PasteCMDClick");
+    EXPECT_EQ(address->toPlainText(), "Ann Smith\n10 Elm Street\nSpringfield IL 62701-1234");
+    address->undo();
+    EXPECT_EQ(address->toPlainText(), "Old Name");
+    address->redo();
     EXPECT_EQ(address->toPlainText(), "Ann Smith\n10 Elm Street\nSpringfield IL 62701-1234");
     EXPECT_EQ(Component<QLabel>(*form, "Barcode1")->property("Data").toString().left(10),
               "62701-1234");
@@ -424,6 +432,29 @@ QAction* MenuItem(const QMenu& menu, const char* name) {
     for (QAction* action : menu.actions())
         if (action->objectName() == name) return action;
     return nullptr;
+}
+
+// Paste from the pop-up menus of the return address and the note replaces the box's text, and
+// one undo in the box brings the old text back.
+TEST_F(EnvelopePageTest, PopupPasteIntoTheReturnAddressAndTheNoteIsUndone) {
+    auto* returnBox = Component<QPlainTextEdit>(*form, "ReturnMemo");
+    auto* note = Component<QLineEdit>(*form, "edNote");
+    returnBox->setPlainText("Old Return\n1 Main St");
+    note->setText("OLD NOTE");
+    QApplication::clipboard()->setText("Pasted");
+    for (const auto& [item, paste] : {std::pair{Item::Return, "PastefromClipboard2"},
+                                      std::pair{Item::Note, "PastefromClipboard3"}}) {
+        const std::unique_ptr<QMenu> menu = page->PopupMenu(item);
+        QAction* action = MenuItem(*menu, paste);
+        ASSERT_NE(action, nullptr) << paste;
+        action->trigger();
+    }
+    EXPECT_EQ(returnBox->toPlainText(), "Pasted");
+    EXPECT_EQ(note->text(), "Pasted");
+    returnBox->undo();
+    note->undo();
+    EXPECT_EQ(returnBox->toPlainText(), "Old Return\n1 Main St");
+    EXPECT_EQ(note->text(), "OLD NOTE");
 }
 
 // Each envelope button's pop-up saves and loads the layouts of its own envelope.

@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
@@ -515,6 +516,28 @@ TEST_F(LabelSheetFormTest, TheBarCodePreviewFollowsTheAddressAndItsOptions) {
     window.ClearCMDClick();
     EXPECT_TRUE(window.AddressMemo().toPlainText().isEmpty());
     EXPECT_TRUE(window.Barcode().Data().empty());
+}
+
+// Clear, Paste and the case buttons change the address box as one change: Ctrl+Z in the box
+// brings its text back.
+TEST_F(LabelSheetFormTest, TheAddressBoxCommandsAreUndoneInTheBox) {
+    TNewLabelForm& window = OpenSheet("Label5160CMD");
+    QPlainTextEdit& box = window.AddressMemo();
+    QApplication::clipboard()->setText("Pasted Name");
+    const std::pair<const char*, std::function<void()>> commands[] = {
+        {"Clear", [&] { window.ClearCMDClick(); }},
+        {"Paste", [&] { window.PasteCMDClick(); }},
+        {"Caps", [&] { window.ChangeCase(TNewLabelForm::TextCase::Upper); }},
+    };
+    for (const auto& [name, run] : commands) {
+        SCOPED_TRACE(name);
+        box.setPlainText("Ann Smith\n10 Elm Street");
+        box.moveCursor(QTextCursor::End);
+        run();
+        ASSERT_NE(box.toPlainText().toStdString(), "Ann Smith\n10 Elm Street");
+        box.undo();
+        EXPECT_EQ(box.toPlainText().toStdString(), "Ann Smith\n10 Elm Street");
+    }
 }
 
 TEST_F(LabelSheetFormTest, TypedTextSearchesTheGridAndDropsWhatFindsNothing) {
