@@ -12,6 +12,7 @@
 
 #include "labels/return_addresses.h"
 #include "platform/dialogs.h"
+#include "platform/qt/memo_lines.h"
 #include "shell/core/globals.h"
 #include "shell/core/settings_writers.h"
 #include "shell/input_dlg.h"
@@ -89,12 +90,12 @@ TGetReturnAddressForm::TGetReturnAddressForm(ReturnAddressContext context, QWidg
 }
 
 void TGetReturnAddressForm::PasteCMDClick() {
-    returnMemo_->clear();
-    returnMemo_->paste();
+    platform::ReplaceMemoText(*returnMemo_, QApplication::clipboard()->text(),
+                              platform::CaretAfterReplace::AtEnd);
 }
 
 void TGetReturnAddressForm::ClearCMDClick() {
-    returnMemo_->clear();
+    platform::ReplaceMemoText(*returnMemo_, {});
 }
 
 void TGetReturnAddressForm::SaveCMDClick() {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QListWidget>
 #include <QPlainTextEdit>
 
@@ -60,6 +62,21 @@ TEST_F(ReturnAddressForms, TheFirstSavedAddressReplacesTheSampleAndBecomesTheDef
     again.SaveCMDClick();
     EXPECT_EQ(dialogs.Messages().back().text, "The description:  \"Office\" is In use.");
     EXPECT_NE(again.result(), QDialog::Accepted);
+}
+
+// Paste and Clear replace the lines as one change: Ctrl+Z in the box brings them back.
+TEST_F(ReturnAddressForms, PasteAndClearAreUndoneInTheBox) {
+    TGetReturnAddressForm form(Context());
+    QApplication::clipboard()->setText("Pasted Office\n2 Side St");
+    form.Memo().setPlainText("Larkspur Office\n1 Main St");
+    form.PasteCMDClick();
+    EXPECT_EQ(form.Memo().toPlainText().toStdString(), "Pasted Office\n2 Side St");
+    form.Memo().undo();
+    EXPECT_EQ(form.Memo().toPlainText().toStdString(), "Larkspur Office\n1 Main St");
+    form.ClearCMDClick();
+    EXPECT_TRUE(form.Memo().toPlainText().isEmpty());
+    form.Memo().undo();
+    EXPECT_EQ(form.Memo().toPlainText().toStdString(), "Larkspur Office\n1 Main St");
 }
 
 TEST_F(ReturnAddressForms, EditorChangesRenamesAndDeletesWithTheDefaultFollowing) {
