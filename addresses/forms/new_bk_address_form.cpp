@@ -151,15 +151,15 @@ void TNewBkAddressForm::SaveCMDClick() {
 }
 
 void TNewBkAddressForm::PasteCMDClick() {
-    memo_->clear();
-    memo_->paste();
+    platform::ReplaceMemoText(*memo_, QApplication::clipboard()->text(),
+                              platform::CaretAfterReplace::AtEnd);
 }
 
 void TNewBkAddressForm::ClearCMDClick() {
     if (memo_->textCursor().hasSelection())
         memo_->textCursor().removeSelectedText();
     else
-        memo_->clear();
+        platform::ReplaceMemoText(*memo_, {});
     memo_->setFocus();
 }
 

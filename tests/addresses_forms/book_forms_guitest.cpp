@@ -231,6 +231,9 @@ TEST_F(NewAddress, PastedTwelveLinesAreStoredAsEight) {
     Memo().setPlainText("replaced");
     QTest::mouseClick(Child<QPushButton>(form, "PasteCMD"), Qt::LeftButton);
     EXPECT_TRUE(Memo().toPlainText().startsWith("line 1\n"));
+    Memo().undo();  // Ctrl+Z in the box brings back what the paste replaced
+    EXPECT_EQ(Memo().toPlainText(), "replaced");
+    Memo().redo();
     shell.InputAnswers = {QStringLiteral("Twelve")};
     shell.Messages.Answer("No");
     ClickSave();
@@ -262,6 +265,8 @@ TEST_F(NewAddress, ClearCopyAndHelp) {
     EXPECT_EQ(Memo().toPlainText(), "keep");
     QTest::mouseClick(Child<QPushButton>(form, "ClearCMD"), Qt::LeftButton);
     EXPECT_EQ(Memo().toPlainText(), "");
+    Memo().undo();
+    EXPECT_EQ(Memo().toPlainText(), "keep");
     form.findChild<QAction*>("Help1")->trigger();
     EXPECT_EQ(shell.HelpShown, QStringList{"NewBkAddressForm"});
     EXPECT_EQ(form.windowTitle(), "New Address");
