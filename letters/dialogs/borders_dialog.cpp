@@ -350,6 +350,7 @@ uint16_t TRtParagraphBord::Flags() const {
 void TRtParagraphBord::UpdateEditor() {
     if (!editor_.BeginChange()) return;
     richtext::TRtRTFTextInput& text = editor_.RtfText();
+    const richtext::TRtRTFTextInput::UndoGroupScope oneUndoStep(text);
     richtext::TParagraph shading;
     shading.SetShadingColor(static_cast<uint8_t>(std::max(shading_->currentIndex(), 0)));
     shading.SetShadingValue(static_cast<uint8_t>(std::clamp(shadingValue_->Value(), 0, 100)));

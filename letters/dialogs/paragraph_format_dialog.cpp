@@ -230,6 +230,7 @@ void TRtParagraphProp::SetUnitOf(TRtValueEdit& box, TRtEditUnit unit) {
 void TRtParagraphProp::ApplyTo(richtext::TRtCustomRtfEdit& editor, bool asChange) {
     if (asChange && !editor.BeginChange()) return;
     richtext::TRtRTFTextInput& text = editor.RtfText();
+    const richtext::TRtRTFTextInput::UndoGroupScope oneUndoStep(text);
     text.SetIndents(false, first_->Value(), left_->Value(), right_->Value());
     text.SetAlignment(static_cast<richtext::TParAlign>(alignment_->currentIndex()));
     text.SetSpacing(false, before_->Value(), LineSpacing(), after_->Value(), LineSpacingMultiple());

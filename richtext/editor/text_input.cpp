@@ -296,8 +296,19 @@ void TRtRTFTextInput::NotifyEditState() {
 }
 
 void TRtRTFTextInput::BeginChange() {
-    NextUndoGroup();
+    if (!groupLocked_) NextUndoGroup();
     TakeEditBoxSnapshot();
+}
+
+TRtRTFTextInput::UndoGroupScope::UndoGroupScope(TRtRTFTextInput& text)
+    : text_(text), wasLocked_(text.groupLocked_) {
+    if (!wasLocked_) text_.NextUndoGroup();
+    text_.groupLocked_ = true;
+}
+
+TRtRTFTextInput::UndoGroupScope::~UndoGroupScope() {
+    text_.groupLocked_ = wasLocked_;
+    if (!wasLocked_) text_.NextUndoGroup();
 }
 
 void TRtRTFTextInput::AfterChange() {

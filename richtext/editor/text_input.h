@@ -299,8 +299,24 @@ class TRtRTFTextInput : public TRtRTFTextPaint {
     // Number of positions of the text as MaxLength counts them.
     int32_t CountedLength() const;
 
+    // While it lives, what the text records for undo is one group: a command that sets
+    // several properties at once (a paragraph's indents, alignment and spacing) is taken back
+    // by one undo. Scopes nest; the outermost one closes the group.
+    class UndoGroupScope {
+      public:
+        explicit UndoGroupScope(TRtRTFTextInput& text);
+        ~UndoGroupScope();
+        UndoGroupScope(const UndoGroupScope&) = delete;
+        UndoGroupScope& operator=(const UndoGroupScope&) = delete;
+
+      private:
+        TRtRTFTextInput& text_;
+        bool wasLocked_;
+    };
+
   protected:
-    // Before a change: a new undo group and the snapshot the box limits check against.
+    // Before a change: a new undo group (unless one is held open) and the snapshot the box
+    // limits check against.
     void BeginChange();
     // Runs after every change of the text, before it is shown.
     void AfterChange();

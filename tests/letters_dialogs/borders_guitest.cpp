@@ -164,6 +164,10 @@ TEST_F(BordersTest, UpdateWritesTheLinesColoursAndShading) {
     EXPECT_EQ(b.TopColor, 2);
     EXPECT_EQ(Current().ShadingColor(), 7);
     EXPECT_EQ(Current().ShadingValue(), 40);
+    // The lines and the shading are one change: one undo takes both back.
+    edit.Undo();
+    EXPECT_EQ(Current().Border().Flags & richtext::kBorderPresent, 0);
+    EXPECT_EQ(Current().ShadingColor(), 0);
 }
 
 TEST_F(BordersTest, UpdateWithNoLineChosenRemovesTheBordersButAppliesTheShading) {

@@ -127,6 +127,23 @@ TEST_F(ParagraphFormatTest, UpdateAppliesAtOnceAndCancelKeepsWhatUpdateApplied) 
     EXPECT_TRUE(edit.Modified());
 }
 
+// OK's indents, alignment and spacing are one change: one undo puts the paragraph back.
+TEST_F(ParagraphFormatTest, OneUndoTakesBackEverythingOkApplied) {
+    TRtParagraphProp form(edit, false);
+    form.LeftIndent().SetValue(720);
+    form.Alignment().setCurrentIndex(static_cast<int>(richtext::TParAlign::paralCenter));
+    form.SpacingBefore().SetValue(240);
+    Click(form, "ButOK");
+    ASSERT_EQ(Current().IndentLeft(), 720);
+    ASSERT_EQ(Current().Alignment(), richtext::TParAlign::paralCenter);
+    ASSERT_EQ(Current().SpaceBefore(), 240);
+    edit.Undo();
+    EXPECT_EQ(Current().IndentLeft(), 0);
+    EXPECT_EQ(Current().Alignment(), richtext::TParAlign::paralLeft);
+    EXPECT_EQ(Current().SpaceBefore(), 0);
+    EXPECT_EQ(edit.GetPlainText(), u"First paragraph of the letter.\r\nSecond one.");
+}
+
 TEST_F(ParagraphFormatTest, TheExampleHoldsTheCaretLinesAndFollowsTheValues) {
     TRtParagraphProp form(edit, false);
     const std::u16string example = form.Example().GetPlainText();
