@@ -522,10 +522,7 @@ uint16_t TRtRTFTextInput::InsertInsertpoint(char16_t marker, uint16_t key,
         }
     }
     // The marker and its display text are one undo step.
-    NextUndoGroup();
-    const bool wasLocked = groupLocked_;
-    groupLocked_ = true;
-    platform::Finally unlock([&] { groupLocked_ = wasLocked; });
+    const UndoGroupScope oneUndoStep(*this);
     TAttr& attr = CurrentAttr();
     attr.Tag = key;
     attr.Style.Include(TOneWrtStyle::afsIsInsertpoint);
@@ -544,7 +541,6 @@ uint16_t TRtRTFTextInput::InsertInsertpoint(char16_t marker, uint16_t key,
     } else if (!Settings().HideInsertpoints) {
         PaintAll();
     }
-    NextUndoGroup();
     return key;
 }
 
