@@ -641,6 +641,15 @@ bool EditorFrame::eventFilter(QObject* watched, QEvent* event) {
 
 bool EditorFrame::HandleEditorKey(const QKeyEvent& key) {
     const Qt::KeyboardModifiers mods = key.modifiers() & ~Qt::KeypadModifier;
+    // Ctrl+F is Find's key; with Shift it opens the font dialog, as the Format menu says.
+    if (key.key() == Qt::Key_F && mods == (Qt::ControlModifier | Qt::ShiftModifier)) {
+        FontDialog();
+        return true;
+    }
+    if (key.key() == Qt::Key_F && mods == Qt::ControlModifier) {
+        FindDialog();
+        return true;
+    }
     if (mods != Qt::ControlModifier) return false;
     using richtext::TOneWrtStyle;
     using richtext::TParAlign;

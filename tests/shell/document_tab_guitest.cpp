@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "letters/device_letter_printer.h"
+#include "letters/font_dialog.h"
 #include "letters/font_settings.h"
 #include "letters/insert_field_form.h"
 #include "letters/memo_form.h"
@@ -48,6 +49,7 @@
 #include "richtext/document/picture_object.h"
 #include "richtext/document/text_fields.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
+#include "richtext/editor/qt/find_replace_dialog.h"
 #include "richtext/editor/qt/frame_object.h"
 #include "richtext/editor/qt/status_bar.h"
 #include "shell/address_table_data_module.h"
@@ -1031,6 +1033,19 @@ TEST_F(DocumentTabTest, TheLetterWindowsKeysSetStylesAlignmentAndZoom) {
     editor.SetZooming(200);
     QTest::keyClick(&editor, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
     EXPECT_EQ(editor.Zooming(), 225);
+    // Ctrl+Shift+F, as the Format menu's font dialog item says; Ctrl+F finds.
+    bool fontDialog = false;
+    testing::OnModal<letters::TLetterFontDialog>([&fontDialog](letters::TLetterFontDialog& d) {
+        fontDialog = true;
+        d.reject();
+    });
+    QTest::keyClick(&editor, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(fontDialog);
+    QTest::keyClick(&editor, Qt::Key_F, Qt::ControlModifier);
+    auto* find = editor.window()->findChild<richtext::TRtFindReplaceDialog*>();
+    ASSERT_NE(find, nullptr);
+    EXPECT_TRUE(find->isVisible());
+    find->close();
 }
 
 TEST_F(DocumentTabTest, ANewLetterTakesTheStartUpFontAndALetterForTheRecordThePageSettings) {
