@@ -1045,7 +1045,33 @@ TEST_F(DocumentTabTest, TheLetterWindowsKeysSetStylesAlignmentAndZoom) {
     auto* find = editor.window()->findChild<richtext::TRtFindReplaceDialog*>();
     ASSERT_NE(find, nullptr);
     EXPECT_TRUE(find->isVisible());
+    EXPECT_FALSE(find->ReplaceMode());
     find->close();
+    QTest::keyClick(&editor, Qt::Key_H, Qt::ControlModifier);
+    EXPECT_TRUE(find->isVisible());
+    EXPECT_TRUE(find->ReplaceMode());
+    find->close();
+}
+
+// The Documents menu's keys, as the letter window's menu has them.
+TEST_F(DocumentTabTest, TheDocumentsMenuHasTheLetterWindowsKeys) {
+    Form().SelectTab(MainTab::Documents);
+    const std::pair<const char*, const char*> keys[] = {
+        {"New1", "Ctrl+N"},  {"Open1", "Ctrl+O"},      {"Save1", "Ctrl+S"}, {"Print1", "Ctrl+P"},
+        {"Undo1", "Ctrl+Z"}, {"SelectAll1", "Ctrl+A"}, {"Find1", "Ctrl+F"}, {"Replace1", "Ctrl+H"},
+    };
+    for (const auto& [item, key] : keys) {
+        QAction* action = Form().MenuAction(item);
+        ASSERT_NE(action, nullptr) << item;
+        EXPECT_EQ(action->shortcut(), QKeySequence(key)) << item;
+    }
+    // Typed in the letter, Ctrl+A selects it all through the menu's item.
+    Fresh();
+    richtext::TRtCustomRtfEdit& editor = Memo().Editor();
+    editor.InputString(u"Dear Ann");
+    editor.setFocus();
+    QTest::keyClick(&editor, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(editor.GetSelectedText(), u"Dear Ann");
 }
 
 TEST_F(DocumentTabTest, ANewLetterTakesTheStartUpFontAndALetterForTheRecordThePageSettings) {
