@@ -8,8 +8,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMovie>
 #include <QMenuBar>
+#include <QMovie>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -269,9 +269,13 @@ void TDnLoadForm::LogOnCMDClick() {
         ShowDownloadPicture(false);
         busy_ = false;
         pnlWait->setText(QString::fromStdString(e.what()));
-        Refused(
-            std::string("The update server could not be reached or refused the transfer.\r\n\r\n") +
-            e.what());
+        // What the user can do about it, with the button's caption as it stands.
+        const std::string again = LogOnCMD->text().remove('&').trimmed().toStdString();
+        Refused(std::string("The update server could not be reached or refused the transfer.") +
+                "\r\n\r\n" + e.what() + "\r\n\r\n" +
+                "Check the Internet connection, and the proxy server when your network needs "
+                "one, then click \"" +
+                again + "\" again.");
     }
 }
 

@@ -233,6 +233,30 @@ TEST_F(UpdateCommandsTest, WithoutTheHelperOnlyItsAbsenceIsSaid) {
     EXPECT_TRUE(started.empty());
 }
 
+// A server that has no update for the request answers with an error: the message says what
+// went wrong and what the user can do, and the window stays open for another try.
+TEST_F(UpdateCommandsTest, AFailedTransferSaysWhatToTryAndKeepsTheWindowOpen) {
+    TMainForm& form = Start();
+    bool stillOpen = false;
+    OnModal<TDnLoadForm>([&stillOpen](TDnLoadForm& download) {
+        download.LogOnCMD->click();
+        stillOpen = download.isVisible();
+        download.reject();
+    });
+    dialogs.Answer("OK");
+    form.MenuAction("DownloadZipData2")->trigger();
+    EXPECT_TRUE(stillOpen);
+    ASSERT_FALSE(Messages().empty());
+    const std::string text = Messages().back();
+    EXPECT_EQ(text.rfind("The update server could not be reached or refused the transfer.", 0), 0u)
+        << text;
+    EXPECT_NE(text.find("lkszipz.inf"), std::string::npos) << text;
+    EXPECT_NE(text.find("Check the Internet connection, and the proxy server when your network "
+                        "needs one, then click \"Logon to Get Zip Data\" again."),
+              std::string::npos)
+        << text;
+}
+
 TEST_F(UpdateCommandsTest, ZipDataIsUnpackedIntoItsFolderAndATamperedDescriptorIsRefused) {
     Publish("lkszipz.inf", ZipOf({{"0-1.mem", "zip codes"}}, scratch.path() / "zip.zip"),
             "999.0.0");
