@@ -633,7 +633,10 @@ bool TMemoForm::WriteFile(const std::string& file, const char* format) {
     }
     options.TextSaveFormat = savedFormat;
     if (failure.empty()) return true;
-    ShowError("The document could not be saved to " + file + ": " + failure);
+    if (!failure.ends_with('.')) failure += '.';
+    ShowError("The document could not be saved to " + file + ": " + failure +
+              "\r\n\r\nThe letter is still open: save it under another name or in another "
+              "folder with File, Save As.");
     return false;
 }
 

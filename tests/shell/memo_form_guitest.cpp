@@ -216,6 +216,10 @@ TEST_F(DocumentWindowTest, NewGoesOnOnlyAfterASaveThatSucceeded) {
     EXPECT_EQ(Memo().LastFileName(), "");
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_EQ(Messages()[0].rfind("The document could not be saved to ", 0), 0u);
+    EXPECT_NE(Messages()[0].find("The letter is still open: save it under another name or in "
+                                 "another folder with File, Save As."),
+              std::string::npos)
+        << Messages()[0];
 
     questions.Answer(2);  // No
     Trigger("New1");
