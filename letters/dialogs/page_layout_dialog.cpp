@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "platform/printer_device.h"
+#include "richtext/document/command_undo.h"
 #include "richtext/document/page_sizes.h"
 #include "richtext/document/units.h"
 #include "richtext/editor/printer_engine.h"
@@ -335,9 +336,13 @@ void TRtPageProp::PrinterClicked() {
 void TRtPageProp::Apply() {
     if (!editor_.BeginChange()) return;
     richtext::TRtRTFTextInput& text = editor_.RtfText();
-    text.Header().SetLandscape(Landscape());
-    text.SetPageMargins(ml_->Value(), mr_->Value(), mt_->Value(), mb_->Value(), pw_->Value(),
-                        ph_->Value());
+    {
+        // The page is the letter's own: one undo puts the paper and margins back.
+        const richtext::CommandUndo undo(text, richtext::ukChanges);
+        text.Header().SetLandscape(Landscape());
+        text.SetPageMargins(ml_->Value(), mr_->Value(), mt_->Value(), mb_->Value(), pw_->Value(),
+                            ph_->Value());
+    }
     editor_.Reformat();
     editor_.DoChange();
     editor_.update();

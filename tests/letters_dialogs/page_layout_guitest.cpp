@@ -69,6 +69,26 @@ TEST_F(PageLayoutTest, ChoosingABuiltInPaperSetsItsSizeAndOkWritesIt) {
     }
 }
 
+// OK's paper and margins are a change of the letter like any other: one undo puts them back,
+// and the letter's text stays as it is.
+TEST_F(PageLayoutTest, OneUndoPutsThePaperAndMarginsBack) {
+    edit.InputString(u"Dear Ann");
+    TRtPageProp form(edit, nullptr, false, true);
+    const int letter = form.PaperList().findText("Letter 8 1/2 x 11 in");
+    ASSERT_GT(letter, 0);
+    form.PaperList().setCurrentIndex(letter);
+    emit form.PaperList().activated(letter);
+    form.ML().SetValue(2880);
+    ClickOk(form);
+    ASSERT_EQ(Header().PageWidth(), 12240);
+    ASSERT_EQ(Header().LeftMargin(), 2880);
+    edit.Undo();
+    EXPECT_EQ(Header().PageWidth(), 11906);
+    EXPECT_EQ(Header().PageHeight(), 16838);
+    EXPECT_EQ(Header().LeftMargin(), 1440);
+    EXPECT_EQ(edit.GetPlainText(), u"Dear Ann");
+}
+
 TEST_F(PageLayoutTest, TypingASizeSelectsItsEntryAndOnlyCustomLeavesTheBoxesOpen) {
     TRtPageProp form(edit, nullptr, false, true);
     EXPECT_EQ(form.PaperList().currentText(), "DIN A4 210 x 297 mm");
