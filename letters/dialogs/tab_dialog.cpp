@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
+#include "richtext/document/command_undo.h"
 #include "richtext/document/units.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 
@@ -225,6 +226,8 @@ void TRtTabDialog::btnOkClick() {
     richtext::TRtRTFTextInput& text = editor_.RtfText();
     const int32_t defaultTab = veTabDefault->Value();
     if (defaultTab != text.Header().DefaultTabstop() && defaultTab > 0) {
+        // The letter's own setting: one undo puts it back.
+        const richtext::CommandUndo undo(text, richtext::ukTabsModification);
         text.Header().SetDefaultTabstop(defaultTab);
         for (richtext::TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next().get())
             p->MarkForFormat();

@@ -452,6 +452,7 @@ QStringList ListTexts(const QListWidget& list) {
 }
 
 TEST_F(WordDialogsTest, TabsTakeEffectAtOnceAndStayWhenCancelled) {
+    editor->RtfText().Options().EditOptions.Include(richtext::TRtEditOption::rtActivateRedo);
     editor->InputString(u"Name\tStreet");
     richtext::TTextHeader& header = editor->RtfText().Header();
     const int32_t defaultTab = header.DefaultTabstop();
@@ -501,6 +502,12 @@ TEST_F(WordDialogsTest, TabsTakeEffectAtOnceAndStayWhenCancelled) {
         form.btnOk->click();
     });
     EXPECT_TRUE(dialog.Execute());
+    EXPECT_EQ(header.DefaultTabstop(), 1134);
+    // The default tab stop is the letter's own: one undo puts it back, the tab stops stay.
+    editor->Undo();
+    EXPECT_EQ(header.DefaultTabstop(), defaultTab);
+    EXPECT_EQ(editor->RtfText().FirstPar()->TabSet().Count(), 1);
+    editor->Redo();
     EXPECT_EQ(header.DefaultTabstop(), 1134);
 
     dialog.ModalRunner = Answer<TRtTabDialog>([&](TRtTabDialog& form) {
