@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/scope_guard.h"
+#include "richtext/document/command_undo.h"
 #include "richtext/document/rtf_text_io.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 
@@ -14,6 +15,8 @@ void InsertFileAtCaret(richtext::TRtCustomRtfEdit& editor, const std::string& fi
     std::ifstream in(file, std::ios::binary);
     if (!in) throw std::runtime_error("Cannot open file \"" + file + "\".");
     richtext::TRtRTFTextInput& text = editor.RtfText();
+    // The file, the line after it and its alignment are one change: one undo takes them out.
+    const richtext::CommandUndo undo(text, richtext::ukChanges);
     richtext::TLoadOptions& options = text.Header().LoadOptions();
     const richtext::TLoadOptions savedOptions = options;
     const richtext::TAttr savedAttr = text.CurrentAttr();

@@ -734,6 +734,11 @@ TEST_F(DocumentTabTest, LetterheadsAreChosenMadeTheDefaultAndInsertedAtTheTop) {
     EXPECT_EQ(Memo().Editor().RtfText().Cursor().Par->Alignment(), richtext::TParAlign::paralLeft);
     EXPECT_NE(ReadText(Data() / "Larkspur.INI").find("DefaultLetterhead=Office"),
               std::string::npos);
+    // One Ctrl+Z takes the letterhead out whole and leaves the letter as it was typed.
+    QTest::keyClick(&Memo().Editor(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Plain(), "Dear Ann");
+    Memo().Editor().SetCaretPos(0);
+    EXPECT_EQ(Memo().Editor().RtfText().Cursor().Par->Alignment(), richtext::TParAlign::paralLeft);
 
     // The default letterhead goes into a new file.
     Form().RunCommand("Insert1Click");
