@@ -641,13 +641,10 @@ bool EditorFrame::eventFilter(QObject* watched, QEvent* event) {
 
 bool EditorFrame::HandleEditorKey(const QKeyEvent& key) {
     const Qt::KeyboardModifiers mods = key.modifiers() & ~Qt::KeypadModifier;
-    // Ctrl+F is Find's key; with Shift it opens the font dialog, as the Format menu says.
-    if (key.key() == Qt::Key_F && mods == (Qt::ControlModifier | Qt::ShiftModifier)) {
+    // Ctrl+F, with or without Shift, opens the font dialog; in the main window the Documents
+    // menu's Find takes plain Ctrl+F before the editor sees it.
+    if (key.key() == Qt::Key_F && (mods & ~Qt::ShiftModifier) == Qt::ControlModifier) {
         FontDialog();
-        return true;
-    }
-    if (key.key() == Qt::Key_F && mods == Qt::ControlModifier) {
-        FindDialog();
         return true;
     }
     if (mods != Qt::ControlModifier) return false;
