@@ -82,8 +82,18 @@ std::optional<std::string> BackupCurrentTable(const std::string& destination,
     context.panel.ShowProgress("Compressing files...");
     const platform::Finally hide([&] { context.panel.HideProgress(); });
     std::error_code error;
-    if (destination.empty() || !fs::is_directory(destination, error)) {
-        Tell(context.dialogs, MessageKind::Error, destination + " doesn't exist");
+    // Neither text is the window's own; each says what the user can do next.
+    if (destination.empty()) {
+        Tell(context.dialogs, MessageKind::Error,
+             "Type the folder to copy the backup to, or choose one with \"Browse for "
+             "Destination\".");
+        return std::nullopt;
+    }
+    if (!fs::is_directory(destination, error)) {
+        Tell(context.dialogs, MessageKind::Error,
+             destination +
+                 " doesn't exist. Type the name of a folder that exists, or choose one with "
+                 "\"Browse for Destination\".");
         return std::nullopt;
     }
     const std::string tableFile = context.table.AddressFileName();

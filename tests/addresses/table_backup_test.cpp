@@ -159,7 +159,16 @@ TEST_F(TableBackupTest, AnExistingArchiveIsReplacedOnlyWhenTheUserSaysSo) {
 TEST_F(TableBackupTest, FailuresSayWhyAndWriteNothing) {
     dialogs_.Answer("OK");
     EXPECT_EQ(BackupCurrentTable((root_.path() / "Nowhere").string(), Context()), std::nullopt);
-    EXPECT_EQ(dialogs_.Texts().back(), (root_.path() / "Nowhere").string() + " doesn't exist");
+    EXPECT_EQ(dialogs_.Texts().back(),
+              (root_.path() / "Nowhere").string() +
+                  " doesn't exist. Type the name of a folder that exists, or choose one with "
+                  "\"Browse for Destination\".");
+    EXPECT_EQ(table_.calls, std::vector<std::string>{});
+    dialogs_.Answer("OK");
+    EXPECT_EQ(BackupCurrentTable("", Context()), std::nullopt);
+    EXPECT_EQ(dialogs_.Texts().back(),
+              "Type the folder to copy the backup to, or choose one with \"Browse for "
+              "Destination\".");
     EXPECT_EQ(table_.calls, std::vector<std::string>{});
 
     table_.openFile.clear();
