@@ -16,6 +16,7 @@
 #include "platform/dialogs.h"
 #include "platform/qt/help_request.h"
 #include "platform/qt/qt_color.h"
+#include "shell/address_grid_columns.h"
 #include "shell/bitmap_resources.h"
 #include "shell/control_routines.h"
 #include "shell/core/globals.h"
@@ -240,8 +241,12 @@ std::optional<QString> FieldsFormHost::InputText(const QString& label, const QSt
 }
 
 void FieldsFormHost::GridCaptionsChanged() {
-    // The grid's titles are the table's display labels: they are drawn again.
-    tab_.Form().findChild<QWidget*>("dbgMain")->update();
+    // The grid's columns take their titles from the field names again, and its layout keeps
+    // them.
+    auto* columns = dynamic_cast<AddressGridColumns*>(tab_.Form().GridObj());
+    if (columns == nullptr) return;
+    columns->ReloadCaptions();
+    columns->SaveLayout();
 }
 
 }  // namespace lks::shell

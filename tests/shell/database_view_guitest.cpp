@@ -13,9 +13,11 @@
 #include "shell/address_grid_look.h"
 #include "shell/address_table_data_module.h"
 #include "shell/address_view_objects.h"
+#include "shell/input_dlg.h"
 #include "tabledb/table.h"
 #include "tests/qt_modifier_keys.h"
 #include "tests/shell/database_program_support.h"
+#include "tests/shell/gui_app_support.h"
 #include "tests/shell/main_form_support.h"
 
 #include <QAbstractButton>
@@ -621,6 +623,45 @@ TEST_F(DatabaseView, ALongGridCaptionShowsWholeWhileTheFieldNamesKeepTwentyChara
     EXPECT_EQ(Grid().model()->headerData(5, Qt::Horizontal).toString().toStdString(), city);
     reread.Load(G().ConfigDir);
     EXPECT_EQ(reread.Entry(reread.IndexOfFieldName("CITY")).ShortName, city);
+}
+
+TEST_F(DatabaseView, AGridCaptionGivenWithANewFieldNameShowsInTheGridAndStaysWithItsLayout) {
+    int last = -1;
+    for (int i = 0; i < Columns().ColumnCount(); ++i)
+        if (Columns().Column(i).FieldName == "LAST") last = i;
+    ASSERT_GE(last, 0);
+    const auto title = [&] {
+        return Grid().model()->headerData(last, Qt::Horizontal).toString().toStdString();
+    };
+    ASSERT_EQ(title(), "LAST");
+
+    // Options, Customize Field Names: "Last Name" becomes "Surname", its grid caption SURNAME.
+    testing::OnModal<QDialog>([&](QDialog& fields) {
+        ASSERT_EQ(fields.objectName(), "FieldsForm");
+        Component<QListWidget>(fields, "lbFields")->setCurrentRow(0);
+        int asked = 0;
+        const std::function<void(TInputDlgForm&)> caption = [&](TInputDlgForm& input) {
+            ++asked;
+            input.Edit1->setText("SURNAME");
+            input.BitBtn1->click();
+        };
+        testing::OnModal<TInputDlgForm>([&](TInputDlgForm& input) {
+            ++asked;
+            input.Edit1->setText("Surname");
+            testing::OnModal<TInputDlgForm>(caption);
+            input.BitBtn1->click();
+        });
+        dialogs.Answer("Yes");
+        Click(fields, "EditCMD");
+        EXPECT_EQ(asked, 2);
+        Click(fields, "CloseCMD");
+    });
+    form->RunCommand("CustomizeFieldNames1Click");
+
+    EXPECT_EQ(title(), "SURNAME");
+    // The grid's saved layout has it: the grid read back from it shows it too.
+    ASSERT_TRUE(Columns().LoadLayout());
+    EXPECT_EQ(title(), "SURNAME");
 }
 
 TEST_F(DatabaseView, UnfrozenTitlesMoveTheirColumns) {
