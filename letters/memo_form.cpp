@@ -161,7 +161,13 @@ TMemoForm::TMemoForm(MemoFormServices services, QWidget* parent)
 
     editor_->RtfText().Events().OnUNDOKindChanged = [this](int kind) { ShowUndoKind(kind); };
     SetUpPrintingAndFields();
+    // The letter's own font, until the start-up font or a document gives another.
+    const FontSettingsRecord letterFont{.Name = "Arial", .Size = 10};
+    SetDefaultFontFromRecord(*editor_, letterFont);
     editor_->Clear();
+    ApplyFontSettings(*editor_, letterFont);
+    // An empty letter starts with nothing to undo.
+    editor_->RtfText().FreeUndoSteps();
     ShowUndoKind(editor_->RtfText().GetUndoKind());
     SetModified(0);
     SetCaption("Un-named File");

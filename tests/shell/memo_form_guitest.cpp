@@ -30,6 +30,7 @@
 #include "letters/dialogs/borders_dialog.h"
 #include "letters/dialogs/page_layout_dialog.h"
 #include "letters/dialogs/paragraph_format_dialog.h"
+#include "letters/font_settings.h"
 #include "letters/memo_form.h"
 #include "letters/spell_check_form.h"
 #include "letters/thesaurus_form.h"
@@ -379,6 +380,16 @@ TEST_F(DocumentWindowTest, StartUpOpensStartupRtfWithoutARecentListElseTheLastDo
     Start();
     EXPECT_EQ(Memo().LastFileName(), last.string());
     EXPECT_NE(Plain().find("Where I left off"), std::string::npos);
+}
+
+TEST_F(DocumentWindowTest, TheVeryFirstStartWritesInTheLettersOwnFontArialTenPoints) {
+    WithoutConfirmation();
+    ASSERT_FALSE(fs::exists(Data() / "MRUFILES.MRU"));
+    Start();
+    Type(u"Dear Ann");
+    const letters::FontSettingsRecord font = letters::GetEditorFontSettings(Memo().Editor());
+    EXPECT_EQ(font.Name, "Arial");
+    EXPECT_EQ(int{font.Size}, 10);
 }
 
 TEST_F(DocumentWindowTest, ClosingTheSaveQuestionWhenTheProgramEndsKeepsItOpen) {
