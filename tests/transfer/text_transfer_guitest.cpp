@@ -14,6 +14,7 @@
 #include "tablestore/language_list.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -41,6 +42,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/owner_only_file.h"
+#include "platform/scope_guard.h"
 #include "shell/address_table_data_module.h"
 #include "shell/choice_form.h"
 #include "shell/core/globals.h"
@@ -812,6 +815,59 @@ TEST_F(TextTransferTest, OtherFormatsExportAndImportAppendOrReplaceThroughTheWiz
     const QString clip = QApplication::clipboard()->text();
     EXPECT_TRUE(clip.startsWith("LAST\tFIRST\r\n")) << clip.toStdString();
     EXPECT_TRUE(clip.contains("Smith\tAnn\r\n")) << clip.toStdString();
+}
+
+// An export into a folder others may write: a file someone left there under the name the
+// export's work file would have (".part" beside the target) gets none of the addresses, and
+// the exported file is its owner's alone, whatever that file's mode.
+TEST_F(TextTransferTest, AnExportIntoASharedFolderWritesNothingIntoAFileLeftThereByAnother) {
+    // The program's own rule over the usual session mask, as its start sets it.
+    const mode_t sessionMask = ::umask(022);
+    platform::MakeNewFilesOwnerOnly();
+    const platform::Finally restoreMask([sessionMask] { ::umask(sessionMask); });
+    TMainForm& form = Start();
+    const fs::path shared = scratch.path() / "shared";
+    fs::create_directories(shared);
+    fs::permissions(shared, fs::perms(0777));
+    struct Case {
+        transfer::ExportFormat format;
+        std::string file;
+        std::vector<std::string> workNames;  // what the work files would be called
+    };
+    const std::vector<Case> cases = {
+        {transfer::ExportFormat::Text, "people.csv", {"people.csv.part"}},
+        {transfer::ExportFormat::DBase, "people.dbf", {"people.dbf.part", "people.dbf.dbt"}},
+        {transfer::ExportFormat::Lotus, "people.wks", {"people.wks.part"}},
+        {transfer::ExportFormat::Pdf, "people.pdf", {"people.pdf.part"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        // Another user's file, readable by all, linked in under the work file's name.
+        std::vector<fs::path> planted;
+        for (const std::string& name : c.workNames) {
+            planted.push_back(scratch.path() / ("others-" + name));
+            std::ofstream(planted.back()).flush();
+            fs::permissions(planted.back(), fs::perms(0666));
+            fs::create_hard_link(planted.back(), shared / name);
+        }
+        const fs::path file = shared / c.file;
+        OnModal<transfer::TExportWizardForm>([&](transfer::TExportWizardForm& wizard) {
+            wizard.SetFormat(c.format);
+            wizard.SetTargetFile(QString::fromStdString(file.string()));
+            EXPECT_TRUE(wizard.Run());
+            wizard.accept();
+        });
+        form.RunCommand("ExportDataClick");
+        ASSERT_TRUE(fs::is_regular_file(file));
+        EXPECT_GT(fs::file_size(file), 0u);
+        EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms(0600));
+        for (const fs::path& other : planted) EXPECT_EQ(fs::file_size(other), 0u) << other;
+    }
+    // The work folders went with the exports.
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(shared))
+        if (entry.path().filename().string().starts_with('.')) left.push_back(entry.path());
+    EXPECT_EQ(left, std::vector<std::string>{});
 }
 
 // A notebook of another spreadsheet program (the one the export wizard writes) through the

@@ -27,10 +27,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 #include "platform/dialogs.h"
+#include "platform/private_folder.h"
 #include "platform/qt/help_request.h"
 #include "platform/qt/qt_printer_device.h"
 
@@ -72,19 +75,31 @@ constexpr ExportChoice kExportChoices[] = {
     {ExportFormat::Quattro, "Quattro Pro notebook", ".wb2", "Quattro Pro Notebooks (*.wb2)|*.wb2|"},
 };
 
-// Writes through a part file beside the target, renamed over it once complete.
+// Writes through a work file in a folder of its own beside the target, which only this user
+// may enter, renamed over the target once complete: nobody can put a file of theirs in the
+// work file's place or read it meanwhile, and a failure leaves nothing behind. The file
+// beside the work file with the extension `companion` (a table's memo file), when the writer
+// made one, replaces the target's; else the target's goes.
 template <typename Writer>
-int WriteReplacing(const fs::path& file, Writer&& write) {
-    fs::path part = file;
-    part += ".part";
-    int count = 0;
+int WriteReplacing(const fs::path& file, Writer&& write,
+                   std::optional<std::string_view> companion = std::nullopt) {
+    std::optional<platform::PrivateFolder> work;
     try {
-        count = write(part);
-        fs::rename(part, file);
-    } catch (...) {
+        work.emplace(fs::absolute(file).parent_path(), ".lks-export-");
+    } catch (const fs::filesystem_error&) {
+        throw std::runtime_error("Can't make " + file.string());
+    }
+    const fs::path part = work->File(file.filename().string());
+    const int count = write(part);
+    fs::rename(part, file);
+    if (companion) {
+        const fs::path made = fs::path(part).replace_extension(*companion);
+        const fs::path target = fs::path(file).replace_extension(*companion);
         std::error_code ignored;
-        fs::remove(part, ignored);
-        throw;
+        if (fs::exists(made))
+            fs::rename(made, target);
+        else
+            fs::remove(target, ignored);
     }
     return count;
 }
@@ -267,20 +282,11 @@ int TExportWizardForm::Write(ExportFormat format, const std::string& name) {
         case ExportFormat::Text:
             return WriteStream(
                 file, [&](std::ostream& out) { return WriteCsvExport(out, columns, rows); });
-        case ExportFormat::DBase: {
+        case ExportFormat::DBase:
             // The memo file goes beside the table under its final name.
-            const int count = WriteReplacing(
-                file, [&](const fs::path& part) { return WriteDbaseExport(part, columns, rows); });
-            fs::path memo = file;
-            memo += ".part";
-            memo.replace_extension(".dbt");
-            std::error_code ignored;
-            if (fs::exists(memo))
-                fs::rename(memo, fs::path(file).replace_extension(".dbt"));
-            else
-                fs::remove(fs::path(file).replace_extension(".dbt"), ignored);
-            return count;
-        }
+            return WriteReplacing(
+                file, [&](const fs::path& part) { return WriteDbaseExport(part, columns, rows); },
+                ".dbt");
         case ExportFormat::Spreadsheet:
             return WriteReplacing(file, [&](const fs::path& part) {
                 return WriteSpreadsheet(settings_.table, part,
