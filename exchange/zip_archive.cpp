@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <string_view>
+#include <utility>
 
 namespace lks::exchange {
 
@@ -36,8 +37,12 @@ ZipArchive OpenZipArchive(const std::string& path, int flags) {
 }
 
 void CloseZipArchive(ZipArchive archive, const std::string& path) {
+    CloseZipArchive(std::move(archive), path, path);
+}
+
+void CloseZipArchive(ZipArchive archive, const std::string& path, const std::string& shown) {
     if (Zip().zip_close(archive.get()) != 0)
-        throw ZipBackupError("Cannot write " + path + ": " + ZipErrorText(archive.get()));
+        throw ZipBackupError("Cannot write " + shown + ": " + ZipErrorText(archive.get()));
     (void)archive.release();
     // libzip gives a new archive the umask's mode; it holds the user's data.
     platform::MakeFilePrivate(path);

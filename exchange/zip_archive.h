@@ -76,6 +76,9 @@ ZipArchive OpenZipArchive(const std::string& path, int flags);
 // Writes the archive and closes it (the handle is released either way); throws
 // ZipBackupError naming the path and why.
 void CloseZipArchive(ZipArchive archive, const std::string& path);
+// As above, for an archive written at `path` to be put in place as `shown`, the name its
+// message gives.
+void CloseZipArchive(ZipArchive archive, const std::string& path, const std::string& shown);
 
 // The archive's comment; empty when it has none.
 std::string ZipArchiveComment(zip_t* archive);

@@ -16,6 +16,7 @@
 #include "platform/atomic_file.h"
 #include "platform/owner_only_file.h"
 #include "platform/posix_io.h"
+#include "platform/private_folder.h"
 #include "platform/text_case.h"
 
 namespace lks::exchange {
@@ -143,7 +144,19 @@ int ZipFiles(const std::string& archive_path, const std::vector<std::string>& fi
     }
     if (!events.StartZipInfo(static_cast<int>(files.size()), total)) return 0;
 
-    ZipArchive archive = OpenZipArchive(archive_path, ZIP_CREATE | ZIP_TRUNCATE);
+    // libzip gives the file it writes the mode of the archive it replaces, for as long as it
+    // writes: an old archive others may read would show them the whole backup meanwhile. The
+    // new archive is written in a folder of its own beside the old one, which only this user
+    // may enter, and takes the old one's place when complete.
+    const fs::path target(archive_path);
+    std::optional<platform::PrivateFolder> work;
+    try {
+        work.emplace(fs::absolute(target).parent_path(), ".lks-backup-");
+    } catch (const fs::filesystem_error& error) {
+        throw ZipBackupError("Cannot write " + archive_path + ": " + error.code().message());
+    }
+    const std::string written = work->File(target.filename().string()).string();
+    ZipArchive archive = OpenZipArchive(written, ZIP_CREATE | ZIP_TRUNCATE);
     Zip().zip_register_progress_callback_with_state(archive.get(), 0.01,
                                                     OnProgress<ZipBackupEvents>, nullptr, &events);
     Zip().zip_register_cancel_callback_with_state(archive.get(), OnCancel<ZipBackupEvents>, nullptr,
@@ -168,8 +181,10 @@ int ZipFiles(const std::string& archive_path, const std::vector<std::string>& fi
             archive.get(), static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
             static_cast<zip_uint32_t>(S_IFREG | platform::kPrivateFileMode) << 16);
     }
-    // libzip writes a temporary file beside the archive and renames it over the old one.
-    CloseZipArchive(std::move(archive), archive_path);
+    CloseZipArchive(std::move(archive), written, archive_path);
+    std::error_code error;
+    fs::rename(written, target, error);
+    if (error) throw ZipBackupError("Cannot write " + archive_path + ": " + error.message());
     return static_cast<int>(files.size());
 }
 

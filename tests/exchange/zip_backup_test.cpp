@@ -1,10 +1,13 @@
 #include "exchange/zip_backup.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "platform/owner_only_file.h"
+#include "platform/scope_guard.h"
 #include "tests/exchange/zip_backup_support.h"
 
 namespace lks::exchange {
@@ -139,6 +142,43 @@ TEST_F(ZipBackupTest, ReplacesTheOldArchiveAndLeavesOtherFilesAlone) {
     ASSERT_EQ(ZipFiles(archive, SomeFiles(), tree.folders, "Archived: now", events), 4);
     EXPECT_EQ(ReadText(destination / "mine.txt"), "keep me");
     EXPECT_EQ(ReadArchiveComment(archive), "Archived: now");
+}
+
+// An old archive others may read (copied in from elsewhere, or left in a shared folder by
+// someone else) lends its mode to nothing of the new backup: while the new archive is
+// written, no file others could read holds any of it, and the archive is its owner's alone.
+TEST_F(ZipBackupTest, AnOldArchiveOthersMayReadLendsItsModeToNoneOfTheNewBackup) {
+    // The program's own rule over the usual session mask, as its start sets it.
+    const mode_t sessionMask = ::umask(022);
+    platform::MakeNewFilesOwnerOnly();
+    const platform::Finally restoreMask([sessionMask] { ::umask(sessionMask); });
+    WriteText(archive, "an old archive");
+    fs::permissions(archive, fs::perms(0644));
+    // What, under the destination, others could read while each file goes into the archive.
+    struct WatchingEvents : RecordingEvents {
+        fs::path folder;
+        std::vector<std::string> open_to_others;
+        void StartZip(int index, int count, const std::string& path) override {
+            RecordingEvents::StartZip(index, count, path);
+            for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+                const fs::perms mode = entry.symlink_status().permissions();
+                if (entry.is_regular_file() && (mode & fs::perms(077)) != fs::perms::none &&
+                    entry.path().filename() != "lksv2bk.zip")
+                    open_to_others.push_back(entry.path().filename().string());
+            }
+        }
+    } watching;
+    watching.folder = destination.path();
+    ASSERT_EQ(ZipFiles(archive, SomeFiles(), tree.folders, "Archived: now", watching), 4);
+    EXPECT_EQ(watching.started.size(), 4u);
+    EXPECT_EQ(watching.open_to_others, std::vector<std::string>{});
+    EXPECT_EQ(fs::status(archive).permissions() & fs::perms::all, fs::perms(0600));
+    EXPECT_EQ(ReadArchiveComment(archive), "Archived: now");
+    // Nothing of the work is left beside the archive.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(destination.path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"lksv2bk.zip"});
 }
 
 TEST_F(ZipBackupTest, StoppingBeforeZippingAddsNothingAndKeepsTheOldArchive) {
