@@ -90,17 +90,17 @@ RestoreOutcome UnpackEntries(zip_t* archive, const std::array<zip_uint64_t, 3>& 
     return RestoreOutcome::Restored;
 }
 
-// Renames the unpacked files over the targets, the old ones kept in the work folder; on a
-// failure the files already moved go back.
-RestoreOutcome PlaceUnpackedFiles(const std::array<fs::path, 3>& unpacked,
-                                  const std::array<fs::path, 3>& targets,
-                                  const platform::PrivateFolder& work) {
+}  // namespace
+
+bool PutTableFilesInPlace(const std::array<fs::path, 3>& made,
+                          const std::array<fs::path, 3>& targets,
+                          const platform::PrivateFolder& work) {
     std::array<fs::path, 3> kept;
     std::size_t placed = 0;
     const auto rollBack = [&] {
         std::error_code ignored;
         for (std::size_t i = 0; i < placed; ++i) {
-            fs::remove(targets[i], ignored);
+            if (!made[i].empty()) fs::remove(targets[i], ignored);
             if (!kept[i].empty()) fs::rename(kept[i], targets[i], ignored);
         }
     };
@@ -113,20 +113,19 @@ RestoreOutcome PlaceUnpackedFiles(const std::array<fs::path, 3>& unpacked,
             if (error) {
                 kept[i].clear();
                 rollBack();
-                return RestoreOutcome::WriteFailed;
+                return false;
             }
         }
-        fs::rename(unpacked[i], targets[i], error);
+        if (made[i].empty()) continue;
+        fs::rename(made[i], targets[i], error);
         if (error) {
             if (!kept[i].empty()) fs::rename(kept[i], targets[i], error);
             rollBack();
-            return RestoreOutcome::WriteFailed;
+            return false;
         }
     }
-    return RestoreOutcome::Restored;
+    return true;
 }
-
-}  // namespace
 
 std::array<fs::path, 3> TableFilesOf(const fs::path& tableFile) {
     std::array<fs::path, 3> files;
@@ -234,7 +233,8 @@ RestoreOutcome RestoreTableFiles(const fs::path& archivePath, const fs::path& fo
     if (const RestoreOutcome unpack = UnpackEntries(opened, entries, *work, unpacked);
         unpack != RestoreOutcome::Restored)
         return unpack;
-    return PlaceUnpackedFiles(unpacked, targets, *work);
+    return PutTableFilesInPlace(unpacked, targets, *work) ? RestoreOutcome::Restored
+                                                          : RestoreOutcome::WriteFailed;
 }
 
 std::optional<std::uint64_t> FreeSpaceOf(const fs::path& folder) {

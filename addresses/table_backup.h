@@ -12,6 +12,10 @@
 #include <string_view>
 #include <vector>
 
+namespace lks::platform {
+class PrivateFolder;
+}
+
 namespace lks::addresses {
 
 inline constexpr std::string_view kTableBackupComment = "LKSbackup";
@@ -61,6 +65,14 @@ RestoreOutcome RestoreTableFiles(const std::filesystem::path& archive,
 // The table file a restore of the archive into the folder writes.
 std::filesystem::path RestoredTableFile(const std::filesystem::path& archive,
                                         const std::filesystem::path& folder);
+
+// Puts a finished table's files (data, index, BLOB; an empty path for one it does not have)
+// in place of the target's, each by a rename. The target's files move into `work` first (a
+// folder on the same file system, whose removal takes them), so a target file the new table
+// does not have is gone too. On a failure the files already moved go back and false comes.
+bool PutTableFilesInPlace(const std::array<std::filesystem::path, 3>& made,
+                          const std::array<std::filesystem::path, 3>& targets,
+                          const platform::PrivateFolder& work);
 
 // Free bytes for this user on the file system of the folder; nothing when unknown.
 std::optional<std::uint64_t> FreeSpaceOf(const std::filesystem::path& folder);

@@ -4,17 +4,22 @@
 #include "addresses/address_table.h"
 #include "addresses/address_table_files.h"
 #include "addresses/date_field_check.h"
+#include "addresses/table_backup.h"
 #include "addresses/table_backup_commands.h"
 #include "addresses/table_position.h"
 #include "addresses/zip_report.h"
 #include "dataset/field.h"
 #include "platform/atomic_file.h"
 #include "platform/dialogs.h"
+#include "platform/private_folder.h"
 #include "platform/scope_guard.h"
 #include "tabledb/table.h"
 #include "tablestore/data_cursor.h"
 
+#include <array>
 #include <exception>
+#include <optional>
+#include <system_error>
 
 namespace lks::addresses {
 
@@ -98,15 +103,27 @@ void TableOperations::SaveTableAs(const fs::path& target) {
     {
         BulkRun run(context_.state, context_.progress, {&address});
         address.CheckBrowseMode();
+        // A table being replaced gives way only to a whole copy: the copy is made in a folder
+        // of its own beside it and then renamed over it.
+        const bool replacing = TableFileExists(name);
         try {
             // Every record of the table, whatever a filter shows.
             const std::int32_t expected = address.Handle()->GetTableRecordCount();
-            address.CopyTable(name.string());
-            complete = CountTableRecords(name) == expected;
+            std::optional<platform::PrivateFolder> work;
+            if (replacing) work.emplace(name.parent_path(), ".~lks-save-");
+            const fs::path copy = work ? work->File(name.filename().string()) : name;
+            address.CopyTable(copy.string());
+            complete = CountTableRecords(copy) == expected;
+            if (complete && work) {
+                std::array<fs::path, 3> made = TableFilesOf(copy);
+                for (fs::path& file : made)
+                    if (std::error_code error; !fs::is_regular_file(file, error)) file.clear();
+                complete = PutTableFilesInPlace(made, TableFilesOf(name), *work);
+            }
         } catch (const std::exception&) {
             complete = false;
         }
-        if (!complete) DeleteTableFiles(name);
+        if (!complete && !replacing) DeleteTableFiles(name);
     }
     Tell(name.string() + (complete ? " saved" : " was not saved"));
 }

@@ -8,6 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+
 namespace lks::addresses {
 namespace {
 
@@ -25,6 +32,13 @@ const std::vector<Row> kThree{
 
 class TableOperationsTest : public testing::AddressTableTest {
   protected:
+    std::vector<std::string> FolderNames() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder_.path()))
+            names.push_back(entry.path().filename().string());
+        std::ranges::sort(names);
+        return names;
+    }
     std::string LastMessage() const {
         return dialogs_.Messages().empty() ? std::string() : dialogs_.Messages().back().text;
     }
@@ -71,6 +85,38 @@ TEST_F(TableOperationsTest, SaveAsOverAnExistingFileAsksFirst) {
     TableOperations(Context()).SaveTableAs(File("Old.dat"));
     EXPECT_EQ(LastMessage(), File("Old.DAT").string() + " saved");
     EXPECT_EQ(CountTableRecords(File("Old.DAT")), 3);
+    EXPECT_EQ(FolderNames(),
+              (std::vector<std::string>{"Addresses.BLB", "Addresses.IDX", "Addresses.dat",
+                                        "Old.BLB", "Old.DAT", "Old.IDX"}));
+}
+
+TEST_F(TableOperationsTest, SaveAsOverAnExistingTableThatFailsKeepsThatTable) {
+    // The copy runs out of room half-way (a full disk, here a file-size limit in a child
+    // process): the table the user chose to overwrite, often an earlier backup, stays whole.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Open(kThree);
+        testing::MakeAddressTable(File("Old.DAT"), {{{"LAST", "Old"}, {"NOTE", "kept"}}});
+        dialogs_.Answer("Yes");
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1, 1};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        TableOperations(Context()).SaveTableAs(File("Old.dat"));
+        ::_exit(LastMessage() == File("Old.DAT").string() + " was not saved" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(TableFileExists(File("Old.DAT")));
+    auto table = OpenAddressTable(File("Old.DAT"));
+    EXPECT_EQ(Column(*table, "LAST"), (std::vector<std::string>{"Old"}));
+    EXPECT_EQ(Column(*table, "NOTE"), (std::vector<std::string>{"kept"}));
+    table.reset();
+    EXPECT_EQ(FolderNames(),
+              (std::vector<std::string>{"Addresses.BLB", "Addresses.IDX", "Addresses.dat",
+                                        "Old.BLB", "Old.DAT", "Old.IDX"}));
 }
 
 TEST_F(TableOperationsTest, SaveAsUnderItsOwnNameCopiesNothing) {
