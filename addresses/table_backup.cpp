@@ -95,6 +95,12 @@ RestoreOutcome UnpackEntries(zip_t* archive, const std::array<zip_uint64_t, 3>& 
 bool PutTableFilesInPlace(const std::array<fs::path, 3>& made,
                           const std::array<fs::path, 3>& targets,
                           const platform::PrivateFolder& work) {
+    // A folder or link of a table file's name is never moved, nor anything in it.
+    for (const fs::path& target : targets) {
+        std::error_code error;
+        const fs::file_status status = fs::symlink_status(target, error);
+        if (fs::exists(status) && !fs::is_regular_file(status)) return false;
+    }
     std::array<fs::path, 3> kept;
     std::size_t placed = 0;
     const auto rollBack = [&] {

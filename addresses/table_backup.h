@@ -69,7 +69,8 @@ std::filesystem::path RestoredTableFile(const std::filesystem::path& archive,
 // Puts a finished table's files (data, index, BLOB; an empty path for one it does not have)
 // in place of the target's, each by a rename. The target's files move into `work` first (a
 // folder on the same file system, whose removal takes them), so a target file the new table
-// does not have is gone too. On a failure the files already moved go back and false comes.
+// does not have is gone too. A target that is there but is not a plain file refuses the
+// whole step. On a failure the files already moved go back and false comes.
 bool PutTableFilesInPlace(const std::array<std::filesystem::path, 3>& made,
                           const std::array<std::filesystem::path, 3>& targets,
                           const platform::PrivateFolder& work);

@@ -19,6 +19,7 @@
 #include <array>
 #include <exception>
 #include <optional>
+#include <stdexcept>
 #include <system_error>
 
 namespace lks::addresses {
@@ -69,6 +70,40 @@ void CopyRecordFields(const TLksTable& from, TLksTable& to) {
     for (int i = 0; i < count; ++i) to.Fields(i).SetAsVariant(from.Fields(i).AsVariant());
 }
 
+void CopyWholeTable(TLksTable& table, const fs::path& name) {
+    // Only plain files are replaced by a rename: the engine answers for anything else there.
+    const std::array<fs::path, 3> targets = TableFilesOf(name);
+    bool plain = true;
+    bool empty = true;
+    for (const fs::path& file : targets) {
+        std::error_code error;
+        const fs::file_status status = fs::symlink_status(file, error);
+        if (!fs::exists(status)) continue;
+        empty = false;
+        if (!fs::is_regular_file(status)) plain = false;
+    }
+    try {
+        const std::int32_t expected = table.Handle()->GetTableRecordCount();
+        std::optional<platform::PrivateFolder> work;
+        if (!empty && plain) work.emplace(name.parent_path(), ".~lks-save-");
+        const fs::path copy = work ? work->File(name.filename().string()) : name;
+        table.CopyTable(copy.string());
+        if (CountTableRecords(copy) != expected)
+            throw std::runtime_error(name.string() + " was not saved");
+        if (work) {
+            std::array<fs::path, 3> made = TableFilesOf(copy);
+            for (fs::path& file : made)
+                if (std::error_code error; !fs::is_regular_file(file, error)) file.clear();
+            if (!PutTableFilesInPlace(made, targets, *work))
+                throw std::runtime_error(name.string() + " was not saved");
+        }
+    } catch (...) {
+        // Files of a failed new table go; nothing that was there before is touched.
+        if (empty) DeleteTableFiles(name);
+        throw;
+    }
+}
+
 bool IsTagged(const TLksTable& table) {
     return table.FieldByName(kTagField).AsString() == kTagged;
 }
@@ -103,27 +138,12 @@ void TableOperations::SaveTableAs(const fs::path& target) {
     {
         BulkRun run(context_.state, context_.progress, {&address});
         address.CheckBrowseMode();
-        // A table being replaced gives way only to a whole copy: the copy is made in a folder
-        // of its own beside it and then renamed over it.
-        const bool replacing = TableFileExists(name);
         try {
-            // Every record of the table, whatever a filter shows.
-            const std::int32_t expected = address.Handle()->GetTableRecordCount();
-            std::optional<platform::PrivateFolder> work;
-            if (replacing) work.emplace(name.parent_path(), ".~lks-save-");
-            const fs::path copy = work ? work->File(name.filename().string()) : name;
-            address.CopyTable(copy.string());
-            complete = CountTableRecords(copy) == expected;
-            if (complete && work) {
-                std::array<fs::path, 3> made = TableFilesOf(copy);
-                for (fs::path& file : made)
-                    if (std::error_code error; !fs::is_regular_file(file, error)) file.clear();
-                complete = PutTableFilesInPlace(made, TableFilesOf(name), *work);
-            }
+            CopyWholeTable(address, name);
+            complete = true;
         } catch (const std::exception&) {
             complete = false;
         }
-        if (!complete && !replacing) DeleteTableFiles(name);
     }
     Tell(name.string() + (complete ? " saved" : " was not saved"));
 }

@@ -99,6 +99,12 @@ class TableOperations {
 // Copies every field of the current record by position into the record being edited.
 void CopyRecordFields(const tabledb::TLksTable& from, tabledb::TLksTable& to);
 
+// Copies every record of the open table, whatever a filter shows, to the table file `name`.
+// Files already there give way only to a whole copy: the copy is made in a folder of its own
+// beside them and renamed in. Throws when the copy fails or is short; what was there stays
+// as it was, and a new table leaves no files.
+void CopyWholeTable(tabledb::TLksTable& table, const std::filesystem::path& name);
+
 // Whether the record's TAG is "T" exactly.
 bool IsTagged(const tabledb::TLksTable& table);
 

@@ -323,7 +323,7 @@ void TableCommands::RenameCurrentDatabase1Click() {
     // The copy comes first: when it fails its error ends the command and the table stays open.
     Dbi().FlushBuffers();
     table_.Module().tblAddress().CheckBrowseMode();
-    table_.Module().tblAddress().CopyTable(target.string());
+    addresses::CopyWholeTable(table_.Module().tblAddress(), target);
 
     OpenTable(target.string());
     AddRecent(g_.AddressFileName);

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <QAction>
 #include <QDesktopServices>
 #include <QFile>
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QUrl>
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -383,6 +386,33 @@ TEST_F(TableCommandsTest, RenamingOntoAnotherTableAsksFirst) {
     EXPECT_EQ(G().AddressFileName, friends.string());
     EXPECT_EQ(Tables().RecordCount(), 300);
     EXPECT_FALSE(fs::exists(clients_));
+}
+
+TEST_F(TableCommandsTest, ARenameOntoAnotherTableWhoseCopyFailsKeepsBothTables) {
+    OpenThroughMenu(clients_);
+    const fs::path friends = DataDir() / "Friends.dat";
+    MakeTable(friends, 7);
+    const auto before = FilesIn(DataDir());
+    AnswerInputForm(true, "Friends");
+    dialogs.Answer("Yes");  // overwrite Friends
+    dialogs.Answer("No");   // the copy's error, not sent as a report
+    {
+        // The disk fills half-way through the copy: a file-size limit far below the table's.
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        const rlimit lowered{16384, limit.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &lowered);
+        Choose("RenameCurrentDatabase1");
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, previous);
+    }
+    EXPECT_EQ(dialogs.Messages().back().kind, platform::MessageKind::Error);
+    EXPECT_EQ(G().AddressFileName, clients_.string());
+    EXPECT_EQ(Tables().RecordCount(), 300);
+    EXPECT_EQ(FilesIn(DataDir()), before);
+    ASSERT_TRUE(addresses::TableFileExists(friends));
+    EXPECT_EQ(CountRecords(friends), 7);
 }
 
 TEST_F(TableCommandsTest, ARenameWhoseCopyFailsKeepsTheOldTableOpen) {
