@@ -18,6 +18,7 @@
 
 #include <array>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -63,6 +64,28 @@ bool SameFieldNames(const TLksTable& a, const TLksTable& b) {
     return a.GetFieldNames() == b.GetFieldNames();
 }
 
+// The table `name` opened exclusively; nothing when it is not a table the engine can open at
+// all (a damaged file may be replaced). Throws when someone has it open.
+std::unique_ptr<TLksTable> HoldExclusively(const fs::path& name) {
+    auto held = std::make_unique<TLksTable>();
+    held->SetTableName(name.string());
+    held->SetExclusive(true);
+    try {
+        held->Open();
+        return held;
+    } catch (const std::exception&) {
+        // In use, or not a table at all: a shared open tells which.
+    }
+    TLksTable shared;
+    shared.SetTableName(name.string());
+    try {
+        shared.Open();
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    throw std::runtime_error(name.string() + " is in use");
+}
+
 }  // namespace
 
 void CopyRecordFields(const TLksTable& from, TLksTable& to) {
@@ -91,6 +114,9 @@ void CopyWholeTable(TLksTable& table, const fs::path& name) {
         if (CountTableRecords(copy) != expected)
             throw std::runtime_error(name.string() + " was not saved");
         if (work) {
+            // Nobody may have the table open while its files are replaced: they would go on
+            // writing to files that are gone. Held exclusively, nobody can open it meanwhile.
+            const std::unique_ptr<TLksTable> held = HoldExclusively(name);
             std::array<fs::path, 3> made = TableFilesOf(copy);
             for (fs::path& file : made)
                 if (std::error_code error; !fs::is_regular_file(file, error)) file.clear();

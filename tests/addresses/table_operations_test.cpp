@@ -119,6 +119,24 @@ TEST_F(TableOperationsTest, SaveAsOverAnExistingTableThatFailsKeepsThatTable) {
                                         "Old.BLB", "Old.DAT", "Old.IDX"}));
 }
 
+TEST_F(TableOperationsTest, SaveAsOverATableSomeoneHasOpenLeavesItAsItIs) {
+    Open(kThree);
+    testing::MakeAddressTable(File("Old.DAT"), {{{"LAST", "Old"}, {"NOTE", "kept"}}});
+    auto other = OpenAddressTable(File("Old.DAT"));
+    dialogs_.Answer("Yes");
+    TableOperations(Context()).SaveTableAs(File("Old.dat"));
+    EXPECT_EQ(LastMessage(), File("Old.DAT").string() + " was not saved");
+    // The one who has it open goes on with the table as it was.
+    EXPECT_EQ(Column(*other, "LAST"), (std::vector<std::string>{"Old"}));
+    other.reset();
+    auto table = OpenAddressTable(File("Old.DAT"));
+    EXPECT_EQ(Column(*table, "NOTE"), (std::vector<std::string>{"kept"}));
+    table.reset();
+    EXPECT_EQ(FolderNames(),
+              (std::vector<std::string>{"Addresses.BLB", "Addresses.IDX", "Addresses.dat",
+                                        "Old.BLB", "Old.DAT", "Old.IDX"}));
+}
+
 TEST_F(TableOperationsTest, SaveAsUnderItsOwnNameCopiesNothing) {
     Open(kThree);
     dialogs_.Answer("Yes");
