@@ -83,7 +83,7 @@ std::unique_ptr<TLksTable> HoldExclusively(const fs::path& name) {
     } catch (const std::exception&) {
         return nullptr;
     }
-    throw std::runtime_error(name.string() + " is in use");
+    throw std::runtime_error(name.string() + " is open elsewhere: close it there, then try again.");
 }
 
 }  // namespace

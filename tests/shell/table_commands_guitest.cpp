@@ -415,6 +415,28 @@ TEST_F(TableCommandsTest, ARenameOntoAnotherTableWhoseCopyFailsKeepsBothTables) 
     EXPECT_EQ(CountRecords(friends), 7);
 }
 
+TEST_F(TableCommandsTest, ARenameOntoATableSomeoneHasOpenKeepsBothAndSaysWhatToDo) {
+    OpenThroughMenu(clients_);
+    const fs::path friends = DataDir() / "Friends.dat";
+    MakeTable(friends, 7);
+    tabledb::TLksTable other;
+    other.SetTableName(friends.string());
+    other.Open();
+    AnswerInputForm(true, "Friends");
+    dialogs.Answer("Yes");  // overwrite Friends
+    dialogs.Answer("No");   // the error, not sent as a report
+    Choose("RenameCurrentDatabase1");
+    EXPECT_NE(dialogs.Messages().back().text.find(
+                  "Friends.dat is open elsewhere: close it there, then try again."),
+              std::string::npos)
+        << dialogs.Messages().back().text;
+    EXPECT_EQ(G().AddressFileName, clients_.string());
+    EXPECT_EQ(Tables().RecordCount(), 300);
+    EXPECT_EQ(other.RecordCount(), 7);
+    other.Close();
+    EXPECT_EQ(CountRecords(friends), 7);
+}
+
 TEST_F(TableCommandsTest, ARenameWhoseCopyFailsKeepsTheOldTableOpen) {
     OpenThroughMenu(clients_);
     // A folder where the copy's data file would go: the copy cannot be made.
