@@ -187,7 +187,16 @@ TEST_F(SpreadsheetPeer, LibreOfficeReadsTheWorkbookWithTheSameCells) {
 TEST_F(SpreadsheetPeer, TheSpreadsheetApplicationWritesAnOlderExcelFileWithTheWholeNote) {
     if (SpreadsheetApplication().empty()) GTEST_SKIP() << "soffice is not installed";
     const fs::path sheet = scratch.path() / "people.xls";
+    // A file of the user's that happens to have the name of a work file stays as it was.
+    const fs::path mine = scratch.path() / "people.xls.part";
+    std::ofstream(mine) << "mine";
     EXPECT_EQ(ExportThroughSpreadsheetApplication(f.Table(), sheet), 2);
+    EXPECT_EQ(lks::testing::ReadText(mine), "mine");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(scratch.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"people.xls", "people.xls.part"}));
     std::ifstream in(sheet, std::ios::binary);
     char magic[4] = {};
     in.read(magic, 4);

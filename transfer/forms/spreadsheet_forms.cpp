@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
+#include "platform/private_folder.h"
 #include "platform/qt/form_gradient.h"
 
 namespace lks::transfer {
@@ -122,15 +123,17 @@ int ExportThroughSpreadsheetApplication(tabledb::TLksTable& table, const fs::pat
     fs::path made;
     for (const auto& entry : fs::directory_iterator(out, error)) made = entry.path();
     if (made.empty()) throw std::runtime_error("Unable to save " + file.string());
-    // Copied beside the file and then renamed over it, so a failed copy leaves no part behind.
-    fs::path part = file;
-    part += ".part";
-    fs::copy_file(made, part, fs::copy_options::overwrite_existing, error);
-    if (!error) fs::rename(part, file, error);
-    if (error) {
-        std::error_code ignored;
-        fs::remove(part, ignored);
-        throw std::runtime_error("Unable to save " + file.string() + ": " + error.message());
+    // Copied into a folder of its own beside the file, which only this user may enter, and
+    // renamed over the file from there: a failed copy leaves nothing behind, and no file of
+    // anyone's is taken for the copy.
+    try {
+        const platform::PrivateFolder beside(fs::absolute(file).parent_path(), ".lks-export-");
+        const fs::path copy = beside.File(file.filename().string());
+        fs::copy_file(made, copy);
+        fs::rename(copy, file);
+    } catch (const fs::filesystem_error& failure) {
+        throw std::runtime_error("Unable to save " + file.string() + ": " +
+                                 failure.code().message());
     }
     return count;
 }
