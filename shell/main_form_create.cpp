@@ -278,6 +278,17 @@ void TMainForm::OpenAddressDatabaseModule() {
                     if (row < 0 || current.row() == row) return;
                     databaseGrid_->setCurrentIndex(model->index(row, qMax(0, current.column())));
                 });
+        // A reset (other columns, other captions, another table) clears the grid's current
+        // row; the grid shows the table's current record again, in the column it was in.
+        auto column = std::make_shared<int>(0);
+        connect(model, &QAbstractItemModel::modelAboutToBeReset, databaseGrid_,
+                [this, column] { *column = qMax(0, databaseGrid_->currentIndex().column()); });
+        connect(model, &QAbstractItemModel::modelReset, databaseGrid_, [this, model, column] {
+            const int row = model->CurrentRow();
+            if (row >= 0)
+                databaseGrid_->setCurrentIndex(
+                    model->index(row, qMin(*column, model->columnCount() - 1)));
+        });
         RunHook("AddressGridBound");
     }
     table.OpenLastDatabase(env_.keys.IsHeld(ModifierKey::Shift));

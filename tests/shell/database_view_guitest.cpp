@@ -664,6 +664,18 @@ TEST_F(DatabaseView, AGridCaptionGivenWithANewFieldNameShowsInTheGridAndStaysWit
     EXPECT_EQ(title(), "SURNAME");
 }
 
+TEST_F(DatabaseView, TheGridKeepsShowingTheCurrentAddressWhenItsColumnsChange) {
+    Grid().setCurrentIndex(Grid().model()->index(4, 2));
+    ASSERT_EQ(Table().FieldByName("LAST").AsString(), "Last1004");
+    for (const char* command :
+         {"RestoreDefaultGridCaptions1Click", "RestoreDefaultColumns1Click"}) {
+        form->RunCommand(command);
+        EXPECT_EQ(Grid().currentIndex().row(), 4) << command;
+        EXPECT_TRUE(Grid().selectionModel()->isRowSelected(4, {})) << command;
+        EXPECT_EQ(Table().FieldByName("LAST").AsString(), "Last1004") << command;
+    }
+}
+
 TEST_F(DatabaseView, UnfrozenTitlesMoveTheirColumns) {
     QHeaderView* titles = Grid().horizontalHeader();
     EXPECT_TRUE(form->MenuAction("FreezeColumnLocations1")->isChecked());
