@@ -16,6 +16,12 @@ std::string PrinterFailedText(std::string_view printer) {
            "printer settings, then print again.";
 }
 
+std::string PdfNotWrittenText(std::string_view file) {
+    return "The PDF file \"" + std::string(file) +
+           "\" could not be written whole.\r\n\r\nCheck that its disk has room and that the "
+           "file may be written, then print again.";
+}
+
 bool PrinterReady(Dialogs& dialogs, const PrinterDevice& printer) {
     if (printer.HasPrinter()) return true;
     dialogs.ShowMessage({MessageKind::Error, Buttons::Ok, std::string(kNoPrinterText)});

@@ -36,6 +36,8 @@ class NoPrinterError : public PrinterIoError {
 std::string PrinterStartFailedText(std::string_view printer);
 // The text of a printer that failed while a job was under way, naming it.
 std::string PrinterFailedText(std::string_view printer);
+// The text of a PDF file that could not be written whole (a full disk, a file cut short).
+std::string PdfNotWrittenText(std::string_view file);
 
 // A font asked of the printer by name ("Courier" and the like resolve to their installed
 // stand-ins), size in points and style.

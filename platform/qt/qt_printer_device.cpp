@@ -1,5 +1,7 @@
 #include "platform/qt/qt_printer_device.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
 #include <QPageSize>
@@ -37,6 +39,18 @@ constexpr std::array<std::pair<int, QPageSize::PageSizeId>, 13> kPaperSizes{{
     {paper::kEnvelopeC6, QPageSize::EnvelopeC6},
     {paper::kEnvelopeMonarch, QPageSize::EnvelopeMonarch},
 }};
+
+// Whether a PDF file ends as every whole one does. The toolkit's PDF writer says nothing of a
+// disk that fills up under it: a file cut short lacks its end-of-file marker. Only a regular
+// file can be read back; a device or a pipe is taken as written.
+bool PdfEndsWhole(const QString& fileName) {
+    constexpr qint64 kTail = 32;
+    if (!QFileInfo(fileName).isFile()) return true;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    if (!file.seek(std::max<qint64>(0, file.size() - kTail))) return false;
+    return file.read(kTail).contains("%%EOF");
+}
 
 }  // namespace
 
@@ -88,6 +102,12 @@ std::string QtPrinterDevice::JobTarget() const {
     if (printer.outputFormat() == QPrinter::PdfFormat)
         return "PDF file " + printer.outputFileName().toStdString();
     return Name();
+}
+
+void QtPrinterDevice::CheckPdfWritten() const {
+    const QPrinter& printer = Made();
+    if (printer.outputFormat() == QPrinter::PdfFormat && !PdfEndsWhole(printer.outputFileName()))
+        throw PrinterIoError(PdfNotWrittenText(printer.outputFileName().toStdString()));
 }
 
 bool QtPrinterDevice::HasPrinter() const {
@@ -252,6 +272,7 @@ void QtPrinterDevice::EndJob() {
     painter_.reset();
     if (!ended || printer_->printerState() == QPrinter::Error)
         throw PrinterIoError(PrinterFailedText(JobTarget()));
+    CheckPdfWritten();
 }
 
 bool QtPrinterDevice::Printing() const {
@@ -290,6 +311,7 @@ void QtPrinterDevice::PrintTextLines(std::span<const std::string> lines, const P
     }
     if (!painter.end() || printer.printerState() == QPrinter::Error)
         throw PrinterIoError(PrinterFailedText(JobTarget()));
+    CheckPdfWritten();
 }
 
 }  // namespace lks::platform

@@ -62,6 +62,8 @@ class QtPrinterDevice final : public PrinterDevice {
   private:
     // What a failing job names: the printer, or the PDF file written.
     std::string JobTarget() const;
+    // Throws when the job's PDF file, if it writes one, did not reach the disk whole.
+    void CheckPdfWritten() const;
 
     // The printer, made and set up (then what runs before the first use) on the first call.
     QPrinter& Made() const;

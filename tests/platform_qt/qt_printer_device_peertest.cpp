@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/qt/qt_printer_device.h"
+#include "tests/file_size_limit.h"
 #include "tests/platform_qt/offscreen_app.h"
 
 #include <QMarginsF>
@@ -76,6 +77,31 @@ TEST_F(QtPrinterDeviceTest, UnwritableOutputIsAnIoError) {
     QtPrinterDevice printer("/no/such/folder/out.pdf");
     const std::vector<std::string> lines{"x"};
     EXPECT_THROW(printer.PrintTextLines(lines, {"Courier", 10}), PrinterIoError);
+}
+
+// A PDF file whose disk fills up while it is written is a failed job, for both ways of
+// printing; a limit on the size of the files this process writes stands for the full disk.
+TEST_F(QtPrinterDeviceTest, APdfFileThatCannotBeWrittenWholeIsAnIoError) {
+    const std::vector<std::string> lines{"x"};
+    const QString listedFile = dir.filePath("listed.pdf");
+    QtPrinterDevice listed(listedFile);
+    QtPrinterDevice job(dir.filePath("job.pdf"));
+    {
+        const lks::testing::FileSizeLimit full(2048);
+        try {
+            listed.PrintTextLines(lines, {"Courier", 10});
+            ADD_FAILURE() << "no error";
+        } catch (const PrinterIoError& e) {
+            EXPECT_EQ(e.what(), PdfNotWrittenText(listedFile.toStdString()));
+        }
+        Canvas& canvas = job.BeginJob("Full disk");
+        canvas.TextOut(100, 100, "A page that never reaches the disk");
+        EXPECT_THROW(job.EndJob(), PrinterIoError);
+    }
+    EXPECT_FALSE(job.Printing());
+    // A device is not read back: what it takes counts as printed.
+    QtPrinterDevice device("/dev/null");
+    device.PrintTextLines(lines, {"Courier", 10});
 }
 
 TEST_F(QtPrinterDeviceTest, PrintableAreaFollowsMarginsOrientationAndResolution) {

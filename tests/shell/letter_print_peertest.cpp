@@ -23,6 +23,7 @@
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "richtext/editor/qt/print_dialog.h"
 #include "shell/main_form.h"
+#include "tests/file_size_limit.h"
 #include "tests/richtext_editor_qt/letter_printing.h"
 #include "tests/shell/gui_app_support.h"
 #include "tests/shell/program_fixture.h"
@@ -138,6 +139,32 @@ TEST_F(PreviewPrint, ThePreviewsPrintButtonPrintsAllPages) {
         if (seen == 0) seen = line.text.section(' ', 1, 1).toInt();
     }
     EXPECT_EQ(first, (std::vector<int>{1, 41, 87, 133}));
+}
+
+// A letter printed to a PDF file on a full disk says it was not printed and why, instead of
+// passing for printed (a limit on the size of the files written stands for the full disk).
+TEST_F(PreviewPrint, ALetterThePdfFileCannotHoldSaysItWasNotPrinted) {
+    const QString pdf = out.path() + "/full.pdf";
+    qputenv("LARKSPUR_PRINT_TO_PDF", pdf.toUtf8());
+    {
+        const auto program = testing::StartProgram(places, dialogs);
+        TMainForm& form = program->MainWindow();
+        auto* memo = dynamic_cast<letters::TMemoForm*>(form.MemoForm());
+        ASSERT_NE(memo, nullptr);
+        memo->Editor().SetText(richtext::testing::LetterRtf(3));
+        testing::OnModal<richtext::TRtPrintDialog>(
+            [](richtext::TRtPrintDialog& dialog) { dialog.accept(); });
+        dialogs.Answer(platform::DialogResult::Ok);
+        {
+            const lks::testing::FileSizeLimit full(2048);
+            form.MenuAction("Print1")->trigger();
+        }
+        ASSERT_EQ(dialogs.Messages().size(), 1u);
+        EXPECT_EQ(dialogs.Messages()[0].kind, platform::MessageKind::Error);
+        EXPECT_EQ(dialogs.Messages()[0].text, "The letter could not be printed: " +
+                                                  platform::PdfNotWrittenText(pdf.toStdString()));
+    }
+    qunsetenv("LARKSPUR_PRINT_TO_PDF");
 }
 
 INSTANTIATE_TEST_SUITE_P(Choices, LetterPrintTest,
