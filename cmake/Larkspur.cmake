@@ -92,17 +92,21 @@ function(lks_add_test_folder name)
   endforeach()
 endfunction()
 
-# lks_add_fuzz_target(NAME name SOURCE file LIBS ... [RUNS n])
+# lks_add_fuzz_target(NAME name SOURCE file LIBS ... [RUNS n] [CORPUS folder])
 # RUNS: the mutations ctest runs (20000 when not given; at most 10 seconds of them).
+# CORPUS: the seed folder beside the calling CMakeLists.txt (corpus when not given).
 # A fuzz target: built with libFuzzer, AddressSanitizer and UBSan under clang, and with
 # tests/fuzz/fuzz_driver.cpp (replay and random mutations) under any other compiler. Either
 # way ctest replays the seed corpus in the calling folder's corpus/ and runs a few seconds of
 # mutations (label fuzz); `make fuzz` runs them longer. With -DLARKSPUR_FUZZ=ON (clang) the
 # libraries are instrumented for coverage too.
 function(lks_add_fuzz_target)
-  cmake_parse_arguments(F "" "NAME;SOURCE;RUNS" "LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "NAME;SOURCE;RUNS;CORPUS" "LIBS" ${ARGN})
   if(NOT F_RUNS)
     set(F_RUNS 20000)
+  endif()
+  if(NOT F_CORPUS)
+    set(F_CORPUS corpus)
   endif()
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     add_executable(${F_NAME} ${F_SOURCE})
@@ -124,7 +128,7 @@ function(lks_add_fuzz_target)
   add_test(NAME fuzz.${F_NAME}
     COMMAND ${F_NAME} -seed=1 -runs=${F_RUNS} -max_total_time=10
             -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/${F_NAME}- ${found}
-            ${CMAKE_CURRENT_SOURCE_DIR}/corpus)
+            ${CMAKE_CURRENT_SOURCE_DIR}/${F_CORPUS})
   set_tests_properties(fuzz.${F_NAME} PROPERTIES LABELS fuzz TIMEOUT 120)
-  set_property(TARGET ${F_NAME} PROPERTY LKS_FUZZ_CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/corpus)
+  set_property(TARGET ${F_NAME} PROPERTY LKS_FUZZ_CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/${F_CORPUS})
 endfunction()

@@ -1,7 +1,10 @@
 // Writes the fuzz targets' seed corpora with the program's own writers:
 //   fuzz_seed_writer <source folder>
 // fills tests/<folder>/fuzz/corpus/ for the SQL statements, FXF files, table files, RTF
-// documents and in-memory table files. Run it again when a format changes.
+// documents and in-memory table files, and tests/transfer/fuzz/corpus_*/ for the files the
+// import reads (the vCards and the page with spans are written here by hand: the program
+// writes neither). The older backup sets come from the tests' set writer, as the program
+// only reads them. Run it again when a format changes.
 
 #include "addresses/address_table.h"
 #include "addresses/address_table_files.h"
@@ -13,6 +16,10 @@
 #include "richtext/document/rtf_text.h"
 #include "richtext/document/rtf_writer.h"
 #include "tabledb/table.h"
+#include "tests/exchange/legacy_set_writer.h"
+#include "transfer/dbase_writer.h"
+#include "transfer/export_formats.h"
+#include "transfer/export_table.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -138,6 +145,78 @@ void WriteMemTables(const fs::path& corpus) {
     WriteBytes(corpus / "two_records.mem", two.str());
 }
 
+// A few addresses as the exports write them: every column kind, a blank value, a text
+// Windows-1252 has and one it does not, a line break in a memo.
+void WriteImportFiles(const fs::path& corpus) {
+    using namespace transfer;
+    const std::vector<ExportColumn> columns = {
+        {"LAST", ColumnKind::Text, 20}, {"CITY", ColumnKind::Text, 12},
+        {"SINCE", ColumnKind::Date},    {"ID", ColumnKind::Integer},
+        {"AMOUNT", ColumnKind::Number}, {"MEMBER", ColumnKind::Boolean},
+        {"NOTE", ColumnKind::Memo}};
+    const auto text = [](std::string_view t) { return ExportValue{false, std::string(t)}; };
+    const std::vector<ExportRow> rows = {
+        {text("O'Hara, \"Ann\""), text("K\xC3\xB6ln"), ExportValue{false, "05/01/2019", 2019, 1, 5},
+         text("7"), text("12.5"), text("True"), text("Call first.\r\nNot on Mondays.")},
+        {text("Jones"), ExportValue{}, ExportValue{}, text("-3"), ExportValue{}, text("False"),
+         text("\xE2\x82\xAC \xE4\xB8\x80")},
+    };
+    const auto source = [&rows] {
+        return [&rows, at = std::size_t{0}](ExportRow& row) mutable {
+            if (at == rows.size()) return false;
+            row = rows[at++];
+            return true;
+        };
+    };
+    std::ostringstream csv;
+    WriteCsvExport(csv, columns, source());
+    WriteBytes(corpus / "corpus_text/addresses.csv", csv.str());
+    std::ostringstream tabs;
+    WriteTabTextExport(tabs, columns, source());
+    WriteBytes(corpus / "corpus_text/addresses.txt", tabs.str());
+    std::ostringstream page;
+    WriteHtmlExport(page, columns, source(), "Addresses");
+    WriteBytes(corpus / "corpus_html/addresses.html", page.str());
+    WriteBytes(corpus / "corpus_html/spans.html",
+               "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+               "charset=windows-1252\"></head><body><table><tr><th colspan=2>Name<th>City\r\n"
+               "<tr><td rowspan=\"2\">Ann &amp; Bob<td>O&#39;Hara<td>K\xF6ln<br>Ring 3\r\n"
+               "<tr><td>Smith<td><table><tr><td>inner</table></table></body></html>");
+
+    const platform::PrivateFolder work("lks-fuzz-seeds-");
+    const fs::path table = work.Path() / "ADDRESSES.DBF";
+    WriteDbaseExport(table, columns, source());
+    const std::string separator("\xFF\x00\xFF", 3);
+    WriteBytes(corpus / "corpus_dbase/addresses",
+               ReadBytes(table) + separator + ReadBytes(work.Path() / "ADDRESSES.dbt"));
+
+    WriteBytes(corpus / "corpus_vcard/version21.vcf",
+               "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Smith;Ann;;Dr.;\r\nFN:Dr. Ann Smith\r\n"
+               "ADR;HOME;PREF;ENCODING=QUOTED-PRINTABLE:;;Ring 3=0D=0A=\r\nHof 2;K=F6ln;;50667;"
+               "Germany\r\nTEL;WORK;FAX:+49 221 555\r\nEMAIL;INTERNET:ann@example.com\r\n"
+               "END:VCARD\r\n");
+    WriteBytes(corpus / "corpus_vcard/version40.vcf",
+               "BEGIN:VCARD\nVERSION:4.0\nFN:Bob Jones\nN:Jones;Bob;;;\nORG:Acme\\, Inc.;Sales\n"
+               "ADR;TYPE=\"work,pref\":;;12 Main St\\nSuite 4;Springfield;IL;62701;United States "
+               "of America\nTEL;VALUE=uri;TYPE=cell:tel:+1-555-0100\nNOTE:Two\\nlines\n folded"
+               "\nitem1.EMAIL;PREF=1:bob@example.com\nEND:VCARD\nBEGIN:VCARD\nFN:Cid\nEND:VCARD\n");
+}
+
+// A plain set and one encrypted with the key the fuzz target restores with: a compressed
+// file, a stored one and an empty one.
+void WriteLegacySets(const fs::path& corpus) {
+    using namespace exchange::testing;
+    const std::vector<LegacyFile> files = {
+        {"C:\\LARK\\DATA\\ADDRESS.DAT", "Smith|Ann|Ring 3|Smith|Bob|Ring 3|Smith|Cid|Ring 3"},
+        {"C:\\LARK\\README.TXT", "plain text", 37000.5, false},
+        {"C:\\LARK\\EMPTY.LOG", ""}};
+    LegacySetOptions options;
+    WriteBytes(corpus / "plain_set", BuildLegacySet(files, options));
+    options.key = "fuzz seed key";
+    options.block_size = 16;
+    WriteBytes(corpus / "encrypted_set", BuildLegacySet(files, options));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -151,5 +230,7 @@ int main(int argc, char** argv) {
     WriteTableFiles(tests / "tablestore/fuzz/corpus");
     WriteDocuments(tests / "richtext_document/fuzz/corpus");
     WriteMemTables(tests / "addresses/fuzz/corpus");
+    WriteImportFiles(tests / "transfer/fuzz");
+    WriteLegacySets(tests / "exchange/fuzz/corpus");
     return 0;
 }
