@@ -27,7 +27,26 @@ struct Property {
 
 // The logical lines: folded lines joined, quoted-printable soft breaks kept for later.
 std::vector<std::string> LogicalLines(std::string_view text) {
+    static constexpr std::string_view kQuotedPrintable = "quoted-printable";
     std::vector<std::string> lines;
+    // Of the last line: where its name and parameters end (npos while it has no colon) and
+    // whether they name the quoted-printable encoding. Both follow the line as it grows, so
+    // that a long run of continued lines is read in one pass.
+    std::size_t headEnd = std::string::npos;
+    bool quotedPrintable = false;
+    // The last line grew from `from` on: its head may reach further.
+    const auto grown = [&](std::size_t from) {
+        if (headEnd != std::string::npos) return;
+        const std::string& line = lines.back();
+        headEnd = line.find(':', from);
+        const std::size_t end = headEnd == std::string::npos ? line.size() : headEnd;
+        const std::size_t start =
+            from < kQuotedPrintable.size() ? 0 : from - kQuotedPrintable.size();
+        if (!quotedPrintable && end > start)
+            quotedPrintable =
+                Lower(std::string_view(line).substr(start, end - start)).find(kQuotedPrintable) !=
+                std::string::npos;
+    };
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t end = text.find('\n', at);
@@ -37,18 +56,24 @@ std::vector<std::string> LogicalLines(std::string_view text) {
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         const bool folded = !line.empty() && (line.front() == ' ' || line.front() == '\t');
         if (folded && !lines.empty()) {
+            const std::size_t from = lines.back().size();
             lines.back() += line.substr(1);
+            grown(from);
             continue;
         }
         // A quoted-printable value ending in a soft break takes the next line as it stands.
         if (!lines.empty() && !lines.back().empty() && lines.back().back() == '=' &&
-            Lower(lines.back().substr(0, lines.back().find(':'))).find("quoted-printable") !=
-                std::string::npos) {
+            quotedPrintable) {
             lines.back().pop_back();
+            const std::size_t from = lines.back().size();
             lines.back() += line;
+            grown(from);
             continue;
         }
         lines.emplace_back(line);
+        headEnd = std::string::npos;
+        quotedPrintable = false;
+        grown(0);
     }
     return lines;
 }

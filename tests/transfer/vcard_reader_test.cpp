@@ -63,5 +63,29 @@ TEST(ReadVCards, TextOutsideCardsAndBrokenLinesAreSkipped) {
     EXPECT_EQ(contacts[0].fullName, "Ok");
 }
 
+// Soft breaks join lines only after a head (the name and parameters before the first colon)
+// that names quoted-printable, however that head was split over folded or joined lines.
+TEST(ReadVCards, SoftBreaksFollowTheEncodingNamedBeforeTheColon) {
+    struct Case {
+        const char* lines;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"NOTE;ENCODING=QUOTED-PRINTABLE:a=\r\nb=\r\nc", "abc"},
+        {"NOTE;ENCODING=QUOTED-PRI\r\n NTABLE:x=41=\r\nB", "xAB"},
+        {"NOTE;QUOTED-PRINTABLE=\r\n;X-A=1:v=\r\nw", "vw"},
+        {"NOTE:quoted-printable=", "quoted-printable="},
+        {"NOTE;X-A=1:v=\r\nFN:Ann", "v="},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        const auto contacts =
+            ReadVCards("BEGIN:VCARD\r\n" + std::string(c.lines) + "\r\nFN:Ann\r\nEND:VCARD\r\n");
+        ASSERT_EQ(contacts.size(), 1u);
+        EXPECT_EQ(contacts[0].note, c.note);
+        EXPECT_EQ(contacts[0].fullName, "Ann");
+    }
+}
+
 }  // namespace
 }  // namespace lks::transfer
