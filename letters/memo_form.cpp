@@ -103,6 +103,8 @@ TMemoForm::TMemoForm(MemoFormServices services, QWidget* parent)
     frame_->SetOnChanged([this] { SetModified(1); });
     richText_ = &frame_->Editor();
     editor_ = richText_;
+    // The letter window gives the keyboard to its letter.
+    setFocusProxy(richText_);
     ruler_ = &frame_->Ruler();
     statusBar_ = frame_->StatusBar();
     BuildToolPanels();

@@ -495,6 +495,8 @@ void TMainForm::pgControlChange() {
             ShowMenu(MainTab::Documents);
             MoveNoticePanel(memoForm_ != nullptr ? &memoForm_->Widget() : documentsPage_);
             FormResize();
+            // The letter takes the keyboard, as each other tab's main control does.
+            if (memoForm_ != nullptr && documentDocked_) memoForm_->Widget().setFocus();
             break;
         case MainTab::Database:
             tabs_->setTabText(1, "Database");

@@ -456,6 +456,7 @@ void TMainForm::FormActivate() {
     documentDocked_ = true;
     memoForm_->SetScreenResMode(GetIniPrintingMode(env_.settings, memoForm_->ScreenResMode()));
     document.show();
+    if (ActiveTab() == MainTab::Documents) document.setFocus();
     memoForm_->RefreshStatusLine();
     if (!env_.arguments.empty()) {
         const QString file = QString::fromStdString(env_.arguments.front());

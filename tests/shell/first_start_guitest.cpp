@@ -1,5 +1,6 @@
 // What a new user meets on the program's first start: the "Greetings!" hint over the sample
-// table takes the keyboard, and the grid's columns are wide enough for their titles and values.
+// table takes the keyboard, the letter takes it otherwise, and the grid's columns are wide enough
+// for their titles and values.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
@@ -47,6 +48,31 @@ TEST_F(FirstStartTest, TheGreetingsHintTakesTheKeyboard) {
     delete watcher.data();  // it holds `opened`
     EXPECT_TRUE(PopupForm.isNull() || !PopupForm->isVisible());
     EXPECT_TRUE(opened.isEmpty()) << opened.toStdString();
+}
+
+// The letter takes the keyboard: what the user types first goes into it, and so it does when
+// the user comes back to the Documents tab.
+TEST_F(FirstStartTest, TheLetterTakesTheKeyboard) {
+    // Shown as the program shows it: the window's first activation sets it up.
+    program = std::make_unique<ProgramWindow>(places, dialogs);
+    Form().show();
+    // The letter joins the window when the window is first activated or shown.
+    QTRY_VERIFY(Form().findChild<QWidget*>("RtRichText1") != nullptr);
+    auto* editor = Form().findChild<QWidget*>("RtRichText1");
+    QTRY_VERIFY(editor->isVisible());
+    // The widget the window gives the keyboard to once it is active, whatever the window
+    // manager does first.
+    EXPECT_EQ(Form().focusWidget(), editor);
+    Form().activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&Form()));
+    QTRY_COMPARE(QApplication::focusWidget(), editor);
+    Form().SelectTab(MainTab::Database);
+    if (PopupForm) PopupForm->close();
+    Form().activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&Form()));
+    Form().findChild<QWidget*>("pgControl")->setFocus();
+    Form().SelectTab(MainTab::Documents);
+    QTRY_COMPARE(QApplication::focusWidget(), editor);
 }
 
 // The grid's built-in columns show their titles and the sample's values whole.
