@@ -83,6 +83,20 @@ class ChildProcess {
     std::optional<int> exit_code_;
 };
 
+// Whether the process `pid` has `file` open.
+inline bool HoldsOpen(pid_t pid, const std::filesystem::path& file) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path wanted = fs::canonical(file, error);
+    if (error) return false;
+    for (const auto& entry :
+         fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "fd", error)) {
+        std::error_code unreadable;
+        if (fs::read_symlink(entry.path(), unreadable) == wanted) return true;
+    }
+    return false;
+}
+
 // Runs a program found on PATH with an argument list (no shell) and this process's
 // environment, its output discarded, to its end; answers its exit code (128 + signal when
 // killed), -1 when it cannot start. With peakKib, raises it to the program's peak resident

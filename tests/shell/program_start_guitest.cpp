@@ -27,6 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using lks::testing::ChildProcess;
+using lks::testing::HoldsOpen;
 using lks::testing::ReadText;
 using lks::testing::ScratchFolder;
 using lks::testing::WaitUntil;
@@ -62,19 +63,6 @@ size_t Count(const std::string& text, const std::string& part) {
 // as the envelope page is set up, into the settings file of `data`.
 bool MainWindowMade(const fs::path& data) {
     return ReadText(data / "Larkspur.INI").find("\n[WHICH ENVELOPE]\n") != std::string::npos;
-}
-
-// Whether the process has `file` open.
-bool HoldsOpen(pid_t pid, const fs::path& file) {
-    std::error_code error;
-    const fs::path wanted = fs::canonical(file, error);
-    if (error) return false;
-    for (const auto& entry :
-         fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "fd", error)) {
-        std::error_code unreadable;
-        if (fs::read_symlink(entry.path(), unreadable) == wanted) return true;
-    }
-    return false;
 }
 
 class ProgramStart : public ::testing::Test {

@@ -65,8 +65,10 @@ class SampleTable : public ::testing::Test {
         addresses::WriteZipDataFiles(data_ / "LocData", kZips);
     }
 
-    // Starts the program on the data folder, waits until `ready` holds and the program has
-    // run a while, and ends it the normal way.
+    // Starts the program on the data folder, waits until this run holds its instance lock (its
+    // shut-down signals are handled from before then), `ready` holds and the program has run a
+    // while, and ends it the normal way. The settings and tables of an earlier run are already
+    // there, so they alone do not show that this one has started.
     void RunOnce(const std::function<bool()>& ready) {
         const fs::path err = scratch_ / ("stderr-" + std::to_string(++runs_));
         ChildProcess run(kProgram, {"--data-dir", data_.string()},
@@ -77,6 +79,8 @@ class SampleTable : public ::testing::Test {
                          err);
         EXPECT_TRUE(WaitUntil(
             [&] {
+                if (!lks::testing::HoldsOpen(run.Pid(), scratch_ / "home" / "Larkspur.lock"))
+                    return false;
                 try {
                     // The main window is made once the envelope chosen is in the settings.
                     return lks::testing::ReadText(data_ / "Larkspur.INI")
