@@ -24,6 +24,7 @@
 #include "platform/scope_guard.h"
 #include "platform/scripted_dialogs.h"
 #include "tests/platform/scratch_folder.h"
+#include "tests/qt_test_application.h"
 #include "transfer/dbase_writer.h"
 #include "transfer/export_formats.h"
 #include "transfer/export_table.h"
@@ -249,15 +250,7 @@ TEST_F(SpreadsheetPeer, SqliteRunsTheSqlExportToTheSameValues) {
 
 class WizardPeer : public SpreadsheetPeer {
   protected:
-    WizardPeer() {
-        if (QApplication::instance() == nullptr) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-            static int argc = 1;
-            static char name[] = "transfer_peertests";
-            static char* argv[] = {name, nullptr};
-            static QApplication app(argc, argv);
-        }
-    }
+    WizardPeer() { lks::testing::TestApplication(); }
     // Makes an empty address table in back, opens it, and names each of its fields as its own
     // column title.
     FieldTitles OpenEmptyTable(const std::string& back) {
