@@ -43,6 +43,7 @@
 #include "shell/labels/label_box_text.h"
 #include "shell/labels/label_print_progress.h"
 #include "shell/logo_picker.h"
+#include "shell/main_window_command.h"
 #include "shell/my_stretch_move.h"
 #include "shell/unit_conversions.h"
 
@@ -493,7 +494,8 @@ void TNewLabelForm::BuildMenus() {
     const auto command = [this, &item](QMenu* menu, const char* name, const char* caption,
                                        const char* handler) {
         if (!parts_.hasCommand || !parts_.hasCommand(handler)) return;
-        item(menu, name, caption, [this, handler] { parts_.runCommand(handler); });
+        item(menu, name, caption,
+             [this, handler] { RunMainWindowCommand(*this, [&] { parts_.runCommand(handler); }); });
     };
     QMenu* file = bar->addMenu("&File");
     item(file, "Print1", "&Print", [this] { PrintCMDClick(); });

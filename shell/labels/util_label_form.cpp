@@ -39,6 +39,7 @@
 #include "shell/grad_panel.h"
 #include "shell/input_dlg.h"
 #include "shell/labels/office_label_forms.h"
+#include "shell/main_window_command.h"
 #include "shell/shell_dialogs.h"
 #include "shell/text_routines.h"
 #include "shell/unit_conversions.h"
@@ -288,7 +289,8 @@ void TUtilLabelForm::BuildMenus() {
     };
     const auto mainCommand = [this](const char* handler, const char* caption) {
         return [this, handler, caption] {
-            if (parts_.runMainCommand) parts_.runMainCommand(handler, caption);
+            if (parts_.runMainCommand)
+                RunMainWindowCommand(*this, [&] { parts_.runMainCommand(handler, caption); });
         };
     };
 

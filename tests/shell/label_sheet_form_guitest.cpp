@@ -62,6 +62,7 @@
 #include "shell/labels/sort_print_form.h"
 #include "shell/logo_picker.h"
 #include "shell/main_form.h"
+#include "shell/printer_setup_dialog.h"
 #include "shell/program_window.h"
 #include "tests/doubles/shell/recording_feature_forms.h"
 #include "tests/pdf_text_lines.h"
@@ -198,6 +199,27 @@ TEST_F(LabelSheetFormTest, TheTagsMenuActsOnTheWholeTableAndTheWalksLeaveTheMain
     EXPECT_EQ(captions, 0);
     EXPECT_EQ(form->windowTitle(), caption);
     EXPECT_EQ(form->Environment().globals.CurrentAddress, current);
+}
+
+// The main window's commands on the label window's menus (here Printer Setup) show their
+// dialogs over the main window; a window manager leaves the main window in front when the
+// dialog closes, as the dialog's handler does here. The user is back in the label window.
+TEST_F(LabelSheetFormTest, ThePrinterSetupLeavesTheUserInTheLabelWindow) {
+    TNewLabelForm& window = OpenSheet("Label5160CMD");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }));
+    bool shown = false;
+    OnModal<PrinterSetupDialog>([&](PrinterSetupDialog& dialog) {
+        shown = true;
+        dialog.reject();
+        form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == form; }));
+    });
+    QAction* setup = window.findChild<QAction*>("Printersetup1");
+    ASSERT_NE(setup, nullptr);
+    setup->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }));
+    EXPECT_TRUE(window.isVisible());
 }
 
 // The window fits a 1024 by 700 screen whole, and opens centred on the screen when it fits

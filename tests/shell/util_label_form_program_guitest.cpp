@@ -35,6 +35,7 @@
 #include "shell/labels/office_label_commands.h"
 #include "shell/main_form.h"
 #include "shell/popup_form.h"
+#include "shell/printer_setup_dialog.h"
 #include "tests/pdf_text_lines.h"
 #include "tests/platform_qt/offscreen_app.h"
 #include "tests/shell/gui_app_support.h"
@@ -159,10 +160,32 @@ TEST_F(OfficeLabelEditorProgramTest, StopShowingThisKeepsTheHintAway) {
     const std::string text((std::istreambuf_iterator<char>(ini)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("Show Database Sample Popup =0"), std::string::npos) << text;
     PopupForm->close();
-    QTRY_VERIFY(PopupForm.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return PopupForm.isNull(); }));
     Open().close();
     Open();
     EXPECT_TRUE(PopupForm.isNull());
+}
+
+// Printer Setup on the window's File menu is the main window's: its dialog comes up over the
+// main window, which a window manager leaves in front when the dialog closes (the dialog's
+// handler does so here). The user is back in the office label window.
+TEST_F(OfficeLabelEditorProgramTest, ThePrinterSetupLeavesTheUserInTheLabelWindow) {
+    TUtilLabelForm& form = Open();
+    if (PopupForm) PopupForm->close();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &form; }));
+    bool shown = false;
+    OnModal<PrinterSetupDialog>([&](PrinterSetupDialog& dialog) {
+        shown = true;
+        dialog.reject();
+        Form().activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &Form(); }));
+    });
+    QAction* setup = form.findChild<QAction*>("PrinterSetup1");
+    ASSERT_NE(setup, nullptr);
+    setup->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &form; }));
 }
 
 TEST_F(OfficeLabelEditorProgramTest, ALabelIsFormattedSavedReopenedAndPrinted) {
