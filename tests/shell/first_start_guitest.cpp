@@ -30,8 +30,9 @@ class FirstStartTest : public testing::ProgramTest {
 TEST_F(FirstStartTest, TheGreetingsHintTakesTheKeyboard) {
     Start();
     Form().SelectTab(MainTab::Database);
-    QTRY_VERIFY(PopupForm != nullptr && PopupForm->isVisible());
-    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(PopupForm.data()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return PopupForm != nullptr && PopupForm->isVisible(); }));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return QApplication::activeWindow() == static_cast<QWidget*>(PopupForm.data()); }));
     QWidget* focused = QApplication::focusWidget();
     ASSERT_NE(focused, nullptr);
     EXPECT_EQ(focused->window(), PopupForm.data());
@@ -57,22 +58,25 @@ TEST_F(FirstStartTest, TheLetterTakesTheKeyboard) {
     program = std::make_unique<ProgramWindow>(places, dialogs);
     Form().show();
     // The letter joins the window when the window is first activated or shown.
-    QTRY_VERIFY(Form().findChild<QWidget*>("RtRichText1") != nullptr);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return Form().findChild<QWidget*>("RtRichText1") != nullptr; }));
     auto* editor = Form().findChild<QWidget*>("RtRichText1");
-    QTRY_VERIFY(editor->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor->isVisible(); }));
     // The widget the window gives the keyboard to once it is active, whatever the window
     // manager does first.
     EXPECT_EQ(Form().focusWidget(), editor);
     Form().activateWindow();
-    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&Form()));
-    QTRY_COMPARE(QApplication::focusWidget(), editor);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return QApplication::activeWindow() == static_cast<QWidget*>(&Form()); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == editor; }));
     Form().SelectTab(MainTab::Database);
     if (PopupForm) PopupForm->close();
     Form().activateWindow();
-    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&Form()));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return QApplication::activeWindow() == static_cast<QWidget*>(&Form()); }));
     Form().findChild<QWidget*>("pgControl")->setFocus();
     Form().SelectTab(MainTab::Documents);
-    QTRY_COMPARE(QApplication::focusWidget(), editor);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == editor; }));
 }
 
 // The grid's built-in columns show their titles and the sample's values whole.

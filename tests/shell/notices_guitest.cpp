@@ -146,7 +146,7 @@ TEST(FlashMsgQtTimerTest, RealTimerHidesTheNotice) {
     form.show();
     flash.Flash("done");
     EXPECT_TRUE(flash.isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(!flash.isVisible(), 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !flash.isVisible(); }, 5000));
 }
 
 class PopupFormTest : public ::testing::Test {
@@ -154,7 +154,7 @@ class PopupFormTest : public ::testing::Test {
     void SetUp() override { testing::EnsureQtApp(); }
     void TearDown() override {
         if (PopupForm) PopupForm->close();
-        QTRY_VERIFY(PopupForm.isNull());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return PopupForm.isNull(); }));
     }
     std::optional<bool> written;
     TPopupForm::ShowChanged onShowChanged = [this](bool show) { written = show; };
@@ -184,7 +184,7 @@ TEST_F(PopupFormTest, SampleHintIsOneModelessWindow) {
     EXPECT_EQ(PopupForm, first);
 
     QTest::mouseClick(&Child<QPushButton>(*first, "BitBtn1"), Qt::LeftButton);
-    QTRY_VERIFY(PopupForm.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return PopupForm.isNull(); }));
 }
 
 TEST_F(PopupFormTest, StopShowingWritesTheSettingAtOnce) {
