@@ -11,6 +11,9 @@ namespace {
 
 constexpr std::size_t kHeaderSize = 12;
 constexpr std::size_t kMaxName = 255;
+// A name has at most 127 labels, so it never needs more pointers than that; a longer chain
+// only makes every name read walk back through the whole reply.
+constexpr int kMaxPointers = 127;
 
 class Reader {
   public:
@@ -33,6 +36,7 @@ class Reader {
         name.clear();
         std::size_t at = pos;
         bool jumped = false;
+        int pointers = 0;
         while (true) {
             if (at >= packet_.size()) return false;
             const unsigned length = Byte(at);
@@ -44,7 +48,7 @@ class Reader {
                 if (at + 2 > packet_.size()) return false;
                 const std::size_t target = (length & 0x3F) << 8 | Byte(at + 1);
                 // Only backwards: a pointer chain then always ends.
-                if (target >= at) return false;
+                if (target >= at || ++pointers > kMaxPointers) return false;
                 if (!jumped) pos = at + 2;
                 jumped = true;
                 at = target;

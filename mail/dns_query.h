@@ -66,8 +66,9 @@ inline constexpr std::size_t kMaxDnsPacket = 512;
 std::string BuildDnsQuery(std::uint16_t id, std::string_view name, std::uint16_t type);
 
 // Parses a reply. Nothing for a datagram shorter than 12 bytes or without the response
-// bit. A count, length or pointer that leads outside the packet, or a pointer that does
-// not lead backwards (a loop), ends parsing with what has been recorded so far.
+// bit. A count, length or pointer that leads outside the packet, a pointer that does not
+// lead backwards (a loop), or a name reached through more than 127 pointers ends parsing
+// with what has been recorded so far.
 std::optional<DnsReply> ParseDnsReply(std::string_view packet);
 
 // Names compared as DNS compares them: ASCII case-insensitive, a final dot ignored.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
 
 #include "dns_reply_support.h"
 #include "fake_network_support.h"
@@ -82,6 +83,34 @@ TEST(DnsQueryParse, PointerLoopsAndOverrunsEndParsing) {
         .Answer(ReplyBuilder::Pointer(12), 15, ReplyBuilder::Mx(5, ReplyBuilder::Pointer(12)));
     for (std::size_t n = 0; n <= good.bytes().size(); ++n) ParseDnsReply(good.bytes().substr(0, n));
     EXPECT_EQ(ParseDnsReply(good.bytes())->answers.size(), 1u);
+}
+
+TEST(DnsQueryParse, NameBehindTooManyPointersEndsParsing) {
+    // The owner name of the second answer is a pointer into a chain of pointers, each to the
+    // one before it, kept in the data of a first answer of a type the parser skips. A name
+    // has at most 127 labels, so more pointers than that lead nowhere a name can be.
+    constexpr std::uint16_t kText = 16;
+    for (const auto& [pointers, taken] : {std::pair{3, true}, std::pair{127, true},
+                                          std::pair{128, false}, std::pair{2000, false}}) {
+        SCOPED_TRACE(pointers);
+        ReplyBuilder reply(1);
+        reply.Question("a.test", dns_type::kMx);
+        // The data of the first answer begins after its owner (2 bytes) and fixed fields (10).
+        const std::size_t data = reply.bytes().size() + 12;
+        // The chain, and the owner name's own pointer into it.
+        std::string chain = ReplyBuilder::Pointer(12);
+        for (int i = 1; i < pointers - 1; ++i)
+            chain += ReplyBuilder::Pointer(static_cast<std::uint16_t>(data + 2 * (i - 1)));
+        reply.Answer(ReplyBuilder::Pointer(12), kText, chain)
+            .Answer(ReplyBuilder::Pointer(static_cast<std::uint16_t>(data + chain.size() - 2)),
+                    dns_type::kMx, ReplyBuilder::Mx(5, ReplyBuilder::Pointer(12)));
+        const auto parsed = ParseDnsReply(reply.bytes());
+        ASSERT_TRUE(parsed);
+        ASSERT_EQ(parsed->answers.size(), taken ? 2u : 1u);
+        if (taken) {
+            EXPECT_EQ(parsed->answers[1].name, "a.test");
+        }
+    }
 }
 
 TEST(DnsQuery, TakesOnlyTheReplyToItsOwnQuestion) {
