@@ -14,6 +14,9 @@ namespace lks::mail {
 namespace {
 
 constexpr std::size_t kReceiveBufferSize = 4096;
+// The most a reply of several lines may hold: far more than any server says, and little
+// enough that every line of it can be kept and looked through.
+constexpr std::size_t kMaxReplySize = 64 * 1024;
 constexpr std::size_t kSendLowWater = 64 * 1024;
 constexpr std::size_t kSendChunk = 64 * 1024;
 
@@ -249,8 +252,7 @@ void TSmtpCli::NoteAuthMechanisms(const std::string& line) {
     while (pos < rest.size()) {
         const std::size_t end = std::min(rest.find(' ', pos), rest.size());
         const std::string name(TrimBlanks(std::string_view(rest).substr(pos, end - pos)));
-        if (!name.empty() && std::find(auth_mechanisms_.begin(), auth_mechanisms_.end(), name) ==
-                                 auth_mechanisms_.end()) {
+        if (!name.empty() && auth_named_.insert(name).second) {
             auth_mechanisms_.push_back(name);
         }
         pos = end + 1;
@@ -321,8 +323,10 @@ void TSmtpCli::StartConnect() {
     status_code_ = 0;
     encrypting_ = false;
     received_.clear();
+    reply_size_ = 0;
     extensions_.clear();
     auth_mechanisms_.clear();
+    auth_named_.clear();
     extended_greeting_ = false;
     state_ = TSmtpState::smtpConnecting;
     try {
@@ -342,6 +346,7 @@ void TSmtpCli::StartConnect() {
 void TSmtpCli::StartHelo(bool helo_fallback) {
     extensions_.clear();
     auth_mechanisms_.clear();
+    auth_named_.clear();
     extended_greeting_ = false;
     helo_fallback_ = helo_fallback;
     SendCommand(Step::Ehlo, "EHLO " + GreetingName(), {250});
@@ -415,6 +420,14 @@ void TSmtpCli::HandleLine(const std::string& line) {
         return;
     }
     const auto [code, continued] = *reply;
+    reply_size_ = continued ? reply_size_ + line.size() + 2 : 0;
+    if (reply_size_ > kMaxReplySize) {
+        // A reply that does not end: the dialogue is out of step.
+        NoteError(line);
+        DropSocket();
+        Finish(kSmtpProtocolError);
+        return;
+    }
     if (step_ == Step::Ehlo || step_ == Step::EhloAfterTls) {
         std::string keyword = line.size() > 4 ? line.substr(4) : std::string();
         keyword = keyword.substr(0, keyword.find(' '));
@@ -593,8 +606,10 @@ void TSmtpCli::OnWritten() {
 void TSmtpCli::OnEncrypted() {
     encrypting_ = false;
     received_.clear();
+    reply_size_ = 0;
     extensions_.clear();
     auth_mechanisms_.clear();
+    auth_named_.clear();
     SendCommand(Step::EhloAfterTls, "EHLO " + GreetingName(), {250});
 }
 

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "mail/message_composer.h"
@@ -288,9 +289,11 @@ class TSmtpCli final : private platform::StreamSocketEvents {
     std::string error_message_;
     std::string last_response_;
     std::string received_;
-    bool encrypting_ = false;  // STARTTLS accepted, the TLS handshake not yet done
+    std::size_t reply_size_ = 0;  // of the reply's lines so far, when more are to come
+    bool encrypting_ = false;     // STARTTLS accepted, the TLS handshake not yet done
     std::vector<std::string> extensions_;
     std::vector<std::string> auth_mechanisms_;
+    std::unordered_set<std::string> auth_named_;  // auth_mechanisms_, to look names up in
     bool helo_fallback_ = true;
     bool extended_greeting_ = false;
     std::size_t rcpt_index_ = 0;

@@ -224,6 +224,43 @@ TEST_F(SmtpClientTest, OverlongReplyLineIsAProtocolError) {
     EXPECT_EQ(done[0].error, kSmtpProtocolError);
 }
 
+TEST_F(SmtpClientTest, EndlessMultiLineReplyIsAProtocolError) {
+    // A long EHLO reply of a real server is taken whole.
+    client.OpenSession();
+    Socket().events().OnConnected();
+    Server("220 mx.test\r\n");
+    Sent();
+    std::string long_reply = "250-mx.test\r\n";
+    for (int i = 0; i < 100; ++i) long_reply += "250-X-EXTENSION-" + std::to_string(i) + "\r\n";
+    Server(long_reply + "250-AUTH PLAIN\r\n250 8BITMIME\r\n");
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].error, 0);
+    EXPECT_EQ(client.AuthMechanisms(), std::vector<std::string>{"PLAIN"});
+    done.clear();
+
+    // A reply that does not end, whichever request it answers, ends the session.
+    for (const bool greeting : {true, false}) {
+        SCOPED_TRACE(greeting);
+        client.Abort();
+        network.RunPosted();
+        done.clear();
+        if (greeting) {
+            client.OpenSession();
+            Socket().events().OnConnected();
+        } else {
+            OpenPlainSession();
+            client.MailFrom();
+            Sent();
+        }
+        const std::string code = greeting ? "220-" : "250-";
+        for (int i = 0; i < 2000 && done.empty(); ++i)
+            Server(code + "AUTH M" + std::to_string(i) + " " + std::string(100, 'x') + "\r\n");
+        ASSERT_EQ(done.size(), 1u);
+        EXPECT_EQ(done[0].error, kSmtpProtocolError);
+        EXPECT_FALSE(client.Connected());
+    }
+}
+
 TEST_F(SmtpClientTest, LastRecipientReplyDecidesRcptTo) {
     OpenPlainSession();
     client.SetRcptName({"a@x.test", "b@x.test"});
