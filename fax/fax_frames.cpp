@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cctype>
 #include <cstdlib>
+#include <iterator>
 
 namespace lks::fax {
 
@@ -222,7 +223,10 @@ FrameResult HandleHdlcFrame(FaxCommonData& common, FaxModemData& modem, std::str
         case fcf::kCsi:
         case fcf::kTsi: {
             const std::string_view id = info.substr(0, kStationIdLength);
-            std::string remote(id.rbegin(), id.rend());
+            // Control characters are dropped, as from the reports of Class 2 modems.
+            std::string remote;
+            std::copy_if(id.rbegin(), id.rend(), std::back_inserter(remote),
+                         [](char c) { return static_cast<unsigned char>(c) >= 0x20; });
             const std::size_t last = remote.find_last_not_of(' ');
             remote.erase(last == std::string::npos ? 0 : last + 1);
             common.remote_station_id = std::move(remote);

@@ -65,7 +65,8 @@ std::string BuildTcf(std::int32_t connect_bps);
 enum class FrameResult : std::uint8_t { kNone, kIncompatible, kRetrain, kDisconnect };
 
 // Reads one frame received after AT+FRH=3 (the bytes up to DLE ETX, DLE pairs undone):
-// remote station ID, capabilities, negotiated parameters, CFR, FTT/RTN, DCN.
+// remote station ID (without control characters), capabilities, negotiated parameters,
+// CFR, FTT/RTN, DCN.
 FrameResult HandleHdlcFrame(FaxCommonData& common, FaxModemData& modem, std::string_view frame);
 
 // The remote's speeds and abilities from a DIS (FIF octets 2 and 3) and the speed chosen.

@@ -130,6 +130,18 @@ TEST(HdlcFrameTest, RemoteIdIsReadBackReversed) {
     EXPECT_TRUE(modem.final_frame);
 }
 
+TEST(HdlcFrameTest, RemoteIdKeepsNoControlCharacters) {
+    // A calling machine could otherwise start lines of its own in the fax history and the
+    // status window; Class 2 modems drop these characters from their reports too.
+    FaxCommonData common;
+    FaxModemData modem;
+    const std::string id = "12\r\n34" + std::string(1, '\0') + "\t5\x1b";
+    const std::string frame = Received(
+        {0xFF, 0x03, 0x40}, std::string(20 - id.size(), ' ') + std::string(id.rbegin(), id.rend()));
+    EXPECT_EQ(HandleHdlcFrame(common, modem, frame), FrameResult::kNone);
+    EXPECT_EQ(common.remote_station_id, "12345");
+}
+
 struct DisChoiceCase {
     const char* name;
     int rate_byte;
