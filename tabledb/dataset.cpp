@@ -155,6 +155,7 @@ void TLksDataSet::ReadIndexDescription() {
 
 void TLksDataSet::SwitchCursorIndex(std::string_view name) {
     SelectCursorIndex(*cursor_, name);
+    ForgetDisplayCursor();
     indexFields_.clear();
     try {
         keySize_ = static_cast<std::size_t>(cursor_->GetKeySize());

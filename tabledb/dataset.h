@@ -181,6 +181,12 @@ class TLksDataSet : public dataset::TDataSet {
     // failure closes the dataset and passes on.
     void SwitchCursorIndex(std::string_view name);
     CursorFilters& Filters() { return *filters_; }
+    // Drops the copy of the cursor that reads by position: a change of the order, the range
+    // or the filters gives the rows other places.
+    void ForgetDisplayCursor() {
+        displayCursor_.reset();
+        displayRow_ = 0;
+    }
 
   private:
     std::span<std::uint8_t> Image(dataset::RecordBuffer& buffer) const;
@@ -193,10 +199,6 @@ class TLksDataSet : public dataset::TDataSet {
     std::uint8_t* FieldRecord();
     dataset::RecordBuffer* StateBuffer();
     int ReadRecord(std::span<std::uint8_t> image, dataset::GetMode mode);
-    void ForgetDisplayCursor() {
-        displayCursor_.reset();
-        displayRow_ = 0;
-    }
     // Whether record numbers must be counted over the shown records: the engine numbers
     // index entries, hidden ones included.
     bool PositionsByWalking() const;

@@ -396,6 +396,7 @@ bool TLksTable::SetCursorRange() {
     Key(KeyIndex::CurRangeStart) = Key(KeyIndex::RangeStart);
     Key(KeyIndex::CurRangeEnd) = Key(KeyIndex::RangeEnd);
     DestroyLookupCursor();
+    ForgetDisplayCursor();
     return true;
 }
 
@@ -415,6 +416,7 @@ bool TLksTable::ResetCursorRange() {
         Handle()->ClearRecordBuffer(key.record);
     }
     DestroyLookupCursor();
+    ForgetDisplayCursor();
     return true;
 }
 

@@ -17,8 +17,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTableView>
+#include <QTest>
 #include <QTextEdit>
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -179,6 +182,47 @@ TEST_F(DuplicateRecords, TheSearchWalksQuietlyAndTheTitleShowsTheRecordAfter) {
     EXPECT_EQ(Current("LAST"), "Last012");
     EXPECT_LE(titles, 2);
     EXPECT_EQ(Form().windowTitle(), before);
+}
+
+// The main grid goes on showing the table in its order after a record is deleted from the
+// list: each row where the order puts it, the current record on its own row.
+TEST_F(DuplicateRecords, DeletingTheSelectedCopyKeepsTheMainGridInItsOrder) {
+    // Stored in the reverse of the LAST order, the copy of Last005 last.
+    std::vector<AddressRow> rows = NumberedRows(20);
+    std::reverse(rows.begin(), rows.end());
+    rows.push_back(rows[14]);
+    Tools(rows);
+    GoTo("Last012");
+    dialogs.Answer("No");   // keep the list for review
+    dialogs.Answer("Yes");  // delete the selected record
+    ModalWindow seen;
+    OnNextWindow(seen, [](QDialog& window) {
+        ClickButton(window, "FindDupesCMD");
+        auto* list = Component<QTableView>(window, "dbgDup");
+        const QRect copy = list->visualRect(list->model()->index(1, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, copy.center());
+        ClickButton(window, "DeleteCMD");
+        ClickButton(window, "CloseCMD");
+    });
+    Choose("ManageDuplicateEntries1");
+    ASSERT_EQ(Messages().size(), 2u);
+    EXPECT_EQ(Messages()[1], "Permanently delete record for: Last005?\r\r");
+    ASSERT_EQ(Table().RecordCount(), 20);
+    EXPECT_EQ(Table().IndexName(), "LAST");
+
+    const auto* grid = Component<QTableView>(*form, "dbgMain");
+    const QAbstractItemModel& shown = *grid->model();
+    int last = -1;
+    for (int column = 0; column < shown.columnCount(); ++column)
+        if (shown.headerData(column, Qt::Horizontal).toString() == "LAST") last = column;
+    ASSERT_GE(last, 0);
+    ASSERT_EQ(shown.rowCount(), 20);
+    for (int row = 0; row < shown.rowCount(); ++row) {
+        char name[16];
+        std::snprintf(name, sizeof name, "Last%03d", row);
+        EXPECT_EQ(shown.index(row, last).data().toString().toStdString(), name) << row;
+    }
+    EXPECT_EQ(Table().RecNo(), std::stoi(Current("LAST").substr(4)) + 1);
 }
 
 TEST_F(TableBackup, BackupAndRestoreWindowsWorkOnTheOpenTable) {

@@ -145,6 +145,30 @@ TEST_F(DataSetSearchTest, RowsReadByPositionFollowFilterChanges) {
     EXPECT_EQ(lastAt(3), "Smythe");
 }
 
+// The copy must also follow the order and the range: a grid reads its rows from it.
+TEST_F(DataSetSearchTest, RowsReadByPositionFollowOrderAndRangeChanges) {
+    auto table = Open();
+    const auto lastAt = [&](int recNo) -> std::string {
+        dataset::TDataSet::DisplayScope row(*table, recNo);
+        return row.Ok() ? table->FieldByName("LAST").AsString() : "<none>";
+    };
+    EXPECT_EQ(lastAt(1), "Smith");
+    table->SetIndexName("ByLast");
+    EXPECT_EQ(lastAt(1), "Adams");
+    EXPECT_EQ(lastAt(6), "smart");
+    table->SetRecNo(2);
+    EXPECT_EQ(table->FieldByName("LAST").AsString(), "Jones");
+    table->SetIndexName("ByCity");
+    EXPECT_EQ(lastAt(1), "smart");
+    table->SetRange({Variant("Paris")}, {Variant("Paris")});
+    EXPECT_EQ(lastAt(1), "Smith");
+    EXPECT_EQ(lastAt(2), "Smythe");
+    EXPECT_EQ(lastAt(3), "<none>");
+    table->CancelRange();
+    EXPECT_EQ(lastAt(3), "Smith");
+    EXPECT_EQ(lastAt(6), "Sm*th");
+}
+
 TEST_F(DataSetSearchTest, FilterChangesMoveAnOpenDatasetToItsFirstRecord) {
     auto table = Open();
     table->Last();
