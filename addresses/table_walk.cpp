@@ -5,6 +5,8 @@
 #include "platform/scope_guard.h"
 #include "tabledb/table.h"
 
+#include <vector>
+
 namespace lks::addresses {
 
 void WalkInStorageOrder(tabledb::TLksTable& table, TMemLoadProgress* progress,
@@ -22,15 +24,22 @@ void WalkInStorageOrder(tabledb::TLksTable& table, TMemLoadProgress* progress,
             RestoreOrder(table, order);
             table.EnableControls();
         });
-        const int total = table.RecordCount();
+        // The records are taken from the view before any is changed: a change can take a
+        // record out of a filtered view, and a step from there would pass over the next one.
+        std::vector<dataset::TBookmark> records;
+        for (table.First(); !table.Eof(); table.Next()) records.push_back(table.GetBookmark());
+        const int total = static_cast<int>(records.size());
         int walked = 0;
-        for (table.First(); !table.Eof(); table.Next()) {
+        for (const dataset::TBookmark& record : records) {
             ++walked;
             if (progress != nullptr) {
                 if (progress->PanelVisible())
                     progress->ShowText(MemLoadProgressText(walked, total));
                 progress->ProcessMessages();
             }
+            // Another user may have deleted it meanwhile.
+            if (!table.BookmarkValid(record)) continue;
+            table.GotoBookmark(record);
             visit(table);
             table.CheckBrowseMode();
         }

@@ -140,6 +140,19 @@ TEST_F(TagCommands, OnAFilteredViewTagAllAndUnTagAllTouchOnlyTheVisibleRecords) 
     EXPECT_EQ(Column("TAG"), Marks(kRecords, {250}));
 }
 
+// A record the change takes out of the view does not make the walk pass over the next one.
+TEST_F(TagCommands, UnTagAllOnAViewOfTheTaggedRecordsUntagsEveryOne) {
+    StartOn(TaggedRows(20, {2, 3, 4, 7, 8, 19}));
+    Module().SetFullFilter(
+        [](dataset::TDataSet& table) { return table.FieldByName("TAG").AsString() == "T"; });
+    Table().SetFiltered(true);
+    ASSERT_EQ(Table().RecordCount(), 6);
+    Choose("ClearAllTags1");
+    EXPECT_EQ(Table().RecordCount(), 0);
+    Table().SetFiltered(false);
+    EXPECT_EQ(Column("TAG"), Marks(20, {}));
+}
+
 TEST_F(TagCommands, InvertTagsCountsAnyOtherMarkAsNotTagged) {
     std::vector<AddressRow> rows = TaggedRows(6, {1, 4});
     rows[2]["TAG"] = "X";
@@ -550,6 +563,38 @@ TEST_F(OfferBackup, AFilteredTableIsBackedUpWholeAndTheQuestionSaysSo) {
     ASSERT_TRUE(fs::exists(backup));
     EXPECT_EQ(TableFileColumn(backup, "LAST").size(), static_cast<size_t>(kRecords));
     EXPECT_EQ(forms.titles, std::vector<std::string>{kAllRecordsForm});
+}
+
+// The field the view is filtered on is filled in every record shown, though each filled
+// record leaves the view.
+TEST_F(OfferBackup, FillingTheFieldTheViewIsFilteredOnFillsEveryShownRecord) {
+    std::vector<AddressRow> rows = NumberedRows(20);
+    for (int i : {3, 4, 5, 11, 12}) rows[static_cast<size_t>(i)]["CITY"] = "Portland";
+    StartOn(rows);
+    Module().SetFullFilter([](dataset::TDataSet& table) {
+        return table.FieldByName("CITY").AsString() == "Portland";
+    });
+    Table().SetFiltered(true);
+    dialogs.Answer("No");   // no backup
+    dialogs.Answer("Yes");  // fill them
+    const QPointer<QObject> watcher =
+        OnModal<addresses::TEditTagsForm>([](addresses::TEditTagsForm& form) {
+            auto* fields = Component<QListWidget>(form, "lbFields");
+            const QList<QListWidgetItem*> city = fields->findItems("City", Qt::MatchExactly);
+            ASSERT_EQ(city.size(), 1);
+            fields->setCurrentItem(city.front());
+            Component<QLineEdit>(form, "edSrchStr")->setText("*");
+            Component<QLineEdit>(form, "Edit1")->setText("Salem");
+            Component<QPushButton>(form, "ReplaceCMD")->click();
+        });
+    Choose("ChangeValuesinIndividualFieldsofAllRecords1");
+    delete watcher.data();
+    EXPECT_EQ(Messages().back(),
+              "Fill the City field of all  records That have  \"*\" in them with \"Salem\"?\r\n");
+    Table().SetFiltered(false);
+    std::vector<std::string> expected(20, "springfield");
+    for (int i : {3, 4, 5, 11, 12}) expected[static_cast<size_t>(i)] = "Salem";
+    EXPECT_EQ(Column("CITY"), expected);
 }
 
 TEST_F(OfferBackup, NoSkipsTheBackupButNotTheForm) {
