@@ -22,6 +22,7 @@
 #include <optional>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 namespace lks::addresses {
 
@@ -308,10 +309,21 @@ void TableOperations::ForEachTagged(Change change) {
     BulkRun run(context_.state, context_.progress, {&address});
     address.CheckBrowseMode();
     const KeptPlace place(address);
+    // The tagged records are taken from the view before any is changed: a change can take a
+    // record out of a filtered view, and a step from there would pass over the next one.
+    std::vector<dataset::TBookmark> tagged;
     WalkInNaturalOrder([&](TLksTable& table) {
-        if (IsTagged(table)) change(table);
+        if (IsTagged(table)) tagged.push_back(table.GetBookmark());
         return false;
     });
+    int walked = 0;
+    for (const dataset::TBookmark& record : tagged) {
+        // Another user may have deleted it meanwhile.
+        if (!address.BookmarkValid(record)) continue;
+        address.GotoBookmark(record);
+        change(address);
+        if (++walked % kMessagesEvery == 0) context_.progress.ProcessMessages();
+    }
 }
 
 void TableOperations::SetCaseTaggedRecords(RecordCase letterCase) {

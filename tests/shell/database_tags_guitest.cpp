@@ -373,6 +373,26 @@ TEST_F(TagCommands, CaseCommandsChangeOnlyTheTaggedRecords) {
               "Change all text in 2 tagged addresses from Clients.dat to Mixed Case?\n\r\n\r");
 }
 
+// Under a filter that tells letter case apart, each changed record leaves the view; the
+// walk still changes every tagged record it showed.
+TEST_F(TagCommands, CaseCommandsChangeEveryTaggedRecordOfAViewTheyEmpty) {
+    StartOn(TaggedRows(10, {2, 3, 4, 5, 8}));
+    Module().SetFullFilter([](dataset::TDataSet& table) {
+        return table.FieldByName("CITY").AsString() == "springfield";
+    });
+    Table().SetFiltered(true);
+    dialogs.Answer("Yes");
+    Choose("AllTaggedRecordstoUppercase1");
+    EXPECT_EQ(Messages().front(),
+              "Change all text in 5 tagged addresses from Clients.dat to Uppercase?\n\r\n\r");
+    Table().SetFiltered(false);
+    const std::vector<std::string> cities = Column("CITY");
+    for (size_t i = 0; i < cities.size(); ++i) {
+        const bool tagged = i == 2 || i == 3 || i == 4 || i == 5 || i == 8;
+        EXPECT_EQ(cities[i], tagged ? "SPRINGFIELD" : "springfield") << i;
+    }
+}
+
 TEST_F(TagCommands, CaseCommandsWithoutTagsOrAnsweredNoChangeNothing) {
     StartOn(TaggedRows(5, {}));
     dialogs.Answer("OK");
