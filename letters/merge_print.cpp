@@ -15,6 +15,10 @@ int MergePrint::Print(richtext::TRtCustomRtfEdit& editor, MergeRecords& records,
     richtext::TRtRtfStorage storage;
     storage.SetRtfText(editor.RtfText());
     const bool modified = editor.Modified();
+    // Window messages are handled between letters: keys and drops meant for the letter must
+    // not land in the letters still to print.
+    const bool readOnly = editor.GetReadOnly();
+    editor.SetReadOnly(true);
     auto& engine = editor.RtfText();
     // The printed letters show their values without the fields' markers.
     const bool hidden = engine.Settings().HideInsertpoints;
@@ -28,6 +32,7 @@ int MergePrint::Print(richtext::TRtCustomRtfEdit& editor, MergeRecords& records,
         engine.SetOnMailMergeGetText(std::move(answer));
         engine.Settings().HideInsertpoints = hidden;
         records.EnableControls();
+        editor.SetReadOnly(readOnly);
         editor.SetRtfText(storage.RtfText());
         editor.Reformat();
         editor.SetModified(modified);

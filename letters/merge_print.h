@@ -44,8 +44,8 @@ class MergePrint {
     // Prints the editor's letter once per record (or per tagged record) in the records' order
     // and answers how many letters were printed; -1 when a run is already under way. The
     // letter, its merge fields and its modified state are put back afterwards, also when
-    // printing or the table fails, and the failure goes on to the caller. The records stand
-    // at their end after a complete run.
+    // printing or the table fails, and the failure goes on to the caller. The letter takes no
+    // input while the run lasts. The records stand at their end after a complete run.
     int Print(richtext::TRtCustomRtfEdit& editor, MergeRecords& records,
               MergedLetterPrinter& printer, const MergePrintRun& run);
 

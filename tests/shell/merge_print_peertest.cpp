@@ -9,16 +9,20 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -242,6 +246,41 @@ TEST_F(MergePaperTest, MergedLettersCarryThePageNumbers) {
             EXPECT_NE(std::find(page.begin(), page.end(), "page 1 of the letter"), page.end())
                 << file.toStdString();
     }
+}
+
+// Keys pressed while the letters print go nowhere: the printed letters are the letter as the
+// window showed it when the run began, and the letter afterwards is that letter still.
+TEST_F(MergePaperTest, KeysPressedDuringTheRunChangeNeitherTheLettersNorTheLetter) {
+    WriteLetter();
+    richtext::TRtCustomRtfEdit& editor = Memo().Editor();
+    // The letter's text, its fields shown by their markers and display texts.
+    const auto text = [&editor] {
+        std::string& format = editor.RtfText().Options().TextSaveFormat;
+        const std::string saved = format;
+        format = "ANSI";
+        std::ostringstream out;
+        editor.RtfText().SaveToStream(out);
+        format = saved;
+        return out.str();
+    };
+    const std::string before = text();
+    ASSERT_NE(before.find("Dear %<<First_Name>>"), std::string::npos) << before;
+    // Handled by the run's own event loop, between two letters.
+    for (const char* key : {"Q", "Z"})
+        QCoreApplication::postEvent(&editor, new QKeyEvent(QEvent::KeyPress, key[0], Qt::NoModifier,
+                                                           QString::fromLatin1(key)));
+    dialogs.Answer("Yes");
+    dialogs.Answer("OK");
+    Trigger("PrintList2");
+    const std::vector<std::vector<QString>> pages = PrintedPages(pdf);
+    ASSERT_EQ(pages.size(), kPeople.size());
+    for (std::size_t i = 0; i < kPeople.size(); ++i)
+        EXPECT_EQ(pages[i], LetterFor(kPeople[i])) << "letter " << i;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(text(), before);
+    // Typing works again once the run is over.
+    QTest::keyClicks(&editor, "Q");
+    EXPECT_NE(text(), before);
 }
 
 }  // namespace
