@@ -181,7 +181,11 @@ void TRecVuForm::BuildTopPanel(QWidget* panel) {
     categoryBox_->setEditable(true);
     categoryBox_->setInsertPolicy(QComboBox::NoInsert);
     categoryLabel->setBuddy(categoryBox_);
-    connect(categoryBox_, &QComboBox::activated, this, [this] { FocusNext(); });
+    // Chosen in the box. The box also reports a text that matches an item only in letter case
+    // when the focus leaves it; the focus has gone where the user put it then, and stays.
+    connect(categoryBox_, &QComboBox::activated, this, [this] {
+        if (categoryBox_->hasFocus()) FocusNext();
+    });
 
     auto* navigator = new QWidget(panel);
     SetName(navigator, "DBNavigator1");

@@ -127,10 +127,11 @@ void DataWidgetBinder::Bind(QComboBox* combo, std::string_view fieldName) {
     Binding& b = Add(combo, fieldName);
     b.show = [combo, &b] {
         const QString text = FieldText(b.link);
-        if (combo->isEditable())
-            combo->setEditText(text);
-        else
-            combo->setCurrentIndex(combo->findText(text));
+        // An editable box whose text is one of its items stands on that item: left with
+        // another item current, it would take the text for a choice of the user's when the
+        // focus leaves it.
+        combo->setCurrentIndex(combo->findText(text));
+        if (combo->isEditable()) combo->setEditText(text);
     };
     b.write = [combo, &b] { b.link.Field()->SetAsString(combo->currentText().toStdString()); };
     b.setEditable = [combo, &b] { combo->setEnabled(b.link.Active() && b.link.CanModify()); };

@@ -24,6 +24,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <QTextEdit>
 #include <cstring>
 #include <functional>
@@ -551,6 +552,56 @@ TEST_F(DatabaseTabTest, EditSavesWithTheReferenceDateAndCancelKeepsTheRecord) {
     form->RunCommand("editNoteCMDClick");
     EXPECT_EQ(Dbi().GetFieldText("FIRST"), "Yolanda");
     EXPECT_EQ(Table().RecordCount(), kRecords);
+}
+
+// The record form opens with the focus in its category box. A record whose category is not
+// the list's first entry (or is one in other letter case): the user's first click in another
+// field puts the caret there, and what is typed next goes into that field, not the one after.
+TEST_F(DatabaseTabTest, TheFirstClickInTheRecordFormTypesIntoTheFieldClicked) {
+    ClickTab("Y");
+    for (const char* category : {"Vendor", "vendor"}) {
+        Dbi().EditRecord();
+        Dbi().SetFieldText("CATEGORY", category);
+        Dbi().SetFieldText("EMAIL", "");
+        Dbi().SetFieldText("WEBSITE", "www.example.com");
+        Dbi().PostRecord();
+        onModal = [&](QDialog& dialog) {
+            dialog.show();
+            dialog.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+            auto* box = dialog.findChild<QComboBox*>("DBComboBox1");
+            EXPECT_EQ(box->currentText(), category);
+            EXPECT_NE(box->itemText(0), "Vendor");
+            box->setFocus();
+            auto* pages = dialog.findChild<QTabWidget*>("PageControl1");
+            pages->setCurrentWidget(dialog.findChild<QWidget*>("PhoneSheet"));
+            auto* email = dialog.findChild<QLineEdit*>("dbedEmail");
+            QTest::mouseClick(email, Qt::LeftButton);
+            EXPECT_EQ(QApplication::focusWidget(), email) << category;
+            QTest::keyClicks(QApplication::focusWidget(), "yves@example.com");
+            dialog.findChild<QPushButton*>("SaveExitCMD")->click();
+            return dialog.result();
+        };
+        form->RunCommand("EditCMDClick");
+        EXPECT_EQ(Dbi().GetFieldText("EMAIL"), "yves@example.com") << category;
+        EXPECT_EQ(Dbi().GetFieldText("WEBSITE"), "www.example.com") << category;
+    }
+    Dbi().EditRecord();
+    Dbi().SetFieldText("CATEGORY", "Vendor");
+    Dbi().PostRecord();
+
+    // Looked at and closed, the record has no changes to ask about.
+    const std::size_t asked = Messages().size();
+    onModal = [&](QDialog& dialog) {
+        dialog.show();
+        dialog.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        dialog.findChild<QComboBox*>("DBComboBox1")->setFocus();
+        QTest::mouseClick(dialog.findChild<QPushButton*>("CancelCMD"), Qt::LeftButton);
+        return dialog.result();
+    };
+    form->RunCommand("EditCMDClick");
+    EXPECT_EQ(Messages().size(), asked) << Messages().back();
 }
 
 // A record that cannot be written (a full disk) keeps the form open with what was typed, so
