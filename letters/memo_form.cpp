@@ -370,7 +370,18 @@ void TMemoForm::TypeText(const QString& text) {
 
 // ------------------------------------------------------------------ the File menu's roads
 
+bool TMemoForm::DocumentMayBeReplaced() {
+    if (!documentHeld_) return true;
+    services_.dialogs.ShowMessage(
+        {platform::MessageKind::Warning, platform::Buttons::Ok,
+         "Larkspur is still printing the letter to the addresses. Open or start another "
+         "document once that has finished."});
+    return false;
+}
+
 bool TMemoForm::SaveFirst(bool throughSaveAs) {
+    // Every road that puts another document in this one's place asks here first.
+    if (!DocumentMayBeReplaced()) return false;
     if (!IsModified()) return true;
     switch (services_.askSaveFirst(QText(FileNameOnly(lastFileName_)), true)) {
         case 1:
@@ -417,7 +428,7 @@ void TMemoForm::OpenDocument(const std::string& file) {
 }
 
 bool TMemoForm::LoadDocumentFile(const std::string& file) {
-    if (!LoadFile(file)) return false;
+    if (!DocumentMayBeReplaced() || !LoadFile(file)) return false;
     SetCaption(QText(platform::ShortenPathText(file, kCaptionPathLength)));
     return true;
 }

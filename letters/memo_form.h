@@ -155,6 +155,9 @@ class TMemoForm final : public QWidget, public DocumentWindow {
     void FaxCMDClick();
     // Loads the file in place of the document, without asking to save first.
     bool LoadDocumentFile(const std::string& file);
+    // While held (the letter printing for the addresses), no other document takes the
+    // document's place: New, Open and the other roads that would load one say so and stop.
+    void HoldDocument(bool held) { documentHeld_ = held; }
 
     // Reads the file in at the caret (a letterhead), keeping the page size, margins and the
     // attributes of new text, and starts a new paragraph after it. Throws when the file
@@ -248,6 +251,8 @@ class TMemoForm final : public QWidget, public DocumentWindow {
 
     // Offers to save a modified document; false when the user cancelled or the save failed.
     bool SaveFirst(bool throughSaveAs);
+    // False, after saying so, while the document is held.
+    bool DocumentMayBeReplaced();
     // Reads the file into a spare text first: a file that fails leaves the document as it is.
     bool LoadFile(const std::string& file);
     bool ConfirmSave(const std::string& file, bool plainText);
@@ -287,6 +292,7 @@ class TMemoForm final : public QWidget, public DocumentWindow {
     std::string dictionaryPath_ = "/usr/share/hunspell/en_US";
     MergeRecord* mergeRecord_ = nullptr;
     bool programDocument_ = false;
+    bool documentHeld_ = false;
     std::function<int(QDialog&)> modalRunner_;
 
     // Page numbers in the print header and footer, the date field's text.

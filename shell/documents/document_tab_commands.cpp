@@ -256,9 +256,12 @@ void DocumentTabCommands::MergePrintRecords(bool taggedOnly) {
         panel->repaint();
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    // Merging changes the letter only for the run: its status line ends as it began.
+    // Merging changes the letter only for the run: its status line ends as it began, and no
+    // other document takes its place meanwhile.
     const bool modified = memo_.IsModified();
+    memo_.HoldDocument(true);
     const platform::Finally closing([this, panel, modified] {
+        memo_.HoldDocument(false);
         memo_.SetModified(modified ? 1 : 0);
         if (panel != nullptr) panel->hide();
         QApplication::restoreOverrideCursor();

@@ -17,6 +17,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -281,6 +283,53 @@ TEST_F(MergePaperTest, KeysPressedDuringTheRunChangeNeitherTheLettersNorTheLette
     // Typing works again once the run is over.
     QTest::keyClicks(&editor, "Q");
     EXPECT_NE(text(), before);
+}
+
+// Another document opened while the letters print does not take the letter's place: every
+// letter of the run is the merge letter, and afterwards the window shows the letter under
+// its own name, so that a save cannot write it over the other document.
+TEST_F(MergePaperTest, NoOtherDocumentOpensWhileTheLettersPrint) {
+    WriteLetter();
+    const std::string letter = (out.path() + "/letter.rtf").toStdString();
+    {
+        std::ofstream file(letter, std::ios::binary);
+        Memo().Editor().RtfText().SaveToStream(file);
+    }
+    ASSERT_TRUE(Memo().LoadDocumentFile(letter));
+    const std::string other = (out.path() + "/other.rtf").toStdString();
+    std::ofstream(other) << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Other letter\\par}";
+    std::string refused;
+    // The menu bar is off while the letters print; the letter's tool panel is there. Its Open
+    // button clicked between two letters of the run:
+    auto* open = Memo().findChild<QToolButton*>("OpenCMD");
+    ASSERT_NE(open, nullptr);
+    QTimer::singleShot(0, [&] {
+        const std::size_t asked = dialogs.Messages().size();
+        try {
+            open->click();
+        } catch (const std::exception& error) {
+            refused = std::string("(the file dialog came up) ") + error.what();
+            return;
+        }
+        if (dialogs.Messages().size() > asked) refused = dialogs.Messages().back().text;
+    });
+    dialogs.Answer("Yes");
+    dialogs.Answer("OK");
+    dialogs.Answer("OK");
+    Trigger("PrintList2");
+    EXPECT_EQ(refused,
+              "Larkspur is still printing the letter to the addresses. Open or start another "
+              "document once that has finished.");
+    const std::vector<std::vector<QString>> pages = PrintedPages(pdf);
+    ASSERT_EQ(pages.size(), kPeople.size());
+    for (std::size_t i = 0; i < kPeople.size(); ++i)
+        EXPECT_EQ(pages[i], LetterFor(kPeople[i])) << "letter " << i;
+    EXPECT_EQ(Memo().LastFileName(), letter);
+    EXPECT_FALSE(Memo().IsModified());
+    // Once the run is over, it opens.
+    dialogs.Answer(other);
+    open->click();
+    EXPECT_EQ(Memo().LastFileName(), other);
 }
 
 }  // namespace
