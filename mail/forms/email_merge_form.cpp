@@ -585,6 +585,8 @@ void TEmail2form::RunEnded() {
     status_->clear();
     ShowOutcome();
     if (services_.options.logJobs) AddRunToHistory(history_, run_->RunLog());
+    // A run that closing the form ended comes to its end after the history was saved.
+    if (state_saved_) WriteLines(services_.configDir + "Emailhst.log", history_);
     services_.relay.SetAttachments({});
     files_->clear();
     ShowAttachments();

@@ -545,6 +545,27 @@ TEST_F(EmailFormRoadTest, WithoutNetworkManagerTheFormSendsWithoutAskingToDial) 
     form.close();
 }
 
+// Closed while a message is still on its way, the form ends the run; the run goes into the
+// e-mail history as any other run does, with the message that did not go.
+TEST_F(EmailFormRoadTest, ARunEndedByClosingTheFormIsKeptInTheHistory) {
+    AddPeople(1);
+    mail::TEmail2form& form = OpenForm();
+    // A server that never answers: the message is still waiting when the form closes.
+    form.edQuickName()->setText("Quiet Person");
+    form.edQuickTo()->setText("quiet@silent.test");
+    dialogs.Answer("Yes");  // it has no address record
+    form.QuickCMDClick();
+    ASSERT_TRUE(lks::testing::RunEventsUntil([&] { return form.Run().Waiting() == 1; }, 20000));
+    form.close();
+    ASSERT_TRUE(WaitForRun(1));
+    const std::vector<std::string> history = ReadLines(Data() / "Config" / "Emailhst.log");
+    ASSERT_FALSE(history.empty());
+    EXPECT_NE(std::find(history.begin(), history.end(),
+                        "\"Quiet Person\"    <quiet@silent.test>    Failed: Aborted by user"),
+              history.end());
+    EXPECT_EQ(history.back(), "--------------------- ");
+}
+
 // The row of DBGrid1 that shows the address.
 int GridRow(mail::TEmail2form& form, const QString& email) {
     QAbstractItemModel* model = form.Grids().DBGrid1()->model();
