@@ -370,6 +370,16 @@ void TMemoForm::TypeText(const QString& text) {
 
 // ------------------------------------------------------------------ the File menu's roads
 
+void TMemoForm::HoldDocument(bool held) {
+    documentHeld_ = held;
+    mainTool_->setEnabled(!held);
+    formatTool_->setEnabled(!held);
+    if (held) return;
+    // Back on, the buttons show what the letter allows now: undo, cut, copy, paste.
+    ShowUndoKind(editor_->RtfText().GetUndoKind());
+    richText_->UpdateAttrDisplay();
+}
+
 bool TMemoForm::DocumentMayBeReplaced() {
     if (!documentHeld_) return true;
     services_.dialogs.ShowMessage(

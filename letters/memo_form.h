@@ -156,8 +156,9 @@ class TMemoForm final : public QWidget, public DocumentWindow {
     // Loads the file in place of the document, without asking to save first.
     bool LoadDocumentFile(const std::string& file);
     // While held (the letter printing for the addresses), no other document takes the
-    // document's place: New, Open and the other roads that would load one say so and stop.
-    void HoldDocument(bool held) { documentHeld_ = held; }
+    // document's place: New, Open and the other roads that would load one say so and stop,
+    // and the tool panels, whose commands would print, save or change it meanwhile, are off.
+    void HoldDocument(bool held);
 
     // Reads the file in at the caret (a letterhead), keeping the page size, margins and the
     // attributes of new text, and starts a new paragraph after it. Throws when the file

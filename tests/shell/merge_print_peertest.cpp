@@ -285,9 +285,11 @@ TEST_F(MergePaperTest, KeysPressedDuringTheRunChangeNeitherTheLettersNorTheLette
     EXPECT_NE(text(), before);
 }
 
-// Another document opened while the letters print does not take the letter's place: every
-// letter of the run is the merge letter, and afterwards the window shows the letter under
-// its own name, so that a save cannot write it over the other document.
+// Another document opened while the letters print (dropped on the window, or opened from the
+// file manager, which hands it to the running program) does not take the letter's place:
+// every letter of the run is the merge letter, and afterwards the window shows the letter
+// under its own name, so that a save cannot write it over the other document. The letter's
+// tool panels, whose commands would open, print or change it, are off meanwhile.
 TEST_F(MergePaperTest, NoOtherDocumentOpensWhileTheLettersPrint) {
     WriteLetter();
     const std::string letter = (out.path() + "/letter.rtf").toStdString();
@@ -299,18 +301,16 @@ TEST_F(MergePaperTest, NoOtherDocumentOpensWhileTheLettersPrint) {
     const std::string other = (out.path() + "/other.rtf").toStdString();
     std::ofstream(other) << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Other letter\\par}";
     std::string refused;
-    // The menu bar is off while the letters print; the letter's tool panel is there. Its Open
-    // button clicked between two letters of the run:
-    auto* open = Memo().findChild<QToolButton*>("OpenCMD");
-    ASSERT_NE(open, nullptr);
+    std::vector<std::string> toolsOn;
+    // Between two letters of the run:
     QTimer::singleShot(0, [&] {
+        for (const char* name :
+             {"OpenCMD", "NewCMD", "SaveCMD", "PrintCMD", "PrtPreviewCMD", "FaxCMD"})
+            if (auto* tool = Memo().findChild<QToolButton*>(name);
+                tool == nullptr || tool->isEnabled())
+                toolsOn.emplace_back(name);
         const std::size_t asked = dialogs.Messages().size();
-        try {
-            open->click();
-        } catch (const std::exception& error) {
-            refused = std::string("(the file dialog came up) ") + error.what();
-            return;
-        }
+        Form().appmessage(QString::fromStdString(other));
         if (dialogs.Messages().size() > asked) refused = dialogs.Messages().back().text;
     });
     dialogs.Answer("Yes");
@@ -320,13 +320,21 @@ TEST_F(MergePaperTest, NoOtherDocumentOpensWhileTheLettersPrint) {
     EXPECT_EQ(refused,
               "Larkspur is still printing the letter to the addresses. Open or start another "
               "document once that has finished.");
+    EXPECT_EQ(toolsOn, std::vector<std::string>{});
     const std::vector<std::vector<QString>> pages = PrintedPages(pdf);
     ASSERT_EQ(pages.size(), kPeople.size());
     for (std::size_t i = 0; i < kPeople.size(); ++i)
         EXPECT_EQ(pages[i], LetterFor(kPeople[i])) << "letter " << i;
     EXPECT_EQ(Memo().LastFileName(), letter);
     EXPECT_FALSE(Memo().IsModified());
-    // Once the run is over, it opens.
+    // Once the run is over, the tools are back, each as the letter allows (nothing to undo,
+    // nothing selected to cut), and the other document opens.
+    auto* open = Memo().findChild<QToolButton*>("OpenCMD");
+    ASSERT_NE(open, nullptr);
+    EXPECT_TRUE(open->isEnabled());
+    EXPECT_FALSE(Form().MenuAction("Undo1")->isEnabled());
+    EXPECT_FALSE(Memo().findChild<QToolButton*>("UndoCMD")->isEnabled());
+    EXPECT_FALSE(Memo().findChild<QToolButton*>("RTI_CUT")->isEnabled());
     dialogs.Answer(other);
     open->click();
     EXPECT_EQ(Memo().LastFileName(), other);
