@@ -605,7 +605,9 @@ void TEmail2form::ShowOutcome() {
         TEmailLogVuForm viewer(dialogs(), services_.programDir, services_.options.whenShowLog,
                                this);
         viewer.setWindowTitle(" Email Log");
-        viewer.SetLines(ReadLines(logFile));
+        // The run's own lines, as "email.log" holds them once written: a file that could not
+        // be replaced would show another run's results.
+        viewer.SetLines(run_->RunLog());
         ShowLogViewer(viewer);
     };
     switch (services_.options.whenShowLog) {

@@ -566,6 +566,28 @@ TEST_F(EmailFormRoadTest, ARunEndedByClosingTheFormIsKeptInTheHistory) {
     EXPECT_EQ(history.back(), "--------------------- ");
 }
 
+// The result log cannot be written (its name is taken by a folder): the run's outcome is shown
+// all the same, from the run itself, after the message that says why the file is missing.
+TEST_F(EmailFormRoadTest, TheOutcomeShowsTheRunWhenItsLogCannotBeWritten) {
+    AddPeople(1);
+    fs::create_directories(Data() / "email.log" / "taken");
+    mail::TEmail2form& form = OpenForm();
+    form.SetWhenShowLog(0);
+    std::vector<std::string> shown;
+    form.RunLogViewer = [&](mail::TEmailLogVuForm& viewer) { shown = viewer.Lines(); };
+    form.edQuickName()->setText("Refused Person");
+    form.edQuickTo()->setText("reject.me@mx.test");
+    dialogs.Answer("Yes");  // it has no address record
+    dialogs.Answer("OK");   // the log could not be written
+    form.QuickCMDClick();
+    ASSERT_TRUE(WaitForRun(1));
+    EXPECT_NE(dialogs.Messages().back().text.find("email.log"), std::string::npos)
+        << dialogs.Messages().back().text;
+    EXPECT_NE(std::find(shown.begin(), shown.end(),
+                        "\"Refused Person\"    <reject.me@mx.test>    Failed: Mailbox unavailable"),
+              shown.end());
+}
+
 // The row of DBGrid1 that shows the address.
 int GridRow(mail::TEmail2form& form, const QString& email) {
     QAbstractItemModel* model = form.Grids().DBGrid1()->model();
