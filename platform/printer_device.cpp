@@ -23,9 +23,17 @@ std::string PdfNotWrittenText(std::string_view file) {
 }
 
 bool PrinterReady(Dialogs& dialogs, const PrinterDevice& printer) {
-    if (printer.HasPrinter()) return true;
-    dialogs.ShowMessage({MessageKind::Error, Buttons::Ok, std::string(kNoPrinterText)});
-    return false;
+    if (!printer.HasPrinter()) {
+        dialogs.ShowMessage({MessageKind::Error, Buttons::Ok, std::string(kNoPrinterText)});
+        return false;
+    }
+    // Another window's job (the letters printing to the addresses): its paper and settings
+    // stay as they are until it ends.
+    if (printer.Printing()) {
+        dialogs.ShowMessage({MessageKind::Warning, Buttons::Ok, std::string(kPrinterBusyText)});
+        return false;
+    }
+    return true;
 }
 
 }  // namespace lks::platform

@@ -26,6 +26,10 @@ inline constexpr std::string_view kNoPrinterText =
     "No printer is set up.\r\n\r\nAdd a printer in the system's printer settings (the "
     "desktop's Printers settings, or \"lpadmin\" for a CUPS queue), then print again.";
 
+// What the program says of a print job asked for while another is under way.
+inline constexpr std::string_view kPrinterBusyText =
+    "Larkspur is still printing another job.\r\n\r\nPrint again once it has finished.";
+
 // A print job started with no printer set up.
 class NoPrinterError : public PrinterIoError {
   public:
@@ -140,7 +144,8 @@ class PrinterDevice {
     }
 
     // Starts a print job titled `title` on one page and returns the page's canvas, valid
-    // until the job ends; throws PrinterIoError when the printer cannot start.
+    // until the job ends; throws PrinterIoError when the printer cannot start or another job
+    // is under way (kPrinterBusyText).
     virtual Canvas& BeginJob(std::string_view title) = 0;
     // Ends the job; throws PrinterIoError when the output failed.
     virtual void EndJob() = 0;
@@ -168,8 +173,9 @@ class PrinterDevice {
     PrintJobNesting jobNesting_;
 };
 
-// Whether there is a printer to print on; when there is none, says so with how to add one and
-// gives false. Every print command asks it before any question about the job.
+// Whether there is a printer to print on, free for a new job; when there is none, says so with
+// how to add one, and when a job is under way, that it is (kPrinterBusyText), and gives false.
+// Every print command asks it before any question about the job or change of its settings.
 bool PrinterReady(Dialogs& dialogs, const PrinterDevice& printer);
 
 }  // namespace lks::platform

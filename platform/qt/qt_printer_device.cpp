@@ -242,6 +242,8 @@ std::vector<std::string> QtPrinterDevice::PaperSources() const {
 }
 
 Canvas& QtPrinterDevice::BeginJob(std::string_view title) {
+    // The job under way keeps its painter and canvas: a second job would take them from it.
+    if (painter_) throw PrinterIoError(std::string(kPrinterBusyText));
     QPrinter& printer = Made();
     printer.setDocName(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
     // The tray goes to the queue as its "InputSlot" option (the CUPS options property of the

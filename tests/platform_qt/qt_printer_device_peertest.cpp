@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/qt/qt_printer_device.h"
+#include "platform/scripted_dialogs.h"
 #include "tests/file_size_limit.h"
 #include "tests/platform_qt/offscreen_app.h"
 
@@ -228,6 +229,34 @@ TEST_F(QtPrinterDeviceTest, AbortEndsTheJob) {
     printer.Abort();
     EXPECT_FALSE(printer.Printing());
     EXPECT_THROW(QtPrinterDevice("/no/such/folder/out.pdf").BeginJob("x"), PrinterIoError);
+}
+
+// A job started while another is under way (the envelopes printed while the letters print
+// to the addresses) is refused with a message; the job under way goes on to its end whole.
+TEST_F(QtPrinterDeviceTest, AJobWhileAnotherIsUnderWayIsRefusedAndTheFirstGoesOn) {
+    const QString pdf = dir.filePath("first.pdf");
+    QtPrinterDevice printer(pdf);
+    Canvas& canvas = printer.BeginJob("Letters");
+    canvas.SetFont({"Courier", 12}, colors::kBlack);
+    canvas.TextOut(100, 100, "The letter under way");
+    try {
+        printer.BeginJob("Envelope");
+        ADD_FAILURE() << "no error";
+    } catch (const PrinterIoError& e) {
+        EXPECT_EQ(e.what(), std::string(kPrinterBusyText));
+    }
+    EXPECT_TRUE(printer.Printing());
+    // The print commands ask first, and leave the job's settings alone.
+    ScriptedDialogs dialogs{"OK"};
+    EXPECT_FALSE(PrinterReady(dialogs, printer));
+    ASSERT_EQ(dialogs.Messages().size(), 1U);
+    EXPECT_EQ(dialogs.Messages().front().text, kPrinterBusyText);
+    printer.NewPage();
+    canvas.TextOut(100, 100, "Its second page");
+    printer.EndJob();
+    const QString text = RunPeer("pdftotext", {pdf, "-"});
+    EXPECT_TRUE(text.contains("The letter under way")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Its second page")) << text.toStdString();
 }
 
 // A failing job names where it went; a system printer with none set up says there is none.
