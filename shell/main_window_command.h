@@ -1,10 +1,10 @@
 #pragma once
 
-// A command of the main window chosen in a window of its own (the label windows' File,
-// Configure, Macros and Help menus). The main window runs it, and any dialog it shows comes up
-// over the main window, which the window manager leaves on top when the dialog closes: the
-// window the command was chosen in comes back to the front, since that is where the user goes
-// on.
+// A command of the main window that asks in a dialog of its own, chosen in another window (the
+// label windows' printer setup, paper source, address formats and preferences). The main
+// window runs it, and its dialog comes up over the main window, which the window manager leaves
+// on top when the dialog closes: the window the command was chosen in comes back to the front,
+// since that is where the user goes on.
 
 #include <QPointer>
 #include <QWidget>

@@ -494,6 +494,13 @@ void TNewLabelForm::BuildMenus() {
     const auto command = [this, &item](QMenu* menu, const char* name, const char* caption,
                                        const char* handler) {
         if (!parts_.hasCommand || !parts_.hasCommand(handler)) return;
+        item(menu, name, caption, [this, handler] { parts_.runCommand(handler); });
+    };
+    // The same for a command that asks in a dialog of the main window's: this window comes
+    // back to the front after it.
+    const auto dialogCommand = [this, &item](QMenu* menu, const char* name, const char* caption,
+                                             const char* handler) {
+        if (!parts_.hasCommand || !parts_.hasCommand(handler)) return;
         item(menu, name, caption,
              [this, handler] { RunMainWindowCommand(*this, [&] { parts_.runCommand(handler); }); });
     };
@@ -526,10 +533,11 @@ void TNewLabelForm::BuildMenus() {
         papers->addAction(paper);
         paperItems_.push_back(paper);
     }
-    command(file, "Printersetup1", "P&rinter Setup...", "PrintSetup1Click");
-    command(file, "PrinterPaperSource1", "Printer Paper So&urce...", "PrinterPaperSource1Click");
-    command(file, "MiniLabelSheetFeedOptions1", "&Mini Label Sheet Feed Options...",
-            "MiniLabelSheetFeedOptions1Click");
+    dialogCommand(file, "Printersetup1", "P&rinter Setup...", "PrintSetup1Click");
+    dialogCommand(file, "PrinterPaperSource1", "Printer Paper So&urce...",
+                  "PrinterPaperSource1Click");
+    dialogCommand(file, "MiniLabelSheetFeedOptions1", "&Mini Label Sheet Feed Options...",
+                  "MiniLabelSheetFeedOptions1Click");
     file->addSeparator();
     item(file, "Exit1", "&Close", [this] { close(); });
 
@@ -591,8 +599,8 @@ void TNewLabelForm::BuildMenus() {
     item(
         configure, "Outlines1", "&Outlines", [this] { Outlines1Click(); }, true);
     configure->addSeparator();
-    command(configure, "AddressFormats1", "Address &Formats...", "AddressFormats1Click");
-    command(configure, "Preferences1", "&Preferences...", "Preferences1Click");
+    dialogCommand(configure, "AddressFormats1", "Address &Formats...", "AddressFormats1Click");
+    dialogCommand(configure, "Preferences1", "&Preferences...", "Preferences1Click");
 
     QMenu* view = bar->addMenu("&View");
     auto* modes = new QActionGroup(this);

@@ -289,6 +289,13 @@ void TUtilLabelForm::BuildMenus() {
     };
     const auto mainCommand = [this](const char* handler, const char* caption) {
         return [this, handler, caption] {
+            if (parts_.runMainCommand) parts_.runMainCommand(handler, caption);
+        };
+    };
+    // The same for a command that asks in a dialog of the main window's: this window comes
+    // back to the front after it.
+    const auto mainDialogCommand = [this](const char* handler, const char* caption) {
+        return [this, handler, caption] {
             if (parts_.runMainCommand)
                 RunMainWindowCommand(*this, [&] { parts_.runMainCommand(handler, caption); });
         };
@@ -299,9 +306,9 @@ void TUtilLabelForm::BuildMenus() {
     item(file, "PrintTestSheet1", "Print &Test Sheet", [this] { PrintTestSheet1Click(); });
     file->addSeparator();
     item(file, "PrinterSetup1", "Printer Set&up",
-         mainCommand("PrintSetup1Click", "Printer Set&up"));
+         mainDialogCommand("PrintSetup1Click", "Printer Set&up"));
     item(file, "PrinterPaperSource1", "Printer Paper &Source",
-         mainCommand("PrinterPaperSource1Click", "Printer Paper &Source"));
+         mainDialogCommand("PrinterPaperSource1Click", "Printer Paper &Source"));
     QMenu* sizes = file->addMenu("&Printer Paper Si&ze");
     auto* papers = new QActionGroup(this);
     const struct {
@@ -374,7 +381,7 @@ void TUtilLabelForm::BuildMenus() {
 
     QMenu* options = bar->addMenu("&Options");
     item(options, "Preferences1", "&Preferences...",
-         mainCommand("Preferences1Click", "&Preferences..."));
+         mainDialogCommand("Preferences1Click", "&Preferences..."));
 
     QMenu* insert = bar->addMenu("&Insert");
     item(insert, "Symbol1", "&Symbol", [this] { frame_->SymbolDialog(); });
