@@ -141,6 +141,18 @@ class MergePrintTest : public testing::ProgramTest, public ::testing::WithParamI
         return pages;
     }
 
+    // Print List, Yes to the question and OK to the count: one whole letter a page, each
+    // person's own.
+    void PrintListOfEveryLetter() {
+        dialogs.Answer("Yes");
+        dialogs.Answer("OK");
+        Trigger("PrintList2");
+        const std::vector<std::vector<QString>> pages = PrintedPages(pdf);
+        ASSERT_EQ(pages.size(), kPeople.size());
+        for (std::size_t i = 0; i < kPeople.size(); ++i)
+            EXPECT_EQ(pages[i], LetterFor(kPeople[i])) << "letter " << i;
+    }
+
     QTemporaryDir out;
     QString pdf;
 };
@@ -149,13 +161,7 @@ class MergePrintTest : public testing::ProgramTest, public ::testing::WithParamI
 TEST_P(MergePrintTest, EveryMergedLetterHoldsEveryParagraphOfTheLetter) {
     WriteLetter();
     Trigger(GetParam() ? "ReformatEachLetter1" : "FastMergenoreformatting1");
-    dialogs.Answer("Yes");
-    dialogs.Answer("OK");
-    Trigger("PrintList2");
-    const std::vector<std::vector<QString>> pages = PrintedPages(pdf);
-    ASSERT_EQ(pages.size(), kPeople.size());
-    for (std::size_t i = 0; i < kPeople.size(); ++i)
-        EXPECT_EQ(pages[i], LetterFor(kPeople[i])) << "letter " << i;
+    PrintListOfEveryLetter();
 
     // Print Tags prints the tagged records' letters alike.
     dialogs.Answer("Yes");
@@ -271,13 +277,7 @@ TEST_F(MergePaperTest, KeysPressedDuringTheRunChangeNeitherTheLettersNorTheLette
     for (const char* key : {"Q", "Z"})
         QCoreApplication::postEvent(&editor, new QKeyEvent(QEvent::KeyPress, key[0], Qt::NoModifier,
                                                            QString::fromLatin1(key)));
-    dialogs.Answer("Yes");
-    dialogs.Answer("OK");
-    Trigger("PrintList2");
-    const std::vector<std::vector<QString>> pages = PrintedPages(pdf);
-    ASSERT_EQ(pages.size(), kPeople.size());
-    for (std::size_t i = 0; i < kPeople.size(); ++i)
-        EXPECT_EQ(pages[i], LetterFor(kPeople[i])) << "letter " << i;
+    PrintListOfEveryLetter();
     QCoreApplication::processEvents();
     EXPECT_EQ(text(), before);
     // Typing works again once the run is over.
