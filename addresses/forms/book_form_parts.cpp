@@ -7,8 +7,11 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+
+#include <algorithm>
 
 #include "platform/qt/enter_edit.h"
 
@@ -37,12 +40,18 @@ std::array<QLineEdit*, 5> AddExtraFieldEdits(QGroupBox& box,
     for (int field = 0; field < 5; ++field) {
         QLineEdit* edit = enterMoves ? new platform::TEnterEdit(&box) : new QLineEdit(&box);
         edit->setObjectName(QStringLiteral("edMisc%1").arg(field));
-        edit->setMaxLength(40);
+        edit->setMaxLength(kTypedExtraFieldLength);
         edits[field] = edit;
         layout->addWidget(new QLabel(QString::fromLatin1(captions[field]), &box), field, 0);
         layout->addWidget(edit, field, 1);
     }
     return edits;
+}
+
+void ShowExtraField(QLineEdit& edit, const QString& text) {
+    // Qt cuts a text to the edit's limit as it is set.
+    edit.setMaxLength(std::max(kTypedExtraFieldLength, static_cast<int>(text.size())));
+    edit.setText(text);
 }
 
 WaitCursor::WaitCursor() {

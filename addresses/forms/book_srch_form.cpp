@@ -243,7 +243,7 @@ int TBookSrchForm::EntryOfRow(int row) const {
 void TBookSrchForm::ClearDetails() {
     addressMemo_->clear();
     description_->clear();
-    for (QLineEdit* edit : extraEdits_) edit->clear();
+    for (QLineEdit* edit : extraEdits_) ShowExtraField(*edit, {});
 }
 
 void TBookSrchForm::FillMiscEdits(int index) {
@@ -252,7 +252,8 @@ void TBookSrchForm::FillMiscEdits(int index) {
     addressMemo_->setPlainText(lines.join(QLatin1Char('\n')));
     description_->setText(QString::fromStdString(book_.GetDescription(index)));
     for (int field = 0; field < 5; ++field)
-        extraEdits_[field]->setText(QString::fromStdString(book_.GetExtraField(index, field)));
+        ShowExtraField(*extraEdits_[field],
+                       QString::fromStdString(book_.GetExtraField(index, field)));
 }
 
 void TBookSrchForm::SrchGridClick() {

@@ -14,6 +14,7 @@
 #include <QTextEdit>
 
 #include "addresses/address_book.h"
+#include "addresses/forms/book_form_parts.h"
 #include "addresses/forms/book_saving.h"
 #include "addresses/forms/table_widget_grid.h"
 #include "platform/dialogs.h"
@@ -160,11 +161,11 @@ void AddressBookTab::SelectRow(int row) {
 void AddressBookTab::FillMiscEdits(int index) {
     const addresses::TBookList& book = context_.Book();
     for (int field = 0; field < 5; ++field)
-        misc_[field]->setText(Q(book.GetExtraField(index, field)));
+        addresses::ShowExtraField(*misc_[field], Q(book.GetExtraField(index, field)));
 }
 
 void AddressBookTab::ClearMiscEdits() {
-    for (QLineEdit* edit : misc_) edit->clear();
+    for (QLineEdit* edit : misc_) addresses::ShowExtraField(*edit, {});
 }
 
 void AddressBookTab::ClearEditor() {

@@ -432,6 +432,26 @@ TEST_F(Search, SavingChangesRewritesTheEntryButKeepsItsNote) {
     EXPECT_EQ(book.GetDescription(carter), "Carter, Carl");
 }
 
+TEST_F(Search, SavingChangesKeepsAnExtraFieldLongerThanTypingAllows) {
+    // An entry copied from a table holds up to 50 characters in an extra field; only typing
+    // stops at 40.
+    const std::string email = "carl.carter.of.the.long.address@example-mail.com";
+    ASSERT_GT(email.size(), 40u);
+    book.Entry(book.IndexOfKey("1"))->SetExtraField(2, email);
+    auto form = Open();
+    Find(*form, "Car", "SrchDescriptionCMD", kStartsWith);
+    EXPECT_EQ(Child<QLineEdit>(*form, "edMisc2")->text().toStdString(), email);
+    Child<QPlainTextEdit>(*form, "AddMemo")->setPlainText("Carl Carter\n2 Elm Road");
+    shell.Messages.Answer("Yes");
+    QTest::mouseClick(Child<QPushButton>(*form, "SaveChangesCMD"), Qt::LeftButton);
+    EXPECT_EQ(book.GetExtraField(book.IndexOfKey("1"), 2), email);
+    EXPECT_EQ(Saved()->GetExtraField(2, 2), email);
+
+    // Another entry's short field takes typing up to 40 characters again.
+    Find(*form, "Abbott", "SrchDescriptionCMD", kExactMatch);
+    EXPECT_EQ(Child<QLineEdit>(*form, "edMisc2")->maxLength(), 40);
+}
+
 TEST_F(Search, SelectPicksTheFoundEntryInTheMainGrid) {
     Add({"Other Carter"}, "Carter");
     book.FillGrid(shell.MainGrid);

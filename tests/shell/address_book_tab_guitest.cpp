@@ -200,6 +200,37 @@ TEST_F(AddressBookTabTest, SaveChangesKeepsNoteAndTagAndStoresEightLinesOfFiftyC
     EXPECT_EQ(saved->GetTag(index), 1);
 }
 
+TEST_F(AddressBookTabTest, SaveChangesKeepsExtraFieldsLongerThanTypingAllows) {
+    // Entries copied from a table hold up to 50 characters in an extra field; only typing
+    // stops at 40.
+    Select("Smith, Zoe");
+    const std::string email = "zoe.smith.of.the.long.address@example-mail.com";
+    const std::string other(50, 'o');
+    ASSERT_GT(email.size(), 40u);
+    const int index = Tab().SelectedEntry();
+    Book().Entry(index)->SetExtraField(2, email);
+    Book().Entry(index)->SetExtraField(4, other);
+    ASSERT_TRUE(Book().SaveToFile());
+    Select("Small, Sam");
+    Select("Smith, Zoe");
+    EXPECT_EQ(Misc(2), email);
+    EXPECT_EQ(Misc(4), other);
+
+    Memo().setPlainText("Zoe Smith\n14 Oak Road\nBoston, MA 02101-1234");
+    forms.AnswerInput(true, "Smith, Zoe");
+    Run("SaveChangesCMDClick");
+    const auto saved = ReadBook(DefaultBook());
+    const int stored = saved->IndexOfKey(std::to_string(Tab().SelectedBookKey()));
+    ASSERT_GE(stored, 0);
+    EXPECT_EQ(saved->GetLine(stored, 1), "14 Oak Road");
+    EXPECT_EQ(saved->GetExtraField(stored, 2), email);
+    EXPECT_EQ(saved->GetExtraField(stored, 4), other);
+
+    // An entry with short fields takes typing up to 40 characters again.
+    Select("Small, Sam");
+    EXPECT_EQ(Component<QLineEdit>(Form(), "edMisc4")->maxLength(), 40);
+}
+
 TEST_F(AddressBookTabTest, SaveChangesCancelledOrLeftEmptyChangesNothing) {
     Select("Small, Sam");
     const std::string before = ReadText(DefaultBook());
