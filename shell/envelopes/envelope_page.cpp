@@ -1297,6 +1297,8 @@ void EnvelopePage::RegisterCommands() {
     connect(address_, &QTextEdit::textChanged, this, [this] {
         FitAddressBox();
         if (samplesShown_) return;
+        // The envelope prints the bar code of the lines as they stand, typed ones too.
+        if (useBarcode_->isChecked()) ShowBarcodeFor(AddressLines());
         if (g_.EnvelopeNoteOperation == 0 && !note_->text().isEmpty()) note_->clear();
     });
     connect(return_, &QPlainTextEdit::textChanged, this, [this] { FitReturnBox(); });

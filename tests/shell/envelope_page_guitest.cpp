@@ -174,6 +174,25 @@ TEST_F(EnvelopePageTest, PasteReplacesTheAddressAndCopyTakesTheSelectionOrAll) {
     EXPECT_EQ(QApplication::clipboard()->text(), "Ann");
 }
 
+TEST_F(EnvelopePageTest, TheBarCodeFollowsTheAddressAsItIsTyped) {
+    // The envelope prints the bar code of the address box's lines, so the preview shows that
+    // one, not the bar code of an address that was pasted before and then typed over.
+    auto* barcode = Component<QLabel>(*form, "Barcode1");
+    ASSERT_TRUE(Component<QCheckBox>(*form, "cbUsingBarcode")->isChecked());
+    QApplication::clipboard()->setText("Ann Smith\n10 Elm Street\nSpringfield IL 62701");
+    form->RunCommand("PasteCMDClick");
+    ASSERT_EQ(barcode->property("Data").toString().toStdString(), "62701");
+
+    address->setFocus();
+    for (int i = 0; i < 5; ++i) QTest::keyClick(address, Qt::Key_Backspace);
+    EXPECT_EQ(barcode->property("Data").toString().toStdString(), "");
+    QTest::keyClicks(address, "98101");
+    EXPECT_EQ(barcode->property("Data").toString().toStdString(), "98101");
+
+    SetAddress("Dan Ortiz\n9 Pier St\nSeattle WA 98101-2345");
+    EXPECT_EQ(barcode->property("Data").toString().left(10).toStdString(), "98101-2345");
+}
+
 TEST_F(EnvelopePageTest, JustificationAlignsTheAddressAndIsStored) {
     form->RunCommand("CenterJustifyAddress2Click");
     EXPECT_EQ(address->document()->defaultTextOption().alignment() & Qt::AlignHorizontal_Mask,
