@@ -18,8 +18,10 @@
 #include "addresses/forms/book_form_parts.h"
 #include "addresses/forms/book_saving.h"
 #include "addresses/forms/log_view_form.h"
+#include "addresses/short_string_slot.h"
 #include "addresses/text_grid.h"
 #include "labels/postnet_address.h"
+#include "platform/dialogs.h"
 #include "platform/qt/memo_lines.h"
 #include "shell/address_book/address_book_tab.h"
 #include "shell/core/globals.h"
@@ -143,16 +145,23 @@ void AddressBookEditor::SaveChangesCMDClick() {
     const int index = tab_.SelectedEntry();
     if (index < 0) return;
     addresses::TBookList& book = context_.Book();
-    description_->setText(input.InputString);
 
-    // The whole record is built first, so a text the book cannot hold changes nothing.
+    // The whole record is built first, so a text the book cannot hold changes nothing: the
+    // user is told which character to replace and the editor keeps what was typed.
     addresses::TAddressObj entry = *book.Entry(index);
-    entry.SetDescription(input.InputString.toStdString());
-    const QStringList lines = tab_.EditorLines();
-    for (int line = 0; line < addresses::TAddressObj::kLineCount; ++line)
-        entry.SetLine(line, line < lines.size() ? lines[line].toStdString() : std::string());
-    for (int field = 0; field < addresses::TAddressObj::kExtraFieldCount; ++field)
-        entry.SetExtraField(field, tab_.MiscText(field).toStdString());
+    try {
+        entry.SetDescription(input.InputString.toStdString());
+        const QStringList lines = tab_.EditorLines();
+        for (int line = 0; line < addresses::TAddressObj::kLineCount; ++line)
+            entry.SetLine(line, line < lines.size() ? lines[line].toStdString() : std::string());
+        for (int field = 0; field < addresses::TAddressObj::kExtraFieldCount; ++field)
+            entry.SetExtraField(field, tab_.MiscText(field).toStdString());
+    } catch (const addresses::SlotTextError& e) {
+        context_.dialogs.ShowMessage(
+            {platform::MessageKind::Information, platform::Buttons::Ok, e.what()});
+        return;
+    }
+    description_->setText(input.InputString);
     addresses::TTextGrid& grid = tab_.Grid();
     const int row = tab_.SelectedRow();
     entry.SetTag(grid.Cell(0, row) == "T" ? 1 : 0);

@@ -231,6 +231,35 @@ TEST_F(AddressBookTabTest, SaveChangesKeepsExtraFieldsLongerThanTypingAllows) {
     EXPECT_EQ(Component<QLineEdit>(Form(), "edMisc4")->maxLength(), 40);
 }
 
+TEST_F(AddressBookTabTest, SaveChangesRefusesACharacterTheBookCannotHoldAndChangesNothing) {
+    struct Case {
+        const char* description;
+        const char* line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"\u0141ukasz Nowak", "Sam Small", "The description cannot hold the character U+0141"},
+        {"Small, Sam", "\u0141ukasz Nowak", "An address line cannot hold the character U+0141"},
+    };
+    for (const Case& c : cases) {
+        Select("Small, Sam");
+        const std::string before = ReadText(DefaultBook());
+        Memo().setPlainText(QString::fromUtf8(c.line) + "\n7 Pine Lane");
+        forms.AnswerInput(true, QString::fromUtf8(c.description));
+        const std::size_t shown = Messages().size();
+        dialogs.Answer("OK");
+        Run("SaveChangesCMDClick");
+        ASSERT_EQ(Messages().size(), shown + 1) << c.message;
+        EXPECT_EQ(Messages().back(), c.message);
+        EXPECT_EQ(dialogs.Messages().back().kind, platform::MessageKind::Information);
+        EXPECT_EQ(ReadText(DefaultBook()), before) << c.message;
+        EXPECT_EQ(Description(), "Small, Sam") << c.message;
+        EXPECT_EQ(RowText(Grid().currentRow()), "Small, Sam") << c.message;
+        EXPECT_EQ(Book().GetLine(Tab().SelectedEntry(), 0), "Sam Small") << c.message;
+        EXPECT_EQ(Memo().toPlainText(), QString::fromUtf8(c.line) + "\n7 Pine Lane");
+    }
+}
+
 TEST_F(AddressBookTabTest, SaveChangesCancelledOrLeftEmptyChangesNothing) {
     Select("Small, Sam");
     const std::string before = ReadText(DefaultBook());
