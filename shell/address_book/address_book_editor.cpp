@@ -177,17 +177,28 @@ void AddressBookEditor::NoteCMDClick() {
     if (index < 0) return;
     addresses::TBookList& book = context_.Book();
     const QString description = QString::fromStdString(book.GetDescription(index));
-    addresses::TLogViewForm editor(formShell_, QString::fromStdString(context_.globals.ProgramDir),
-                                   &context_.form);
-    editor.UseAsNoteEditor("Notes for : " + description,
-                           QString::fromStdString(book.GetNote(index)),
-                           static_cast<int>(addresses::TAddressObj::kNoteLength));
-    editor.ShowFileButtons("&Save to File", "&Print Note");
-    editor.SaveDialogTitle = "Save Note to File";
-    editor.DefaultFileName = description + ".txt";
-    editor.DefaultFolder = QString::fromStdString(context_.globals.AddBooksDir);
-    editor.exec();
-    book.SetNote(index, editor.Memo().toPlainText().toStdString());
+    QString note = QString::fromStdString(book.GetNote(index));
+    // A note with a character the book cannot hold is said and shown again to be corrected,
+    // so that what was typed is not lost.
+    for (;;) {
+        addresses::TLogViewForm editor(
+            formShell_, QString::fromStdString(context_.globals.ProgramDir), &context_.form);
+        editor.UseAsNoteEditor("Notes for : " + description, note,
+                               static_cast<int>(addresses::TAddressObj::kNoteLength));
+        editor.ShowFileButtons("&Save to File", "&Print Note");
+        editor.SaveDialogTitle = "Save Note to File";
+        editor.DefaultFileName = description + ".txt";
+        editor.DefaultFolder = QString::fromStdString(context_.globals.AddBooksDir);
+        editor.exec();
+        note = editor.Memo().toPlainText();
+        try {
+            book.SetNote(index, note.toStdString());
+            break;
+        } catch (const addresses::SlotTextError& e) {
+            context_.dialogs.ShowMessage(
+                {platform::MessageKind::Information, platform::Buttons::Ok, e.what()});
+        }
+    }
     addresses::SaveBook(book, context_.dialogs);
 }
 

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -423,6 +424,45 @@ TEST_F(AddressBookTabTest, TheNoteEditorKeepsWhatIsTypedHoweverItCloses) {
     Run("NoteCMDClick");
     const auto saved = ReadBook(DefaultBook());
     EXPECT_EQ(saved->GetNote(Tab().SelectedEntry()), "Call in May");
+}
+
+TEST_F(AddressBookTabTest, ANoteTheBookCannotHoldIsSaidAndShownAgainToBeCorrected) {
+    Select("Smith, Zoe");
+    const std::string before = ReadText(DefaultBook());
+    const QString typed = QString::fromUtf8("Ask for \u0141ukasz");
+    // The message, then the editor again with what was typed. The watch outlives the test
+    // when no second editor comes, so it owns what it writes.
+    struct Watch {
+        QString shownAgain;
+        bool stop = false;
+        std::function<void(std::shared_ptr<Watch>)> poll;
+    };
+    auto watch = std::make_shared<Watch>();
+    watch->poll = [](const std::shared_ptr<Watch>& self) {
+        if (self->stop) return;
+        auto* again = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (again == nullptr || again->property("seen").toBool()) {
+            QTimer::singleShot(5, [self] { self->poll(self); });
+            return;
+        }
+        auto* memo = Component<QPlainTextEdit>(*again, "Memo1");
+        self->shownAgain = memo->toPlainText();
+        memo->setPlainText("Ask for Lukasz");
+        again->reject();
+    };
+    OnNextModal([&typed, watch](QDialog& editor) {
+        editor.setProperty("seen", true);
+        Component<QPlainTextEdit>(editor, "Memo1")->setPlainText(typed);
+        QTimer::singleShot(5, [watch] { watch->poll(watch); });
+        editor.reject();
+    });
+    dialogs.Answer("OK");
+    Run("NoteCMDClick");
+    watch->stop = true;
+    EXPECT_EQ(Messages().back(), "The note cannot hold the character U+0141");
+    EXPECT_EQ(watch->shownAgain.toStdString(), typed.toStdString());
+    EXPECT_NE(ReadText(DefaultBook()), before);
+    EXPECT_EQ(ReadBook(DefaultBook())->GetNote(Tab().SelectedEntry()), "Ask for Lukasz");
 }
 
 TEST_F(AddressBookTabTest, UseThisAddressFillsTheEnvelopeAndItsBarCode) {
