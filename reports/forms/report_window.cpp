@@ -13,6 +13,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 
 #include "letters/editor_frame.h"
@@ -236,12 +237,16 @@ void ReportWindow::SaveReportClick() {
     request.filter = "Rich Text Files (*.rtf)|*.rtf|";
     const auto chosen = services_.dialogs.ChooseFile(request);
     if (!chosen) return;
+    // A name typed without an extension gets the rich-text one, so the report opens again
+    // as the document it is.
+    std::filesystem::path file(*chosen);
+    if (!file.has_extension()) file += ".rtf";
     std::ostringstream out;
     editor_->SaveToStream(out);
     try {
-        platform::WriteFileAtomically(*chosen, std::move(out).str());
+        platform::WriteFileAtomically(file, std::move(out).str());
     } catch (const platform::FileWriteError&) {
-        Say("Couldn't save: " + *chosen);
+        Say("Couldn't save: " + file.string());
     }
 }
 

@@ -160,6 +160,32 @@ TEST_F(ReportWindowsTest, PhoneListFromTheDatabaseTabPrintsEveryRecordWithANumbe
     EXPECT_EQ(program->AddressTable().Module().AddDbi().GetFieldText("LAST"), NameOf(0));
 }
 
+TEST_F(ReportWindowsTest, SaveReportGivesANameWithoutExtensionTheRichTextOne) {
+    TMainForm& form = Start(MainTab::Database);
+    const struct {
+        const char* typed;
+        const char* saved;
+    } cases[] = {{"phones", "phones.rtf"}, {"kept.rtf", "kept.rtf"}, {"Upper.RTF", "Upper.RTF"}};
+    OnModal<reports::TReportForm>([&](reports::TReportForm& window) {
+        window.AddressCMDClick();
+        for (const auto& one : cases) {
+            SCOPED_TRACE(one.typed);
+            dialogs.Answer((scratch.path() / one.typed).string());
+            window.SaveReportClick();
+            const fs::path saved = scratch.path() / one.saved;
+            ASSERT_TRUE(fs::exists(saved));
+            std::ifstream in(saved, std::ios::binary);
+            std::string start(5, '\0');
+            in.read(start.data(), 5);
+            EXPECT_EQ(start, "{\\rtf");
+        }
+        window.reject();
+    });
+    form.RunCommand("Reports1Click");
+    EXPECT_FALSE(fs::exists(scratch.path() / "phones"));
+    EXPECT_EQ(dialogs.FileRequests().back().filter, "Rich Text Files (*.rtf)|*.rtf|");
+}
+
 TEST_F(ReportWindowsTest, ANewFontRedoesTheReportAndReversePrintingPrintsTheLastPageFirst) {
     TMainForm& form = Start(MainTab::Database);
     int pages = 0;
