@@ -188,6 +188,15 @@ void FaxBook::SaveBook() {
     unsaved_ = false;
 }
 
+void FaxBook::SaveOrUndo(std::vector<FaxBookEntry> before) {
+    try {
+        SaveBook();
+    } catch (...) {
+        entries_ = std::move(before);
+        throw;
+    }
+}
+
 void FaxBook::CloseBook() {
     if (!IsOpen()) return;
     if (unsaved_) SaveBook();
@@ -208,25 +217,28 @@ std::size_t FaxBook::IndexOf(const FaxBookEntry& entry) const {
 std::size_t FaxBook::AddEntry(FaxBookEntry entry) {
     assert(IsOpen());
     entry.tagged = false;
+    std::vector<FaxBookEntry> before = entries_;
     entries_.push_back(entry);
     Sort();
-    SaveBook();
+    SaveOrUndo(std::move(before));
     return IndexOf(entry);
 }
 
 std::size_t FaxBook::EditEntry(std::size_t index, FaxBookEntry entry) {
     assert(index < entries_.size());
     entry.tagged = entries_.at(index).tagged;
+    std::vector<FaxBookEntry> before = entries_;
     entries_.at(index) = entry;
     Sort();
-    SaveBook();
+    SaveOrUndo(std::move(before));
     return IndexOf(entry);
 }
 
 void FaxBook::DeleteEntry(std::size_t index) {
     assert(index < entries_.size());
+    std::vector<FaxBookEntry> before = entries_;
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
-    SaveBook();
+    SaveOrUndo(std::move(before));
 }
 
 void FaxBook::ToggleTag(std::size_t index) {

@@ -122,6 +122,9 @@ class FaxBook {
     void Write(const std::filesystem::path& file, std::span<const FaxBookEntry> entries,
                bool oldFormat) const;
     void Sort();
+    // Saves the book after a change; when it cannot be saved (a character the book's character
+    // set lacks, a full disk), the entries go back to `before` so the book and its file agree.
+    void SaveOrUndo(std::vector<FaxBookEntry> before);
     std::size_t IndexOf(const FaxBookEntry& entry) const;
 
     std::filesystem::path folder_;

@@ -74,6 +74,25 @@ TEST_F(FaxBookTest, EntriesAreKeptInOrderAndWrittenAtEachChange) {
     EXPECT_EQ(reread[0].org, "Zeller Co");
 }
 
+TEST_F(FaxBookTest, AnEntryTheBookCannotHoldIsRefusedAndLaterChangesAreStillSaved) {
+    FaxBook book(Folder());
+    book.NewBook("clients");
+    book.AddEntry(Entry("Adams", "", "555-0100"));
+    // "\u0141" (a barred L) has no byte in the book's character set.
+    EXPECT_ANY_THROW(book.AddEntry(Entry("\u0141ukasz", "", "555-0150")));
+    EXPECT_ANY_THROW(book.EditEntry(0, Entry("Adams", "\u0141", "555-0100")));
+    ASSERT_EQ(book.Count(), 1u);
+    EXPECT_EQ(book.Entry(0).first, "");
+    EXPECT_EQ(Reread("clients.fbk").size(), 1u);
+    book.AddEntry(Entry("Baker", "", "555-0160"));
+    const auto reread = Reread("clients.fbk");
+    ASSERT_EQ(reread.size(), 2u);
+    EXPECT_EQ(reread[0].last, "Adams");
+    EXPECT_EQ(reread[1].last, "Baker");
+    book.CloseBook();
+    EXPECT_EQ(Reread("clients.fbk").size(), 2u);
+}
+
 TEST_F(FaxBookTest, TagClicksAndCtrlSpaceAreKeptWhenTheBookCloses) {
     {
         FaxBook book(Folder());
