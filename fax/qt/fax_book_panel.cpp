@@ -311,12 +311,15 @@ void FaxBookPanel::NewBookCMDClick() {
 void FaxBookPanel::AddCMDClick() {
     if (!book_->IsOpen()) return;
     if (!editEntry) return;
-    const auto entry = editEntry(FaxBookEntry{}, QString());
-    if (!entry) return;
-    try {
-        Refill(book_->AddEntry(*entry));
-    } catch (const std::exception& e) {
-        Tell(e.what());
+    // An entry the book refuses comes back in the dialog as typed, to be corrected.
+    std::optional<FaxBookEntry> entry = FaxBookEntry{};
+    while ((entry = editEntry(*entry, QString()))) {
+        try {
+            Refill(book_->AddEntry(*entry));
+            return;
+        } catch (const std::exception& e) {
+            Tell(e.what());
+        }
     }
 }
 
@@ -324,12 +327,14 @@ void FaxBookPanel::EditBookCMDClick() {
     if (!book_->IsOpen()) return;
     const auto index = CurrentIndex();
     if (!index || !editEntry) return;
-    const auto entry = editEntry(book_->Entry(*index), "Edit Fax Phone Record");
-    if (!entry) return;
-    try {
-        Refill(book_->EditEntry(*index, *entry));
-    } catch (const std::exception& e) {
-        Tell(e.what());
+    std::optional<FaxBookEntry> entry = book_->Entry(*index);
+    while ((entry = editEntry(*entry, "Edit Fax Phone Record"))) {
+        try {
+            Refill(book_->EditEntry(*index, *entry));
+            return;
+        } catch (const std::exception& e) {
+            Tell(e.what());
+        }
     }
 }
 

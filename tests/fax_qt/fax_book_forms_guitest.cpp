@@ -114,6 +114,32 @@ TEST_F(FaxBookPanelTest, TagClicksAreKeptWhenThePanelGoes) {
     EXPECT_EQ(book.CountTagged(), 2);
 }
 
+TEST_F(FaxBookPanelTest, AnEntryTheBookRefusesComesBackAsTypedToBeCorrected) {
+    auto panel = Panel();
+    // "\u0141" (a barred L) has no byte in the book's character set.
+    const FaxBookEntry typed{"\u0141ukasz", "Ann", "555-0150", "Acme", false};
+    std::vector<FaxBookEntry> shown;
+    panel->editEntry = [&](const FaxBookEntry& entry,
+                           const QString&) -> std::optional<FaxBookEntry> {
+        shown.push_back(entry);
+        if (shown.size() == 1) return typed;
+        FaxBookEntry corrected = entry;
+        corrected.last = "Lukasz";
+        return corrected;
+    };
+    dialogs_.Answer("OK");
+    panel->AddCMDClick();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1], typed);
+    ASSERT_EQ(dialogs_.Messages().size(), 1u);
+    EXPECT_NE(dialogs_.Messages()[0].text.find("cannot hold"), std::string::npos);
+    FaxBook book(folder_);
+    book.OpenBook("Clients.fbk");
+    ASSERT_EQ(book.Count(), 3u);
+    EXPECT_EQ(book.Entry(2).last, "Lukasz");
+    EXPECT_EQ(book.Entry(2).org, "Acme");
+}
+
 TEST_F(FaxBookPanelTest, TypeAheadKeepsOnlyCharactersThatMatch) {
     auto panel = Panel();
     panel->TypeAhead('b');
