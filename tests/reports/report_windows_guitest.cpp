@@ -186,6 +186,29 @@ TEST_F(ReportWindowsTest, SaveReportGivesANameWithoutExtensionTheRichTextOne) {
     EXPECT_EQ(dialogs.FileRequests().back().filter, "Rich Text Files (*.rtf)|*.rtf|");
 }
 
+// The file dialog leaves replacing to the window: a report saved over a file that is there
+// (typed without its extension, too) asks first, and No keeps the file.
+TEST_F(ReportWindowsTest, SaveReportOverAFileThatIsThereAsksFirst) {
+    TMainForm& form = Start(MainTab::Database);
+    const fs::path kept = scratch.path() / "letter.rtf";
+    lks::testing::WriteText(kept, "the user's own letter");
+    OnModal<reports::TReportForm>([&](reports::TReportForm& window) {
+        window.AddressCMDClick();
+        dialogs.Answer((scratch.path() / "letter").string());
+        dialogs.Answer("No");
+        window.SaveReportClick();
+        EXPECT_TRUE(lks::testing::ReadText(kept) == "the user's own letter");
+        ASSERT_FALSE(dialogs.Messages().empty());
+        EXPECT_EQ(dialogs.Messages().back().text, kept.string() + " exists. Overwrite?");
+        dialogs.Answer(kept.string());
+        dialogs.Answer("Yes");
+        window.SaveReportClick();
+        EXPECT_TRUE(lks::testing::ReadText(kept).starts_with("{\\rtf"));
+        window.reject();
+    });
+    form.RunCommand("Reports1Click");
+}
+
 TEST_F(ReportWindowsTest, ANewFontRedoesTheReportAndReversePrintingPrintsTheLastPageFirst) {
     TMainForm& form = Start(MainTab::Database);
     int pages = 0;
