@@ -130,4 +130,11 @@ std::vector<std::string> Dialogs::ChooseFiles(const FileRequest& request) {
     return files;
 }
 
+bool MayReplaceFile(Dialogs& dialogs, const std::filesystem::path& file) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) return true;
+    return dialogs.ShowMessage({MessageKind::Confirmation, Buttons::YesNo,
+                                file.string() + " exists. Overwrite?"}) == DialogResult::Yes;
+}
+
 }  // namespace lks::platform

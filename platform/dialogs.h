@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -114,5 +115,9 @@ std::string_view NameOf(Buttons buttons);
 
 // The text as shown: each "\r\n", "\n\r", lone "\r" and lone "\n" becomes one line break.
 std::string DisplayLineBreaks(std::string_view text);
+
+// Whether a file chosen to save to may be written: true when none is there, else the answer
+// to "<file> exists. Overwrite?" (the file dialog leaves replacing a file to its caller).
+bool MayReplaceFile(Dialogs& dialogs, const std::filesystem::path& file);
 
 }  // namespace lks::platform

@@ -241,13 +241,7 @@ void ReportWindow::SaveReportClick() {
     // as the document it is.
     std::filesystem::path file(*chosen);
     if (!file.has_extension()) file += ".rtf";
-    // The file dialog leaves replacing a file to its caller.
-    std::error_code error;
-    if (std::filesystem::exists(file, error) &&
-        services_.dialogs.ShowMessage(
-            {platform::MessageKind::Confirmation, platform::Buttons::YesNo,
-             file.string() + " exists. Overwrite?"}) != platform::DialogResult::Yes)
-        return;
+    if (!platform::MayReplaceFile(services_.dialogs, file)) return;
     std::ostringstream out;
     editor_->SaveToStream(out);
     try {

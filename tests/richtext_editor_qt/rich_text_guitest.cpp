@@ -280,6 +280,25 @@ TEST_F(RichTextForm, FileCommandsAddTheExtensionAndKeepTheDocumentOnFailure) {
     editor_->RtfText().Options().TextSaveFormat = "RTF";
     dialogs_.Answer((dir / "letter").string());
     EXPECT_EQ(editor_->SaveAsDialog(), (dir / "letter.RTF").string());
+    // A file that is there is replaced only when the user says so (the file dialog leaves
+    // that to its caller); typed without its extension too.
+    {
+        std::ifstream in(dir / "letter.TXT", std::ios::binary);
+        const std::string kept((std::istreambuf_iterator<char>(in)), {});
+        editor_->RtfText().Options().TextSaveFormat = "ANSI";
+        dialogs_.Answer((dir / "letter").string());
+        dialogs_.Answer("No");
+        EXPECT_EQ(editor_->SaveAsDialog(), "");
+        EXPECT_EQ(editor_->IOResult(), TRtCustomRichText::kIoCancelled);
+        EXPECT_EQ(dialogs_.Messages().back().text,
+                  (dir / "letter.TXT").string() + " exists. Overwrite?");
+        std::ifstream again(dir / "letter.TXT", std::ios::binary);
+        EXPECT_TRUE(std::string((std::istreambuf_iterator<char>(again)), {}) == kept);
+        editor_->RtfText().Options().TextSaveFormat = "RTF";
+        dialogs_.Answer((dir / "letter.RTF").string());
+        dialogs_.Answer("Yes");
+        EXPECT_EQ(editor_->SaveAsDialog(), (dir / "letter.RTF").string());
+    }
 
     // A failed save (the target is a folder) keeps the name and the modified state.
     Type(u" more");

@@ -1012,6 +1012,10 @@ std::string TRtCustomRichText::SaveAsDialog() {
     std::filesystem::path file(*chosen);
     if (!file.has_extension())
         file += filterIndex == 2 ? ".HTM" : filterIndex == 3 ? ".TXT" : ".RTF";
+    if (!platform::MayReplaceFile(Dialogs(), file)) {
+        ioResult_ = kIoCancelled;
+        return {};
+    }
     try {
         SaveToFile(file.string());
         ioResult_ = RtfText().LastIOResult() == 0 ? kIoOk : kIoFailed;
