@@ -311,30 +311,30 @@ void FaxBookPanel::NewBookCMDClick() {
 void FaxBookPanel::AddCMDClick() {
     if (!book_->IsOpen()) return;
     if (!editEntry) return;
-    // An entry the book refuses comes back in the dialog as typed, to be corrected.
-    std::optional<FaxBookEntry> entry = FaxBookEntry{};
-    while ((entry = editEntry(*entry, QString()))) {
-        try {
-            Refill(book_->AddEntry(*entry));
-            return;
-        } catch (const std::exception& e) {
-            Tell(e.what());
-        }
-    }
+    EditUntilKept(FaxBookEntry{}, QString(),
+                  [this](const FaxBookEntry& entry) { return book_->AddEntry(entry); });
 }
 
 void FaxBookPanel::EditBookCMDClick() {
     if (!book_->IsOpen()) return;
     const auto index = CurrentIndex();
     if (!index || !editEntry) return;
-    std::optional<FaxBookEntry> entry = book_->Entry(*index);
-    while ((entry = editEntry(*entry, "Edit Fax Phone Record"))) {
+    EditUntilKept(
+        book_->Entry(*index), "Edit Fax Phone Record",
+        [this, index](const FaxBookEntry& entry) { return book_->EditEntry(*index, entry); });
+}
+
+void FaxBookPanel::EditUntilKept(FaxBookEntry entry, const QString& caption,
+                                 const std::function<std::size_t(const FaxBookEntry&)>& keep) {
+    // An entry the book refuses comes back in the dialog as typed, to be corrected.
+    for (std::optional<FaxBookEntry> edited; (edited = editEntry(entry, caption));) {
         try {
-            Refill(book_->EditEntry(*index, *entry));
+            Refill(keep(*edited));
             return;
         } catch (const std::exception& e) {
             Tell(e.what());
         }
+        entry = std::move(*edited);
     }
 }
 

@@ -113,6 +113,10 @@ class FaxBookPanel : public QWidget {
 
   private:
     void Refill(std::optional<std::size_t> current = std::nullopt);
+    // Shows the entry in the entry editor until the user cancels or `keep` takes what was
+    // typed (answering its place in the book); what the book refuses is said, and shown again.
+    void EditUntilKept(FaxBookEntry entry, const QString& caption,
+                       const std::function<std::size_t(const FaxBookEntry&)>& keep);
     // Counts the tagged addresses with "Counting..." showing; with none, says there are none
     // to verb.
     int CountTagged(std::string_view verb);

@@ -491,18 +491,16 @@ void TNewLabelForm::BuildMenus() {
         return action;
     };
     // An item that runs a command of the main window, added only where the program has it.
+    // After one that asks in a dialog of the main window's, this window comes back to the front.
     const auto command = [this, &item](QMenu* menu, const char* name, const char* caption,
-                                       const char* handler) {
+                                       const char* handler, bool asksInADialog = false) {
         if (!parts_.hasCommand || !parts_.hasCommand(handler)) return;
-        item(menu, name, caption, [this, handler] { parts_.runCommand(handler); });
-    };
-    // The same for a command that asks in a dialog of the main window's: this window comes
-    // back to the front after it.
-    const auto dialogCommand = [this, &item](QMenu* menu, const char* name, const char* caption,
-                                             const char* handler) {
-        if (!parts_.hasCommand || !parts_.hasCommand(handler)) return;
-        item(menu, name, caption,
-             [this, handler] { RunMainWindowCommand(*this, [&] { parts_.runCommand(handler); }); });
+        item(menu, name, caption, [this, handler, asksInADialog] {
+            if (asksInADialog)
+                RunMainWindowCommand(*this, [&] { parts_.runCommand(handler); });
+            else
+                parts_.runCommand(handler);
+        });
     };
     QMenu* file = bar->addMenu("&File");
     item(file, "Print1", "&Print", [this] { PrintCMDClick(); });
@@ -533,11 +531,11 @@ void TNewLabelForm::BuildMenus() {
         papers->addAction(paper);
         paperItems_.push_back(paper);
     }
-    dialogCommand(file, "Printersetup1", "P&rinter Setup...", "PrintSetup1Click");
-    dialogCommand(file, "PrinterPaperSource1", "Printer Paper So&urce...",
-                  "PrinterPaperSource1Click");
-    dialogCommand(file, "MiniLabelSheetFeedOptions1", "&Mini Label Sheet Feed Options...",
-                  "MiniLabelSheetFeedOptions1Click");
+    command(file, "Printersetup1", "P&rinter Setup...", "PrintSetup1Click", true);
+    command(file, "PrinterPaperSource1", "Printer Paper So&urce...", "PrinterPaperSource1Click",
+            true);
+    command(file, "MiniLabelSheetFeedOptions1", "&Mini Label Sheet Feed Options...",
+            "MiniLabelSheetFeedOptions1Click", true);
     file->addSeparator();
     item(file, "Exit1", "&Close", [this] { close(); });
 
@@ -599,8 +597,8 @@ void TNewLabelForm::BuildMenus() {
     item(
         configure, "Outlines1", "&Outlines", [this] { Outlines1Click(); }, true);
     configure->addSeparator();
-    dialogCommand(configure, "AddressFormats1", "Address &Formats...", "AddressFormats1Click");
-    dialogCommand(configure, "Preferences1", "&Preferences...", "Preferences1Click");
+    command(configure, "AddressFormats1", "Address &Formats...", "AddressFormats1Click", true);
+    command(configure, "Preferences1", "&Preferences...", "Preferences1Click", true);
 
     QMenu* view = bar->addMenu("&View");
     auto* modes = new QActionGroup(this);

@@ -287,17 +287,16 @@ void TUtilLabelForm::BuildMenus() {
         connect(action, &QAction::triggered, this, std::move(run));
         return action;
     };
-    const auto mainCommand = [this](const char* handler, const char* caption) {
-        return [this, handler, caption] {
-            if (parts_.runMainCommand) parts_.runMainCommand(handler, caption);
-        };
-    };
-    // The same for a command that asks in a dialog of the main window's: this window comes
-    // back to the front after it.
-    const auto mainDialogCommand = [this](const char* handler, const char* caption) {
-        return [this, handler, caption] {
-            if (parts_.runMainCommand)
+    // After a command that asks in a dialog of the main window's, this window comes back to
+    // the front.
+    const auto mainCommand = [this](const char* handler, const char* caption,
+                                    bool asksInADialog = false) {
+        return [this, handler, caption, asksInADialog] {
+            if (!parts_.runMainCommand) return;
+            if (asksInADialog)
                 RunMainWindowCommand(*this, [&] { parts_.runMainCommand(handler, caption); });
+            else
+                parts_.runMainCommand(handler, caption);
         };
     };
 
@@ -306,9 +305,9 @@ void TUtilLabelForm::BuildMenus() {
     item(file, "PrintTestSheet1", "Print &Test Sheet", [this] { PrintTestSheet1Click(); });
     file->addSeparator();
     item(file, "PrinterSetup1", "Printer Set&up",
-         mainDialogCommand("PrintSetup1Click", "Printer Set&up"));
+         mainCommand("PrintSetup1Click", "Printer Set&up", true));
     item(file, "PrinterPaperSource1", "Printer Paper &Source",
-         mainDialogCommand("PrinterPaperSource1Click", "Printer Paper &Source"));
+         mainCommand("PrinterPaperSource1Click", "Printer Paper &Source", true));
     QMenu* sizes = file->addMenu("&Printer Paper Si&ze");
     auto* papers = new QActionGroup(this);
     const struct {
@@ -381,7 +380,7 @@ void TUtilLabelForm::BuildMenus() {
 
     QMenu* options = bar->addMenu("&Options");
     item(options, "Preferences1", "&Preferences...",
-         mainDialogCommand("Preferences1Click", "&Preferences..."));
+         mainCommand("Preferences1Click", "&Preferences...", true));
 
     QMenu* insert = bar->addMenu("&Insert");
     item(insert, "Symbol1", "&Symbol", [this] { frame_->SymbolDialog(); });
