@@ -77,7 +77,8 @@ inline constexpr std::string_view kInvalidBcd = "'%s' is not a valid BCD value";
 inline constexpr std::string_view kFieldRangeError =
     "%s is not a valid value for field '%s'. The allowed range is %s to %s";
 inline constexpr std::string_view kTextNotStorable =
-    "Field '%s' cannot hold the character '%s' in its character set";
+    "Field '%s' cannot hold the character '%s' in its character set. Replace or remove it "
+    "and try again.";
 inline constexpr std::string_view kRecordTooLarge = "Record size of %s bytes is too large";
 }  // namespace msg
 

@@ -63,7 +63,9 @@ TEST_F(FieldConversions, StringsAreStoredInTheCodePageAndCut) {
         name.SetAsString("Ωmega");
         ADD_FAILURE();
     } catch (const EDatabaseError& e) {
-        EXPECT_STREQ(e.what(), "Field 'NAME' cannot hold the character 'Ω' in its character set");
+        EXPECT_STREQ(e.what(),
+                     "Field 'NAME' cannot hold the character 'Ω' in its character set. Replace or "
+                     "remove it and try again.");
     }
     EXPECT_EQ(name.AsString(), "abcdefghijklmnopqrst");
     name.SetAsString("");
