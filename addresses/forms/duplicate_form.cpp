@@ -232,7 +232,7 @@ void TDuplicateForm::FindDupesCMDClick() {
 
 void TDuplicateForm::DeleteAllCMDClick() {
     const DialogResult answer = Ask(
-        MessageKind::Confirmation, Buttons::YesNo,
+        MessageKind::Confirmation, Buttons::YesCancel,
         "This brute force routine will permanently delete all records deemed to be duplicates "
         "according to the \"Fields to Compare\" selected on this form.\r\n\r\nWhen duplicates "
         "are found, one record will be retained, and all others deemed to be duplicates will be "

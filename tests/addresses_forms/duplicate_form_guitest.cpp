@@ -143,11 +143,16 @@ TEST_F(DuplicateFormTest, DeleteSelectedAsksAndCancelDeletesNothing) {
 
 TEST_F(DuplicateFormTest, BruteForceDeletionKeepsOneOfEachGroupAndCloses) {
     form_->show();
-    dialogs_.Answer("Yes");
+    dialogs_.Answer("Cancel");
     form_->DeleteAllCMDClick();
     EXPECT_EQ(Asked(0).rfind("This brute force routine will permanently delete all records", 0),
               0u);
-    EXPECT_EQ(Asked(1), "2 records were found and deleted.");
+    EXPECT_EQ(dialogs_.Messages()[0].buttons, platform::Buttons::YesCancel);
+    EXPECT_EQ(address_.RecordCount(), 4);
+    EXPECT_TRUE(form_->isVisible());
+    dialogs_.Answer("Yes");
+    form_->DeleteAllCMDClick();
+    EXPECT_EQ(Asked(2), "2 records were found and deleted.");
     EXPECT_EQ(Label("lblDuplicates"), "2 duplicates were deleted");
     EXPECT_EQ(address_.RecordCount(), 2);
     EXPECT_FALSE(form_->isVisible());
