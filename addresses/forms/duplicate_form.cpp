@@ -262,10 +262,12 @@ void TDuplicateForm::DeleteCMDClick() {
             "Permanently delete record for: " + name + "?\r\r",
             "Delete Record?") != DialogResult::Yes)
         return;
-    if (duplicates_.DeleteRecordOfCopy())
+    if (duplicates_.DeleteRecordOfCopy()) {
         duplicates_.DeleteCopy();
-    else
+        services_.RefreshMainGrid();
+    } else {
         Tell("Can't delete record");
+    }
 }
 
 void TDuplicateForm::DeleteAllTagged1Click() {
@@ -280,8 +282,10 @@ void TDuplicateForm::DeleteAllTagged1Click() {
     try {
         if (Ask(MessageKind::Error, Buttons::YesNoCancel,
                 "Permanently delete all tagged records?\r\r",
-                "Delete Tagged Records?") == DialogResult::Yes)
+                "Delete Tagged Records?") == DialogResult::Yes) {
             duplicates_.DeleteTaggedCopies();
+            services_.RefreshMainGrid();
+        }
     } catch (...) {
         cleanUp();
         throw;
@@ -291,7 +295,7 @@ void TDuplicateForm::DeleteAllTagged1Click() {
 
 void TDuplicateForm::TransferTags1Click() {
     if (!duplicates_.List().Active()) return;
-    if (Ask(MessageKind::Confirmation, Buttons::YesNo,
+    if (Ask(MessageKind::Confirmation, Buttons::YesCancel,
             "Records tagged in this grid will be tagged inj the main database.\r\nContinue?") !=
         DialogResult::Yes)
         return;

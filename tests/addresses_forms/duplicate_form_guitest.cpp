@@ -135,10 +135,27 @@ TEST_F(DuplicateFormTest, DeleteSelectedAsksAndCancelDeletesNothing) {
     EXPECT_EQ(Asked(2), "Permanently delete record for: Smith?\r\r");
     EXPECT_EQ(dialogs_.Messages()[2].title, "Delete Record?");
     EXPECT_EQ(address_.RecordCount(), 4);
+    const int refreshes = services_.Refreshes;
     dialogs_.Answer("Yes");
     form_->DeleteCMDClick();
     EXPECT_EQ(Column(address_, "FIRST"), (std::vector<std::string>{"Ann", "Bob", "Dee"}));
     EXPECT_EQ(Column(spare_, "FIRST"), (std::vector<std::string>{"Ann", "Bob"}));
+    // The main window's grid and record count follow.
+    EXPECT_EQ(services_.Refreshes, refreshes + 1);
+}
+
+TEST_F(DuplicateFormTest, DeletingTheTaggedCopiesFromItsMenuRefreshesTheMainWindow) {
+    dialogs_.Answer("No");
+    form_->FindDupesCMDClick();
+    const int refreshes = services_.Refreshes;
+    dialogs_.Answer("Cancel");
+    form_->DeleteAllTagged1Click();
+    EXPECT_EQ(address_.RecordCount(), 4);
+    EXPECT_EQ(services_.Refreshes, refreshes);
+    dialogs_.Answer("Yes");
+    form_->DeleteAllTagged1Click();
+    EXPECT_EQ(Column(address_, "FIRST"), (std::vector<std::string>{"Ann", "Dee"}));
+    EXPECT_EQ(services_.Refreshes, refreshes + 1);
 }
 
 TEST_F(DuplicateFormTest, BruteForceDeletionKeepsOneOfEachGroupAndCloses) {
@@ -166,6 +183,7 @@ TEST_F(DuplicateFormTest, TransferTagsUntagsTheOthersWhenAsked) {
     form_->TransferTags1Click();
     EXPECT_EQ(Asked(1),
               "Records tagged in this grid will be tagged inj the main database.\r\nContinue?");
+    EXPECT_EQ(dialogs_.Messages()[1].buttons, platform::Buttons::YesCancel);
     EXPECT_EQ(services_.TagAll, (std::vector<bool>{false}));
     EXPECT_EQ(Asked(3), "2 records in main database tagged");
     EXPECT_EQ(Column(address_, "TAG"), (std::vector<std::string>{"", "T", "T", ""}));
