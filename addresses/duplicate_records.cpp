@@ -214,12 +214,27 @@ bool DuplicateRecords::GoToRecordOfCopy() {
 }
 
 bool DuplicateRecords::DeleteRecordOfCopy() {
+    // The main window stays on the address it shows, or goes on to the one after it in its
+    // order when that is the one deleted.
+    TLksTable& address = context_.address;
+    SavedPosition shown(address);
     bool found = false;
-    WithNaturalOrder(context_.address, [&] {
+    std::uint32_t record = 0;
+    WithNaturalOrder(address, [&] {
         found = GoToRecordOfCopy();
-        if (found) context_.address.Delete();
+        if (found) record = CurrentRecordNumber(address);
     });
-    return found;
+    shown.Restore();
+    if (!found) return false;
+    if (CurrentRecordNumber(address) == record) {
+        address.Delete();
+        return true;
+    }
+    WithNaturalOrder(address, [&] {
+        if (GoToRecordOfCopy()) address.Delete();
+    });
+    shown.Restore();
+    return true;
 }
 
 bool DuplicateRecords::TagRecordOfCopy() {

@@ -136,8 +136,12 @@ TEST_F(DuplicateFormTest, DeleteSelectedAsksAndCancelDeletesNothing) {
     EXPECT_EQ(dialogs_.Messages()[2].title, "Delete Record?");
     EXPECT_EQ(address_.RecordCount(), 4);
     const int refreshes = services_.Refreshes;
+    // The address table stands on the record deleted: it goes on to the next in its order.
+    address_.First();
+    while (address_.FieldByName("FIRST").AsString() != "Cid") address_.Next();
     dialogs_.Answer("Yes");
     form_->DeleteCMDClick();
+    EXPECT_EQ(address_.FieldByName("FIRST").AsString(), "Dee");
     EXPECT_EQ(Column(address_, "FIRST"), (std::vector<std::string>{"Ann", "Bob", "Dee"}));
     EXPECT_EQ(Column(spare_, "FIRST"), (std::vector<std::string>{"Ann", "Bob"}));
     // The main window's grid and record count follow.

@@ -223,6 +223,8 @@ TEST_F(DuplicateRecords, DeletingTheSelectedCopyKeepsTheMainGridInItsOrder) {
         EXPECT_EQ(shown.index(row, last).data().toString().toStdString(), name) << row;
     }
     EXPECT_EQ(Table().RecNo(), std::stoi(Current("LAST").substr(4)) + 1);
+    // The main window stays on the address the user was on.
+    EXPECT_EQ(Current("LAST"), "Last012");
     // The record count under the grid follows the deletion.
     EXPECT_EQ(Component<QLabel>(*form, "lblRecCount")->text().toStdString(),
               "row# " + std::to_string(Table().RecNo()) + " of 20 ");
