@@ -66,13 +66,19 @@ const char* FamilyWord(int32_t family) {
     }
 }
 
-// Backslash and braces behind a backslash; the other characters as they are (UTF-8 names
-// are written through \uN by the caller where needed).
+// A name (UTF-8) as RTF text: backslash and braces behind a backslash, printable ASCII as it
+// is, anything else as "\uN?", which reads the same in any font and code page.
 std::string EscapeName(std::string_view name) {
     std::string out;
-    for (char c : name) {
-        if (c == '\\' || c == '{' || c == '}') out.push_back('\\');
-        out.push_back(c);
+    for (const char16_t c : platform::Utf8ToUtf16(name)) {
+        if (c == u'\\' || c == u'{' || c == u'}') {
+            out.push_back('\\');
+            out.push_back(static_cast<char>(c));
+        } else if (c >= 32 && c <= 126) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out += "\\u" + Num(static_cast<int16_t>(c)) + "?";
+        }
     }
     return out;
 }

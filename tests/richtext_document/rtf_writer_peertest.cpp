@@ -131,6 +131,25 @@ TEST(RtfWriterLibreOffice, AMergeFieldShowsItsText) {
     EXPECT_EQ(lines.front(), "Dear \u00abFirst\u00bb, thank you.");
 }
 
+// A letter from LibreOffice whose bookmark and merge field are named with an umlaut: written
+// back by us, LibreOffice finds them under the same names.
+TEST(RtfWriterLibreOffice, NamesWithAnUmlautReadBackAsTheyWere) {
+    const testing::LibreOffice office;
+    TRtRTFText text;
+    ASSERT_FALSE(testing::ReadRtf(text, ReadFile(fs::path(LKS_TEST_SOURCE_DIR) /
+                                                 "tests/fixtures/rtf/field_names_libreoffice.rtf"))
+                     .Partial);
+    const fs::path ours = office.Folder() / "names.rtf";
+    WriteRtfFile(text, ours);
+    ASSERT_EQ(office.Convert({ours}, "fodt", office.Folder() / "fodt"), 0);
+    const std::string fodt = ReadFile(office.Folder() / "fodt" / "names.fodt");
+    for (const std::string name :
+         {"<text:bookmark-start text:name=\"Stra\u00dfe\"/>", "text:column-name=\"Stra\u00dfe\"",
+          "text:ref-name=\"Stra\u00dfe\""}) {
+        EXPECT_NE(fodt.find(name), std::string::npos) << name;
+    }
+}
+
 // A 24-bit bitmap file of width x height pixels, all of one colour.
 std::string BitmapFile(int32_t width, int32_t height) {
     std::string dib(40, '\0');

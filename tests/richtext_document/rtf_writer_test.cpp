@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <regex>
@@ -11,6 +13,8 @@
 #include "richtext/document/rtf_text_io.h"
 #include "richtext/document/rtf_writer.h"
 #include "richtext/document/special_text.h"
+#include "richtext/document/text_fields.h"
+#include "tests/richtext_document/libreoffice_support.h"
 #include "tests/richtext_document/model_dump_support.h"
 #include "tests/richtext_document/rtf_read_support.h"
 #include "tests/richtext_document/text_support.h"
@@ -467,6 +471,48 @@ TEST(RtfWriter, TheLineBetweenParagraphsAloneComesBackAlone) {
         "cell\\cell\r\n"
         "\\pard\\intbl\\ql\\li0\\fi0\\ri0\\sb0\\sl\\sa0 \\plain\\f0\\fs20\\cf0 \\cell\\row\r\n"
         "\\pard\\ql\\li0\\fi0\\ri0\\sb0\\sl\\sa0 \\plain\\f0\\fs20\\cf0 after");
+}
+
+// The names a letter holds (its bookmarks, merge fields, other fields' instructions and
+// table names), one per line.
+std::string Names(TRtRTFText& text) {
+    std::string names;
+    for (const std::string& name : text.Bookmarks()) names += "bookmark " + name + "\n";
+    for (const auto& item : text.MergeFieldList().Items())
+        names += "merge field " + item.Name + "\n";
+    for (const auto& item : text.TableList().Items()) names += "table " + item.Name + "\n";
+    for (const TTextObj& record : text.TextObjects()) {
+        if (const auto* field = dynamic_cast<const TRtObjectField*>(record.Object.get()))
+            names += "field " + field->FieldName() + " " + field->FieldMask() + "\n";
+    }
+    return names;
+}
+
+// Names in letters of other alphabets go into the file as RTF's escapes, as text does: the
+// file is 7-bit, and every reader reads the names that were written.
+TEST(RtfWriter, NamesOutsideAsciiAreEscapedAndReadBack) {
+    const std::string office = testing::ReadFile(std::filesystem::path(LKS_TEST_SOURCE_DIR) /
+                                                 "tests/fixtures/rtf/field_names_libreoffice.rtf");
+    const std::string written =
+        Rtf("{\\*\\bkmkstart \\u916?\\u941?\\u955?\\u964?\\u945?}Delta{\\*\\bkmkend "
+            "\\u916?\\u941?\\u955?\\u964?\\u945?} {\\field{\\*\\fldinst DOCPROPERTY Stra\\'dfe}"
+            "{\\fldrslt x}}\\par {\\*\\rttable Stra\\'dfe\\'a7}\\trowd\\cellx2000\\intbl "
+            "cell\\cell\\row\\pard after\\par");
+    for (const std::string& rtf : {office, written}) {
+        TRtRTFTextIo text;
+        ASSERT_FALSE(ReadRtf(text, rtf).Partial);
+        const std::string names = Names(text);
+        ASSERT_NE(names.find("Stra\u00dfe"), std::string::npos) << names;
+
+        const std::string ours = Write(text);
+        const auto wide = std::find_if(ours.begin(), ours.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) > 127; });
+        EXPECT_EQ(wide, ours.end()) << ours.substr(
+            static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, wide - ours.begin() - 40)), 80);
+        TRtRTFTextIo again;
+        ASSERT_FALSE(ReadRtf(again, ours).Partial);
+        EXPECT_EQ(Names(again), names);
+    }
 }
 
 }  // namespace
