@@ -224,9 +224,18 @@ void TRtTextReader::Parse(std::istream& stream, std::unique_ptr<TParagraph>& fir
     try {
         // The whole text is needed to tell UTF-8 from Windows-1252.
         std::string bytes;
-        for (int b = NextByte(); b > 0; b = NextByte()) {
+        int b = NextByte();
+        for (; b > 0; b = NextByte()) {
             bytes.push_back(static_cast<char>(b));
             if ((bytes.size() & 0xFFFF) == 0) ReportProgress();
+        }
+        // A NUL ends the text. Our own saves end with one (and stored data with zeros after
+        // it); text after it, as in a UTF-16 file or a damaged one, is not read, and the load
+        // says so.
+        if (b == 0) {
+            const std::string after = PeekAhead(4096);
+            if (after.find_first_not_of('\0') != std::string::npos)
+                MarkPartial(status_, "the text holds a NUL byte", BytesConsumed() - 1);
         }
         for (char16_t c : DecodeText(bytes)) ReadCharacter(c);
     } catch (...) {

@@ -195,6 +195,21 @@ TEST(DocumentSave, PartialLoadIsNotSavedOverItsFileUnasked) {
     EXPECT_FALSE(whole.PartiallyLoaded());
 }
 
+// A letter saved as UTF-16 text by another program reads only up to its first NUL byte: the
+// load is partial, and the letter is not saved over the file.
+TEST(DocumentSave, Utf16TextFileIsAPartialLoadNotSavedOver) {
+    TempFolder folder;
+    const std::string utf16 = ReadFile(std::filesystem::path(LKS_TEST_SOURCE_DIR) /
+                                       "tests/fixtures/rtf/letter_utf16_libreoffice.txt");
+    const std::filesystem::path file = folder.path / "letter.txt";
+    WriteFile(file, utf16);
+    TRtRTFTextIo text;
+    text.LoadFromFile(file);
+    EXPECT_TRUE(text.LastReadStatus().Partial);
+    EXPECT_THROW(text.SaveToFile(file), ERtEngineError);
+    EXPECT_EQ(ReadFile(file), utf16);
+}
+
 TEST(DocumentSave, SelectionAndRangesWriteTheirPartOnly) {
     TRtRTFTextIo text;
     BuildLetter(text);

@@ -31,13 +31,14 @@ struct PlainCase {
     const char* name;
     std::string bytes;
     const char* paragraphs;
+    bool partial = false;  // the load says that text was left unread
 };
 
 class PlainTextCases : public ::testing::TestWithParam<PlainCase> {};
 
 TEST_P(PlainTextCases, Reads) {
     TRtRTFText text;
-    EXPECT_FALSE(ReadPlain(text, GetParam().bytes).Partial);
+    EXPECT_EQ(ReadPlain(text, GetParam().bytes).Partial, GetParam().partial);
     EXPECT_EQ(Paragraphs(text), GetParam().paragraphs);
 }
 
@@ -55,7 +56,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 "e \x80 \x93x\x94",
                                 "Grüße € “x”"},
                       PlainCase{"BrokenUtf8IsWindows1252", "caf\xc3", "cafÃ"},
-                      PlainCase{"NulEnds", std::string("ab\0cd", 5), "ab"}),
+                      PlainCase{"NulEnds", std::string("ab\0cd", 5), "ab", true},
+                      // The NUL a plain-text save ends with, and the zeros stored data adds.
+                      PlainCase{"ClosingNul", std::string("ab\0\0\0\0\0", 7), "ab"}),
     [](const ::testing::TestParamInfo<PlainCase>& info) { return std::string(info.param.name); });
 
 struct CharsetCase {
