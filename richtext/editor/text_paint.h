@@ -591,6 +591,10 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     void PaintNumberInMargin(const LinePaint& lp);
     void PaintBandDecoration(const LinePaint& lp);
     void PaintHeaderFooterInGap(bool isHeader, LinePaint& body);
+    // Paints the lines of a header's or footer's chain as page's, top down from top: the
+    // cells of a table row side by side from the row's top, the row as high as its first
+    // cell.
+    void PaintChainLines(TParagraph* first, int page, int32_t top);
 
     // Footnotes at the page's foot (text_paint_footnotes.cpp). A note is laid out as
     // paragraphs of its own in the body's width, its label before the first.

@@ -478,24 +478,33 @@ void TRtRTFTextPaint::PaintHeaderFooterInGap(bool isHeader, LinePaint& body) {
     const int32_t savedScroll = scrollY_;
     const int32_t savedTopOffset = pageTopOffset_;
     headerFooterPass_ = true;
-    int32_t y = 0;
-    for (TParagraph* p = text->FirstPar(); p != nullptr; p = p->Next().get()) {
+    PaintChainLines(text->FirstPar(), page, top);
+    headerFooterPass_ = false;
+    scrollY_ = savedScroll;
+    pageTopOffset_ = savedTopOffset;
+}
+
+void TRtRTFTextPaint::PaintChainLines(TParagraph* first, int page, int32_t top) {
+    int32_t y = 0;       // below the rows and paragraphs painted so far
+    int32_t rowTop = 0;  // where the current table row starts
+    for (TParagraph* p = first; p != nullptr; p = p->Next().get()) {
+        const bool besideCell = p->HasFlag(kParCellHasLeft);
+        if (!besideCell) rowTop = y;
+        int32_t lineTop = rowTop;
         for (TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get()) {
             const int32_t savedY = l->Y();
             const uint16_t savedPage = l->PageNumber();
-            l->SetY(y);
+            l->SetY(lineTop);
             l->SetPageNumber(static_cast<uint16_t>(page));
             scrollY_ = 0;
             pageTopOffset_ = top;
             PaintLine(*p, *l, LineSelection{});
             l->SetY(savedY);
             l->SetPageNumber(savedPage);
-            if (!p->HasFlag(kParCellHasLeft)) y += l->Height();
+            lineTop += l->Height();
         }
+        if (!besideCell) y = lineTop;
     }
-    headerFooterPass_ = false;
-    scrollY_ = savedScroll;
-    pageTopOffset_ = savedTopOffset;
 }
 
 // Footnotes at the foot of the page this line ends.

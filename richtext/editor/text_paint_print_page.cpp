@@ -70,22 +70,8 @@ TRtRTFTextPaint::PrintedPage TRtRTFTextPaint::PrintPage(platform::Canvas& canvas
     const auto paintChain = [&](TRtSpecialTextProperty& text, int32_t top) {
         headerFooterPass_ = true;
         platform::Finally pass([&] { headerFooterPass_ = false; });
-        int32_t y = 0;
-        for (TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next().get()) {
-            for (TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get()) {
-                const int32_t savedY = l->Y();
-                const uint16_t savedLinePage = l->PageNumber();
-                l->SetY(y);
-                l->SetPageNumber(static_cast<uint16_t>(page));
-                scrollX_ = left;
-                scrollY_ = 0;
-                pageTopOffset_ = top;
-                PaintLine(*p, *l, LineSelection{});
-                l->SetY(savedY);
-                l->SetPageNumber(savedLinePage);
-                if (!p->HasFlag(kParCellHasLeft)) y += l->Height();
-            }
-        }
+        scrollX_ = left;
+        PaintChainLines(text.FirstPar(), page, top);
     };
     const auto shown = [&](bool isHeader) -> TRtSpecialTextProperty* {
         TRtSpecialTextProperty* text = ShownHeaderFooter(page, isHeader, isLast);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -186,6 +187,22 @@ TEST_F(PrintTest, HeadersAndFootersFollowTheLastPageRule) {
     print.SetPrintHeaderFooter(TRtPrintHeaderFooter::rtrNotOnFirstPage);
     print.PrintPages(printer, 1, 3);
     EXPECT_EQ(Sheets(), (std::vector<std::string>{"P1", "HEADP2FOOT", "P3FOOT"}));
+}
+
+// A letterhead of two cells side by side, from LibreOffice: printed, the second cell stands
+// beside the first, not a line below it.
+TEST_F(PrintTest, TheCellsOfAHeadersTableRowPrintSideBySide) {
+    engine.text.LoadFromFile(std::filesystem::path(LKS_TEST_SOURCE_DIR) /
+                             "tests/fixtures/rtf/header_table_libreoffice.rtf");
+    engine.text.FormatAll();
+    print.PrintPages(printer, 1, 1);
+    // Where "Phone 123", "Fax 456" and "Dear members," start: their capitals are their own.
+    std::map<std::string, platform::RecordingCanvas::Text> printed;
+    for (const auto& t : printer.pageJobs.back().canvas->texts) printed.emplace(t.text, t);
+    ASSERT_TRUE(printed.contains("P") && printed.contains("F") && printed.contains("D"));
+    EXPECT_EQ(printed["F"].y, printed["P"].y);
+    EXPECT_GT(printed["F"].x, printed["P"].x);
+    EXPECT_GT(printed["D"].y, printed["P"].y);
 }
 
 TEST_F(PrintTest, TextLandsAtTheMarginsOnEitherResolution) {
