@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "addresses/address_book.h"
@@ -14,17 +15,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Moves the file to the first free name of its name + ".bad", ".bad1", ...; the new name,
-// or nothing when it could not be moved.
+// Moves the file out of the way under its name + ".bad" (".bad1"...); the new name, or nothing
+// when it could not be moved.
 std::string MoveAside(const fs::path& file) {
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        const fs::path target =
-            file.string() + ".bad" + (attempt == 0 ? std::string() : std::to_string(attempt));
-        const platform::MoveResult moved = platform::MoveWithoutReplacing(file, target);
-        if (moved.outcome == platform::MoveOutcome::Moved) return target.string();
-        if (moved.outcome == platform::MoveOutcome::Failed) return {};
-    }
-    return {};
+    const std::optional<fs::path> kept = platform::KeepAsDamaged(file);
+    return kept ? kept->string() : std::string();
 }
 
 }  // namespace

@@ -3,11 +3,14 @@
 #include "addresses/config_store_file.h"
 #include "addresses/short_string_slot.h"
 #include "platform/dialogs.h"
+#include "platform/file_case.h"
+#include "platform/file_move.h"
 #include "platform/text_case.h"
 
 #include <algorithm>
 #include <span>
 #include <stdexcept>
+#include <system_error>
 
 namespace lks::addresses {
 
@@ -100,6 +103,7 @@ void TAddrFrmtObj::Load(const std::string& configFolder) {
     currentFormat_ = 3;
     fileName_ = configFolder + "AddrFrmt.Cfg";
     formats_ = {};
+    keepFileOnSave_ = false;
     try {
         if (ReadFile()) return;
     } catch (const std::exception&) {
@@ -107,6 +111,10 @@ void TAddrFrmtObj::Load(const std::string& configFolder) {
             {platform::MessageKind::Error, platform::Buttons::Ok, LoadErrorMessage(supportEmail_)});
     }
     for (int format = 0; format < kFormatCount; ++format) ResetFormat(format);
+    // What a file that did not load holds is the user's: the defaults do not take its place.
+    std::error_code error;
+    keepFileOnSave_ =
+        std::filesystem::file_size(platform::ResolveFileCase(fileName_), error) > 0 && !error;
 }
 
 bool TAddrFrmtObj::ReadFile() {
@@ -151,7 +159,18 @@ std::string TAddrFrmtObj::Serialize() const {
 }
 
 void TAddrFrmtObj::SaveToFile() {
-    WriteConfigStore(fileName_, Serialize(), dialogs_);
+    const std::string bytes = Serialize();
+    if (keepFileOnSave_) {
+        const std::filesystem::path found = platform::ResolveFileCase(fileName_);
+        std::error_code error;
+        if (!platform::KeepAsDamaged(found) && std::filesystem::exists(found, error)) {
+            dialogs_.ShowMessage({platform::MessageKind::Error, platform::Buttons::Ok,
+                                  "can't make " + fileName_.string()});
+            return;
+        }
+        keepFileOnSave_ = false;
+    }
+    WriteConfigStore(fileName_, bytes, dialogs_);
 }
 
 void TAddrFrmtObj::ResetFormat(int format) {

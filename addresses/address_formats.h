@@ -66,7 +66,8 @@ class TAddrFrmtObj {
     // damaged file (a cut record).
     bool ReadFile();
     // Rewrites FileName with the four formats; when it cannot be made, shows "can't make " +
-    // FileName and leaves the file as it was.
+    // FileName and leaves the file as it was. A file that the last Load found but could not
+    // read is first moved aside to its name + ".bad" (".bad1"...), not written over.
     void SaveToFile();
 
     void ResetFormat(int format);
@@ -107,6 +108,7 @@ class TAddrFrmtObj {
     std::array<AddressFormat, kFormatCount> formats_{};
     int currentFormat_ = 3;
     std::filesystem::path fileName_;
+    bool keepFileOnSave_ = false;  // FileName holds bytes that did not load
 };
 
 // The text shortened by `excess` characters but to no fewer than `minimum`; a text of at

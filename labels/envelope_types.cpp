@@ -2,13 +2,16 @@
 
 #include <array>
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <system_error>
 #include <vector>
 
 #include "platform/atomic_file.h"
 #include "platform/dialogs.h"
 #include "platform/file_case.h"
+#include "platform/file_move.h"
 
 namespace lks::labels {
 
@@ -190,6 +193,7 @@ void EnvelopeTypes::LoadEnvelopeTypes(const std::string& fileName, bool metricMo
         ShowError(dialogs_, "Can't open " + fileName);
         return;
     }
+    unloadedFile_ = fileName;
     const std::vector<char> contents((std::istreambuf_iterator<char>(file)),
                                      std::istreambuf_iterator<char>());
     if (file.bad()) {
@@ -215,8 +219,10 @@ void EnvelopeTypes::LoadEnvelopeTypes(const std::string& fileName, bool metricMo
     for (const EnvelopeTypeRecord& slot : slots_)
         if (!slot.IsUsable()) {
             ResetEnvelopeTypes(metricMode);
+            if (contents.empty()) unloadedFile_.clear();  // nothing in it to keep
             return;
         }
+    unloadedFile_.clear();
 }
 
 void EnvelopeTypes::SaveEnvelopeTypes(const std::string& fileName) {
@@ -225,6 +231,16 @@ void EnvelopeTypes::SaveEnvelopeTypes(const std::string& fileName) {
     for (const EnvelopeTypeRecord& slot : slots_) {
         const EnvelopeTypeRecord::Bytes bytes = slot.ToBytes();
         contents.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    if (!unloadedFile_.empty() && unloadedFile_ == fileName) {
+        // The defaults stand in for the file; what it holds is kept beside the new one.
+        const std::filesystem::path found = platform::ResolveFileCase(fileName);
+        std::error_code error;
+        if (!platform::KeepAsDamaged(found) && std::filesystem::exists(found, error)) {
+            ShowError(dialogs_, "can't make " + fileName);
+            return;
+        }
+        unloadedFile_.clear();
     }
     try {
         platform::WriteFileAtomicallyOwnerOnly(platform::ResolveFileCase(fileName), contents);

@@ -57,7 +57,8 @@ class EnvelopeTypes {
     // and leaves the slots alone; a damaged file ("Error reading envelope data File") or one
     // whose records are not usable gives the defaults, in memory only: the file is kept.
     void LoadEnvelopeTypes(const std::string& fileName, bool metricMode);
-    // Rewrites the file with the four slots, in one step.
+    // Rewrites the file with the four slots, in one step. A file whose load gave the defaults is
+    // first moved aside to its name + ".bad" (".bad1"...), not written over.
     void SaveEnvelopeTypes(const std::string& fileName);
     // The defaults for all four slots, in memory.
     void ResetEnvelopeTypes(bool metricMode);
@@ -65,6 +66,7 @@ class EnvelopeTypes {
   private:
     platform::Dialogs& dialogs_;
     std::array<EnvelopeTypeRecord, 4> slots_{};
+    std::string unloadedFile_;  // the file the last load found but replaced by the defaults
 };
 
 }  // namespace lks::labels

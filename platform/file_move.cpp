@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "platform/posix_io.h"
 
@@ -76,6 +77,17 @@ MoveResult MoveWithoutReplacing(const std::filesystem::path& from,
         default:
             return Failure(errno);
     }
+}
+
+std::optional<std::filesystem::path> KeepAsDamaged(const std::filesystem::path& file) {
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const std::filesystem::path kept =
+            file.string() + ".bad" + (attempt == 0 ? std::string() : std::to_string(attempt));
+        const MoveResult moved = MoveWithoutReplacing(file, kept);
+        if (moved.outcome == MoveOutcome::Moved) return kept;
+        if (moved.outcome == MoveOutcome::Failed) return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 }  // namespace lks::platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace lks::platform {
@@ -22,5 +23,10 @@ MoveResult MoveWithoutReplacing(const std::filesystem::path& from, const std::fi
 // exclusively, filled, synced, and `from` is removed. A failure leaves `from` as it was and
 // removes the partial `to`.
 MoveResult MoveByCopying(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Keeps a file that failed to load out of the way of the file that replaces it: moves it to the
+// first free name of its name + ".bad", ".bad1", ".bad2"... in its folder, never over an earlier
+// kept file. The new name, or nothing when it could not be moved.
+std::optional<std::filesystem::path> KeepAsDamaged(const std::filesystem::path& file);
 
 }  // namespace lks::platform

@@ -149,6 +149,35 @@ TEST_F(AddressFormats, DamagedFileShowsTheMessageAndGivesDefaults) {
     EXPECT_EQ(ReadText(File()), bytes);  // not written back
 }
 
+// A file that did not load is kept beside the defaults the next save writes, under the first
+// free name of its name + ".bad", ".bad1"...: an earlier kept file stays too.
+TEST_F(AddressFormats, FileThatDidNotLoadIsKeptWhenTheDefaultsAreSaved) {
+    const std::string kept[] = {
+        Simple(0, 50) + "cut",           // a record cut short: the message
+        Simple(0, 20) + Simple(1, 200),  // no valid record: silently
+    };
+    dialogs.Answer("OK");
+    for (const std::string& bytes : kept) {
+        lks::testing::WriteText(File(), bytes);
+        formats.Load(Folder());
+        formats.SaveToFile();
+        EXPECT_EQ(formats.Format(0), TAddrFrmtObj::DefaultFormat(0));
+    }
+    EXPECT_EQ(ReadText(folder / "AddrFrmt.Cfg.bad"), kept[0]);
+    EXPECT_EQ(ReadText(folder / "AddrFrmt.Cfg.bad1"), kept[1]);
+    TAddrFrmtObj reread{dialogs, kSupport};
+    reread.Load(Folder());
+    EXPECT_EQ(reread.Serialize(), formats.Serialize());
+
+    // A file that loaded is written over in place, and an empty one holds nothing to keep.
+    lks::testing::WriteText(File(), "");
+    formats.Load(Folder());
+    formats.SaveToFile();
+    formats.Load(Folder());
+    formats.SaveToFile();
+    EXPECT_FALSE(std::filesystem::exists(folder / "AddrFrmt.Cfg.bad2"));
+}
+
 TEST_F(AddressFormats, FileThatCannotBeMadeShowsCantMake) {
     formats.Load(Folder() + "missing/");
     dialogs.Answer("OK");

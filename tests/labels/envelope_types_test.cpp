@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <string>
 
@@ -148,6 +149,34 @@ TEST_F(EnvelopeTypesTest, DamagedFileIsReportedAndKept) {
     EXPECT_EQ(dialogs.Messages()[0].text, "Error reading envelope data File");
     EXPECT_FLOAT_EQ(fresh.Slot(1).width, 8.66F) << "metric defaults";
     EXPECT_EQ(ReadText(File()), cut);
+}
+
+// The defaults that stand in for a file that did not load do not take its place: the next save
+// moves it aside to its name + ".bad" (".bad1"...) first. A file that loaded is written over.
+TEST_F(EnvelopeTypesTest, SavingOverAFileThatDidNotLoadKeepsIt) {
+    types.ResetEnvelopeTypes(false);
+    types.Slot(1).returnBlock.x = 1.5F;
+    const std::string kept[] = {
+        Bytes(types.Slot(1)) + Bytes(types.Slot(2)).substr(0, 400),  // cut: reported
+        Bytes(types.Slot(1)) + Bytes(types.Slot(2)),                 // short: silent
+    };
+    dialogs.Answer("OK");
+    for (const std::string& bytes : kept) {
+        WriteText(File(), bytes);
+        EnvelopeTypes fresh(dialogs);
+        fresh.LoadEnvelopeTypes(File(), false);
+        fresh.Slot(2).width = 7;
+        fresh.SaveEnvelopeTypes(File());
+        fresh.SaveEnvelopeTypes(File());
+    }
+    EXPECT_EQ(ReadText(File() + ".bad"), kept[0]);
+    EXPECT_EQ(ReadText(File() + ".bad1"), kept[1]);
+    EXPECT_FALSE(std::filesystem::exists(File() + ".bad2"));
+    EnvelopeTypes reread(dialogs);
+    reread.LoadEnvelopeTypes(File(), false);
+    EXPECT_FLOAT_EQ(reread.Slot(2).width, 7);
+    reread.SaveEnvelopeTypes(File());
+    EXPECT_FALSE(std::filesystem::exists(File() + ".bad2"));
 }
 
 TEST_F(EnvelopeTypesTest, OverlongStringLengthsAreCutToTheirRoom) {

@@ -759,6 +759,26 @@ TEST_F(MainWindowClose, CancelAtTheSaveQuestionKeepsTheWindowAndSkipsTheBackupWa
     EXPECT_EQ(warnings, 1);
 }
 
+// The close handler saves the address formats; a formats file that did not load at the start
+// is kept beside the defaults it writes, not written over.
+TEST_F(MainWindowClose, AnAddressFormatsFileThatDidNotLoadIsKeptWhenTheProgramCloses) {
+    std::string damaged(448, '\0');
+    damaged[440] = 50;  // a longest line of 50: a whole, valid record
+    damaged += "cut";   // and a second one cut short
+    fs::create_directories(Data() / "Config");
+    WriteText(Data() / "Config" / "AddrFrmt.Cfg", damaged);
+    // The main window and the address data module each load the formats.
+    dialogs.Answer("OK");
+    dialogs.Answer("OK");
+    TMainForm& form = Start();
+    ClosePopup();
+    ASSERT_FALSE(Messages().empty());
+    EXPECT_TRUE(Messages()[0].starts_with("Error loading address format file")) << Messages()[0];
+    EXPECT_TRUE(form.close());
+    EXPECT_EQ(ReadText(Data() / "Config" / "AddrFrmt.Cfg.bad"), damaged);
+    EXPECT_EQ(fs::file_size(Data() / "Config" / "AddrFrmt.Cfg"), 4u * 448u);
+}
+
 TEST_F(MainWindowClose, UntickingTheBackupPromptWritesTheSetting) {
     WriteText(Ini(), "[PREFERENCES]\nWarn for Back Up Data=1\n");
     TMainForm& form = Start();
