@@ -9,6 +9,7 @@
 #include "dataset/field.h"
 #include "platform/atomic_file.h"
 #include "platform/file_case.h"
+#include "platform/file_move.h"
 
 namespace lks::labels {
 
@@ -84,10 +85,11 @@ void EnvelopePrintLogBook::SaveLog(const EnvelopeLogOptions& options) {
     if (!options.enabled || file_.empty()) return;
     TrimLog(options.maxEntries);
     if (!loadError_.empty()) {
-        // The unreadable file is kept beside the new one.
-        std::error_code error;
+        // The unreadable file is kept beside the new one, never written over.
         const std::filesystem::path found = platform::ResolveFileCase(file_);
-        std::filesystem::rename(found, found.string() + ".bad", error);
+        std::error_code error;
+        if (!platform::KeepAsDamaged(found) && std::filesystem::exists(found, error))
+            throw addresses::EMemFileError("Cannot create file " + file_.string());
         loadError_.clear();
     }
     addresses::TMemDataSet table;

@@ -41,8 +41,8 @@ class EnvelopePrintLogBook {
     explicit EnvelopePrintLogBook(Clock clock);
 
     // Sets the file to programDir + "EnvPrt.Log" and reads it when it exists. A file that
-    // cannot be read leaves the log empty and is moved aside to "EnvPrt.Log.bad" at the next
-    // save; LoadError says why.
+    // cannot be read leaves the log empty and is moved aside to "EnvPrt.Log.bad" (".bad1"...
+    // when taken) at the next save, which fails rather than write over it; LoadError says why.
     void LoadLog(const std::filesystem::path& programDir);
     const std::string& LoadError() const { return loadError_; }
     const std::filesystem::path& FileName() const { return file_; }

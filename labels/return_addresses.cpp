@@ -4,6 +4,7 @@
 
 #include "dataset/field.h"
 #include "platform/file_case.h"
+#include "platform/file_move.h"
 
 namespace lks::labels {
 
@@ -61,10 +62,11 @@ void TDMReturn::DefineFields() {
 
 void TDMReturn::Save() {
     if (!loadError_.empty()) {
-        // The unreadable file is kept beside the new one.
-        std::error_code error;
+        // The unreadable file is kept beside the new one, never written over.
         const std::filesystem::path found = platform::ResolveFileCase(file_);
-        std::filesystem::rename(found, found.string() + ".bad", error);
+        std::error_code error;
+        if (!platform::KeepAsDamaged(found) && std::filesystem::exists(found, error))
+            throw addresses::EMemFileError("Cannot create file " + file_.string());
         loadError_.clear();
     }
     table_.SaveToFile(file_);

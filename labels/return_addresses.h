@@ -21,7 +21,8 @@ class TDMReturn {
   public:
     // Loads the file when it exists and orders the table by DESCRIPT; without it the table
     // starts empty. A file that cannot be read leaves the table empty, is reported by
-    // LoadError, and is moved aside to RETURN.DTA.bad before the table is first saved.
+    // LoadError, and is moved aside to RETURN.DTA.bad (.bad1... when taken) before the table
+    // is first saved; the save fails rather than write over it.
     explicit TDMReturn(std::filesystem::path file);
 
     addresses::TMemDataSet& tblReturn() { return table_; }

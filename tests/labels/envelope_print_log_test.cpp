@@ -84,6 +84,17 @@ TEST_F(EnvelopePrintLogTest, AnUnreadableFileStartsAnEmptyLogAndIsKeptAside) {
     EXPECT_EQ(again.Entries().size(), 1U);
 }
 
+TEST_F(EnvelopePrintLogTest, ALogKeptAsideEarlierStaysBesideTheNextOne) {
+    std::ofstream(File().string() + ".bad") << "kept before";
+    std::ofstream(File()) << "not a log";
+    EnvelopePrintLogBook log = Book();
+    log.LoadLog(scratch.path());
+    log.AddLogEntry(std::vector<std::string>{"Jane Doe"}, on);
+    log.SaveLog(on);
+    EXPECT_EQ(lks::testing::ReadText(File().string() + ".bad"), "kept before");
+    EXPECT_EQ(lks::testing::ReadText(File().string() + ".bad1"), "not a log");
+}
+
 TEST_F(EnvelopePrintLogTest, TheExportListsTimeLinesAndABlankPerEntry) {
     EnvelopePrintLogBook log = Book();
     log.LoadLog(scratch.path());

@@ -111,5 +111,15 @@ TEST_F(ReturnAddressesTest, UnreadableFileIsKeptAside) {
     EXPECT_TRUE(read.Exists("Office"));
 }
 
+TEST_F(ReturnAddressesTest, AFileKeptAsideEarlierStaysBesideTheNextOne) {
+    WriteText(folder / "RETURN.DTA.bad", "kept before");
+    WriteText(File(), "not a table");
+    TDMReturn store(File());
+    tRT rt(store);
+    rt.AddEntry("Office", Lines{"1 Main St"});
+    EXPECT_EQ(ReadText(folder / "RETURN.DTA.bad"), "kept before");
+    EXPECT_EQ(ReadText(folder / "RETURN.DTA.bad1"), "not a table");
+}
+
 }  // namespace
 }  // namespace lks::labels
