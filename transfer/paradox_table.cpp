@@ -7,10 +7,13 @@ extern "C" {
 
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -36,7 +39,7 @@ class PxlibFunctions {
     LKS_LIBRARY_MEMBER(library_, PX_new3);
     LKS_LIBRARY_MEMBER(library_, PX_delete);
     LKS_LIBRARY_MEMBER(library_, PX_open_file);
-    LKS_LIBRARY_MEMBER(library_, PX_create_file);
+    LKS_LIBRARY_MEMBER(library_, PX_create_fp);
     LKS_LIBRARY_MEMBER(library_, PX_close);
     LKS_LIBRARY_MEMBER(library_, PX_has_recode_support);
     LKS_LIBRARY_MEMBER(library_, PX_set_targetencoding);
@@ -78,7 +81,7 @@ class ParadoxDocument {
         if (doc_ == nullptr) throw std::runtime_error("Paradox tables cannot be handled");
     }
     ~ParadoxDocument() {
-        if (open_) px_.PX_close(doc_);
+        Close();
         px_.PX_delete(doc_);
     }
     ParadoxDocument(const ParadoxDocument&) = delete;
@@ -87,6 +90,11 @@ class ParadoxDocument {
     const PxlibFunctions& Px() const { return px_; }
     pxdoc_t* Get() const { return doc_; }
     void SetOpen() { open_ = true; }
+    // Writes out what pxlib still holds of a table being written.
+    void Close() {
+        if (open_) px_.PX_close(doc_);
+        open_ = false;
+    }
     const std::string& Error() const { return error_; }
     // Frees memory pxlib handed out.
     void Free(void* memory) const { doc_->free(doc_, memory); }
@@ -461,8 +469,13 @@ int WriteParadoxExport(const std::filesystem::path& file, const std::vector<Expo
         doc.Get(), sizeof(pxfield_t) * std::max<std::size_t>(fields.size(), 1), "fields"));
     std::copy(fields.begin(), fields.end(), owned);
     const std::string name = file.string();
-    if (px.PX_create_file(doc.Get(), owned, static_cast<int>(fields.size()), name.c_str(),
-                          pxfFileTypNonIndexDB) < 0)
+    // pxlib does not look at what its writes return: the stream is ours, so that a write that
+    // fails (a full disk) fails the export rather than leave a table cut short.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(std::fopen(name.c_str(), "wb"),
+                                                           &std::fclose);
+    if (!stream) throw std::runtime_error("Can't write " + name + ": " + std::strerror(errno));
+    if (px.PX_create_fp(doc.Get(), owned, static_cast<int>(fields.size()), stream.get(),
+                        pxfFileTypNonIndexDB) < 0)
         throw std::runtime_error("Can't write " + name +
                                  (doc.Error().empty() ? "" : ": " + doc.Error()));
     doc.SetOpen();
@@ -520,6 +533,11 @@ int WriteParadoxExport(const std::filesystem::path& file, const std::vector<Expo
                                      (doc.Error().empty() ? "" : ": " + doc.Error()));
         ++written;
     }
+    doc.Close();
+    const bool failed = std::ferror(stream.get()) != 0;
+    if (std::fclose(stream.release()) != 0 || failed)
+        throw std::runtime_error("Can't write " + name + ": " +
+                                 std::strerror(errno != 0 ? errno : EIO));
     return written;
 }
 

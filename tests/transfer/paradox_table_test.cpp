@@ -4,6 +4,8 @@
 #include "transfer/paradox_table.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +15,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "tests/file_size_limit.h"
 
 namespace lks::transfer {
 namespace {
@@ -108,6 +112,32 @@ TEST_F(ParadoxFiles, RecordsTheBlocksDoNotHoldAreSkipped) {
     EXPECT_EQ(records, 3);
     EXPECT_EQ(source->Skipped(), 47);
     EXPECT_FALSE(source->Next(row));
+}
+
+// The disk fills while the table is written (a file-size limit, in a child process of its
+// own): the export fails instead of handing back a table cut short as a whole one.
+TEST_F(ParadoxFiles, AWriteCutShortFailsTheExport) {
+    const fs::path file = folder_ / "cut.db";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const lks::testing::FileSizeLimit limit(8192);
+        int left = 500;
+        try {
+            WriteParadoxExport(file, {{"LAST", ColumnKind::Text, 60}}, [&left](ExportRow& row) {
+                if (left-- == 0) return false;
+                row = {{false, std::string(60, 'x')}};
+                return true;
+            });
+        } catch (const std::runtime_error& error) {
+            ::_exit(std::string(error.what()).find(file.string()) != std::string::npos ? 0 : 2);
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the cut table was reported as written";
 }
 
 struct Damage {
