@@ -2,11 +2,15 @@
 
 #include "addresses/config_store_file.h"
 #include "addresses/short_string_slot.h"
+#include "platform/dialogs.h"
+#include "platform/file_case.h"
+#include "platform/file_move.h"
 #include "platform/text_case.h"
 
 #include <cstring>
 #include <span>
 #include <stdexcept>
+#include <system_error>
 
 namespace lks::addresses {
 
@@ -81,6 +85,18 @@ void TFldObj::Load(const std::string& configFolder) {
 }
 
 bool TFldObj::ReadFile() {
+    try {
+        const bool read = ReadEntries();
+        if (unloadedFile_ == fileName_) unloadedFile_.clear();
+        return read;
+    } catch (...) {
+        // A damaged file: the next save to it keeps it aside first.
+        unloadedFile_ = fileName_;
+        throw;
+    }
+}
+
+bool TFldObj::ReadEntries() {
     const std::optional<std::string> bytes = ReadConfigStore(fileName_);
     if (!bytes) return false;
     if (bytes->size() % kRecordSize != 0)
@@ -121,7 +137,18 @@ std::string TFldObj::Serialize() const {
 }
 
 void TFldObj::Save() {
-    WriteConfigStore(fileName_, Serialize(), dialogs_);
+    const std::string bytes = Serialize();
+    if (!unloadedFile_.empty() && unloadedFile_ == fileName_) {
+        const std::filesystem::path found = platform::ResolveFileCase(fileName_);
+        std::error_code error;
+        if (!platform::KeepAsDamaged(found) && std::filesystem::exists(found, error)) {
+            dialogs_.ShowMessage({platform::MessageKind::Error, platform::Buttons::Ok,
+                                  "can't make " + fileName_.string()});
+            return;
+        }
+        unloadedFile_.clear();
+    }
+    WriteConfigStore(fileName_, bytes, dialogs_);
 }
 
 void TFldObj::SetDefaults() {

@@ -59,7 +59,8 @@ class TFldObj {
     // record).
     bool ReadFile();
     // Rewrites FileName with the 35 entries; when it cannot be made, shows "can't make " +
-    // FileName and leaves the file as it was.
+    // FileName and leaves the file as it was. A damaged file that ReadFile last raised for is
+    // first moved aside to its name + ".bad" (".bad1"...), not written over.
     void Save();
 
     void SetDefaults();
@@ -92,9 +93,12 @@ class TFldObj {
     static const FieldNameEntry& DefaultEntry(int index);
 
   private:
+    bool ReadEntries();
+
     platform::Dialogs& dialogs_;
     std::array<FieldNameEntry, kEntryCount> entries_{};
     std::filesystem::path fileName_;
+    std::filesystem::path unloadedFile_;  // the damaged file ReadFile last raised for
 };
 
 }  // namespace lks::addresses

@@ -150,6 +150,31 @@ TEST_F(FieldNames, CutRecordGivesTheDefaultsAndLeavesTheFile) {
     EXPECT_TRUE(dialogs.Messages().empty());
 }
 
+// The next save to a file that did not load moves it aside to its name + ".bad" first, for the
+// shared file and for a table's own file read later; a file that loaded is written over.
+TEST_F(FieldNames, SavingOverAFileThatDidNotLoadKeepsIt) {
+    const std::string cut = CustomFile(30) + "1234567";
+    Write(File(), cut);
+    names.Load(Folder());
+    names.SetDisplayName(0, "Surname");
+    names.Save();
+    EXPECT_EQ(ReadText(folder / "FieldNames.cfg.bad"), cut);
+    names.Load(Folder());
+    EXPECT_EQ(names.Entry(0).DisplayName, "Surname");
+
+    const std::filesystem::path own = folder / "People_Fld.cfg";
+    Write(own, cut);
+    names.SetFileName(own);
+    EXPECT_THROW(names.ReadFile(), std::exception);
+    names.SetFileName(File());
+    names.Save();
+    EXPECT_FALSE(std::filesystem::exists(folder / "FieldNames.cfg.bad1"));
+    names.SetFileName(own);
+    names.Save();
+    EXPECT_EQ(ReadText(folder / "People_Fld.cfg.bad"), cut);
+    EXPECT_EQ(ReadText(own), ReadText(File()));
+}
+
 TEST_F(FieldNames, FileNameIsFoundWithoutRegardToCase) {
     Write(folder / "FIELDNAMES.CFG", CustomFile(35));
     names.Load(Folder());
