@@ -2,9 +2,12 @@
 
 #include "addresses/config_store_file.h"
 #include "addresses/field_names.h"
+#include "platform/dialogs.h"
 #include "platform/file_case.h"
+#include "platform/file_move.h"
 #include "platform/text_case.h"
 
+#include <filesystem>
 #include <system_error>
 
 namespace lks::addresses {
@@ -89,7 +92,7 @@ std::string TGridObj::GetFieldNameOfCaption(std::string_view caption) const {
     return {};
 }
 
-void TGridObj::SaveLayoutToFile(const TGridColumns& grid, const std::filesystem::path& file) const {
+void TGridObj::SaveLayoutToFile(const TGridColumns& grid, const std::filesystem::path& file) {
     std::string bytes;
     for (const TGridColumn& column : grid) {
         const std::size_t at = bytes.size();
@@ -97,14 +100,33 @@ void TGridObj::SaveLayoutToFile(const TGridColumns& grid, const std::filesystem:
         WriteInt32LE(bytes, at, IndexOfFieldName(column.FieldName));
         WriteInt32LE(bytes, at + 4, column.Width);
     }
+    if (!unloadedFile_.empty() && unloadedFile_ == file) {
+        const std::filesystem::path found = platform::ResolveFileCase(file);
+        std::error_code error;
+        if (!platform::KeepAsDamaged(found) && std::filesystem::exists(found, error)) {
+            dialogs_.ShowMessage({platform::MessageKind::Error, platform::Buttons::Ok,
+                                  "can't make " + file.string()});
+            return;
+        }
+        unloadedFile_.clear();
+    }
     WriteConfigStore(file, bytes, dialogs_);
 }
 
-bool TGridObj::LoadLayoutFromFile(TGridColumns& grid, const std::filesystem::path& file) const {
-    const std::optional<std::string> bytes = ReadConfigStore(file);
+bool TGridObj::LoadLayoutFromFile(TGridColumns& grid, const std::filesystem::path& file) {
+    std::optional<std::string> bytes;
+    try {
+        bytes = ReadConfigStore(file);
+    } catch (const ConfigStoreReadError&) {
+        unloadedFile_ = file;
+        throw;
+    }
     if (!bytes) return false;
-    if (bytes->size() % kRecordSize != 0)
+    if (bytes->size() % kRecordSize != 0) {
+        unloadedFile_ = file;
         throw ConfigStoreReadError("Read beyond end of file " + file.string());
+    }
+    if (unloadedFile_ == file) unloadedFile_.clear();
     TGridColumns loaded;
     for (std::size_t at = 0; at < bytes->size(); at += kRecordSize) {
         const std::int32_t entry = ReadInt32LE(*bytes, at);

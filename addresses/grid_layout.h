@@ -79,13 +79,15 @@ class TGridObj {
     // Empty when none.
     std::string GetFieldNameOfCaption(std::string_view caption) const;
 
-    // Writes the grid's layout; a file that cannot be made shows "can't make " + its name.
-    void SaveLayoutToFile(const TGridColumns& grid, const std::filesystem::path& file) const;
-    void SaveLayout(const TGridColumns& grid) const { SaveLayoutToFile(grid, fileName_); }
+    // Writes the grid's layout; a file that cannot be made shows "can't make " + its name. A
+    // damaged file that the last load raised for is first moved aside to its name + ".bad"
+    // (".bad1"...), not written over.
+    void SaveLayoutToFile(const TGridColumns& grid, const std::filesystem::path& file);
+    void SaveLayout(const TGridColumns& grid) { SaveLayoutToFile(grid, fileName_); }
     // Replaces the grid's columns by the file's; false when it cannot be opened (the grid
     // stays). Raises for a damaged file, leaving the grid as it was.
-    bool LoadLayoutFromFile(TGridColumns& grid, const std::filesystem::path& file) const;
-    bool LoadLayout(TGridColumns& grid) const { return LoadLayoutFromFile(grid, fileName_); }
+    bool LoadLayoutFromFile(TGridColumns& grid, const std::filesystem::path& file);
+    bool LoadLayout(TGridColumns& grid) { return LoadLayoutFromFile(grid, fileName_); }
 
     const TGridColumnEntry& Column(int entry) const;
     const std::filesystem::path& FileName() const { return fileName_; }
@@ -96,6 +98,7 @@ class TGridObj {
     platform::Dialogs& dialogs_;
     std::array<TGridColumnEntry, kColumnCount> columns_{};
     std::filesystem::path fileName_;
+    std::filesystem::path unloadedFile_;  // the damaged layout the last load raised for
 };
 
 }  // namespace lks::addresses

@@ -156,7 +156,7 @@ void AddressGridColumns::ReloadCaptions() {
     ApplyCaptions();
 }
 
-void AddressGridColumns::SaveLayoutToFile(const std::filesystem::path& file) const {
+void AddressGridColumns::SaveLayoutToFile(const std::filesystem::path& file) {
     table_.SaveLayoutToFile(columns_, file);
 }
 
@@ -167,7 +167,7 @@ bool AddressGridColumns::LoadLayoutFromFile(const std::filesystem::path& file) {
     return true;
 }
 
-void AddressGridColumns::SaveLayout() const {
+void AddressGridColumns::SaveLayout() {
     if (ownDefaults_) return;
     table_.SaveLayout(columns_);
 }

@@ -68,12 +68,12 @@ class AddressGridColumns final : public GridColumnTable {
     // The column table's captions again from the field names' short labels, applied.
     void ReloadCaptions();
 
-    void SaveLayoutToFile(const std::filesystem::path& file) const;
+    void SaveLayoutToFile(const std::filesystem::path& file);
     // Shows the file's columns; false when it cannot be opened. Raises for a damaged file,
     // the columns staying as they were.
     bool LoadLayoutFromFile(const std::filesystem::path& file);
     // The same with the current layout file, and a file that becomes the current one.
-    void SaveLayout() const;
+    void SaveLayout();
     void SwitchLayoutFile(const std::filesystem::path& file);
 
     // Title-button mode: titles act as buttons and columns stay where they are; off, titles

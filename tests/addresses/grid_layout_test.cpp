@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 
@@ -106,6 +107,23 @@ TEST_F(GridLayout, ForeignAndDamagedFiles) {
     WriteText(folder / "empty.cfg", "");
     ASSERT_TRUE(grid.LoadLayoutFromFile(columns, folder / "empty.cfg"));
     EXPECT_TRUE(columns.empty());
+}
+
+// A table's layout that did not load at its opening is kept aside ("<file>.bad") when the
+// table's close saves the columns there; a layout that loaded is written over.
+TEST_F(GridLayout, SavingOverALayoutThatDidNotLoadKeepsIt) {
+    TGridColumns columns;
+    grid.SetDefaultColumns(columns);
+    const std::string cut = Ints({1, 50}) + "abc";
+    WriteText(folder / "People_Grd.cfg", cut);
+    EXPECT_THROW(grid.LoadLayoutFromFile(columns, folder / "People_Grd.cfg"), ConfigStoreReadError);
+    grid.SaveLayout(columns);
+    EXPECT_FALSE(std::filesystem::exists(grid.FileName().string() + ".bad"));
+    grid.SaveLayoutToFile(columns, folder / "People_Grd.cfg");
+    EXPECT_EQ(ReadText(folder / "People_Grd.cfg.bad"), cut);
+    ASSERT_TRUE(grid.LoadLayoutFromFile(columns, folder / "People_Grd.cfg"));
+    grid.SaveLayoutToFile(columns, folder / "People_Grd.cfg");
+    EXPECT_FALSE(std::filesystem::exists(folder / "People_Grd.cfg.bad1"));
 }
 
 TEST_F(GridLayout, FileThatCannotBeMadeShowsCantMake) {
