@@ -8,6 +8,7 @@
 #include "addresses/address_data_module.h"
 #include "addresses/address_dbi.h"
 #include "addresses/address_filter.h"
+#include "addresses/forms/book_saving.h"
 #include "addresses/open_address_table.h"
 #include "addresses/table_position.h"
 #include "addresses/table_walk_scope.h"
@@ -38,11 +39,12 @@ struct EmailAddressTable::SavedFilter {
     bool filtered = false;
 };
 
-EmailAddressTable::EmailAddressTable(addresses::TDBIDM& module,
+EmailAddressTable::EmailAddressTable(addresses::TDBIDM& module, platform::Dialogs& dialogs,
                                      std::function<addresses::TBookList*()> book,
                                      std::function<bool()> databaseMode,
                                      std::function<addresses::TFilterObj*()> filter)
     : module_(module),
+      dialogs_(dialogs),
       book_(std::move(book)),
       databaseMode_(std::move(databaseMode)),
       filter_(std::move(filter)) {}
@@ -151,7 +153,7 @@ void EmailAddressTable::ToggleBookTag(int index) {
     addresses::TBookList* book = book_();
     if (book == nullptr || index < 0 || index >= book->Count()) return;
     book->SetTag(index, book->GetTag(index) != 0 ? 0 : 1);
-    book->SaveToFile();
+    addresses::SaveBook(*book, dialogs_);
 }
 
 int EmailAddressTable::Count() {

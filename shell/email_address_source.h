@@ -19,13 +19,19 @@ class TFilterObj;
 struct FilterCriterion;
 }  // namespace lks::addresses
 
+namespace lks::platform {
+class Dialogs;
+}  // namespace lks::platform
+
 namespace lks::shell {
 
 class EmailAddressTable final : public mail::EmailAddressSource, public mail::MergeRecords {
   public:
     // databaseMode: whether the address table (else the current book) is the source.
-    // filter: the address table's full filter criteria (null: none).
-    EmailAddressTable(addresses::TDBIDM& module, std::function<addresses::TBookList*()> book,
+    // filter: the address table's full filter criteria (null: none). A book that cannot be
+    // saved is said through `dialogs`.
+    EmailAddressTable(addresses::TDBIDM& module, platform::Dialogs& dialogs,
+                      std::function<addresses::TBookList*()> book,
                       std::function<bool()> databaseMode,
                       std::function<addresses::TFilterObj*()> filter = {});
     ~EmailAddressTable() override;
@@ -54,6 +60,7 @@ class EmailAddressTable final : public mail::EmailAddressSource, public mail::Me
 
   private:
     addresses::TDBIDM& module_;
+    platform::Dialogs& dialogs_;
     std::function<addresses::TBookList*()> book_;
     std::function<bool()> databaseMode_;
     std::function<addresses::TFilterObj*()> filter_;

@@ -60,7 +60,7 @@ struct EmailCommands::Parts {
           printer(printer),
           relay(network, platform::TheSystemClock()),
           source(
-              table.Module(), [&form] { return form.Booklist(); },
+              table.Module(), dialogs, [&form] { return form.Booklist(); },
               [&globals] { return globals.DatabaseMode; },
               [&form]() -> addresses::TFilterObj* {
                   auto* criteria = dynamic_cast<AddressFilterCriteria*>(form.FilterObj());

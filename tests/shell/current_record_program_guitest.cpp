@@ -67,7 +67,7 @@ TEST_F(CurrentRecordTest, TheRecipientListIsReadQuietlyAndKeepsTheRecord) {
     const QMetaObject::Connection counting =
         QObject::connect(&Form(), &QWidget::windowTitleChanged, &Form(), [&titles] { ++titles; });
     EmailAddressTable source(
-        program->AddressTable().Module(), [] { return nullptr; }, [] { return true; });
+        program->AddressTable().Module(), dialogs, [] { return nullptr; }, [] { return true; });
     const std::vector<mail::MergeRecipient> recipients = source.Recipients(false);
     QObject::disconnect(counting);
     EXPECT_EQ(static_cast<int>(recipients.size()), withAddress);

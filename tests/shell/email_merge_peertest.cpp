@@ -876,6 +876,34 @@ TEST_F(EmailFormRoadTest, InAddressBookModeTheBookGridTagsPicksAndSearchesEntrie
     form.close();
 }
 
+// A tag the book cannot keep (its file may not be written) is said to the user, as the
+// address book's own grid says it, and the file is left as it was.
+TEST_F(EmailFormRoadTest, ATagTheBookCannotSaveIsSaid) {
+    program->MainWindow().SelectTab(MainTab::AddressBook);
+    addresses::TBookList* book = program->MainWindow().Booklist();
+    ASSERT_NE(book, nullptr);
+    book->SetAllTags(0);
+    book->AddEntry(std::vector<std::string>{"Ann Adams"}, "Adams, Ann", 0, "",
+                   {"", "", "ann@mx.test", "", ""});
+    ASSERT_TRUE(book->SaveToFile());
+    const fs::path file = book->FileName();
+    const std::string before = lks::testing::ReadText(file);
+    fs::permissions(file, fs::perms::owner_read, fs::perm_options::replace);
+    mail::TEmail2form& form = OpenForm();
+    QTableWidget* grid = form.Grids().BookGrid();
+    ASSERT_GE(grid->rowCount(), 1);
+    const std::size_t shown = dialogs.Messages().size();
+    dialogs.Answer("OK");
+    grid->cellPressed(0, 0);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write,
+                    fs::perm_options::replace);
+    ASSERT_EQ(dialogs.Messages().size(), shown + 1);
+    EXPECT_TRUE(dialogs.Messages().back().text.starts_with("can't make " + file.string()))
+        << dialogs.Messages().back().text;
+    EXPECT_EQ(lks::testing::ReadText(file), before);
+    form.close();
+}
+
 TEST_F(EmailFormRoadTest, TheAddressesMenuSwitchesTheSourceAndOffersToOpenATableOrBook) {
     AddPeople(2);
     mail::TEmail2form& form = OpenForm();
