@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <filesystem>
+#include <span>
 
 #include "addresses/field_names.h"
 #include "platform/dialogs.h"
@@ -191,8 +192,14 @@ void TReptFieldsForm::ExportCMDClick() {
     for (int i = 0; i < srcList_->count(); ++i)
         available.push_back(srcList_->item(i)->text().toStdString());
     const std::filesystem::path dir(configDir_);
-    SaveReportFieldList(dir / kAvailableFieldsFile, available, names_);
-    SaveReportFieldList(dir / kChosenFieldsFile, ChosenFields(), names_);
+    // The report takes the chosen fields as they are; only keeping them for next time failed.
+    const auto save = [this](const std::filesystem::path& file, std::span<const std::string> list) {
+        if (!SaveReportFieldList(file, list, names_))
+            dialogs_.ShowMessage({platform::MessageKind::Error, platform::Buttons::Ok,
+                                  "can't make " + file.string()});
+    };
+    save(dir / kAvailableFieldsFile, available);
+    save(dir / kChosenFieldsFile, ChosenFields());
     accept();
 }
 

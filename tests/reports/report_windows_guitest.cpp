@@ -483,6 +483,46 @@ TEST_F(ReportWindowsTest, AllDataTwoToAPageWithChosenFields) {
     EXPECT_TRUE(form.Environment().globals.ReportTwoPerPage);
 }
 
+// Field lists that cannot be written are said to be so; the report still has the fields
+// chosen, and the files stay as they were.
+TEST_F(ReportWindowsTest, ChosenFieldsThatCannotBeKeptAreSaid) {
+    TMainForm& form = Start(MainTab::Database);
+    const fs::path config = form.Environment().globals.ConfigDir;
+    fs::create_directories(config);
+    const std::pair<const char*, const char*> lists[] = {{"Reportflds1.cfg", "CITY\r\n"},
+                                                         {"ReportFlds2.cfg", "LAST\r\n"}};
+    for (const auto& [name, text] : lists) {
+        std::ofstream(config / name) << text;
+        fs::permissions(config / name, fs::perms::owner_read, fs::perm_options::replace);
+    }
+    std::vector<std::string> chosen;
+    OnModal<reports::TReportForm>([&](reports::TReportForm& window) {
+        OnModal<reports::TReptFieldsForm>([&](reports::TReptFieldsForm& chooser) {
+            for (QListWidgetItem* item : chooser.SrcList().findItems("City", Qt::MatchExactly))
+                item->setSelected(true);
+            chooser.IncBtnClick();
+            dialogs.Answer("OK");
+            dialogs.Answer("OK");
+            chooser.ExportCMDClick();
+            chosen = chooser.ChosenFields();
+            EXPECT_EQ(chooser.result(), QDialog::Accepted);
+        });
+        window.OneRecCMDClick();
+        window.reject();
+    });
+    form.RunCommand("Reports1Click");
+    EXPECT_EQ(chosen, (std::vector<std::string>{"City", "Last Name"}));
+    std::vector<std::string> texts;
+    for (const auto& message : dialogs.Messages()) texts.push_back(message.text);
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{"can't make " + (config / "Reportflds1.cfg").string(),
+                                        "can't make " + (config / "ReportFlds2.cfg").string()}));
+    for (const auto& [name, text] : lists) {
+        EXPECT_EQ(lks::testing::ReadText(config / name), text);
+        fs::permissions(config / name, fs::perms::owner_all, fs::perm_options::replace);
+    }
+}
+
 TEST_F(ReportWindowsTest, AUserReportIsDefinedSavedLoadedAndPrinted) {
     TMainForm& form = Start(MainTab::Database);
     const fs::path reportsDir = form.Environment().globals.ReportsDir;
