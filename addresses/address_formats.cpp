@@ -161,9 +161,7 @@ std::string TAddrFrmtObj::Serialize() const {
 void TAddrFrmtObj::SaveToFile() {
     const std::string bytes = Serialize();
     if (keepFileOnSave_) {
-        const std::filesystem::path found = platform::ResolveFileCase(fileName_);
-        std::error_code error;
-        if (!platform::KeepAsDamaged(found) && std::filesystem::exists(found, error)) {
+        if (!platform::SetDamagedFileAside(fileName_)) {
             dialogs_.ShowMessage({platform::MessageKind::Error, platform::Buttons::Ok,
                                   "can't make " + fileName_.string()});
             return;

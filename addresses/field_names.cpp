@@ -139,9 +139,7 @@ std::string TFldObj::Serialize() const {
 void TFldObj::Save() {
     const std::string bytes = Serialize();
     if (!unloadedFile_.empty() && unloadedFile_ == fileName_) {
-        const std::filesystem::path found = platform::ResolveFileCase(fileName_);
-        std::error_code error;
-        if (!platform::KeepAsDamaged(found) && std::filesystem::exists(found, error)) {
+        if (!platform::SetDamagedFileAside(fileName_)) {
             dialogs_.ShowMessage({platform::MessageKind::Error, platform::Buttons::Ok,
                                   "can't make " + fileName_.string()});
             return;

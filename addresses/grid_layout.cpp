@@ -101,9 +101,7 @@ void TGridObj::SaveLayoutToFile(const TGridColumns& grid, const std::filesystem:
         WriteInt32LE(bytes, at + 4, column.Width);
     }
     if (!unloadedFile_.empty() && unloadedFile_ == file) {
-        const std::filesystem::path found = platform::ResolveFileCase(file);
-        std::error_code error;
-        if (!platform::KeepAsDamaged(found) && std::filesystem::exists(found, error)) {
+        if (!platform::SetDamagedFileAside(file)) {
             dialogs_.ShowMessage({platform::MessageKind::Error, platform::Buttons::Ok,
                                   "can't make " + file.string()});
             return;

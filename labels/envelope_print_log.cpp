@@ -86,9 +86,7 @@ void EnvelopePrintLogBook::SaveLog(const EnvelopeLogOptions& options) {
     TrimLog(options.maxEntries);
     if (!loadError_.empty()) {
         // The unreadable file is kept beside the new one, never written over.
-        const std::filesystem::path found = platform::ResolveFileCase(file_);
-        std::error_code error;
-        if (!platform::KeepAsDamaged(found) && std::filesystem::exists(found, error))
+        if (!platform::SetDamagedFileAside(file_))
             throw addresses::EMemFileError("Cannot create file " + file_.string());
         loadError_.clear();
     }

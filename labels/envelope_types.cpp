@@ -234,9 +234,7 @@ void EnvelopeTypes::SaveEnvelopeTypes(const std::string& fileName) {
     }
     if (!unloadedFile_.empty() && unloadedFile_ == fileName) {
         // The defaults stand in for the file; what it holds is kept beside the new one.
-        const std::filesystem::path found = platform::ResolveFileCase(fileName);
-        std::error_code error;
-        if (!platform::KeepAsDamaged(found) && std::filesystem::exists(found, error)) {
+        if (!platform::SetDamagedFileAside(fileName)) {
             ShowError(dialogs_, "can't make " + fileName);
             return;
         }

@@ -63,9 +63,7 @@ void TDMReturn::DefineFields() {
 void TDMReturn::Save() {
     if (!loadError_.empty()) {
         // The unreadable file is kept beside the new one, never written over.
-        const std::filesystem::path found = platform::ResolveFileCase(file_);
-        std::error_code error;
-        if (!platform::KeepAsDamaged(found) && std::filesystem::exists(found, error))
+        if (!platform::SetDamagedFileAside(file_))
             throw addresses::EMemFileError("Cannot create file " + file_.string());
         loadError_.clear();
     }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/file_case.h"
 #include "platform/posix_io.h"
 
 namespace lks::platform {
@@ -88,6 +89,13 @@ std::optional<std::filesystem::path> KeepAsDamaged(const std::filesystem::path& 
         if (moved.outcome == MoveOutcome::Failed) return std::nullopt;
     }
     return std::nullopt;
+}
+
+bool SetDamagedFileAside(const std::filesystem::path& file) {
+    const std::filesystem::path found = ResolveFileCase(file);
+    if (KeepAsDamaged(found)) return true;
+    std::error_code error;
+    return !std::filesystem::exists(found, error);
 }
 
 }  // namespace lks::platform

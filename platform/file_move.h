@@ -29,4 +29,9 @@ MoveResult MoveByCopying(const std::filesystem::path& from, const std::filesyste
 // kept file. The new name, or nothing when it could not be moved.
 std::optional<std::filesystem::path> KeepAsDamaged(const std::filesystem::path& file);
 
+// Before a file that did not load is replaced: keeps the file found under `file`'s name (in
+// any case) with KeepAsDamaged. True when the name is then free for the file that replaces
+// it; false when it could not be moved and must not be written over.
+bool SetDamagedFileAside(const std::filesystem::path& file);
+
 }  // namespace lks::platform

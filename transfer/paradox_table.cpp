@@ -18,6 +18,7 @@ extern "C" {
 #include <string>
 #include <string_view>
 
+#include "platform/scope_guard.h"
 #include "platform/shared_library.h"
 #include "platform/utf16.h"
 #include "platform/windows1252.h"
@@ -474,6 +475,8 @@ int WriteParadoxExport(const std::filesystem::path& file, const std::vector<Expo
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(std::fopen(name.c_str(), "wb"),
                                                            &std::fclose);
     if (!stream) throw std::runtime_error("Can't write " + name + ": " + std::strerror(errno));
+    // On a failure the table is closed while its stream is still open.
+    const platform::Finally closeTableFirst([&doc] { doc.Close(); });
     if (px.PX_create_fp(doc.Get(), owned, static_cast<int>(fields.size()), stream.get(),
                         pxfFileTypNonIndexDB) < 0)
         throw std::runtime_error("Can't write " + name +
