@@ -4,7 +4,6 @@
 #include "addresses/short_string_slot.h"
 #include "platform/dialogs.h"
 #include "platform/file_case.h"
-#include "platform/file_move.h"
 #include "platform/text_case.h"
 
 #include <algorithm>
@@ -161,11 +160,7 @@ std::string TAddrFrmtObj::Serialize() const {
 void TAddrFrmtObj::SaveToFile() {
     const std::string bytes = Serialize();
     if (keepFileOnSave_) {
-        if (!platform::SetDamagedFileAside(fileName_)) {
-            dialogs_.ShowMessage({platform::MessageKind::Error, platform::Buttons::Ok,
-                                  "can't make " + fileName_.string()});
-            return;
-        }
+        if (!SetDamagedConfigStoreAside(fileName_, dialogs_)) return;
         keepFileOnSave_ = false;
     }
     WriteConfigStore(fileName_, bytes, dialogs_);

@@ -3,6 +3,7 @@
 #include "platform/atomic_file.h"
 #include "platform/dialogs.h"
 #include "platform/file_case.h"
+#include "platform/file_move.h"
 #include "platform/posix_io.h"
 
 #include <fcntl.h>
@@ -40,6 +41,13 @@ bool WriteConfigStore(const std::filesystem::path& file, std::string_view bytes,
             {platform::MessageKind::Error, platform::Buttons::Ok, "can't make " + file.string()});
         return false;
     }
+}
+
+bool SetDamagedConfigStoreAside(const std::filesystem::path& file, platform::Dialogs& dialogs) {
+    if (platform::SetDamagedFileAside(file)) return true;
+    dialogs.ShowMessage(
+        {platform::MessageKind::Error, platform::Buttons::Ok, "can't make " + file.string()});
+    return false;
 }
 
 }  // namespace lks::addresses

@@ -36,4 +36,9 @@ std::optional<std::string> ReadConfigStore(const std::filesystem::path& file);
 bool WriteConfigStore(const std::filesystem::path& file, std::string_view bytes,
                       platform::Dialogs& dialogs);
 
+// Before a store that did not load is written over: keeps the file aside under its name +
+// ".bad" (".bad1"...). When it cannot be moved, shows "can't make " + the file name and
+// returns false; the file must then not be written.
+bool SetDamagedConfigStoreAside(const std::filesystem::path& file, platform::Dialogs& dialogs);
+
 }  // namespace lks::addresses

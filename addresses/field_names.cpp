@@ -2,15 +2,11 @@
 
 #include "addresses/config_store_file.h"
 #include "addresses/short_string_slot.h"
-#include "platform/dialogs.h"
-#include "platform/file_case.h"
-#include "platform/file_move.h"
 #include "platform/text_case.h"
 
 #include <cstring>
 #include <span>
 #include <stdexcept>
-#include <system_error>
 
 namespace lks::addresses {
 
@@ -139,11 +135,7 @@ std::string TFldObj::Serialize() const {
 void TFldObj::Save() {
     const std::string bytes = Serialize();
     if (!unloadedFile_.empty() && unloadedFile_ == fileName_) {
-        if (!platform::SetDamagedFileAside(fileName_)) {
-            dialogs_.ShowMessage({platform::MessageKind::Error, platform::Buttons::Ok,
-                                  "can't make " + fileName_.string()});
-            return;
-        }
+        if (!SetDamagedConfigStoreAside(fileName_, dialogs_)) return;
         unloadedFile_.clear();
     }
     WriteConfigStore(fileName_, bytes, dialogs_);

@@ -2,9 +2,7 @@
 
 #include "addresses/config_store_file.h"
 #include "addresses/field_names.h"
-#include "platform/dialogs.h"
 #include "platform/file_case.h"
-#include "platform/file_move.h"
 #include "platform/text_case.h"
 
 #include <filesystem>
@@ -101,11 +99,7 @@ void TGridObj::SaveLayoutToFile(const TGridColumns& grid, const std::filesystem:
         WriteInt32LE(bytes, at + 4, column.Width);
     }
     if (!unloadedFile_.empty() && unloadedFile_ == file) {
-        if (!platform::SetDamagedFileAside(file)) {
-            dialogs_.ShowMessage({platform::MessageKind::Error, platform::Buttons::Ok,
-                                  "can't make " + file.string()});
-            return;
-        }
+        if (!SetDamagedConfigStoreAside(file, dialogs_)) return;
         unloadedFile_.clear();
     }
     WriteConfigStore(file, bytes, dialogs_);
