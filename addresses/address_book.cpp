@@ -7,11 +7,13 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <map>
 
 #include "addresses/short_string_slot.h"
 #include "addresses/text_grid.h"
 #include "platform/atomic_file.h"
 #include "platform/file_case.h"
+#include "platform/list_merge.h"
 #include "platform/posix_io.h"
 #include "platform/text_case.h"
 
@@ -60,6 +62,14 @@ int KeyNumber(std::string_view key) {
     return number;
 }
 
+// Calls `each` with every entry record of a version 1.3 book's bytes, the header skipped.
+template <typename Each>
+void ForEachEntryRecord(std::string_view contents, Each each) {
+    for (std::size_t offset = kRecordSize; offset + kRecordSize <= contents.size();
+         offset += kRecordSize)
+        each(contents.substr(offset, kRecordSize));
+}
+
 bool Passes(std::string_view field, std::string_view text, int criterion) {
     switch (criterion) {
         case kExactMatch:
@@ -71,6 +81,10 @@ bool Passes(std::string_view field, std::string_view text, int criterion) {
         default:
             return false;
     }
+}
+
+std::string RecordText(const TAddressObj& entry) {
+    return std::string(reinterpret_cast<const char*>(entry.Bytes().data()), kRecordSize);
 }
 
 }  // namespace
@@ -106,6 +120,7 @@ bool TBookList::LoadFromFile() {
     const std::optional<std::string> read = ReadBookFile(fileName_);
     if (!read) return false;
     Clear();
+    lastFile_.reset();
     const std::string& contents = *read;
 
     if (HeaderDescription(contents) == kBookVersion12) return ConvertVersion12(contents);
@@ -121,6 +136,7 @@ bool TBookList::LoadFromFile() {
         AppendRecord(record, static_cast<int>(i));
     }
     EndReading(static_cast<std::int32_t>(entries) - 1, contents.size() % kRecordSize != 0);
+    lastFile_ = KnownFile{fileName_, contents};
     return true;
 }
 
@@ -162,7 +178,46 @@ std::string TBookList::DateText() const {
     return dateText_ ? dateText_() : SystemShortDateText();
 }
 
+void TBookList::MergeChangesOnDisk(std::string_view onDisk) {
+    if (HeaderDescription(onDisk) != kBookVersion13 || onDisk.size() % kRecordSize != 0) return;
+    platform::ListMerge<std::string> merge;
+    ForEachEntryRecord(lastFile_->contents,
+                       [&](std::string_view record) { merge.CountKnown(std::string(record)); });
+    ForEachEntryRecord(onDisk,
+                       [&](std::string_view record) { merge.CountOnDisk(std::string(record)); });
+    for (int i = 0; i < Count(); ++i) merge.CountHere(RecordText(*Objects(i)));
+
+    std::map<std::string, int, std::less<>> toRemove;
+    bool appended = false;
+    merge.ForEachChange([&](const std::string& record, int copies) {
+        if (copies < 0) {
+            toRemove[record] = -copies;
+            return;
+        }
+        TAddressObj::Record bytes;
+        std::memcpy(bytes.data(), record.data(), kRecordSize);
+        for (; copies > 0; --copies) AppendRecord(bytes, ++keyCounter_);
+        appended = true;
+    });
+    for (int i = Count() - 1; i >= 0 && !toRemove.empty(); --i) {
+        const auto found = toRemove.find(RecordText(*Objects(i)));
+        if (found == toRemove.end()) continue;
+        if (--found->second == 0) toRemove.erase(found);
+        Delete(i);
+    }
+    if (appended) SortOnce();
+}
+
 bool TBookList::SaveToFile() {
+    if (lastFile_ && lastFile_->name == fileName_) {
+        std::optional<std::string> onDisk;
+        try {
+            onDisk = ReadBookFile(fileName_);
+        } catch (const BookReadError&) {
+        }
+        if (onDisk && *onDisk != lastFile_->contents) MergeChangesOnDisk(*onDisk);
+    }
+
     TAddressObj header;
     header.SetDescription(kBookVersion13);
     header.SetLine(0, FirstChars(DateText(), TAddressObj::kTextLength));
@@ -183,11 +238,14 @@ bool TBookList::SaveToFile() {
         return false;
     }
     lastSaveError_.clear();
+    lastFile_ = KnownFile{fileName_, std::move(contents)};
     return true;
 }
 
 void TBookList::CreateSampleList() {
     Clear();
+    // The sample book replaces whatever the file holds.
+    lastFile_.reset();
     keyCounter_ = 0;
     const std::string lines1[] = {"Larkspur Software", "100 Meadow Lane", "Springfield, IL 62701",
                                   "US"};

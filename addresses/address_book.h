@@ -86,6 +86,9 @@ class TBookList : public TSortableList<TAddressObj> {
     bool LoadFromFile();
     // Rewrites FileName from the list, atomically. False when the file cannot be created;
     // other failures raise platform::FileWriteError. The file is never left half written.
+    // When another program (a second session) rewrote the file since this list last read or
+    // wrote it, its changes are taken into the list first: entries it added, changed or
+    // deleted stay so, beside this list's own changes, instead of being overwritten.
     bool SaveToFile();
     // Why the last SaveToFile returned false; empty after a save that succeeded.
     const std::string& LastSaveError() const { return lastSaveError_; }
@@ -162,8 +165,16 @@ class TBookList : public TSortableList<TAddressObj> {
     int Match(std::span<const std::string> fields, std::string_view text, int index,
               bool caseSensitive, int criterion) const;
     std::string DateText() const;
+    // Takes into the list what was changed in the file since `lastFile_` was read or written.
+    void MergeChangesOnDisk(std::string_view onDisk);
 
     std::string fileName_;
+    // The file's bytes as this list last read or wrote them, and under which name.
+    struct KnownFile {
+        std::string name;
+        std::string contents;
+    };
+    std::optional<KnownFile> lastFile_;
     std::int32_t keyCounter_ = 0;
     std::string lastSaveError_;
     std::function<std::string()> dateText_;

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -370,6 +371,100 @@ TEST_F(AddressBook, SaveThatCannotCreateTheFileSaysWhyAndWritesNothing) {
     book.SetFileName((folder / "missing-folder" / "Book.bks").string());
     EXPECT_FALSE(book.SaveToFile());
     EXPECT_THAT(book.LastSaveError(), HasSubstr("Book.bks"));
+}
+
+// Two sessions of the program on one book: each loads it, changes its own list and saves.
+struct TwoSessionsCase {
+    const char* name;
+    std::function<void(TBookList&)> first;
+    std::function<void(TBookList&)> second;
+    // The book on disk afterwards: each entry's description and tag, in list order.
+    std::vector<std::string> expected;
+};
+
+int IndexOfDescription(const TBookList& book, std::string_view description) {
+    for (int i = 0; i < book.Count(); ++i)
+        if (book.GetDescription(i) == description) return i;
+    return -1;
+}
+
+std::vector<std::string> DescriptionsAndTags(const TBookList& book) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < book.Count(); ++i)
+        texts.push_back(book.GetDescription(i) + (book.GetTag(i) != 0 ? " T" : ""));
+    return texts;
+}
+
+void AddOne(TBookList& book, const std::string& description) {
+    const std::vector<std::string> lines = {description, "1 Main St"};
+    book.AddEntry(lines, description, 0, "", {});
+}
+
+TEST_F(AddressBook, TwoSessionsSavingOneBookKeepEachOthersChanges) {
+    const auto tag = [](const char* description) {
+        return [description](TBookList& book) {
+            book.SetTag(IndexOfDescription(book, description), 1);
+        };
+    };
+    const auto remove = [](const char* description) {
+        return
+            [description](TBookList& book) { book.Delete(IndexOfDescription(book, description)); };
+    };
+    const auto add = [](const char* description) {
+        return [description](TBookList& book) { AddOne(book, description); };
+    };
+    const auto nothing = [](TBookList&) {};
+    const TwoSessionsCase cases[] = {
+        {"both add", add("Carter"), add("Dunn"), {"Adams", "Baker", "Carter", "Dunn"}},
+        {"add, delete another", add("Carter"), remove("Adams"), {"Baker", "Carter"}},
+        {"delete, add", remove("Baker"), add("Carter"), {"Adams", "Carter"}},
+        {"tag different entries", tag("Adams"), tag("Baker"), {"Adams T", "Baker T"}},
+        {"tag the same entry", tag("Adams"), tag("Adams"), {"Adams T", "Baker"}},
+        {"delete, tag it", remove("Adams"), tag("Adams"), {"Adams T", "Baker"}},
+        {"both delete it", remove("Adams"), remove("Adams"), {"Baker"}},
+        {"second changes nothing", add("Carter"), nothing, {"Adams", "Baker", "Carter"}},
+    };
+    for (const TwoSessionsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(book.FileName());
+        book.Clear();
+        AddOne(book, "Adams");
+        AddOne(book, "Baker");
+        ASSERT_TRUE(book.SaveToFile());
+
+        TBookList first;
+        TBookList second;
+        for (TBookList* session : {&first, &second}) {
+            session->SetFileName(book.FileName());
+            ASSERT_TRUE(session->LoadFromFile());
+        }
+        c.first(first);
+        ASSERT_TRUE(first.SaveToFile());
+        c.second(second);
+        ASSERT_TRUE(second.SaveToFile());
+
+        EXPECT_THAT(DescriptionsAndTags(second), ::testing::ElementsAreArray(c.expected));
+        ASSERT_TRUE(book.LoadFromFile());
+        EXPECT_THAT(DescriptionsAndTags(book), ::testing::ElementsAreArray(c.expected));
+    }
+}
+
+TEST_F(AddressBook, EntriesKeepTheirKeysWhenAnotherSessionsChangesAreTakenIn) {
+    AddOne(book, "Adams");
+    AddOne(book, "Baker");
+    ASSERT_TRUE(book.SaveToFile());
+    TBookList other;
+    other.SetFileName(book.FileName());
+    ASSERT_TRUE(other.LoadFromFile());
+    AddOne(other, "Aaron");
+    ASSERT_TRUE(other.SaveToFile());
+
+    const std::string bakerKey = book.Strings(IndexOfDescription(book, "Baker"));
+    book.SetNote(IndexOfDescription(book, "Baker"), "call first");
+    ASSERT_TRUE(book.SaveToFile());
+    EXPECT_THAT(Descriptions(), ElementsAre("Aaron", "Adams", "Baker"));
+    EXPECT_EQ(book.GetNote(book.IndexOfKey(bakerKey)), "call first");
+    EXPECT_THAT(Keys(), ::testing::UnorderedElementsAre("1", "2", "3"));
 }
 
 // Start-up never writes over a book that failed to load.
