@@ -4,10 +4,12 @@
 #include <cassert>
 #include <stdexcept>
 #include <system_error>
+#include <tuple>
 #include <unordered_set>
 
 #include "addresses/mem_dataset.h"
 #include "platform/file_case.h"
+#include "platform/list_merge.h"
 #include "platform/text_case.h"
 
 namespace lks::fax {
@@ -22,6 +24,48 @@ constexpr int kFieldWidths[] = {1, 30, 30, 30, 40};
 std::string FieldOf(const addresses::TMemDataSet& table, std::string_view name) {
     const dataset::TField* field = table.FindField(name);
     return field != nullptr ? field->AsString() : std::string();
+}
+
+// An entry as the book's file keeps it: texts cut to their fields, no organisation in a book
+// of the older format.
+FaxBookEntry Stored(FaxBookEntry entry, bool oldFormat) {
+    entry.last = entry.last.substr(0, 30);
+    entry.first = entry.first.substr(0, 30);
+    entry.fax = entry.fax.substr(0, 30);
+    entry.org = oldFormat ? std::string() : entry.org.substr(0, 40);
+    return entry;
+}
+
+std::vector<FaxBookEntry> Stored(std::span<const FaxBookEntry> entries, bool oldFormat) {
+    std::vector<FaxBookEntry> stored;
+    stored.reserve(entries.size());
+    for (const FaxBookEntry& entry : entries) stored.push_back(Stored(entry, oldFormat));
+    return stored;
+}
+
+using EntryFields = std::tuple<bool, std::string, std::string, std::string, std::string>;
+
+EntryFields FieldsOf(const FaxBookEntry& entry) {
+    return {entry.tagged, entry.last, entry.first, entry.fax, entry.org};
+}
+
+// The entries of a book file, and whether it has the older format. Throws when it cannot be
+// read.
+std::vector<FaxBookEntry> ReadEntries(const fs::path& file, bool& oldFormat) {
+    addresses::TMemDataSet table;
+    table.LoadFromFile(file);
+    std::vector<FaxBookEntry> entries;
+    for (table.First(); !table.Eof(); table.Next()) {
+        FaxBookEntry entry;
+        entry.tagged = platform::EqualsIgnoringAsciiCase(FieldOf(table, "TAG"), "T");
+        entry.last = FieldOf(table, "LAST");
+        entry.first = FieldOf(table, "FIRST");
+        entry.fax = FieldOf(table, "FAX");
+        entry.org = FieldOf(table, "ORG");
+        entries.push_back(std::move(entry));
+    }
+    oldFormat = table.FindField("ORG") == nullptr;
+    return entries;
 }
 
 bool LessByField(const FaxBookEntry& a, const FaxBookEntry& b, FaxBookField field) {
@@ -99,21 +143,36 @@ bool FaxBook::Exists(std::string_view name) const {
 }
 
 void FaxBook::Load(const fs::path& file) {
-    addresses::TMemDataSet table;
-    table.LoadFromFile(file);
-    std::vector<FaxBookEntry> entries;
-    for (table.First(); !table.Eof(); table.Next()) {
-        FaxBookEntry entry;
-        entry.tagged = platform::EqualsIgnoringAsciiCase(FieldOf(table, "TAG"), "T");
-        entry.last = FieldOf(table, "LAST");
-        entry.first = FieldOf(table, "FIRST");
-        entry.fax = FieldOf(table, "FAX");
-        entry.org = FieldOf(table, "ORG");
-        entries.push_back(std::move(entry));
-    }
-    oldFormat_ = table.FindField("ORG") == nullptr;
+    bool oldFormat = false;
+    std::vector<FaxBookEntry> entries = ReadEntries(file, oldFormat);
+    known_ = KnownFile{file, entries};
+    oldFormat_ = oldFormat;
     entries_ = std::move(entries);
     unsaved_ = false;
+    Sort();
+}
+
+void FaxBook::MergeChangesOnDisk(const fs::path& file) {
+    bool oldFormat = false;
+    std::vector<FaxBookEntry> onDisk;
+    try {
+        onDisk = ReadEntries(file, oldFormat);
+    } catch (const std::exception&) {
+        return;  // written over as before: there is nothing to keep
+    }
+    if (oldFormat != oldFormat_ || onDisk == known_->entries) return;
+    platform::ListMerge<EntryFields> merge;
+    for (const FaxBookEntry& entry : known_->entries) merge.CountKnown(FieldsOf(entry));
+    for (const FaxBookEntry& entry : onDisk) merge.CountOnDisk(FieldsOf(entry));
+    std::vector<FaxBookEntry> here = Stored(entries_, oldFormat_);
+    for (const FaxBookEntry& entry : here) merge.CountHere(FieldsOf(entry));
+    merge.ForEachChange([&](const EntryFields& fields, int copies) {
+        const FaxBookEntry entry{std::get<1>(fields), std::get<2>(fields), std::get<3>(fields),
+                                 std::get<4>(fields), std::get<0>(fields)};
+        for (; copies > 0; --copies) here.push_back(entry);
+        for (; copies < 0; ++copies) here.erase(std::find(here.begin(), here.end(), entry));
+    });
+    entries_ = std::move(here);
     Sort();
 }
 
@@ -167,8 +226,10 @@ void FaxBook::NewBook(std::string_view name) {
     std::error_code ec;
     fs::create_directories(folder_, ec);
     const std::string fileName = BookFileName(name);
-    Write(platform::ResolveFileCase(folder_ / fileName), {}, false);
-    name_ = platform::ResolveFileCase(folder_ / fileName).filename().string();
+    const fs::path file = platform::ResolveFileCase(folder_ / fileName);
+    Write(file, {}, false);
+    known_ = KnownFile{file, {}};
+    name_ = file.filename().string();
     entries_.clear();
     oldFormat_ = false;
     unsaved_ = false;
@@ -184,7 +245,10 @@ void FaxBook::ConvertFaxBook() {
 
 void FaxBook::SaveBook() {
     assert(IsOpen());
-    Write(Path(), entries_, oldFormat_);
+    const fs::path file = Path();
+    if (known_ && known_->file == file) MergeChangesOnDisk(file);
+    Write(file, entries_, oldFormat_);
+    known_ = KnownFile{file, Stored(entries_, oldFormat_)};
     unsaved_ = false;
 }
 
@@ -202,6 +266,7 @@ void FaxBook::CloseBook() {
     if (unsaved_) SaveBook();
     name_.clear();
     entries_.clear();
+    known_.reset();
 }
 
 const FaxBookEntry& FaxBook::Entry(std::size_t index) const {

@@ -13,7 +13,8 @@
 //
 // The book is held in memory in its sort order and written whole after every change of an
 // entry, before another book is opened, and when it is closed with changes not yet written
-// (tags set by a click or reversed together are written then).
+// (tags set by a click or reversed together are written then). A write first takes in what
+// another session changed in the file since this one last read or wrote it.
 
 #include <cstddef>
 #include <filesystem>
@@ -119,6 +120,9 @@ class FaxBook {
 
   private:
     void Load(const std::filesystem::path& file);
+    // Takes into the entries what another program (a second session) changed in the file
+    // since this book last read or wrote it, so that writing the book keeps those changes.
+    void MergeChangesOnDisk(const std::filesystem::path& file);
     void Write(const std::filesystem::path& file, std::span<const FaxBookEntry> entries,
                bool oldFormat) const;
     void Sort();
@@ -133,6 +137,12 @@ class FaxBook {
     FaxBookField order_ = FaxBookField::Last;
     bool oldFormat_ = false;
     bool unsaved_ = false;
+    // The entries of the file as this book last read or wrote them.
+    struct KnownFile {
+        std::filesystem::path file;
+        std::vector<FaxBookEntry> entries;
+    };
+    std::optional<KnownFile> known_;
 };
 
 // The sort field's text of an entry.

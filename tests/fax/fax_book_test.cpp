@@ -4,8 +4,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "addresses/mem_dataset.h"
 #include "fax/fax_book.h"
@@ -117,6 +120,70 @@ TEST_F(FaxBookTest, TagClicksAndCtrlSpaceAreKeptWhenTheBookCloses) {
     book.ToggleTag(0);
     book.NewBook("other");
     EXPECT_TRUE(Reread("tags.fbk")[0].tagged);
+}
+
+// Two sessions of the program with one book open: each changes it and writes it.
+TEST_F(FaxBookTest, TwoSessionsWritingOneBookKeepEachOthersChanges) {
+    struct Case {
+        const char* name;
+        std::function<void(FaxBook&)> first;
+        std::function<void(FaxBook&)> second;
+        // Last names in order, then a changed fax number, then " T" when tagged.
+        std::vector<std::string> expected;
+    };
+    const auto add = [](const char* last) {
+        return [last](FaxBook& book) { book.AddEntry(Entry(last, "", "555-0100")); };
+    };
+    const auto index = [](const FaxBook& book, const char* last) {
+        for (std::size_t i = 0; i < book.Count(); ++i)
+            if (book.Entry(i).last == last) return i;
+        throw std::logic_error(last);
+    };
+    const auto remove = [index](const char* last) {
+        return [index, last](FaxBook& book) { book.DeleteEntry(index(book, last)); };
+    };
+    const auto edit = [index](const char* last, const char* fax) {
+        return [index, last, fax](FaxBook& book) {
+            book.EditEntry(index(book, last), Entry(last, "", fax));
+        };
+    };
+    const auto tagAndClose = [index](const char* last) {
+        return [index, last](FaxBook& book) {
+            book.ToggleTag(index(book, last));
+            book.CloseBook();
+        };
+    };
+    const Case cases[] = {
+        {"both add", add("Carter"), add("Dunn"), {"Adams", "Baker", "Carter", "Dunn"}},
+        {"add, delete another", add("Carter"), remove("Adams"), {"Baker", "Carter"}},
+        {"edit, add",
+         edit("Adams", "555-0199"),
+         add("Carter"),
+         {"Adams 555-0199", "Baker", "Carter"}},
+        {"add, tag on close", add("Carter"), tagAndClose("Baker"), {"Adams", "Baker T", "Carter"}},
+        {"both delete it", remove("Adams"), remove("Adams"), {"Baker"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            FaxBook setUp(Folder());
+            setUp.NewBook("office");
+            setUp.AddEntry(Entry("Adams", "", "555-0100"));
+            setUp.AddEntry(Entry("Baker", "", "555-0100"));
+        }
+        FaxBook first(Folder());
+        FaxBook second(Folder());
+        first.OpenBook("office.fbk");
+        second.OpenBook("office.fbk");
+        c.first(first);
+        c.second(second);
+
+        std::vector<std::string> names;
+        for (const FaxBookEntry& entry : Reread("office.fbk"))
+            names.push_back(entry.last + (entry.fax != "555-0100" ? " " + entry.fax : "") +
+                            (entry.tagged ? " T" : ""));
+        EXPECT_EQ(names, c.expected);
+    }
 }
 
 TEST_F(FaxBookTest, TagAllUntagAllAndDeleteTagged) {
