@@ -103,6 +103,7 @@ void TAddrFrmtObj::Load(const std::string& configFolder) {
     fileName_ = configFolder + "AddrFrmt.Cfg";
     formats_ = {};
     keepFileOnSave_ = false;
+    known_.reset();
     try {
         if (ReadFile()) return;
     } catch (const std::exception&) {
@@ -114,11 +115,22 @@ void TAddrFrmtObj::Load(const std::string& configFolder) {
     std::error_code error;
     keepFileOnSave_ =
         std::filesystem::file_size(platform::ResolveFileCase(fileName_), error) > 0 && !error;
+    // Without a file the defaults stand for it.
+    if (!keepFileOnSave_) known_ = formats_;
 }
 
 bool TAddrFrmtObj::ReadFile() {
+    std::optional<std::array<AddressFormat, kFormatCount>> read = ReadFormats();
+    if (!read) return false;
+    formats_ = *read;
+    known_ = std::move(read);
+    return true;
+}
+
+std::optional<std::array<AddressFormat, TAddrFrmtObj::kFormatCount>> TAddrFrmtObj::ReadFormats()
+    const {
     const std::optional<std::string> bytes = ReadConfigStore(fileName_);
-    if (!bytes) return false;
+    if (!bytes) return std::nullopt;
     if (bytes->size() % kRecordSize != 0)
         throw ConfigStoreReadError("Read beyond end of file " + fileName_.string());
     const std::size_t records = std::min<std::size_t>(bytes->size() / kRecordSize, kFormatCount);
@@ -135,9 +147,8 @@ bool TAddrFrmtObj::ReadFile() {
         // A longest line of 0 would make every line too long: the format's default instead.
         read[i] = DefaultFormat(static_cast<int>(i));
     }
-    if (!anyValid) return false;
-    formats_ = std::move(read);
-    return true;
+    if (!anyValid) return std::nullopt;
+    return read;
 }
 
 std::string TAddrFrmtObj::Serialize() const {
@@ -158,12 +169,26 @@ std::string TAddrFrmtObj::Serialize() const {
 }
 
 void TAddrFrmtObj::SaveToFile() {
+    TakeFormatsChangedOnDisk();
     const std::string bytes = Serialize();
     if (keepFileOnSave_) {
         if (!SetDamagedConfigStoreAside(fileName_, dialogs_)) return;
         keepFileOnSave_ = false;
     }
-    WriteConfigStore(fileName_, bytes, dialogs_);
+    if (WriteConfigStore(fileName_, bytes, dialogs_)) known_ = formats_;
+}
+
+void TAddrFrmtObj::TakeFormatsChangedOnDisk() {
+    if (!known_) return;
+    std::optional<std::array<AddressFormat, kFormatCount>> onDisk;
+    try {
+        onDisk = ReadFormats();
+    } catch (const std::exception&) {
+        return;  // a file that cannot be read holds nothing to keep
+    }
+    if (!onDisk) return;
+    for (std::size_t i = 0; i < formats_.size(); ++i)
+        if (formats_[i] == (*known_)[i]) formats_[i] = (*onDisk)[i];
 }
 
 void TAddrFrmtObj::ResetFormat(int format) {

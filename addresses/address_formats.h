@@ -22,6 +22,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -67,7 +68,9 @@ class TAddrFrmtObj {
     bool ReadFile();
     // Rewrites FileName with the four formats; when it cannot be made, shows "can't make " +
     // FileName and leaves the file as it was. A file that the last Load found but could not
-    // read is first moved aside to its name + ".bad" (".bad1"...), not written over.
+    // read is first moved aside to its name + ".bad" (".bad1"...), not written over. A format
+    // this object left as it last read or wrote it takes what the file holds now, so that a
+    // format another program (a second session) saved in the meantime is kept.
     void SaveToFile();
 
     void ResetFormat(int format);
@@ -102,6 +105,11 @@ class TAddrFrmtObj {
     static std::string LoadErrorMessage(std::string_view supportEmail);
 
   private:
+    // The formats the file holds, each invalid one as its default; nothing when the file is
+    // missing or holds no valid format. Raises for a damaged file.
+    std::optional<std::array<AddressFormat, kFormatCount>> ReadFormats() const;
+    void TakeFormatsChangedOnDisk();
+
     platform::Dialogs& dialogs_;
     std::string supportEmail_;
     std::array<TStateName, kStateCount> stateNames_{};
@@ -109,6 +117,8 @@ class TAddrFrmtObj {
     int currentFormat_ = 3;
     std::filesystem::path fileName_;
     bool keepFileOnSave_ = false;  // FileName holds bytes that did not load
+    // The formats as this object last read or wrote the file.
+    std::optional<std::array<AddressFormat, kFormatCount>> known_;
 };
 
 // The text shortened by `excess` characters but to no fewer than `minimum`; a text of at

@@ -197,6 +197,35 @@ TEST_F(AddressFormats, NameTheSlotCannotHoldIsRefusedOnWriting) {
     EXPECT_EQ(ReadText(File()), before);
 }
 
+// Two sessions of the program: each saves the formats when it closes, whether it changed them
+// or not.
+TEST_F(AddressFormats, SavingKeepsTheFormatsAnotherSessionSavedMeanwhile) {
+    for (const bool fileAtStart : {false, true}) {
+        SCOPED_TRACE(fileAtStart ? "file at start" : "no file at start");
+        std::filesystem::remove(File());
+        if (fileAtStart) {
+            formats.Load(Folder());
+            formats.SaveToFile();
+        }
+        TAddrFrmtObj other{dialogs, kSupport};
+        formats.Load(Folder());
+        other.Load(Folder());
+
+        other.Format(2).MaxLineLength = 77;
+        other.SaveToFile();
+        formats.Format(0).Lines[7][0] = "COUNTRY";
+        formats.SaveToFile();
+        EXPECT_EQ(formats.Format(2).MaxLineLength, 77);
+
+        other.SaveToFile();  // the other session closes without a further change
+        TAddrFrmtObj reread{dialogs, kSupport};
+        reread.Load(Folder());
+        EXPECT_EQ(reread.Format(2).MaxLineLength, 77);
+        EXPECT_EQ(reread.Format(0).Lines[7][0], "COUNTRY");
+        EXPECT_EQ(reread.Format(1), TAddrFrmtObj::DefaultFormat(1));
+    }
+}
+
 TEST_F(AddressFormats, ResetAndCurrentFormat) {
     formats.Load(Folder());
     formats.Format(2).MaxLineLength = 77;
