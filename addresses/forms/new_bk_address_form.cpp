@@ -132,12 +132,15 @@ void TNewBkAddressForm::SaveCMDClick() {
         tell(e.what());
         return;
     }
+    // The counter names the entry just added until the save, which may take in entries
+    // another session added.
+    const std::string addedKey = book_.GetNextKey();
     if (!SaveBook(book_, dialogs)) {
-        // The book stays as its file: the entry is only in the form, to be saved again. The
-        // counter names the entry just added.
-        if (const int added = book_.IndexOfKey(book_.GetNextKey()); added >= 0) book_.Delete(added);
+        // The book stays as its file: the entry is only in the form, to be saved again.
+        if (const int added = book_.IndexOfKey(addedKey); added >= 0) book_.Delete(added);
         return;
     }
+    lastAddedKey_ = std::stoi(addedKey);
     pendingNote_.clear();
 
     if (dialogs.ShowMessage({MessageKind::Confirmation, Buttons::YesNo, "Save another?\r\n"}) ==

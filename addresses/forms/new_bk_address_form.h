@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 class QLineEdit;
 class QPlainTextEdit;
@@ -27,6 +28,8 @@ class TNewBkAddressForm : public QDialog {
     // The address lines, for a caller that opens the form on an address.
     QPlainTextEdit& AddressMemo() { return *memo_; }
     const QString& PendingNote() const { return pendingNote_; }
+    // The key of the last entry this form added and saved, if any.
+    std::optional<int> LastAddedKey() const { return lastAddedKey_; }
 
     void SaveCMDClick();
     void PasteCMDClick();
@@ -45,6 +48,7 @@ class TNewBkAddressForm : public QDialog {
     QString pendingNote_;
     QPlainTextEdit* memo_;
     std::array<QLineEdit*, 5> extraEdits_{};
+    std::optional<int> lastAddedKey_;
 };
 
 }  // namespace lks::addresses

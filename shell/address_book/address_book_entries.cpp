@@ -23,6 +23,7 @@ void AddressBookEntries::NewAddressCMDClick() {
 
 void AddressBookEntries::NewAddressFromLines(const std::vector<std::string>& lines) {
     addresses::TBookList& book = context_.Book();
+    std::optional<int> added;
     {
         addresses::TNewBkAddressForm form(
             book, formShell_, QString::fromStdString(context_.globals.ProgramDir), &context_.form);
@@ -30,9 +31,10 @@ void AddressBookEntries::NewAddressFromLines(const std::vector<std::string>& lin
         for (const std::string& line : lines) preset.push_back(QString::fromStdString(line));
         if (!preset.isEmpty()) form.AddressMemo().setPlainText(preset.join('\n'));
         form.exec();
+        added = form.LastAddedKey();
     }
     tab_.FillGrid();
-    const int newest = std::stoi(book.GetNextKey());
+    const int newest = added.value_or(std::stoi(book.GetNextKey()));
     addresses::TTextGrid& grid = tab_.Grid();
     for (int row = 0; row < grid.RowCount(); ++row) {
         if (grid.Object(1, row) == newest && !grid.Cell(1, row).empty()) {

@@ -317,6 +317,29 @@ TEST_F(AddressBookTabTest, ANewEntryIsSelectedAndShownEvenOnTheRowThatWasSelecte
     EXPECT_EQ(Component<QLabel>(Form(), "lblBookName")->text(), "Default   304 records");
 }
 
+TEST_F(AddressBookTabTest, ANewEntryKeepsWhatASecondSessionAddedAndIsTheOneSelected) {
+    {
+        // A second copy of the program on the same data folder adds an entry meanwhile.
+        std::unique_ptr<addresses::TBookList> other = ReadBook(DefaultBook());
+        const std::vector<std::string> lines = {"Zed Zorn", "9 Quay Street"};
+        other->AddEntry(lines, "Zorn, Zed", 0, "", {});
+        ASSERT_TRUE(other->SaveToFile());
+    }
+    forms.AnswerInput(true, "Abbot, Ann");
+    dialogs.Answer("No");  // "Save another?"
+    OnNextModal([](QDialog& form) {
+        Component<QPlainTextEdit>(form, "AddressMemo")->setPlainText("Ann Abbot\n3 Bay Road");
+        Component<QPushButton>(form, "SaveCMD")->click();
+    });
+    Run("NewAddressCMDClick");
+    EXPECT_EQ(Description(), "Abbot, Ann");
+    EXPECT_EQ(Lines(), "Ann Abbot\n3 Bay Road");
+    EXPECT_GE(RowOf("Zorn, Zed"), 0);
+    const std::unique_ptr<addresses::TBookList> saved = ReadBook(DefaultBook());
+    EXPECT_EQ(saved->Count(), kGenerated + 5);
+    EXPECT_EQ(saved->GetDescription(saved->Count() - 1), "Zorn, Zed");
+}
+
 TEST_F(AddressBookTabTest, TheCaseButtonsConvertTheSelectionOrEveryLine) {
     struct Case {
         const char* handler;
