@@ -1,10 +1,12 @@
 #include "labels/return_addresses.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "dataset/field.h"
 #include "platform/file_case.h"
 #include "platform/file_move.h"
+#include "platform/list_merge.h"
 
 namespace lks::labels {
 
@@ -14,6 +16,15 @@ constexpr int kFieldSize = 50;
 
 std::string LineField(int number) {
     return "LINE" + std::to_string(number);
+}
+
+// DESCRIPT and LINE1 to LINE6 of the current record.
+std::array<std::string, 7> CurrentRow(addresses::TMemDataSet& table) {
+    std::array<std::string, 7> row;
+    row[0] = table.FieldByName("DESCRIPT").AsString();
+    for (int line = 1; line <= kReturnAddressLines; ++line)
+        row[static_cast<std::size_t>(line)] = table.FieldByName(LineField(line)).AsString();
+    return row;
 }
 
 // Opens the table for one operation and closes it after; the records stay in memory.
@@ -42,6 +53,7 @@ TDMReturn::TDMReturn(std::filesystem::path file) : file_(std::move(file)) {
                  {"DESCRIPT", "LINE1", "LINE2", "LINE3", "LINE4", "LINE5", "LINE6"})
                 table_.FieldByName(name);
             table_.SetOrderBy("DESCRIPT");
+            known_ = RowsOf(table_);
             table_.Close();
             return;
         } catch (const std::exception& e) {
@@ -51,6 +63,8 @@ TDMReturn::TDMReturn(std::filesystem::path file) : file_(std::move(file)) {
         }
     }
     DefineFields();
+    // Without a file there is nothing another session could lose; an unreadable one is set aside.
+    if (loadError_.empty()) known_.emplace();
 }
 
 void TDMReturn::DefineFields() {
@@ -60,7 +74,58 @@ void TDMReturn::DefineFields() {
         table_.FieldsDefinition().Add(LineField(line), dataset::FieldType::String, kFieldSize);
 }
 
+std::vector<TDMReturn::Row> TDMReturn::RowsOf(addresses::TMemDataSet& table) {
+    const bool wasActive = table.Active();
+    if (!wasActive) table.Open();
+    std::vector<Row> rows;
+    for (table.First(); !table.Eof(); table.Next()) rows.push_back(CurrentRow(table));
+    if (!wasActive) table.Close();
+    return rows;
+}
+
+void TDMReturn::TakeChangesOnDisk() {
+    std::error_code error;
+    const std::filesystem::path found = platform::ResolveFileCase(file_);
+    if (!known_ || !std::filesystem::exists(found, error)) return;
+    std::vector<Row> onDisk;
+    try {
+        addresses::TMemDataSet other;
+        other.LoadFromFile(found);
+        onDisk = RowsOf(other);
+    } catch (const std::exception&) {
+        return;  // written over as before: there is nothing to keep
+    }
+    if (onDisk == *known_) return;
+    platform::ListMerge<Row> merge;
+    for (const Row& row : *known_) merge.CountKnown(row);
+    for (const Row& row : onDisk) merge.CountOnDisk(row);
+    for (const Row& row : RowsOf(table_)) merge.CountHere(row);
+
+    const bool wasActive = table_.Active();
+    if (!wasActive) table_.Open();
+    merge.ForEachChange([&](const Row& row, int copies) {
+        for (; copies > 0; --copies) {
+            table_.Append();
+            table_.FieldByName("DESCRIPT").SetAsString(row[0]);
+            for (int line = 1; line <= kReturnAddressLines; ++line)
+                table_.FieldByName(LineField(line))
+                    .SetAsString(row[static_cast<std::size_t>(line)]);
+            table_.Post();
+        }
+        for (table_.First(); copies < 0 && !table_.Eof();) {
+            if (CurrentRow(table_) == row) {
+                table_.Delete();
+                ++copies;
+            } else {
+                table_.Next();
+            }
+        }
+    });
+    if (!wasActive) table_.Close();
+}
+
 void TDMReturn::Save() {
+    TakeChangesOnDisk();
     if (!loadError_.empty()) {
         // The unreadable file is kept beside the new one, never written over.
         if (!platform::SetDamagedFileAside(file_))
@@ -68,6 +133,7 @@ void TDMReturn::Save() {
         loadError_.clear();
     }
     table_.SaveToFile(file_);
+    known_ = RowsOf(table_);
 }
 
 bool tRT::IsEmpty() {

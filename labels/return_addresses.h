@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -30,15 +32,24 @@ class TDMReturn {
     // Why the file could not be read; empty when it was read or did not exist.
     const std::string& LoadError() const { return loadError_; }
 
-    // Writes the whole table to the file.
+    // Writes the whole table to the file. What another program (a second session) changed in
+    // the file since this store last read or wrote it is taken into the table first, so that
+    // its return addresses are kept beside this store's changes.
     void Save();
 
   private:
+    // DESCRIPT and LINE1 to LINE6 of one record.
+    using Row = std::array<std::string, 7>;
+
     void DefineFields();
+    static std::vector<Row> RowsOf(addresses::TMemDataSet& table);
+    void TakeChangesOnDisk();
 
     std::filesystem::path file_;
     addresses::TMemDataSet table_;
     std::string loadError_;
+    // The records of the file as this store last read or wrote it.
+    std::optional<std::vector<Row>> known_;
 };
 
 // The operations on the return addresses. Descriptions compare exactly (case and whole value).

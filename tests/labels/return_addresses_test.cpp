@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,60 @@ TEST_F(ReturnAddressesTest, ReplaceDeleteRenameAndOrder) {
     tRT last(third);
     last.ListDescriptions(descriptions);
     EXPECT_EQ(descriptions, Lines{"Zeta"});
+}
+
+// Two sessions of the program: each changes the return addresses and saves them.
+TEST_F(ReturnAddressesTest, TwoSessionsSavingKeepEachOthersChanges) {
+    struct Case {
+        const char* name;
+        std::function<void(tRT&)> first;
+        std::function<void(tRT&)> second;
+        Lines expected;  // each description and its first line
+    };
+    const auto add = [](const char* description) {
+        return [description](tRT& rt) { rt.AddEntry(description, Lines{description}); };
+    };
+    const Case cases[] = {
+        {"both add", add("Home"), add("Shop"), {"Home Home", "Office O1", "Shop Shop"}},
+        {"add, delete another",
+         add("Home"),
+         [](tRT& rt) { rt.DeleteEntry("Office"); },
+         {"Home Home"}},
+        {"replace, add",
+         [](tRT& rt) { rt.ReplaceLines("Office", Lines{"O2"}); },
+         add("Shop"),
+         {"Office O2", "Shop Shop"}},
+        {"rename, add",
+         [](tRT& rt) { rt.Rename("Office", "Work"); },
+         add("Shop"),
+         {"Shop Shop", "Work O1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(File());
+        {
+            TDMReturn setUp(File());
+            tRT(setUp).AddEntry("Office", Lines{"O1"});
+        }
+        TDMReturn firstStore(File());
+        TDMReturn secondStore(File());
+        tRT first(firstStore);
+        tRT second(secondStore);
+        c.first(first);
+        c.second(second);
+
+        TDMReturn again(File());
+        tRT read(again);
+        Lines descriptions;
+        read.ListDescriptions(descriptions);
+        Lines found;
+        for (const std::string& description : descriptions) {
+            Lines lines;
+            read.GetLines(description, lines);
+            found.push_back(description + " " + (lines.empty() ? "" : lines[0]));
+        }
+        EXPECT_EQ(found, c.expected);
+    }
 }
 
 TEST_F(ReturnAddressesTest, UnreadableFileIsKeptAside) {
