@@ -4,12 +4,14 @@
 #include <array>
 #include <cmath>
 #include <system_error>
+#include <tuple>
 
 #include "addresses/mem_dataset.h"
 #include "dataset/field.h"
 #include "platform/atomic_file.h"
 #include "platform/file_case.h"
 #include "platform/file_move.h"
+#include "platform/list_merge.h"
 
 namespace lks::labels {
 
@@ -33,6 +35,30 @@ int DayOfWeek(double days) {
     return static_cast<int>(((whole + 6) % 7 + 7) % 7);
 }
 
+// The entries of a log file in file order; throws when it cannot be read.
+std::vector<EnvelopeLogEntry> ReadLogEntries(const std::filesystem::path& file) {
+    addresses::TMemDataSet table;
+    table.LoadFromFile(file);
+    std::vector<EnvelopeLogEntry> entries;
+    for (table.First(); !table.Eof(); table.Next()) {
+        EnvelopeLogEntry entry{table.FieldByName("DATETIME").AsDateTime(), {}};
+        for (int line = 1; line <= kEnvelopeLogLines; ++line) {
+            const dataset::TField* field = table.FindField(LineField(line));
+            if (field == nullptr) continue;
+            std::string text = field->AsString();
+            if (!text.empty()) entry.lines.push_back(std::move(text));
+        }
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+struct EntryLess {
+    bool operator()(const EnvelopeLogEntry& a, const EnvelopeLogEntry& b) const {
+        return std::tie(a.printed, a.lines) < std::tie(b.printed, b.lines);
+    }
+};
+
 }  // namespace
 
 EnvelopePrintLogBook::EnvelopePrintLogBook(Clock clock) : clock_(std::move(clock)) {}
@@ -43,24 +69,43 @@ void EnvelopePrintLogBook::LoadLog(const std::filesystem::path& programDir) {
     loadError_.clear();
     std::error_code error;
     const std::filesystem::path found = platform::ResolveFileCase(file_);
-    if (!std::filesystem::exists(found, error)) return;
+    known_.reset();
+    if (!std::filesystem::exists(found, error)) {
+        known_.emplace();
+        return;
+    }
     try {
-        addresses::TMemDataSet table;
-        table.LoadFromFile(found);
-        for (table.First(); !table.Eof(); table.Next()) {
-            EnvelopeLogEntry entry{table.FieldByName("DATETIME").AsDateTime(), {}};
-            for (int line = 1; line <= kEnvelopeLogLines; ++line) {
-                const dataset::TField* field = table.FindField(LineField(line));
-                if (field == nullptr) continue;
-                std::string text = field->AsString();
-                if (!text.empty()) entry.lines.push_back(std::move(text));
-            }
-            entries_.push_back(std::move(entry));
-        }
+        entries_ = ReadLogEntries(found);
+        known_ = entries_;
     } catch (const std::exception& e) {
         entries_.clear();
         loadError_ = e.what();
     }
+}
+
+void EnvelopePrintLogBook::TakeEntriesLoggedMeanwhile() {
+    std::error_code error;
+    const std::filesystem::path found = platform::ResolveFileCase(file_);
+    if (!known_ || !std::filesystem::exists(found, error)) return;
+    std::vector<EnvelopeLogEntry> onDisk;
+    try {
+        onDisk = ReadLogEntries(found);
+    } catch (const std::exception&) {
+        return;  // written over as before: there is nothing to keep
+    }
+    if (onDisk == *known_) return;
+    platform::ListMerge<EnvelopeLogEntry, EntryLess> merge;
+    for (const EnvelopeLogEntry& entry : *known_) merge.CountKnown(entry);
+    for (const EnvelopeLogEntry& entry : onDisk) merge.CountOnDisk(entry);
+    for (const EnvelopeLogEntry& entry : entries_) merge.CountHere(entry);
+    merge.ForEachChange([&](const EnvelopeLogEntry& entry, int copies) {
+        for (; copies > 0; --copies) entries_.push_back(entry);
+        for (; copies < 0; ++copies)
+            entries_.erase(std::find(entries_.begin(), entries_.end(), entry));
+    });
+    std::stable_sort(
+        entries_.begin(), entries_.end(),
+        [](const EnvelopeLogEntry& a, const EnvelopeLogEntry& b) { return a.printed < b.printed; });
 }
 
 void EnvelopePrintLogBook::AddLogEntry(std::span<const std::string> lines,
@@ -83,6 +128,7 @@ void EnvelopePrintLogBook::TrimLog(int maxEntries) {
 
 void EnvelopePrintLogBook::SaveLog(const EnvelopeLogOptions& options) {
     if (!options.enabled || file_.empty()) return;
+    TakeEntriesLoggedMeanwhile();
     TrimLog(options.maxEntries);
     if (!loadError_.empty()) {
         // The unreadable file is kept beside the new one, never written over.
@@ -101,6 +147,12 @@ void EnvelopePrintLogBook::SaveLog(const EnvelopeLogOptions& options) {
         table.Post();
     }
     table.SaveToFile(file_);
+    // What the file holds now, as the next save will compare it.
+    try {
+        entries_ = ReadLogEntries(platform::ResolveFileCase(file_));
+    } catch (const std::exception&) {
+    }
+    known_ = entries_;
 }
 
 std::vector<std::string> EnvelopePrintLogBook::ExportLines() const {

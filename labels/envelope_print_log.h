@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -51,7 +52,8 @@ class EnvelopePrintLogBook {
     // characters; nothing while logging is off.
     void AddLogEntry(std::span<const std::string> lines, const EnvelopeLogOptions& options);
     // Trims the log to the maximum and writes the file atomically; nothing while logging is off.
-    // Throws when the file cannot be written.
+    // Entries another program (a second session) logged in the file since this log last read
+    // or wrote it are taken in first, in time order. Throws when the file cannot be written.
     void SaveLog(const EnvelopeLogOptions& options);
     // Deletes the oldest entries until at most `maxEntries` remain.
     void TrimLog(int maxEntries);
@@ -63,10 +65,14 @@ class EnvelopePrintLogBook {
     void ExportToFile(const std::filesystem::path& file) const;
 
   private:
+    void TakeEntriesLoggedMeanwhile();
+
     Clock clock_;
     std::filesystem::path file_;
     std::vector<EnvelopeLogEntry> entries_;
     std::string loadError_;
+    // The entries of the file as this log last read or wrote it.
+    std::optional<std::vector<EnvelopeLogEntry>> known_;
 };
 
 // A time as the log shows it: the long date, two blanks and the long time

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "tests/platform/scratch_folder.h"
 
@@ -58,6 +60,26 @@ TEST_F(EnvelopePrintLogTest, SavingTrimsTheOldestAndTheNextRunReadsTheRest) {
     EXPECT_EQ(log.Entries().front().lines.at(0), "Address 3");
     EXPECT_EQ(log.Entries().back().lines.at(0), "Address 102");
     EXPECT_NEAR(log.Entries().back().printed.Value, 46'369.5 + 103.0 / 1440, 1e-6);
+}
+
+TEST_F(EnvelopePrintLogTest, TwoSessionsPrintingKeepEachOthersEntriesInTimeOrder) {
+    EnvelopePrintLogBook first = Book();
+    EnvelopePrintLogBook second = Book();
+    first.LoadLog(scratch.path());
+    second.LoadLog(scratch.path());
+    first.AddLogEntry(std::vector<std::string>{"First 1"}, on);
+    second.AddLogEntry(std::vector<std::string>{"Second 1"}, on);
+    first.AddLogEntry(std::vector<std::string>{"First 2"}, on);
+    first.SaveLog(on);
+    second.SaveLog(on);
+    first.AddLogEntry(std::vector<std::string>{"First 3"}, on);
+    first.SaveLog(on);
+
+    EnvelopePrintLogBook again = Book();
+    again.LoadLog(scratch.path());
+    std::vector<std::string> firstLines;
+    for (const EnvelopeLogEntry& entry : again.Entries()) firstLines.push_back(entry.lines.at(0));
+    EXPECT_EQ(firstLines, (std::vector<std::string>{"First 1", "Second 1", "First 2", "First 3"}));
 }
 
 TEST_F(EnvelopePrintLogTest, WithLoggingOffNothingIsAddedAndTheFileIsNotWritten) {
