@@ -1,10 +1,13 @@
 #include "labels/envelope_types.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <span>
 #include <system_error>
 #include <vector>
 
@@ -187,7 +190,26 @@ void EnvelopeTypes::ResetEnvelopeTypes(bool metricMode) {
     }
 }
 
+namespace {
+
+// The records of an envelope-type file's bytes, at most four; nullopt when one is cut short.
+std::optional<std::vector<EnvelopeTypeRecord>> ParseRecords(const std::vector<char>& contents) {
+    std::vector<EnvelopeTypeRecord> records;
+    for (std::size_t at = 0; at < contents.size() && records.size() < 4;
+         at += EnvelopeTypeRecord::kSize) {
+        if (contents.size() - at < EnvelopeTypeRecord::kSize) return std::nullopt;
+        records.push_back(
+            EnvelopeTypeRecord::FromBytes(std::span<const std::uint8_t, EnvelopeTypeRecord::kSize>(
+                reinterpret_cast<const std::uint8_t*>(contents.data() + at),
+                EnvelopeTypeRecord::kSize)));
+    }
+    return records;
+}
+
+}  // namespace
+
 void EnvelopeTypes::LoadEnvelopeTypes(const std::string& fileName, bool metricMode) {
+    known_.reset();
     std::ifstream file(platform::ResolveFileCase(fileName), std::ios::binary);
     if (!file) {
         ShowError(dialogs_, "Can't open " + fileName);
@@ -196,26 +218,15 @@ void EnvelopeTypes::LoadEnvelopeTypes(const std::string& fileName, bool metricMo
     unloadedFile_ = fileName;
     const std::vector<char> contents((std::istreambuf_iterator<char>(file)),
                                      std::istreambuf_iterator<char>());
-    if (file.bad()) {
+    const std::optional<std::vector<EnvelopeTypeRecord>> records =
+        file.bad() ? std::nullopt : ParseRecords(contents);
+    if (!records) {
+        // A record cut short: the file is damaged.
         ResetEnvelopeTypes(metricMode);
         ShowError(dialogs_, "Error reading envelope data File");
         return;
     }
-    std::size_t at = 0;
-    for (EnvelopeTypeRecord& slot : slots_) {
-        if (at == contents.size()) break;
-        if (contents.size() - at < EnvelopeTypeRecord::kSize) {
-            // A record cut short: the file is damaged.
-            ResetEnvelopeTypes(metricMode);
-            ShowError(dialogs_, "Error reading envelope data File");
-            return;
-        }
-        slot =
-            EnvelopeTypeRecord::FromBytes(std::span<const std::uint8_t, EnvelopeTypeRecord::kSize>(
-                reinterpret_cast<const std::uint8_t*>(contents.data() + at),
-                EnvelopeTypeRecord::kSize));
-        at += EnvelopeTypeRecord::kSize;
-    }
+    std::copy(records->begin(), records->end(), slots_.begin());
     for (const EnvelopeTypeRecord& slot : slots_)
         if (!slot.IsUsable()) {
             ResetEnvelopeTypes(metricMode);
@@ -223,9 +234,23 @@ void EnvelopeTypes::LoadEnvelopeTypes(const std::string& fileName, bool metricMo
             return;
         }
     unloadedFile_.clear();
+    if (records->size() == slots_.size()) known_ = KnownFile{fileName, slots_};
+}
+
+void EnvelopeTypes::TakeSlotsChangedOnDisk(const std::string& fileName) {
+    if (!known_ || known_->name != fileName) return;
+    std::ifstream file(platform::ResolveFileCase(fileName), std::ios::binary);
+    const std::vector<char> contents((std::istreambuf_iterator<char>(file)),
+                                     std::istreambuf_iterator<char>());
+    if (!file.is_open() || file.bad()) return;
+    const std::optional<std::vector<EnvelopeTypeRecord>> onDisk = ParseRecords(contents);
+    if (!onDisk || onDisk->size() != slots_.size()) return;
+    for (std::size_t i = 0; i < slots_.size(); ++i)
+        if (slots_[i] == known_->records[i] && (*onDisk)[i].IsUsable()) slots_[i] = (*onDisk)[i];
 }
 
 void EnvelopeTypes::SaveEnvelopeTypes(const std::string& fileName) {
+    TakeSlotsChangedOnDisk(fileName);
     std::string contents;
     contents.reserve(4 * EnvelopeTypeRecord::kSize);
     for (const EnvelopeTypeRecord& slot : slots_) {
@@ -248,7 +273,9 @@ void EnvelopeTypes::SaveEnvelopeTypes(const std::string& fileName) {
                              error.code() != std::errc::no_such_file_or_directory &&
                              error.code() != std::errc::read_only_file_system;
         ShowError(dialogs_, (created ? "Can't make " : "can't make ") + fileName);
+        return;
     }
+    known_ = KnownFile{fileName, slots_};
 }
 
 }  // namespace lks::labels

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -58,15 +59,25 @@ class EnvelopeTypes {
     // whose records are not usable gives the defaults, in memory only: the file is kept.
     void LoadEnvelopeTypes(const std::string& fileName, bool metricMode);
     // Rewrites the file with the four slots, in one step. A file whose load gave the defaults is
-    // first moved aside to its name + ".bad" (".bad1"...), not written over.
+    // first moved aside to its name + ".bad" (".bad1"...), not written over. A slot left as
+    // this object last read or wrote it takes what the file holds now, so that an envelope
+    // another program (a second session) changed in the meantime is kept.
     void SaveEnvelopeTypes(const std::string& fileName);
     // The defaults for all four slots, in memory.
     void ResetEnvelopeTypes(bool metricMode);
 
   private:
+    void TakeSlotsChangedOnDisk(const std::string& fileName);
+
     platform::Dialogs& dialogs_;
     std::array<EnvelopeTypeRecord, 4> slots_{};
     std::string unloadedFile_;  // the file the last load found but replaced by the defaults
+    // The slots as this object last read or wrote them, and the file.
+    struct KnownFile {
+        std::string name;
+        std::array<EnvelopeTypeRecord, 4> records;
+    };
+    std::optional<KnownFile> known_;
 };
 
 }  // namespace lks::labels

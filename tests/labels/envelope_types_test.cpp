@@ -82,6 +82,28 @@ TEST_F(EnvelopeTypesTest, RecordsRoundTripByteForByte) {
     EXPECT_TRUE(dialogs.Messages().empty());
 }
 
+// Two sessions of the program: each moves a block of another envelope and saves.
+TEST_F(EnvelopeTypesTest, SavingKeepsTheEnvelopeAnotherSessionChangedMeanwhile) {
+    types.ResetEnvelopeTypes(false);
+    types.SaveEnvelopeTypes(File());
+    EnvelopeTypes other{dialogs};
+    types.LoadEnvelopeTypes(File(), false);
+    other.LoadEnvelopeTypes(File(), false);
+
+    other.Slot(2).addressBlock.x = 2.5F;
+    other.SaveEnvelopeTypes(File());
+    types.Slot(1).noteBlock.fontSize = 18;
+    types.SaveEnvelopeTypes(File());
+    EXPECT_FLOAT_EQ(types.Slot(2).addressBlock.x, 2.5F);
+
+    other.SaveEnvelopeTypes(File());  // a further save of the other session, nothing changed
+    EnvelopeTypes reread(dialogs);
+    reread.LoadEnvelopeTypes(File(), false);
+    EXPECT_FLOAT_EQ(reread.Slot(2).addressBlock.x, 2.5F);
+    EXPECT_EQ(reread.Slot(1).noteBlock.fontSize, 18);
+    EXPECT_TRUE(dialogs.Messages().empty());
+}
+
 TEST_F(EnvelopeTypesTest, FieldsLieAtTheirOffsets) {
     EnvelopeTypeRecord record;
     record.width = 9.5F;
