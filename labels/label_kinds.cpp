@@ -198,6 +198,31 @@ void LabelKindTable::EnsureLabelKindsLoaded() {
     }
     ResetMiniLabelKinds();
     loaded_ = true;
+    known_ = KnownFile{fileName_, StoredRecords()};
+}
+
+std::array<LabelKindRecord::Bytes, kStoredLabelKinds> LabelKindTable::StoredRecords() const {
+    std::array<LabelKindRecord::Bytes, kStoredLabelKinds> records{};
+    for (std::size_t i = 0; i < kFileSlots.size(); ++i) records[i] = Slot(kFileSlots[i]).ToBytes();
+    return records;
+}
+
+void LabelKindTable::TakeKindsChangedOnDisk() {
+    if (!known_ || known_->name != fileName_) return;
+    std::ifstream file(platform::ResolveFileCase(fileName_), std::ios::binary);
+    if (!file) return;
+    const std::vector<char> contents((std::istreambuf_iterator<char>(file)),
+                                     std::istreambuf_iterator<char>());
+    if (file.bad() || contents.size() != kStoredLabelKinds * LabelKindRecord::kSize) return;
+    const std::array<LabelKindRecord::Bytes, kStoredLabelKinds> here = StoredRecords();
+    for (std::size_t i = 0; i < kFileSlots.size(); ++i) {
+        const auto* bytes =
+            reinterpret_cast<const std::uint8_t*>(contents.data() + i * LabelKindRecord::kSize);
+        const LabelKindRecord onDisk = LabelKindRecord::FromBytes(
+            std::span<const std::uint8_t, LabelKindRecord::kSize>(bytes, LabelKindRecord::kSize));
+        if (here[i] == known_->records[i] && onDisk.HasUsableGeometry())
+            Slot(kFileSlots[i]) = onDisk;
+    }
 }
 
 void LabelKindTable::LoadLabelKinds() {
@@ -235,6 +260,7 @@ bool LabelKindTable::SaveLabelKinds() {
                               "this window and open it again to make the change."});
         return false;
     }
+    TakeKindsChangedOnDisk();
     std::string contents;
     contents.reserve(kStoredLabelKinds * LabelKindRecord::kSize);
     for (const int slot : kFileSlots) {
@@ -243,6 +269,7 @@ bool LabelKindTable::SaveLabelKinds() {
     }
     try {
         platform::WriteFileAtomicallyOwnerOnly(platform::ResolveFileCase(fileName_), contents);
+        known_ = KnownFile{fileName_, StoredRecords()};
         return true;
     } catch (const platform::FileWriteError& error) {
         const int code = error.code().value();

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -58,7 +59,9 @@ class LabelKindTable {
     // is. A short or damaged file keeps every whole record whose sheet can be laid out, leaves
     // the other slots as they were, says so, and is not written.
     void LoadLabelKinds();
-    // Rewrites the file with the eight stored slots in one step; false (after the message
+    // Rewrites the file with the eight stored slots in one step. A slot left as this table
+    // last read or wrote it takes what the file holds now, so that a sheet another program (a
+    // second session) changed in the meantime is kept. False (after the message
     // "can't make " or "Can't write to " with the file name) when that failed. A table that
     // was never loaded, or was loaded for another unit system, writes nothing and says so:
     // its slots would overwrite the user's sheets with defaults.
@@ -83,6 +86,9 @@ class LabelKindTable {
   private:
     // Takes the followed file when it differs from the one in force.
     void FollowFile();
+    // The eight stored slots in file order, as the file holds them.
+    std::array<LabelKindRecord::Bytes, kStoredLabelKinds> StoredRecords() const;
+    void TakeKindsChangedOnDisk();
 
     platform::Dialogs& dialogs_;
     std::function<KindFile()> follow_;
@@ -90,6 +96,12 @@ class LabelKindTable {
     std::string fileName_;
     bool metric_ = false;
     bool loaded_ = false;
+    // The stored slots as this table last read or wrote them, and the file.
+    struct KnownFile {
+        std::string name;
+        std::array<LabelKindRecord::Bytes, kStoredLabelKinds> records;
+    };
+    std::optional<KnownFile> known_;
 };
 
 }  // namespace lks::labels

@@ -128,6 +128,38 @@ TEST_F(LabelKindsTest, FileRoundTripsByteForByteWithSlotsFourAndFiveSwappedOnDis
     EXPECT_TRUE(dialogs.Messages().empty());
 }
 
+// Two sessions of the program: each changes the margin of another sheet and saves.
+TEST_F(LabelKindsTest, SavingKeepsTheSheetAnotherSessionChangedMeanwhile) {
+    for (const bool fileAtStart : {false, true}) {
+        SCOPED_TRACE(fileAtStart ? "file at start" : "no file at start");
+        std::filesystem::remove(File());
+        if (fileAtStart) {
+            LabelKindTable setUp(dialogs);
+            setUp.SetLabelKindFile(File(), false);
+            setUp.EnsureLabelKindsLoaded();
+            ASSERT_TRUE(setUp.SaveLabelKinds());
+        }
+        LabelKindTable first(dialogs);
+        LabelKindTable second(dialogs);
+        for (LabelKindTable* session : {&first, &second}) {
+            session->SetLabelKindFile(File(), false);
+            session->EnsureLabelKindsLoaded();
+        }
+        first.Slot(4).left = 0.3F;  // stored as file record 5
+        ASSERT_TRUE(first.SaveLabelKinds());
+        second.Slot(1).left = 0.7F;
+        ASSERT_TRUE(second.SaveLabelKinds());
+        EXPECT_FLOAT_EQ(second.Slot(4).left, 0.3F);
+
+        LabelKindTable again(dialogs);
+        again.SetLabelKindFile(File(), false);
+        again.EnsureLabelKindsLoaded();
+        EXPECT_FLOAT_EQ(again.Slot(4).left, 0.3F);
+        EXPECT_FLOAT_EQ(again.Slot(1).left, 0.7F);
+    }
+    EXPECT_TRUE(dialogs.Messages().empty());
+}
+
 TEST(LabelKindRecordBytes, SlackIsZeroAndLengthBytesAreClamped) {
     LabelKindRecord record;
     record.columns = 1;
