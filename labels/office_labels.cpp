@@ -1,5 +1,6 @@
 #include "labels/office_labels.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <filesystem>
@@ -127,24 +128,48 @@ bool TlblUT::FileExists() const {
     return std::filesystem::exists(platform::ResolveFileCase(fileName_), error);
 }
 
-bool TlblUT::LoadFromFile() {
+std::optional<std::vector<OfficeLabelRecord>> TlblUT::ReadRecords() const {
     std::ifstream file(platform::ResolveFileCase(fileName_), std::ios::binary);
-    if (!file) return false;
+    if (!file) return std::nullopt;
     const std::vector<char> contents((std::istreambuf_iterator<char>(file)),
                                      std::istreambuf_iterator<char>());
-    if (file.bad()) return false;
-    const std::size_t records =
+    if (file.bad()) return std::nullopt;
+    const std::size_t count =
         std::min<std::size_t>(contents.size() / OfficeLabelRecord::kSize, kOfficeLabelKinds);
-    for (std::size_t i = 0; i < records; ++i) {
+    std::vector<OfficeLabelRecord> records;
+    for (std::size_t i = 0; i < count; ++i) {
         const auto* bytes =
             reinterpret_cast<const std::uint8_t*>(contents.data() + i * OfficeLabelRecord::kSize);
-        records_[i] =
+        records.push_back(
             OfficeLabelRecord::FromBytes(std::span<const std::uint8_t, OfficeLabelRecord::kSize>(
-                bytes, OfficeLabelRecord::kSize));
+                bytes, OfficeLabelRecord::kSize)));
         // Only the layout's name counts: a full path from elsewhere names no other folder.
-        records_[i].lastLayout = FileNamePart(records_[i].lastLayout);
+        records.back().lastLayout = FileNamePart(records.back().lastLayout);
     }
+    return records;
+}
+
+bool TlblUT::LoadFromFile() {
+    const std::optional<std::vector<OfficeLabelRecord>> records = ReadRecords();
+    if (!records) return false;
+    std::copy(records->begin(), records->end(), records_.begin());
+    knownLayouts_ = LastLayouts();
     return true;
+}
+
+std::array<std::string, kOfficeLabelKinds> TlblUT::LastLayouts() const {
+    std::array<std::string, kOfficeLabelKinds> layouts;
+    for (std::size_t kind = 0; kind < layouts.size(); ++kind)
+        layouts[kind] = records_[kind].lastLayout;
+    return layouts;
+}
+
+void TlblUT::TakeLayoutsChosenMeanwhile() {
+    const std::optional<std::vector<OfficeLabelRecord>> onDisk = ReadRecords();
+    if (!onDisk) return;
+    for (std::size_t kind = 0; kind < onDisk->size(); ++kind)
+        if (records_[kind].lastLayout == knownLayouts_[kind])
+            records_[kind].lastLayout = (*onDisk)[kind].lastLayout;
 }
 
 void TlblUT::ResetDefinitions() {
@@ -157,6 +182,7 @@ void TlblUT::ResetDefinitions() {
 }
 
 bool TlblUT::SaveToFile() {
+    TakeLayoutsChosenMeanwhile();
     std::string contents;
     contents.reserve(kOfficeLabelKinds * OfficeLabelRecord::kSize);
     for (const OfficeLabelRecord& record : records_) {
@@ -165,6 +191,7 @@ bool TlblUT::SaveToFile() {
     }
     try {
         platform::WriteFileAtomicallyOwnerOnly(platform::ResolveFileCase(fileName_), contents);
+        knownLayouts_ = LastLayouts();
         return true;
     } catch (const platform::FileWriteError& error) {
         const int code = error.code().value();

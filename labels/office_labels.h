@@ -27,9 +27,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lks::platform {
 class Dialogs;
@@ -89,7 +91,9 @@ class TlblUT {
     // The built-in geometry, metric byte and description of every kind; the last layouts stay.
     void ResetDefinitions();
     // Replaces the file with all 27 records in one step; false after "can't make " or
-    // "Can't write to " with the file name.
+    // "Can't write to " with the file name. A kind whose last layout this object left as it
+    // last read or wrote it takes the one the file holds now, so that a layout another
+    // program (a second session) chose in the meantime is kept.
     bool SaveToFile();
 
     const OfficeLabelRecord& Record(int kind) const;
@@ -102,9 +106,16 @@ class TlblUT {
     static std::string ExtractLayoutName(std::string_view path);
 
   private:
+    // The records the file holds, at most 27; nothing when it cannot be read.
+    std::optional<std::vector<OfficeLabelRecord>> ReadRecords() const;
+    std::array<std::string, kOfficeLabelKinds> LastLayouts() const;
+    void TakeLayoutsChosenMeanwhile();
+
     platform::Dialogs& dialogs_;
     std::string fileName_;
     std::array<OfficeLabelRecord, kOfficeLabelKinds> records_{};
+    // The last layouts as this object last read or wrote the file.
+    std::array<std::string, kOfficeLabelKinds> knownLayouts_{};
 };
 
 }  // namespace lks::labels

@@ -83,6 +83,23 @@ TEST_F(OfficeLabelsTest, TheFileRoundTripsWithItsLastLayouts) {
     }
 }
 
+// Two sessions of the program, each opening a layout on another kind of office label.
+TEST_F(OfficeLabelsTest, SavingKeepsTheLastLayoutAnotherSessionChoseMeanwhile) {
+    TlblUT first(folder.path().string(), dialogs);
+    TlblUT second(folder.path().string(), dialogs);
+    first.SetLastLayout(3, "Folders.lyt");
+    ASSERT_TRUE(first.SaveToFile());
+    second.SetLastLayout(5, "Disks.lyt");
+    ASSERT_TRUE(second.SaveToFile());
+    first.SetLastLayout(3, "Boxes.lyt");
+    ASSERT_TRUE(first.SaveToFile());
+
+    const TlblUT again(folder.path().string(), dialogs);
+    EXPECT_EQ(again.LastLayout(3), "Boxes.lyt");
+    EXPECT_EQ(again.LastLayout(5), "Disks.lyt");
+    EXPECT_EQ(second.LastLayout(3), "Folders.lyt");
+}
+
 TEST_F(OfficeLabelsTest, BuiltInGeometryWinsOverTheFileAndIsSavedBack) {
     OfficeLabelRecord old = BuiltInOfficeLabel(5);
     old.columns = 7;
