@@ -1,6 +1,7 @@
 #include "addresses/address_book.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <charconv>
@@ -13,6 +14,7 @@
 #include "addresses/text_grid.h"
 #include "platform/atomic_file.h"
 #include "platform/file_case.h"
+#include "platform/file_identity.h"
 #include "platform/list_merge.h"
 #include "platform/posix_io.h"
 #include "platform/text_case.h"
@@ -83,8 +85,23 @@ bool Passes(std::string_view field, std::string_view text, int criterion) {
     }
 }
 
-std::string RecordText(const TAddressObj& entry) {
-    return std::string(reinterpret_cast<const char*>(entry.Bytes().data()), kRecordSize);
+std::string_view RecordText(const TAddressObj& entry) {
+    return {reinterpret_cast<const char*>(entry.Bytes().data()), kRecordSize};
+}
+
+// Entry records are told apart by a hash of their bytes, so that the book as last read or
+// written need not be kept twice in memory.
+std::size_t RecordHash(std::string_view record) {
+    return std::hash<std::string_view>{}(record);
+}
+
+// The hashes of a book file's entry records, sorted.
+std::vector<std::size_t> RecordHashes(std::string_view contents) {
+    std::vector<std::size_t> hashes;
+    ForEachEntryRecord(contents,
+                       [&](std::string_view record) { hashes.push_back(RecordHash(record)); });
+    std::sort(hashes.begin(), hashes.end());
+    return hashes;
 }
 
 }  // namespace
@@ -98,13 +115,32 @@ std::string SystemShortDateText() {
     return std::string(text, size);
 }
 
-std::optional<std::string> ReadBookFile(const std::string& fileName) {
+namespace {
+
+// The whole file and what it was when read; nothing when it cannot be opened. Raises
+// BookReadError when it cannot be read.
+std::optional<std::string> ReadBookFileStamped(const std::string& fileName,
+                                               std::optional<platform::FileStamp>& stamp) {
     platform::UniqueFd file =
         platform::OpenFile(platform::ResolveFileCase(fileName), O_RDONLY | O_CLOEXEC);
     if (!file.IsOpen()) return std::nullopt;
+    stamp = platform::StampOfDescriptor(file.Get());
     std::optional<std::string> contents = platform::ReadToEnd(file.Get());
     if (!contents) throw BookReadError("Cannot read " + fileName + ": " + std::strerror(errno));
     return contents;
+}
+
+std::optional<platform::FileStamp> StampOfFile(const std::string& fileName) {
+    struct stat status {};
+    if (::stat(platform::ResolveFileCase(fileName).c_str(), &status) != 0) return std::nullopt;
+    return platform::StampOfStatus(status);
+}
+
+}  // namespace
+
+std::optional<std::string> ReadBookFile(const std::string& fileName) {
+    std::optional<platform::FileStamp> stamp;
+    return ReadBookFileStamped(fileName, stamp);
 }
 
 void TBookList::EndReading(std::int32_t lastKey, bool partial) {
@@ -117,7 +153,8 @@ void TBookList::EndReading(std::int32_t lastKey, bool partial) {
 }
 
 bool TBookList::LoadFromFile() {
-    const std::optional<std::string> read = ReadBookFile(fileName_);
+    std::optional<platform::FileStamp> stamp;
+    const std::optional<std::string> read = ReadBookFileStamped(fileName_, stamp);
     if (!read) return false;
     Clear();
     lastFile_.reset();
@@ -136,7 +173,7 @@ bool TBookList::LoadFromFile() {
         AppendRecord(record, static_cast<int>(i));
     }
     EndReading(static_cast<std::int32_t>(entries) - 1, contents.size() % kRecordSize != 0);
-    lastFile_ = KnownFile{fileName_, contents};
+    lastFile_ = KnownFile{fileName_, RecordHashes(contents), stamp};
     return true;
 }
 
@@ -180,27 +217,32 @@ std::string TBookList::DateText() const {
 
 void TBookList::MergeChangesOnDisk(std::string_view onDisk) {
     if (HeaderDescription(onDisk) != kBookVersion13 || onDisk.size() % kRecordSize != 0) return;
-    platform::ListMerge<std::string> merge;
-    ForEachEntryRecord(lastFile_->contents,
-                       [&](std::string_view record) { merge.CountKnown(std::string(record)); });
-    ForEachEntryRecord(onDisk,
-                       [&](std::string_view record) { merge.CountOnDisk(std::string(record)); });
-    for (int i = 0; i < Count(); ++i) merge.CountHere(RecordText(*Objects(i)));
+    if (RecordHashes(onDisk) == lastFile_->recordHashes) return;
+    platform::ListMerge<std::size_t> merge;
+    for (const std::size_t hash : lastFile_->recordHashes) merge.CountKnown(hash);
+    // Whatever the merge adds stands in the file.
+    std::map<std::size_t, std::string_view> records;
+    ForEachEntryRecord(onDisk, [&](std::string_view record) {
+        const std::size_t hash = RecordHash(record);
+        merge.CountOnDisk(hash);
+        records.emplace(hash, record);
+    });
+    for (int i = 0; i < Count(); ++i) merge.CountHere(RecordHash(RecordText(*Objects(i))));
 
-    std::map<std::string, int, std::less<>> toRemove;
+    std::map<std::size_t, int> toRemove;
     bool appended = false;
-    merge.ForEachChange([&](const std::string& record, int copies) {
+    merge.ForEachChange([&](std::size_t hash, int copies) {
         if (copies < 0) {
-            toRemove[record] = -copies;
+            toRemove[hash] = -copies;
             return;
         }
         TAddressObj::Record bytes;
-        std::memcpy(bytes.data(), record.data(), kRecordSize);
+        std::memcpy(bytes.data(), records.at(hash).data(), kRecordSize);
         for (; copies > 0; --copies) AppendRecord(bytes, ++keyCounter_);
         appended = true;
     });
     for (int i = Count() - 1; i >= 0 && !toRemove.empty(); --i) {
-        const auto found = toRemove.find(RecordText(*Objects(i)));
+        const auto found = toRemove.find(RecordHash(RecordText(*Objects(i))));
         if (found == toRemove.end()) continue;
         if (--found->second == 0) toRemove.erase(found);
         Delete(i);
@@ -209,13 +251,16 @@ void TBookList::MergeChangesOnDisk(std::string_view onDisk) {
 }
 
 bool TBookList::SaveToFile() {
-    if (lastFile_ && lastFile_->name == fileName_) {
+    // A file rewritten by anyone is a new file, so an unchanged stamp spares reading it.
+    if (lastFile_ && lastFile_->name == fileName_ &&
+        (!lastFile_->stamp || StampOfFile(fileName_) != lastFile_->stamp)) {
         std::optional<std::string> onDisk;
+        std::optional<platform::FileStamp> stamp;
         try {
-            onDisk = ReadBookFile(fileName_);
+            onDisk = ReadBookFileStamped(fileName_, stamp);
         } catch (const BookReadError&) {
         }
-        if (onDisk && *onDisk != lastFile_->contents) MergeChangesOnDisk(*onDisk);
+        if (onDisk) MergeChangesOnDisk(*onDisk);
     }
 
     TAddressObj header;
@@ -238,7 +283,7 @@ bool TBookList::SaveToFile() {
         return false;
     }
     lastSaveError_.clear();
-    lastFile_ = KnownFile{fileName_, std::move(contents)};
+    lastFile_ = KnownFile{fileName_, RecordHashes(contents), StampOfFile(fileName_)};
     return true;
 }
 

@@ -32,6 +32,7 @@
 
 #include "addresses/address_book_entry.h"
 #include "addresses/sortable_list.h"
+#include "platform/file_identity.h"
 
 namespace lks::addresses {
 
@@ -169,10 +170,13 @@ class TBookList : public TSortableList<TAddressObj> {
     void MergeChangesOnDisk(std::string_view onDisk);
 
     std::string fileName_;
-    // The file's bytes as this list last read or wrote them, and under which name.
+    // The file as this list last read or wrote it, and under which name.
     struct KnownFile {
         std::string name;
-        std::string contents;
+        // The hashes of its entry records, sorted.
+        std::vector<std::size_t> recordHashes;
+        // What the file was then; a file that still is so was not changed by anyone.
+        std::optional<platform::FileStamp> stamp;
     };
     std::optional<KnownFile> lastFile_;
     std::int32_t keyCounter_ = 0;
