@@ -479,6 +479,13 @@ bool TMemoForm::LoadFile(const std::string& file) {
     editor_->update();
     AddRecentFile(file);
     RefreshStatusLine();
+    // Save will not write over a file read only in part: the user learns why now.
+    if (const richtext::ReadStatus& read = richText_->RtfText().LastReadStatus(); read.Partial)
+        services_.dialogs.ShowMessage(
+            {platform::MessageKind::Warning, platform::Buttons::Ok,
+             file + " could be read only in part (" + read.Reason +
+                 "): what follows is not shown. The file is kept as it is; to keep your "
+                 "changes, save the letter under another name with File, Save As."});
     return true;
 }
 

@@ -251,6 +251,25 @@ TEST_F(DocumentWindowTest, AFileThatFailsToLoadLeavesTheDocumentAndItsName) {
     EXPECT_EQ(Memo().Recent().Entries(), std::vector<std::string>{first.string()});
 }
 
+// A file read only in part (here a UTF-16 text, whose reading a NUL byte ends) opens with a
+// word on why Save will not write over it.
+TEST_F(DocumentWindowTest, AFileReadOnlyInPartSaysSoWhenItOpens) {
+    WithoutConfirmation();
+    Start();
+    const fs::path wide = Letters() / "Wide.txt";
+    WriteText(wide, std::string("\xff\xfe" "D\0e\0a\0r\0", 10));
+    dialogs.Answer(wide.string());
+    dialogs.Answer("OK");
+    Trigger("Open1");
+    EXPECT_EQ(Memo().LastFileName(), wide.string());
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].rfind(wide.string() + " could be read only in part (", 0), 0u)
+        << Messages()[0];
+    EXPECT_NE(Messages()[0].find("save the letter under another name with File, Save As."),
+              std::string::npos)
+        << Messages()[0];
+}
+
 // A blank letter nobody typed in stays unchanged while the window is resized, maximized and
 // its tabs switched: Open asks nothing and goes straight to the file dialog.
 TEST_F(DocumentWindowTest, AnUntouchedLetterStaysUnchangedThroughResizesAndTabSwitches) {
