@@ -216,6 +216,7 @@ std::string TBookList::DateText() const {
 }
 
 void TBookList::MergeChangesOnDisk(std::string_view onDisk) {
+    if (!lastFile_) return;  // nothing known to tell the other session's changes by
     if (HeaderDescription(onDisk) != kBookVersion13 || onDisk.size() % kRecordSize != 0) return;
     if (RecordHashes(onDisk) == lastFile_->recordHashes) return;
     platform::ListMerge<std::size_t> merge;

@@ -153,6 +153,7 @@ void FaxBook::Load(const fs::path& file) {
 }
 
 void FaxBook::MergeChangesOnDisk(const fs::path& file) {
+    if (!known_) return;  // nothing known to tell the other session's changes by
     bool oldFormat = false;
     std::vector<FaxBookEntry> onDisk;
     try {
